@@ -1,0 +1,4 @@
+#pragma once
+
+const char* FcGetVersion(const char** major, const char** minor, const char** build, const char** name);
+int FcInitialize(const char* major, const char* minor);

@@ -1,0 +1,3 @@
+#pragma once
+
+const char* RiGetVersion(const char** major, const char** minor, const char** build, const char** name);
