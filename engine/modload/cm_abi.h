@@ -81,22 +81,136 @@ typedef struct CmCountryInfo {
   const CmPlateStyle* styles;
 } CmCountryInfo;
 
+/* ---- The character being read ---- */
+/* The engine's pixel array as modules see it: the same fields, in the same order,
+ * as the engine's ImageArray (the engine checks the layout when it is built). */
+typedef struct CmImageArray {
+  int32_t width;   /* columns */
+  int32_t height;  /* rows */
+  int16_t kind;    /* 1: one 8-bit grey plane, the only kind modules meet */
+  void* block;     /* owns pixels and row tables; null in an invalid array (width -1) */
+  uint8_t** grey8; /* one pointer per row, row 0 first */
+  uint8_t** red8;
+  uint8_t** green8;
+  uint8_t** blue8;
+  uint16_t** grey16;
+  uint16_t** red16;
+  uint16_t** green16;
+  uint16_t** blue16;
+} CmImageArray;
+
+/* Handed unchanged to CmReadcharStep and CmScoreCharacter; modules only read it. */
+typedef struct CmCharContext {
+  int32_t reference_height; /* rows; the engine's recognizer sets 0 */
+  int32_t reserved[4];      /* 0 */
+  const CmImageArray* image;        /* the character image: grey 8-bit, ink 0, background 255 */
+  const CmImageArray* image_again;  /* the same image once more */
+  const CmImageArray* empty[2];     /* invalid arrays */
+} CmCharContext;
+
 /* ---- Neural model ---- */
-typedef struct CmCharContext CmCharContext; /* layout with the character recognizer */
 typedef int (*CmScoreCharacter)(int32_t feature12_count, const int32_t* feature12, int32_t feature13_count,
                                 const int32_t* feature13, CmCharContext* context, int32_t* scores);
 
 typedef struct CmNeuralModel {
   const char* code;
   const char* description;
-  const char* const* labels;
+  const char* labels;        /* comma-separated network outputs; read only by the module */
   const char* class_string;  /* one character per score, at most 256 */
   CmScoreCharacter score;
 } CmNeuralModel;
 
-/* ---- Readchar model ---- */
-typedef struct CmReadcharState CmReadcharState;     /* layouts with the character recognizer */
-typedef struct CmReadcharRequest CmReadcharRequest;
+/* ---- Readchar protocol ----
+ * Natural alignment throughout. A character field ("char" followed by an int32)
+ * occupies the low byte of a 32-bit slot; the engine never writes the other bytes.
+ * Name fields are NUL-terminated in place: capacity is the width less one. */
+enum {
+  CM_READCHAR_MAX_ALTERNATIVES = 6,
+  CM_READCHAR_MAX_OPERATIONS = 4,
+  CM_READCHAR_MAX_CLASSES = 2,    /* kind-0 answers */
+  CM_READCHAR_MAX_CANDIDATES = 6, /* kind-1 answers */
+  CM_FONT_MODEL_CODE_SIZE = 10,
+  CM_RANGE_SET_SIZE = 25,
+  CM_CHARACTER_SET_SIZE = 10,
+  CM_FONT_LIST_SIZE = 27
+};
+
+/* Operation kinds. */
+enum {
+  CM_READCHAR_NEURAL = 0,          /* neural classification */
+  CM_READCHAR_MATCH = 1,           /* template match */
+  CM_READCHAR_OUTPUT_VERIFIED = 2, /* output the alternatives with template verification */
+  CM_READCHAR_OUTPUT = 3           /* output the alternatives as they are */
+};
+
+/* The best placement of one template over the character image, in pixels of the
+ * image scaled to the font model's normalised height (inclusive; may lie outside). */
+typedef struct CmMatchCandidate {
+  int32_t left;  /* template column plus its left margin */
+  int32_t top;
+  int32_t right; /* template right column less its right margin */
+  int32_t bottom;
+  float score;   /* share of the template's defined pixels that agree, 0..1 */
+  int32_t template_number; /* in the font model's template table */
+  char symbol;
+} CmMatchCandidate;
+
+typedef struct CmReadcharAlternative {
+  const char* model_code; /* neural model that produced the symbol */
+  char symbol;
+  int32_t score;          /* 0..1000 */
+  char font_model_code[CM_FONT_MODEL_CODE_SIZE];
+  char range_set[CM_RANGE_SET_SIZE];
+  char character_set[CM_CHARACTER_SET_SIZE];
+  char font_list[CM_FONT_LIST_SIZE];
+  /* The engine reads only the fields from here on. */
+  int32_t template_height;  /* the font model's normalised height, from a match result */
+  int32_t font_model_index; /* from a match result */
+  CmMatchCandidate match;   /* the template candidate that supports this reading */
+  int32_t font_index;       /* global font index the output carries */
+  char output_symbol;
+  int32_t output_score;     /* 0..1000 */
+} CmReadcharAlternative;
+
+/* One per reading, owned by the engine, written by the module. */
+typedef struct CmReadcharState {
+  int32_t step; /* 0 before the first call, then the module's own */
+  CmReadcharAlternative alternatives[CM_READCHAR_MAX_ALTERNATIVES];
+  int32_t alternative_count;
+} CmReadcharState;
+
+typedef struct CmReadcharOperation {
+  int32_t kind;           /* CM_READCHAR_NEURAL .. CM_READCHAR_OUTPUT */
+  int32_t count;          /* kind 0: classes wanted (negative = all); kind 1: candidates wanted */
+  const char* model_code; /* kind 0: neural model code */
+  char font_model_code[CM_FONT_MODEL_CODE_SIZE]; /* kind 1 from here on */
+  char range_set[CM_RANGE_SET_SIZE];
+  char character_set[CM_CHARACTER_SET_SIZE];
+  char font_list[CM_FONT_LIST_SIZE]; /* ':'-separated typeface names; empty = any */
+} CmReadcharOperation;
+
+typedef struct CmNeuralCandidate {
+  char symbol;
+  int32_t score; /* 0..1000 */
+} CmNeuralCandidate;
+
+typedef struct CmReadcharResult {
+  CmNeuralCandidate classes[CM_READCHAR_MAX_CLASSES]; /* kind 0, best first */
+  int32_t class_count;
+  CmMatchCandidate candidates[CM_READCHAR_MAX_CANDIDATES]; /* kind 1, best first */
+  int32_t candidate_count;
+  int32_t template_height;  /* kind 1: normalised height of the font model */
+  int32_t font_model_index; /* kind 1: the engine's index of the font model */
+} CmReadcharResult;
+
+/* One per reading, owned by the engine; the module fills operations, the engine results. */
+typedef struct CmReadcharRequest {
+  int32_t operation_count; /* 0 or less ends the reading; at most 4 */
+  CmReadcharOperation operations[CM_READCHAR_MAX_OPERATIONS];
+  CmReadcharResult results[CM_READCHAR_MAX_OPERATIONS]; /* result i answers operation i */
+} CmReadcharRequest;
+
+/* Returns 0; anything else abandons the reading. */
 typedef int (*CmReadcharStep)(CmReadcharState* state, CmCharContext* context, CmReadcharRequest* request);
 
 typedef struct CmReadcharModel {
@@ -119,26 +233,34 @@ typedef struct CmTemplateInfo {
   int32_t right_margin;
 } CmTemplateInfo;
 
+/* What a network entry works on. The caller sets the window (pixels .. right)
+ * before a run; the entry writes the rest. */
 typedef struct CmMatchDescriptor {
-  const uint8_t* pixels;
+  const uint8_t* pixels;   /* rows stored one after the other, columns bytes apart */
   int32_t rows;
   int32_t columns;
-  int32_t top;
+  int32_t top;             /* search region in image coordinates; may lie outside */
   int32_t bottom;
   int32_t left;
   int32_t right;
-  float** maps;            /* operation 1 output: per template, (bottom-top+1) x (right-left+1) */
-  uint8_t levels[2];
-  int32_t template_count;  /* operation 0 output from here on */
+  /* Run output: K tables of row pointers; map k has (window rows - height k + 1) rows of
+   * (window columns - width k + 1) floats; element [r][c] places the template's top-left
+   * pixel at image row top + r, column left + c. */
+  float*** maps;
+  int32_t first_level;     /* describe output from here on: 15 */
+  int32_t second_level;    /* 240 */
+  int32_t template_count;  /* K */
   const int32_t* widths;
   const int32_t* heights;
-  const uint8_t* const* templates; /* 0 ink, 255 background, 127 don't care */
+  const uint8_t* const* templates; /* allocated by describe: 0 ink, 255 background, 127 don't care */
   const char* const* names;
-  void* reserved;
+  int32_t reserved;
   const CmTemplateInfo* infos;
 } CmMatchDescriptor;
 
-typedef int (*CmMatchFunction)(int32_t operation, CmMatchDescriptor* descriptor);
+/* Network operations. */
+enum { CM_MATCH_DESCRIBE = 0, CM_MATCH_RUN = 1, CM_MATCH_FREE_MAPS = 2, CM_MATCH_FREE_TEMPLATES = 3 };
+typedef void (*CmMatchFunction)(uint32_t operation, CmMatchDescriptor* descriptor);
 
 typedef struct CmMatchNetwork {
   CmMatchFunction entry;
