@@ -112,6 +112,65 @@ KORVANE_API KorvaneReturnCode KorvaneStoreData(void);
 KORVANE_API KorvaneReturnCode KorvanePrintMemoryUsage(void);
 
 /* ---- Images (image library) ---- */
+typedef struct KorvaneImage KorvaneImage;
+
+/* Pixel layouts of caller memory, rows contiguous without padding:
+   1 grey bytes, 2 planes R G B (bytes), 3 interleaved R G B (bytes),
+   4 grey 16-bit words (12-bit values), 5 planes R G B (words), 6 interleaved R G B (words),
+   7 planes B G R (bytes), 8 interleaved B G R (bytes). */
+/* Image file formats of KorvaneLoadImageFormat. */
+#define KORVANE_IMAGE_FORMAT_BMP 1
+#define KORVANE_IMAGE_FORMAT_TIFF 2
+#define KORVANE_IMAGE_FORMAT_JPEG 3
+
+/* Stand-in for a GDI bitmap: a BITMAPINFOHEADER, its colour table (biClrUsed entries, or
+   2^bits for 1, 4 and 8 bits; 4 bytes blue, green, red, 0 each) and its rows, each padded
+   to a multiple of 4 bytes, bottom-up when biHeight is positive, top-down when negative.
+   Depths 1, 4, 8, 16 (5-5-5), 24 and 32 bits (blue, green, red, unused). */
+typedef struct KorvaneBitmapInfoHeader {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression;
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
+} KorvaneBitmapInfoHeader;
+typedef struct KorvaneBitmap {
+  KorvaneBitmapInfoHeader header;
+  const uint8_t* colors;
+  const void* bits;
+} KorvaneBitmap;
+typedef const KorvaneBitmap* KorvaneBitmapHandle;
+
+KORVANE_API KorvaneReturnCode KorvaneCreateImage(const void* pixels, int32_t height, int32_t width, int32_t layout,
+                                                 int32_t grey, KorvaneImage** image);
+KORVANE_API KorvaneReturnCode KorvaneShadowImage(void* pixels, int32_t height, int32_t width, int32_t layout,
+                                                 KorvaneImage** image);
+KORVANE_API KorvaneReturnCode KorvaneBitmapToImage(KorvaneBitmapHandle bitmap, void* unused, KorvaneImage** image);
+KORVANE_API KorvaneReturnCode KorvaneLoadImage(const char* file_name, int32_t grey, KorvaneImage** image);
+KORVANE_API KorvaneReturnCode KorvaneLoadImageFormat(const char* file_name, int32_t format, int32_t grey,
+                                                     KorvaneImage** image);
+KORVANE_API KorvaneReturnCode KorvaneSaveImage(const char* file_name, KorvaneImage* image);
+KORVANE_API KorvaneReturnCode KorvaneDestroyImage(KorvaneImage* image);
+KORVANE_API KorvaneReturnCode KorvaneGetImageDimensions(KorvaneImage* image, int32_t* height, int32_t* width);
+KORVANE_API KorvaneReturnCode KorvaneGetImageInfo(KorvaneImage* image, int32_t* height, int32_t* width,
+                                                  int32_t* colour, int32_t* bit_depth);
+/* buffer_size counts samples: bytes for the 8-bit layouts, 16-bit words for layouts 4 to 6. */
+KORVANE_API KorvaneReturnCode KorvaneGetImageData(KorvaneImage* image, int32_t layout, void* buffer,
+                                                  int32_t buffer_size);
+KORVANE_API KorvaneReturnCode KorvaneGetImageDataRef(KorvaneImage* image, void** red, void** green, void** blue,
+                                                     int32_t* layout);
+KORVANE_API KorvaneReturnCode KorvaneGetImageDataRefWide(KorvaneImage* image, void** red, void** green,
+                                                         void** blue, int32_t* layout);
+KORVANE_API KorvaneReturnCode KorvaneCreateResampledImage(KorvaneImage* image, int32_t height, int32_t width,
+                                                          KorvaneImage** resampled);
+KORVANE_API KorvaneReturnCode KorvaneCreateClonedImage(KorvaneImage* image, KorvaneImage** clone);
+
 /* ---- Settings objects and files ---- */
 /* ---- Syntax, countries and plate styles ---- */
 
