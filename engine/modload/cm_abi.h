@@ -13,15 +13,72 @@ extern "C" {
 #define KORVANE_CM_INTERFACE_VERSION "5.0.0"
 
 /* ---- Syntax (read by the syntax module) ---- */
-typedef struct CmSyntaxCandidate CmSyntaxCandidate; /* layout with the syntax check */
+
+/* One recognised character as the syntax check hands it to a module (ten words). */
+typedef struct CmCharBox {
+  int32_t symbol;         /* low byte */
+  int32_t position_index; /* records with one value are alternatives of one position */
+  int32_t font_code;
+  int32_t confidence;     /* 0..1000 */
+  int32_t left;           /* box in 1/100 pixel; top above bottom */
+  int32_t right;
+  int32_t top;
+  int32_t bottom;
+  int32_t extra[2];       /* copied into the position; -1 when not used */
+} CmCharBox;
+
+/* The plate area of a reading: the syntax input with its context words. */
+typedef struct CmPlateArea {
+  int32_t box_count;
+  const CmCharBox* boxes;
+  int32_t context0;
+  int32_t polarity_class;        /* 1 or 2 */
+  int32_t left_edge;             /* plate borders in pixels */
+  int32_t right_edge;
+  int32_t context1[2];
+  int32_t left_edge_confidence;  /* 0..1000 */
+  int32_t right_edge_confidence;
+  int32_t context2[3];
+  int32_t two_lines;             /* 1 two text lines, 2 one line */
+} CmPlateArea;
+
+/* One position of a candidate reading (19 words). */
+typedef struct CmSyntaxPosition {
+  int32_t symbol;            /* low byte */
+  int32_t confidence;        /* 0..1000, -1 none */
+  int32_t input_index;       /* group number, -1 inserted */
+  int32_t alternative_index;
+  int32_t box_index;         /* into the area's boxes; -1 inserted, -2 deleted, -3 substituted, -4 skipped */
+  int32_t engine[14];        /* reserved words, matcher state, class, transition kind and value */
+} CmSyntaxPosition;
+
+enum { CM_SYNTAX_MAX_POSITIONS = 50, CM_SYNTAX_MAX_LIST = 20 };
+
+/* One hypothesis of the syntax search, handed by address to CmCheckSyntax. */
+typedef struct CmSyntaxCandidate {
+  int32_t counters[4];
+  const CmPlateArea* const* reading; /* the search input; its first word points to the plate area */
+  int32_t country_index;
+  int32_t position_count;
+  CmSyntaxPosition positions[CM_SYNTAX_MAX_POSITIONS];
+  int32_t list_count;                /* ordered symbols: position numbers in text order */
+  int32_t list[CM_SYNTAX_MAX_LIST];
+  int32_t confidence_min;
+  int32_t confidence_mean;
+  int32_t engine_word;               /* 1 */
+  int32_t plate_box[4];              /* left, right, top, bottom, written by the module */
+  int32_t engine_words[2];           /* 10, 10 */
+} CmSyntaxCandidate;
+
 typedef int (*CmCheckSyntax)(CmSyntaxCandidate* candidate);
 
 typedef struct CmSyntaxTransition {
   int32_t next_state;   /* -1: no transition */
   int32_t consumes;     /* non-zero: reads one input position; 0: inserts its symbol */
   int32_t kind;         /* 2 text and ordered symbols, 3 text only, 4 ordered symbols only */
-  int32_t unused[3];
+  int32_t unused[2];    /* -1 and 77 in the modules' tables; not read */
   int32_t value;        /* copied into the matched position and the ordered symbol */
+  int32_t weight;       /* not read */
 } CmSyntaxTransition;
 
 typedef struct CmSyntaxModel {
@@ -224,11 +281,12 @@ typedef struct CmReadcharModel {
 
 /* ---- Font model of compiled template-match networks ---- */
 typedef struct CmTemplateInfo {
-  uint8_t character;
+  int32_t character;    /* low byte */
   const char* font_name;
   int32_t zero0;
   int32_t width_factor; /* percent */
-  int32_t zero1[3];
+  int32_t zero1[2];
+  int32_t b_value;
   int32_t left_margin;
   int32_t right_margin;
 } CmTemplateInfo;
@@ -323,7 +381,8 @@ typedef int (*CmInitializeOldFunction)(const char* engine_version, const char** 
 typedef int (*CmFinalizeFunction)(const char* text);
 typedef const char* (*CmGetVersionFunction)(const char** major, const char** minor, const char** build,
                                             const char** description);
-typedef int (*CmGetLocalizedCharFunction)(uint8_t character, uint16_t* out);
+/* Only the low 8 bits of the character count. */
+typedef int (*CmGetLocalizedCharFunction)(int32_t character, uint16_t* out);
 
 /* Exports of a module are named "Cm<Function>_<CC>" and nothing else is exported. */
 #define KORVANE_CM_EXPORT __attribute__((visibility("default")))
