@@ -227,13 +227,18 @@ extern "C" KORVANE_API KorvaneReturnCode KorvaneInitLibrary(const char* t1, cons
   }
   if (DuInitialize("5", "0") != 0) return KorvaneLeave(0, KORVANE_RETURN_INTERNAL_ERROR2, kName, 1);
   int env = DuEnvLoad(kEnvFile, 1);
-  if (env != kDuOk && env != kDuCannotOpen) {
+  // A failed start-up empties the store it filled, so a mended file counts at the next start.
+  auto undo_utilities = [] {
+    DuEnvClear();
     DuFinalize();
+  };
+  if (env != kDuOk && env != kDuCannotOpen) {
+    undo_utilities();
     return KorvaneLeave(0, env == kDuNoMemory ? KORVANE_RETURN_OUT_OF_MEMORY : KORVANE_RETURN_INTERNAL_ERROR3, kName,
                         1);
   }
   if (KorvaneLogStart() != KORVANE_RETURN_OK) {
-    DuFinalize();
+    undo_utilities();
     return KorvaneLeave(0, KORVANE_RETURN_CANNOT_OPEN_FILE, kName, 1);
   }
   KorvaneLogMessage(1, "--> %s(\"%s\",\"%s\",\"%s\")\n", kName, Shown(t1), Shown(t2), Shown(t3));
@@ -245,14 +250,15 @@ extern "C" KORVANE_API KorvaneReturnCode KorvaneInitLibrary(const char* t1, cons
   }
   char* installed = KorvaneInstalledCountryList();
   if (!installed) {
-    DuFinalize();
+    undo_utilities();
     return KorvaneLeave(0, KORVANE_RETURN_OUT_OF_MEMORY, kName, 1);
   }
   KorvaneReturnCode rc = *installed ? InitModules(installed) : KORVANE_RETURN_NO_USABLE_COUNTRIES;
   std::free(installed);
   if (rc != KORVANE_RETURN_OK) {
-    DuFinalize();
-    return KorvaneLeave(0, rc, kName, 1);
+    KorvaneLeave(0, rc, kName, 1);  // logged while the log switch is still in the store
+    undo_utilities();
+    return rc;
   }
   BuildVersionReport();
   return KorvaneLeave(0, KORVANE_RETURN_OK, kName, 1);

@@ -102,7 +102,7 @@ void DuEnvNumberCode(uint32_t number, char code[33]) {
   for (int i = 0; i < 32; ++i) {
     int bit = (bits >> (31 - i)) & 1;
     // Any alphabet character of the right parity will do; vary it so codes look irregular.
-    int index = ((i * 7 + static_cast<int>(number >> (i % 24))) % 16) * 2 + bit;
+    int index = static_cast<int>((static_cast<unsigned>(i) * 7u + (number >> (i % 24))) % 16u) * 2 + bit;
     ordered[i] = kAlphabet[index];
     sum += static_cast<unsigned char>(ordered[i]);
   }

@@ -1,0 +1,37 @@
+// Starts, stops and restarts an engine with good and faulty modules and a log;
+// run under valgrind so leaks and invalid accesses fail the test.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine_copy.h"
+
+using korvane_test::EngineCopy;
+
+int main() {
+  const std::vector<std::string> modules = {"korvane_cm_D.so",  "korvane_cm_USA_TX.so", "korvane_cm_XO.so",
+                                            "korvane_cm_XV.so", "korvane_cm_XM.so",     "korvane_cm_XF.so",
+                                            "korvane_cm_XR.so"};
+  auto work = korvane_test::MakeTempFolder("korvane-cycle");
+  korvane_test::WriteFile(work / "korvane_env.txt", "int LOG_ENABLE 1\nstring LOG_PATH \".\"\nint COUNT 3\n");
+  int failures = 0;
+  {
+    korvane_test::ScopedCurrentFolder cwd(work);
+    EngineCopy engine(KORVANE_LIBRARY_FILE, KORVANE_FIXTURE_DIR, modules);
+    for (int round = 0; round < 3; ++round) {
+      if (KORVANE_GET(engine, KorvaneInitLibrary)("cycle", nullptr, "x") != KORVANE_RETURN_OK) ++failures;
+      if (KORVANE_GET(engine, KorvaneInitLibrary)("again", nullptr, nullptr) != KORVANE_RETURN_OK) ++failures;
+      const char *version, *date, *report, *countries, *value;
+      int32_t count = 0;
+      KORVANE_GET(engine, KorvaneGetLibraryInfo)(&version, &date, &report);
+      if (KORVANE_GET(engine, KorvaneGetLibraryCountries)(&countries, &count) != KORVANE_RETURN_OK || count != 3)
+        ++failures;
+      KORVANE_GET(engine, KorvaneEnvSet)("COUNT", "4");
+      if (KORVANE_GET(engine, KorvaneEnvGet)("COUNT", &value) != KORVANE_RETURN_OK) ++failures;
+      if (KORVANE_GET(engine, KorvaneFinitLibrary)() != KORVANE_RETURN_OK) ++failures;
+    }
+  }
+  std::filesystem::remove_all(work);
+  std::printf("%d failures\n", failures);
+  return failures == 0 ? 0 : 1;
+}
