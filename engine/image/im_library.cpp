@@ -4,7 +4,7 @@
 #include "../api/version_info.h"
 
 namespace {
-constexpr KvVersion kImVersion = {"7", "3", "21", "Image library", "7.3.21 (built on May 14 2009 15:09:01)"};
+constexpr KvVersion kImVersion = {"7", "3", "21", "image library", "7.3.21 (built on Apr  9 2009 10:50:19)"};
 int g_initialized = 0;
 }  // namespace
 
