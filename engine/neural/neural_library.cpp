@@ -1,31 +1,185 @@
+// The neural module: the table of the country modules' neural models, the features of a
+// character and the N best classes of a model.
 #include "neural_library.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
 #include "../api/version_info.h"
+#include "../font/code_list.h"
+#include "../modload/cs.h"
+#include "preproc.h"
 
 namespace {
-constexpr KvVersion kPreprocVersion = {"1", "0", "6", "no information available",
-                                       "1.0.6 (built on Apr  9 2009 11:39:21)"};
+
 constexpr KvVersion kNeuralVersion = {"2", "0", "11", "Neural 2.0.11: neural model",
                                       "2.0.11 (built on Apr  9 2009 12:44:31)"};
 int g_neural_initialized = 0;
-}  // namespace
+std::vector<NeuralModelRow> g_models;
 
-const char* PreprocGetVersion(const char** major, const char** minor, const char** build, const char** name) {
-  return KvVersionInfo(kPreprocVersion, major, minor, build, name);
+void FreeCache(CharacterFeatures* f) {
+  if (f->cache)
+    for (int32_t i = 0; i < f->cache_count; ++i) std::free(f->cache[i]);
+  std::free(f->cache);
 }
 
-void PreprocInitialize() {}
-void PreprocFinalize() {}
+int32_t* CopyValues(const PreprocRequest& request) {
+  auto* values = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * request.value_count));
+  if (values) std::memcpy(values, request.values, sizeof(int32_t) * request.value_count);
+  return values;
+}
+
+}  // namespace
 
 const char* NeuralGetVersion(const char** major, const char** minor, const char** build, const char** name) {
   return KvVersionInfo(kNeuralVersion, major, minor, build, name);
 }
 
-int NeuralInitialize(const char* version, const char*) {
+int NeuralInitialize(const char* version, const char* usable_countries) {
   if (g_neural_initialized) return 0;
   if (!KvVersionAgrees(version, "2.0.11")) return 4;
+  NeuralLoadCountryModels(usable_countries);
   g_neural_initialized = 1;
   return 0;
 }
 
-void NeuralFinalize() { g_neural_initialized = 0; }
+void NeuralFinalize() {
+  g_models.clear();
+  g_models.shrink_to_fit();
+  g_neural_initialized = 0;
+}
+
+void NeuralLoadCountryModels(const char* list) {
+  // A country without neural model is skipped silently.
+  ForEachCountryCode(list, [](const char* code) {
+    const CmNeuralModel* model = nullptr;
+    if (CsGetNeuralModel(code, &model) == 0 && model)
+      NeuralAddModel(model->score, model->class_string, model->code, model->description);
+  });
+}
+
+int32_t NeuralAddModel(CmScoreCharacter scorer, const char* class_string, const char* code,
+                       const char* description) {
+  // A model without classes or scorer cannot answer a request; it gets no row.
+  if (!scorer || !class_string || !*class_string) return -1;
+  NeuralModelRow row = {code, description, static_cast<int32_t>(std::strlen(class_string)), class_string, scorer};
+  try {
+    g_models.push_back(row);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return static_cast<int32_t>(g_models.size()) - 1;
+}
+
+int32_t NeuralFindModel(const char* code) {
+  if (!code) return -1;
+  for (size_t i = 0; i < g_models.size(); ++i)
+    if (g_models[i].code && std::strcmp(g_models[i].code, code) == 0) return static_cast<int32_t>(i);
+  return -1;
+}
+
+const NeuralModelRow* NeuralGetModel(int32_t id) {
+  const int32_t count = NeuralGetModelCount();
+  if (id < 0 || id >= count) {
+    std::printf("Error wrong model %d (%d)\n", static_cast<int>(id), static_cast<int>(count));
+    return nullptr;
+  }
+  return &g_models[id];
+}
+
+int32_t NeuralGetModelCount() { return static_cast<int32_t>(g_models.size()); }
+
+int NeuralFeaturesFromInput(const ImageArray& input, CharacterFeatures** out) {
+  *out = nullptr;
+  auto* f = static_cast<CharacterFeatures*>(std::calloc(1, sizeof(CharacterFeatures)));
+  if (!f) return 5;
+  PreprocRequest request;
+  PreprocClearRequest(&request);
+  request.image = &input;
+  request.feature_id = 12;
+  request.value_count = 0;
+  if (PreprocMain(&request) == kPreprocOk) {
+    f->feature12_count = request.value_count;
+    f->feature12 = CopyValues(request);
+  }
+  PreprocClearRequest(&request);
+  request.image = &input;
+  request.feature_id = 13;
+  request.value_count = 0;
+  if (f->feature12 && PreprocMain(&request) == kPreprocOk) {
+    f->feature13_count = request.value_count;
+    f->feature13 = CopyValues(request);
+  }
+  f->cache_count = NeuralGetModelCount();
+  f->cache = f->cache_count > 0 ? static_cast<int32_t**>(std::calloc(f->cache_count, sizeof(int32_t*))) : nullptr;
+  if (!f->feature12 || !f->feature13 || (f->cache_count > 0 && !f->cache)) {
+    NeuralFreeFeatures(f);
+    return 5;
+  }
+  *out = f;
+  return 0;
+}
+
+int NeuralComputeFeatures(const ImageArray& image, CharacterFeatures** out) {
+  *out = nullptr;
+  ImageArray input = NeuralPrepareInput(image);
+  if (!ImArrayValid(input)) return 5;
+  const int rc = NeuralFeaturesFromInput(input, out);
+  ImFreeArray(&input);
+  return rc;
+}
+
+void NeuralFreeFeatures(CharacterFeatures* features) {
+  if (!features) return;
+  std::free(features->feature12);
+  std::free(features->feature13);
+  // The record keeps its own cache length, so a table rebuilt since cannot mislead it.
+  FreeCache(features);
+  std::free(features);
+}
+
+int NeuralEvaluate(CharacterFeatures* features, int32_t model_id, CmCharContext* context, int32_t wanted,
+                   int32_t capacity, int32_t* out_count, CmNeuralCandidate* out_candidates) {
+  *out_count = 0;
+  const NeuralModelRow* row = NeuralGetModel(model_id);
+  if (!row || !features) return 1;
+  // A model added after the character was made has no cache slot; it is not evaluated.
+  if (model_id >= features->cache_count) return 1;
+  const int32_t classes = row->class_count;
+  int32_t*& scores = features->cache[model_id];
+  if (!scores) {
+    scores = static_cast<int32_t*>(std::calloc(classes, sizeof(int32_t)));
+    if (!scores) return 1;
+    row->scorer(features->feature12_count, features->feature12, features->feature13_count, features->feature13,
+                context, scores);
+  }
+  int32_t n = (wanted < 0 || wanted > classes) ? classes : wanted;
+  if (n > capacity) n = capacity < 0 ? 0 : capacity;
+
+  // The exact exchange sequence decides the order among equal scores.
+  constexpr int32_t kFixed = 256;
+  int32_t fixed[kFixed];
+  std::vector<int32_t> heap;
+  int32_t* order = fixed;
+  if (classes > kFixed) {
+    try {
+      heap.resize(classes);
+    } catch (const std::bad_alloc&) {
+      return 1;
+    }
+    order = heap.data();
+  }
+  for (int32_t i = 0; i < classes; ++i) order[i] = i;
+  for (int32_t r = 0; r < n; ++r)
+    for (int32_t i = r + 1; i < classes; ++i)
+      if (scores[order[i]] > scores[order[r]]) std::swap(order[r], order[i]);
+  for (int32_t k = 0; k < n; ++k) {
+    out_candidates[k].symbol = row->class_string[order[k]];
+    out_candidates[k].score = scores[order[k]];
+  }
+  *out_count = n;
+  return 0;
+}
