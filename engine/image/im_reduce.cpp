@@ -1,0 +1,143 @@
+#include "im_reduce.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "im_resample.h"
+
+namespace {
+
+// A reduction maps blocks of `in` x `in` source samples to `out` x `out` target samples.
+struct Ratio {
+  int in, out;
+};
+
+int32_t Reduced(int32_t size, Ratio r) {
+  const int32_t n = size / r.in * r.out;
+  return n > 0 ? n : 1;
+}
+
+// The target of a reduction: the caller's (checked) or a new one.
+bool Target(const ImageArray& s, const ImageArray* given, Ratio r, ImageArray* out) {
+  if (!ImArrayValid(s) || (s.kind != 1 && s.kind != 3 && s.kind != 5)) return false;
+  const int32_t h = Reduced(s.height, r), w = Reduced(s.width, r);
+  if (given) {
+    if (!ImArrayValid(*given) || given->kind != s.kind || given->height != h || given->width != w) return false;
+    *out = *given;
+    return true;
+  }
+  *out = ImCreateArray(h, w, s.kind);
+  return ImArrayValid(*out);
+}
+
+// Blocks that fit wholly in both the source and the target.
+template <class T, class Block>
+void ForBlocks(T** src, T** dst, const ImageArray& s, const ImageArray& t, Ratio r, Block block) {
+  const int32_t rows = std::min(s.height / r.in, t.height / r.out), cols = std::min(s.width / r.in, t.width / r.out);
+  for (int32_t bi = 0; bi < rows; ++bi)
+    for (int32_t bj = 0; bj < cols; ++bj) block(src, dst, bi * r.in, bj * r.in, bi * r.out, bj * r.out);
+}
+
+template <class Block>
+ImageArray Reduce(const ImageArray& s, const ImageArray* given, Ratio r, Block block) {
+  ImageArray t;
+  if (!Target(s, given, r, &t)) return kImInvalidArray;
+  if (s.kind == 1) ForBlocks(s.grey8, t.grey8, s, t, r, block);
+  else ForBlocks(s.grey16, t.grey16, s, t, r, block);
+  return t;
+}
+
+template <class Step1, class Step2>
+ImageArray TwoSteps(const ImageArray& s, const ImageArray* given, Step1 first, Step2 second) {
+  ImageArray middle = first(s, nullptr);
+  if (!ImArrayValid(middle)) return middle;
+  ImageArray t = second(middle, given);
+  ImFreeArray(&middle);
+  return t;
+}
+
+}  // namespace
+
+ImageArray ImReduceByTwo(const ImageArray& s, const ImageArray* target) {
+  return Reduce(s, target, {2, 1}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+    const uint32_t sum = uint32_t{src[y][x]} + src[y][x + 1] + src[y + 1][x] + src[y + 1][x + 1];
+    dst[ty][tx] = static_cast<std::remove_reference_t<decltype(dst[0][0])>>(sum >> 2);
+  });
+}
+
+ImageArray ImReduceByThree(const ImageArray& s, const ImageArray* target) {
+  return Reduce(s, target, {3, 1}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+    uint32_t sum = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) sum += src[y + i][x + j];
+    dst[ty][tx] = static_cast<std::remove_reference_t<decltype(dst[0][0])>>(sum / 9);
+  });
+}
+
+ImageArray ImReduceByFour(const ImageArray& s, const ImageArray* target) {
+  ImageArray t;
+  if (!Target(s, target, {4, 1}, &t)) return kImInvalidArray;
+  if (s.height < 4 || s.width < 4) return t;
+  if (s.kind == 1) ImReduceByFour8(t, s);
+  else ImReduceByFour16(t, s);
+  return t;
+}
+
+ImageArray ImReduceTwoThirds(const ImageArray& s, const ImageArray* target) {
+  return Reduce(s, target, {3, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+    using T = std::remove_reference_t<decltype(dst[0][0])>;
+    const uint32_t a0 = src[y][x], a1 = src[y][x + 1], a2 = src[y][x + 2];
+    const uint32_t b0 = src[y + 1][x], b1 = src[y + 1][x + 1], b2 = src[y + 1][x + 2];
+    const uint32_t c0 = src[y + 2][x], c1 = src[y + 2][x + 1], c2 = src[y + 2][x + 2];
+    dst[ty][tx] = static_cast<T>((4 * a0 + 2 * a1 + 2 * b0 + b1) / 9);
+    dst[ty][tx + 1] = static_cast<T>((4 * a2 + 2 * a1 + 2 * b2 + b1) / 9);
+    dst[ty + 1][tx] = static_cast<T>((4 * c0 + 2 * c1 + 2 * b0 + b1) / 9);
+    dst[ty + 1][tx + 1] = static_cast<T>((4 * c2 + 2 * c1 + 2 * b2 + b1) / 9);
+  });
+}
+
+ImageArray ImReduceTwoFifths(const ImageArray& s, const ImageArray* target) {
+  return Reduce(s, target, {5, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+    using T = std::remove_reference_t<decltype(dst[0][0])>;
+    auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
+    const uint32_t c2 = v(2, 2);
+    // Corners (weight 4), the half of the middle row and column next to them (2), the centre (1).
+    dst[ty][tx] = static_cast<T>((4 * (v(0, 0) + v(0, 1) + v(1, 0) + v(1, 1)) + 2 * (v(2, 0) + v(2, 1)) +
+                                  2 * (v(0, 2) + v(1, 2)) + c2) / 25);
+    dst[ty][tx + 1] = static_cast<T>((4 * (v(0, 3) + v(0, 4) + v(1, 3) + v(1, 4)) + 2 * (v(2, 3) + v(2, 4)) +
+                                      2 * (v(0, 2) + v(1, 2)) + c2) / 25);
+    dst[ty + 1][tx] = static_cast<T>((4 * (v(3, 0) + v(3, 1) + v(4, 0) + v(4, 1)) + 2 * (v(2, 0) + v(2, 1)) +
+                                      2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+    dst[ty + 1][tx + 1] = static_cast<T>((4 * (v(3, 3) + v(3, 4) + v(4, 3) + v(4, 4)) + 2 * (v(2, 3) + v(2, 4)) +
+                                          2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+  });
+}
+
+ImageArray ImReduceThreeQuarters(const ImageArray& s, const ImageArray* target) {
+  return Reduce(s, target, {4, 3}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+    using T = std::remove_reference_t<decltype(dst[0][0])>;
+    auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
+    // Rows a..d are 0..3 here.
+    dst[ty][tx] = static_cast<T>((9 * v(0, 0) + 3 * v(0, 1) + 3 * v(1, 0) + v(1, 1)) / 16);
+    dst[ty][tx + 1] = static_cast<T>((6 * v(0, 1) + 6 * v(0, 2) + 2 * v(1, 1) + 2 * v(1, 2)) / 16);
+    dst[ty][tx + 2] = static_cast<T>((9 * v(0, 3) + 3 * v(0, 2) + 3 * v(1, 3) + v(1, 2)) / 16);
+    dst[ty + 1][tx] = static_cast<T>((6 * v(1, 0) + 6 * v(2, 0) + 2 * v(1, 1) + 2 * v(2, 1)) / 16);
+    dst[ty + 1][tx + 1] = static_cast<T>((v(1, 1) + v(1, 2) + v(2, 1) + v(2, 2)) / 4);
+    dst[ty + 1][tx + 2] = static_cast<T>((6 * v(1, 3) + 6 * v(2, 3) + 2 * v(1, 2) + 2 * v(2, 2)) / 16);
+    dst[ty + 2][tx] = static_cast<T>((9 * v(3, 0) + 3 * v(3, 1) + 3 * v(2, 0) + v(2, 1)) / 16);
+    dst[ty + 2][tx + 1] = static_cast<T>((6 * v(3, 1) + 6 * v(3, 2) + 2 * v(2, 1) + 2 * v(2, 2)) / 16);
+    dst[ty + 2][tx + 2] = static_cast<T>((9 * v(3, 3) + 3 * v(3, 2) + 3 * v(2, 3) + v(2, 2)) / 16);
+  });
+}
+
+ImageArray ImReduceByFive(const ImageArray& s, const ImageArray* target) {
+  return TwoSteps(s, target, ImReduceByTwo, ImReduceTwoFifths);
+}
+
+ImageArray ImReduceByEight(const ImageArray& s, const ImageArray* target) {
+  return TwoSteps(s, target, ImReduceByFour, ImReduceByTwo);
+}
+
+ImageArray ImReduceBySixteen(const ImageArray& s, const ImageArray* target) {
+  return TwoSteps(s, target, ImReduceByFour, ImReduceByFour);
+}

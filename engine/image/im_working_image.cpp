@@ -1,0 +1,225 @@
+// The working image (orientation, grey, field handling) and the histogram stretch to 8 bits.
+#include <cstdlib>
+#include <cstring>
+
+#include "im_geometry.h"
+#include "im_resample.h"
+
+namespace {
+
+// Source column = c0 + cx x + cy y, source row = r0 + rx x + ry y for working pixel (x, y).
+struct Mapping {
+  int64_t c0, cx, cy, r0, rx, ry;
+};
+
+bool MappingOf(int orientation, int64_t w, int64_t h, Mapping* m) {
+  switch (orientation) {
+    case 1: *m = {0, 1, 0, 0, 0, 1}; return true;
+    case 2: *m = {0, 0, 1, h - 1, -1, 0}; return true;
+    case 3: *m = {w - 1, -1, 0, h - 1, 0, -1}; return true;
+    case 4: *m = {w - 1, 0, -1, 0, 1, 0}; return true;
+    case 5: *m = {0, 1, 0, h - 1, 0, -1}; return true;
+    case 6: *m = {0, 0, 1, 0, 1, 0}; return true;
+    case 7: *m = {w - 1, -1, 0, 0, 0, 1}; return true;
+    case 8: *m = {w - 1, 0, -1, h - 1, -1, 0}; return true;
+    default: return false;
+  }
+}
+
+template <class T>
+void Orient(T* const* src, T* const* dst, int32_t out_h, int32_t out_w, const Mapping& m) {
+  for (int32_t y = 0; y < out_h; ++y) {
+    T* out = dst[y];
+    int64_t col = m.c0 + m.cy * y, row = m.r0 + m.ry * y;
+    if (m.rx == 0) {  // one source row per working row
+      const T* in = src[row];
+      for (int32_t x = 0; x < out_w; ++x, col += m.cx) out[x] = in[col];
+    } else {  // one source column per working row
+      for (int32_t x = 0; x < out_w; ++x, row += m.rx) out[x] = src[row][col];
+    }
+  }
+}
+
+template <class T>
+void OrientGrey(T* const* r, T* const* g, T* const* b, T* const* dst, int32_t out_h, int32_t out_w,
+                const Mapping& m) {
+  for (int32_t y = 0; y < out_h; ++y) {
+    T* out = dst[y];
+    for (int32_t x = 0; x < out_w; ++x) {
+      const int64_t col = m.c0 + m.cx * x + m.cy * y, row = m.r0 + m.rx * x + m.ry * y;
+      out[x] = static_cast<T>(ImGreyOf(r[row][col], g[row][col], b[row][col]));
+    }
+  }
+}
+
+template <class T>
+T** Grey(const ImageArray& a);
+template <>
+uint8_t** Grey<uint8_t>(const ImageArray& a) { return a.grey8; }
+template <>
+uint16_t** Grey<uint16_t>(const ImageArray& a) { return a.grey16; }
+
+template <class T>
+void Fill(const ImageArray& s, const ImageArray& t, const Mapping& m, bool to_grey) {
+  T* const* planes_s[3];
+  T* const* planes_t[3];
+  if constexpr (sizeof(T) == 1) {
+    planes_s[0] = s.red8; planes_s[1] = s.green8; planes_s[2] = s.blue8;
+    planes_t[0] = t.red8; planes_t[1] = t.green8; planes_t[2] = t.blue8;
+  } else {
+    planes_s[0] = s.red16; planes_s[1] = s.green16; planes_s[2] = s.blue16;
+    planes_t[0] = t.red16; planes_t[1] = t.green16; planes_t[2] = t.blue16;
+  }
+  if (!ImKindIsColour(s.kind)) {
+    Orient(Grey<T>(s), Grey<T>(t), t.height, t.width, m);
+  } else if (to_grey) {
+    OrientGrey(planes_s[0], planes_s[1], planes_s[2], Grey<T>(t), t.height, t.width, m);
+  } else {
+    for (int p = 0; p < 3; ++p) Orient(planes_s[p], planes_t[p], t.height, t.width, m);
+  }
+}
+
+// Each plane of a field pass, one row at a time: rows copied or the mean of two.
+template <class T>
+void CopyRow(T* const* dst, T* const* src, int32_t to, int32_t from, int32_t width) {
+  std::memcpy(dst[to], src[from], sizeof(T) * static_cast<size_t>(width));
+}
+template <class T>
+void MeanRow(T* const* dst, T* const* src, int32_t to, int32_t upper, int32_t lower, int32_t width) {
+  const T *a = src[upper], *b = src[lower];
+  T* o = dst[to];
+  for (int32_t c = 0; c < width; ++c) o[c] = static_cast<T>((uint32_t{a[c]} + b[c]) >> 1);
+}
+
+template <class T>
+void FieldPlane(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd) {
+  if (h == 1) {
+    CopyRow(dst, src, 0, 0, w);
+    return;
+  }
+  const int32_t kept = odd ? 1 : 0;
+  for (int32_t i = 0; i < h; ++i) {
+    if ((i & 1) == kept) CopyRow(dst, src, i, i, w);
+    else if (odd && i == 0) CopyRow(dst, src, 0, 1, w);
+    else if (i + 1 < h) MeanRow(dst, src, i, i - 1, i + 1, w);
+    else CopyRow(dst, src, i, h - 2, w);  // the last row has no lower neighbour
+  }
+}
+
+ImageArray FieldPass(const ImageArray& s, bool odd) {
+  ImageArray t = ImCreateClearedArray(s.height, s.width, s.kind);
+  if (!ImArrayValid(t)) return t;
+  if (ImKindIs8Bit(s.kind)) {
+    if (ImKindIsColour(s.kind)) {
+      FieldPlane(t.red8, s.red8, s.height, s.width, odd);
+      FieldPlane(t.green8, s.green8, s.height, s.width, odd);
+      FieldPlane(t.blue8, s.blue8, s.height, s.width, odd);
+    } else {
+      FieldPlane(t.grey8, s.grey8, s.height, s.width, odd);
+    }
+  } else if (ImKindIsColour(s.kind)) {
+    FieldPlane(t.red16, s.red16, s.height, s.width, odd);
+    FieldPlane(t.green16, s.green16, s.height, s.width, odd);
+    FieldPlane(t.blue16, s.blue16, s.height, s.width, odd);
+  } else {
+    FieldPlane(t.grey16, s.grey16, s.height, s.width, odd);
+  }
+  return t;
+}
+
+}  // namespace
+
+ImageArray ImDeinterlaceEven(const ImageArray& source) {
+  if (!ImArrayValid(source) || !ImKindValid(source.kind)) return kImInvalidArray;
+  return FieldPass(source, false);
+}
+
+ImageArray ImDeinterlaceOdd(const ImageArray& source) {
+  if (!ImArrayValid(source) || !ImKindValid(source.kind)) return kImInvalidArray;
+  return FieldPass(source, true);
+}
+
+int ImNormalizeArray(const ImageArray& source, int capture, int orientation, int grey, int field, ImageArray* out) {
+  if (!out) return 2;
+  *out = kImInvalidArray;
+  if (!ImArrayValid(source) || !ImKindValid(source.kind)) return 2;
+  Mapping m;
+  if (!MappingOf(orientation, source.width, source.height, &m)) return 2;
+  const bool turned = orientation % 2 == 0;
+  const int32_t h = turned ? source.width : source.height, w = turned ? source.height : source.width;
+  const bool to_grey = grey && ImKindIsColour(source.kind);
+  ImageArray working = ImCreateArray(h, w, to_grey ? source.kind - 1 : source.kind);
+  if (!ImArrayValid(working)) return 2;
+  if (ImKindIs8Bit(source.kind))
+    Fill<uint8_t>(source, working, m, to_grey);
+  else
+    Fill<uint16_t>(source, working, m, to_grey);
+
+  ImageArray result = working;
+  if (capture == kImCaptureInterlacedHalf) {
+    result = ImResampleArray(working, 2 * h, w, kImBilinear);
+    ImFreeArray(&working);
+  } else if (capture == kImCaptureInterlacedFull && field != 0) {
+    result = field == 1 ? ImDeinterlaceEven(working) : ImDeinterlaceOdd(working);
+    ImFreeArray(&working);
+  }
+  if (!ImArrayValid(result)) return 2;
+  *out = result;
+  return 0;
+}
+
+int ImStretchTo8Bit(const ImageArray& source, ImageArray* out) {
+  if (!ImArrayValid(source)) return 9;
+  if (!out) return 2;
+  if (!ImArrayValid(*out)) {
+    *out = ImCreateArray(source.height, source.width, 1);
+    if (!ImArrayValid(*out)) return 2;
+  } else if (out->kind != 1) {
+    return 14;
+  }
+  if (source.kind != 3 && source.kind != 5) return 14;
+  uint32_t* histogram = static_cast<uint32_t*>(std::calloc(65536, sizeof(uint32_t)));
+  if (!histogram) return 2;
+  const int64_t n = int64_t{source.width} * source.height;
+  const uint16_t* samples = source.grey16[0];
+  for (int64_t i = 0; i < n; ++i) ++histogram[samples[i]];
+  const int64_t cut = n / 20;
+  int64_t high = 0, sum = 0;
+  for (int64_t level = 65535; level > 0; --level) {
+    sum += histogram[level];
+    if (sum > cut) {
+      high = level;
+      break;
+    }
+  }
+  int64_t low = 0;
+  if (high > 0) {
+    sum = 0;
+    for (low = 0; low < high; ++low) {
+      sum += histogram[low];
+      if (sum > cut) break;
+    }
+  }
+  std::free(histogram);
+  if (high - low < 255 && low < high) {
+    const int64_t d = (255 - (high - low)) / 2;
+    if (d >= low) {
+      low = 0;
+      high = 255;
+    } else if (high < 65535 - d) {
+      low -= d;
+      high = low + 255;
+    } else {
+      low = 65280;
+      high = 65535;
+    }
+  }
+  // The out array is used as given; only as many samples as both hold are mapped.
+  const int64_t m = n < int64_t{out->width} * out->height ? n : int64_t{out->width} * out->height;
+  uint8_t* o = out->grey8[0];
+  for (int64_t i = 0; i < m; ++i) {
+    const int64_t v = samples[i];
+    o[i] = v <= low ? 0 : v >= high ? 255 : static_cast<uint8_t>((v - low) * 255 / (high - low));
+  }
+  return 0;
+}
