@@ -22,11 +22,12 @@ uint8_t PixelOr255(const ImageArray& image, int64_t y, int64_t x) {
 
 void Verify(RcCharacterOutput* out, const CmMatchCandidate& m, const FontTemplateFacts& t, const ImageArray& image) {
   const int32_t w = image.width;
-  // Ink beside the template's box: columns left of it and from its right column on.
+  // Ink beside the template's box: the columns left of it and right of it (the box's own
+  // right column is inside the box, so a perfect placement scores 1000).
   int64_t n = 0;
   for (int32_t y = 0; y < image.height; ++y)
     for (int32_t x = 0; x < w; ++x)
-      if ((x < m.left || x >= m.right) && image.grey8[y][x] == 0) ++n;
+      if ((x < m.left || x > m.right) && image.grey8[y][x] == 0) ++n;
   out->outside_ink = static_cast<int32_t>(std::max<int64_t>(0, 1000 - 100 * n / t.height));
 
   const int64_t column0 = int64_t{m.left} - t.left_margin;
