@@ -1,0 +1,37 @@
+# korvane_country_module(CC SOURCES files... NEURAL file AUTOMATON file [PICTURES file] [TEMPLATES file])
+# builds korvane_cm_<CC>.so into the engine's output folder from the module's
+# sources and its data files (turned into C++ at build time), exporting only its
+# four Cm*_<CC> entries.
+set(KORVANE_CM_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(korvane_country_module code)
+  cmake_parse_arguments(M "" "NEURAL;AUTOMATON;PICTURES;TEMPLATES" "SOURCES" ${ARGN})
+  set(target korvane_cm_${code})
+  set(gen ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  set(args --code ${code} --out ${gen} --neural ${M_NEURAL} --automaton ${M_AUTOMATON})
+  set(inputs ${M_NEURAL} ${M_AUTOMATON})
+  if(M_PICTURES)
+    list(APPEND args --pictures ${M_PICTURES})
+    list(APPEND inputs ${M_PICTURES})
+  endif()
+  if(M_TEMPLATES)
+    list(APPEND args --templates ${M_TEMPLATES})
+    list(APPEND inputs ${M_TEMPLATES})
+  endif()
+  add_custom_command(OUTPUT ${gen}/cm_data.h ${gen}/cm_data.cpp
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}
+                     COMMAND korvane-cm-datagen ${args}
+                     DEPENDS korvane-cm-datagen ${inputs}
+                     COMMENT "Generating the data of country module ${code}")
+  set(exports ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(WRITE ${exports} "{\n  global:\n    CmInitialize_${code};\n    CmFinalize_${code};\n    CmGetVersion_${code};\n    CmGetLocalizedChar_${code};\n  local: *;\n};\n")
+  add_library(${target} MODULE ${M_SOURCES} ${gen}/cm_data.cpp)
+  target_include_directories(${target} PRIVATE ${gen} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE korvane_cm_framework)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${exports} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME korvane_cm_${code}
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                        LINK_DEPENDS ${exports})
+  set_property(GLOBAL APPEND PROPERTY KORVANE_COUNTRY_MODULES ${target})
+endfunction()

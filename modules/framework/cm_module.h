@@ -1,0 +1,225 @@
+// The description of one country module and the state of its interface layer.
+// A module is one const CmModuleDesc plus its data files; the framework reads
+// the description, and the few procedures that differ between modules are
+// function pointers named in it.
+#pragma once
+
+#include <cstdint>
+
+#include "cm_abi.h"
+
+struct CmModuleDesc;
+struct CmModuleState;
+
+// ---- Neural omni-font model ----
+constexpr int kCmHiddenUnits = 30;
+constexpr int kCmMaxOutputs = 50;
+constexpr int kCmMaxClasses = 50;
+constexpr int kCmFeature12Count = 48;
+constexpr int kCmFeature13Count = 64;
+
+enum class CmNetVariant : int32_t { kA = 0, kB = 1 };
+
+// One fully connected two-layer perceptron in fixed point. The weight block holds
+// 30 + N biases (hidden, then output), 30 x I hidden weights unit by unit, then
+// N x 30 output weights output by output.
+struct CmTableNetwork {
+  int32_t inputs;
+  int32_t outputs;
+  CmNetVariant variant;
+  const int32_t* weights;
+};
+
+struct CmNeuralDesc {
+  const char* code;
+  const char* description;
+  const char* label_list;
+  const char* class_string;
+  int32_t declared_outputs;
+  CmTableNetwork net12;  // reads feature set 12
+  CmTableNetwork net13;  // reads feature set 13
+};
+
+using CmScoreProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                                 const int32_t* feature13, CmCharContext* context, int32_t* scores);
+
+// ---- Readchar model ----
+constexpr int kCmMaxFonts = 8;
+
+using CmStepProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s,
+                                CmCharContext* context, CmReadcharRequest* request);
+
+struct CmReadcharDesc {
+  const char* code;
+  const char* description;
+  const char* const* font_names;  // module code ":" font id
+  int32_t font_count;
+  CmStepProcedure procedure;
+  int32_t font_slot;     // which font name's index the outputs carry
+  int32_t neural_count;  // classes asked for by the neural operation
+  const char* font_list; // typefaces of the match requests; empty selects every one
+};
+
+// ---- Syntax model ----
+// One row of a geometry table (1/100 mm; -1 not given); a table ends with its
+// default row, whose character is 0.
+struct CmGeometryRow {
+  int32_t character;
+  int32_t gap_before;
+  int32_t width;
+  int32_t gap_after;
+  int32_t height;
+};
+
+// Geometry checks a syntax row asks for.
+enum : int32_t {
+  kGeoSpacing = 0x1,
+  kGeoLeftEdge = 0x2,
+  kGeoRightEdge = 0x4,
+  kGeoLineAlign = 0x8,
+  kGeoCentredLines = 0x10,
+  kGeoVerticalWindow = 0x20,
+  kGeoWideMark = 0x40,
+  kGeoTallEnds = 0x80,
+  kGeoPlateWidth = 0x100,
+  kGeoLineEnds = 0x200,
+};
+
+// One plate layout of the syntax table; the table ends with a null model name.
+struct CmSyntaxRow {
+  const char* model_name;
+  const char* patterns;  // alternatives separated by '|'
+  int32_t model_id;
+  const CmGeometryRow* geometry;
+  int32_t plate_width;  // 1/100 mm
+  int32_t flags;
+};
+
+// Character model of a layout row: spaces and width in the row's model units.
+struct CmSpacingEntry {
+  int32_t symbol;  // 0 in the default entry, which ends the table
+  int32_t before;
+  int32_t width;
+  int32_t after;
+};
+
+// One row of a layout-row table; the table ends with a null pattern list.
+struct CmLayoutRow {
+  const char* description;
+  const char* patterns;
+  int32_t unread;
+  const CmSpacingEntry* table;
+};
+
+// The measured and nominal centre distances of a layout-row check.
+struct CmRowSpacing {
+  int32_t unit_width;  // W
+  int32_t pair_count;
+  int32_t measured[CM_SYNTAX_MAX_LIST];
+  int32_t nominal[CM_SYNTAX_MAX_LIST];
+  int32_t deviation[CM_SYNTAX_MAX_LIST];  // per cent of W
+  char last_symbol;                       // symbol of the last boxed item
+};
+
+using CmSyntaxProcedure = int (*)(const CmModuleDesc& desc, CmSyntaxCandidate* candidate);
+// Decides whether the measured pairs of a layout row are within the module's tolerances.
+using CmSpacingRule = int (*)(int32_t row, const CmRowSpacing& spacing);
+
+struct CmSyntaxDesc {
+  const int32_t* char_map;  // 256 entries
+  const CmSyntaxTransition* transitions;
+  int32_t class_count;
+  const int32_t* accepting;  // ends with -1
+  CmSyntaxProcedure check;
+  const CmSyntaxRow* rows;         // reference generation
+  int32_t max_lines;               // text lines the line buffers take
+  const CmLayoutRow* layout_rows;  // layout-row checks
+  CmSpacingRule spacing_rule;
+};
+
+// ---- The module ----
+struct CmModuleDesc {
+  const char* code;
+  const char* version_text;
+  const char* version_major;
+  const char* version_minor;
+  const char* version_build;
+  const char* version_description;
+  const CmCountryInfo* country;
+  CmSyntaxDesc syntax;
+  const CmFontModel* font_model;  // null without template networks
+  CmNeuralDesc neural;
+  CmScoreProcedure score;
+  CmReadcharDesc readchar;
+};
+
+// The module's callbacks as the records carry them (thunks bound to the description).
+struct CmCallbacks {
+  CmCheckSyntax check;
+  CmScoreCharacter score;
+  CmReadcharStep step;
+};
+
+// Static state of the interface layer, one per module.
+struct CmModuleState {
+  int32_t initialised;
+  CmModelSet set;
+  CmCountryInfo country;
+  CmSyntaxModel syntax;
+  CmNeuralModel neural;
+  CmReadcharModel readchar;
+  int32_t output_map[kCmMaxClasses];
+  int32_t class_count;
+  int32_t font_slots[kCmMaxFonts];
+  int32_t* font_slot_pointers[kCmMaxFonts];
+};
+
+// ---- Interface layer ----
+int CmModuleInitialize(const CmModuleDesc& desc, const CmCallbacks& callbacks, CmModuleState* state,
+                       const char** module_version, const CmModelSet** models);
+int CmModuleFinalize(CmModuleState* state);
+const char* CmModuleVersion(const CmModuleDesc& desc, const char** major, const char** minor, const char** build,
+                            const char** description);
+int CmModuleLocalizedChar(int32_t character, uint16_t* out);
+
+// Record builders, in the order the initialisation runs them.
+int CmBuildSyntaxModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, CmModuleState* state,
+                       const CmSyntaxModel** slot);
+int CmBuildCountryInfo(const CmModuleDesc& desc, CmModuleState* state, const CmCountryInfo** slot);
+int CmBuildFontModel(const CmModuleDesc& desc, const CmFontModel** slot);
+int CmBuildNeuralModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, CmModuleState* state,
+                       const CmNeuralModel** slot);
+int CmBuildReadcharModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, CmModuleState* state,
+                         const CmReadcharModel** slot);
+
+// Result codes of the module layer.
+constexpr int kCmOk = 0;
+constexpr int kCmNoOutput = 2;
+constexpr int kCmBadLabelList = 5;
+
+// Binds a description to the four exports and the record callbacks of module CC.
+#define KORVANE_CM_MODULE(CC, DESC)                                                                             \
+  namespace {                                                                                                  \
+  CmModuleState g_cm_state;                                                                                    \
+  int CmThunkCheck(CmSyntaxCandidate* candidate) { return (DESC).syntax.check((DESC), candidate); }            \
+  int CmThunkScore(int32_t, const int32_t* f12, int32_t, const int32_t* f13, CmCharContext* context,           \
+                   int32_t* scores) {                                                                          \
+    return (DESC).score((DESC), g_cm_state, f12, f13, context, scores);                                       \
+  }                                                                                                            \
+  int CmThunkStep(CmReadcharState* s, CmCharContext* context, CmReadcharRequest* request) {                    \
+    return (DESC).readchar.procedure((DESC), g_cm_state, s, context, request);                                \
+  }                                                                                                            \
+  const CmCallbacks kCmCallbacks = {CmThunkCheck, CmThunkScore, CmThunkStep};                                  \
+  }                                                                                                            \
+  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const CmEngineCallbacks*,                    \
+                                                     const char** module_version, const CmModelSet** models) { \
+    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
+  }                                                                                                            \
+  extern "C" KORVANE_CM_EXPORT int CmFinalize_##CC(void) { return CmModuleFinalize(&g_cm_state); }             \
+  extern "C" KORVANE_CM_EXPORT const char* CmGetVersion_##CC(const char** major, const char** minor,           \
+                                                             const char** build, const char** description) {   \
+    return CmModuleVersion((DESC), major, minor, build, description);                                         \
+  }                                                                                                            \
+  extern "C" KORVANE_CM_EXPORT int CmGetLocalizedChar_##CC(int32_t character, uint16_t* out) {                 \
+    return CmModuleLocalizedChar(character, out);                                                             \
+  }

@@ -1,0 +1,115 @@
+// Layout-row check: the reading's layout text picks the first row that holds it,
+// the unit width W comes from the reading's span over its nominal span, and the
+// centre distance of every pair of consecutive boxed items is compared with the
+// row's character models.
+#include <cstring>
+
+#include "syntax_check.h"
+
+namespace {
+
+const CmSpacingEntry& EntryOf(const CmSpacingEntry* table, char symbol) {
+  const int32_t code = static_cast<unsigned char>(symbol);
+  while (table->symbol != 0 && (table->symbol & 0xFF) != code) ++table;
+  return *table;
+}
+
+int32_t Centre(const CmCharBox& b) { return (b.left + b.right) / 2; }
+
+}  // namespace
+
+int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c) {
+  char layout[CM_SYNTAX_MAX_LIST + 1];
+  const int32_t n = c.list_count < 0 ? 0 : c.list_count > CM_SYNTAX_MAX_LIST ? CM_SYNTAX_MAX_LIST : c.list_count;
+  for (int32_t i = 0; i < n; ++i) {
+    const char s = CmItemSymbol(c, i);
+    layout[i] = !CmItemBox(c, i) ? s : (s >= '0' && s <= '9') ? 'd' : 'l';
+  }
+  for (int32_t r = 0; desc.syntax.layout_rows && desc.syntax.layout_rows[r].patterns; ++r) {
+    const char* a = desc.syntax.layout_rows[r].patterns;
+    for (;;) {
+      const char* end = std::strchr(a, '|');
+      if (!end) end = a + std::strlen(a);
+      const char* s = a;
+      const char* e = end;
+      while (s < e && *s == ' ') ++s;
+      while (e > s && e[-1] == ' ') --e;
+      if (e - s == n && std::memcmp(s, layout, n) == 0) return r;
+      if (!*end) break;
+      a = end + 1;
+    }
+  }
+  return -1;
+}
+
+int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row, CmRowSpacing* out) {
+  const CmSpacingEntry* table = desc.syntax.layout_rows[row].table;
+  const int32_t n = c.list_count > CM_SYNTAX_MAX_LIST ? CM_SYNTAX_MAX_LIST : c.list_count;
+  if (n < 1) return 0;
+  int32_t first = CmItemBox(c, 0) ? 0 : 1;
+  int32_t last = CmItemBox(c, n - 1) ? n - 1 : n - 2;
+  // The span needs boxes at both ends; a reading without them cannot be measured.
+  if (first > last || !CmItemBox(c, first) || !CmItemBox(c, last)) return 0;
+  const int64_t span = static_cast<int64_t>(CmItemBox(c, last)->right) - CmItemBox(c, first)->left;
+  int64_t nominal_span = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    const CmSpacingEntry& e = EntryOf(table, CmItemSymbol(c, i));
+    nominal_span += e.width;
+    if (i > first) nominal_span += e.before;
+    if (i < last) nominal_span += e.after;
+  }
+  if (nominal_span <= 0) return 0;
+  const int64_t w = span * 100 / nominal_span;
+  if (w <= 0) return 0;
+  out->unit_width = static_cast<int32_t>(w);
+  out->pair_count = 0;
+  int32_t a = -1, unboxed = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    const CmCharBox* box = CmItemBox(c, i);
+    if (!box) {
+      if (a >= 0) unboxed = i;
+      continue;
+    }
+    if (a >= 0) {
+      const CmSpacingEntry& ea = EntryOf(table, CmItemSymbol(c, a));
+      const CmSpacingEntry& eb = EntryOf(table, CmItemSymbol(c, i));
+      int64_t distance = ea.after + (ea.width + eb.width) / 2 + eb.before;
+      if (unboxed >= 0) {
+        const CmSpacingEntry& eu = EntryOf(table, CmItemSymbol(c, unboxed));
+        distance += eu.before + eu.width + eu.after;
+      }
+      const int32_t k = out->pair_count++;
+      out->measured[k] = Centre(*box) - Centre(*CmItemBox(c, a));
+      out->nominal[k] = static_cast<int32_t>(distance * w / 100);
+      out->deviation[k] = static_cast<int32_t>((static_cast<int64_t>(out->measured[k]) - out->nominal[k]) * 100 / w);
+    }
+    a = i;
+    unboxed = -1;
+  }
+  out->last_symbol = CmItemSymbol(c, last);
+  return 1;
+}
+
+int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
+  const int32_t row = CmFindLayoutRow(desc, *c);
+  if (row < 0) return 0;
+  CmRowSpacing spacing;
+  if (!CmMeasureRowSpacing(desc, *c, row, &spacing) || !desc.syntax.spacing_rule(row, spacing)) return 0;
+  // The plate box runs over the boxed items: the first and last, and the mean top and bottom.
+  int32_t first = -1, last = -1, boxes = 0;
+  int64_t top = 0, bottom = 0;
+  for (int32_t i = 0; i < c->list_count && i < CM_SYNTAX_MAX_LIST; ++i) {
+    const CmCharBox* b = CmItemBox(*c, i);
+    if (!b) continue;
+    if (first < 0) first = i;
+    last = i;
+    top += b->top;
+    bottom += b->bottom;
+    ++boxes;
+  }
+  c->plate_box[0] = CmItemBox(*c, first)->left;
+  c->plate_box[1] = CmItemBox(*c, last)->right;
+  c->plate_box[2] = static_cast<int32_t>(top / boxes);
+  c->plate_box[3] = static_cast<int32_t>(bottom / boxes);
+  return 1;
+}

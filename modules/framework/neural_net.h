@@ -1,0 +1,22 @@
+// The neural omni-font model: label-list check, fixed-point networks and the scorer.
+#pragma once
+
+#include <cstdint>
+
+#include "cm_module.h"
+
+// Maps each class-string position to the network output that names its character.
+// 0, or 5 when the list does not fit the declared outputs or the class string.
+int CmCheckLabelList(const char* label_list, int32_t declared_outputs, const char* class_string,
+                     int32_t* output_map);
+
+// The sigmoid of the fixed-point networks: 0 at or below -cut, the maximum at or
+// above +cut, else max / (1 + e^(-sum / scale)) truncated.
+int32_t CmSigmoid(int32_t sum, int32_t scale, int32_t maximum);
+
+// Evaluates one network on its feature vector; writes N outputs 0..1024.
+void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs);
+
+// Standard scoring: score of position p = ((o1[k] + o2[k]) x 1000) / 2048 with k = map[p].
+int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                    const int32_t* feature13, CmCharContext* context, int32_t* scores);

@@ -1,0 +1,151 @@
+#include "readchar.h"
+
+#include <cstdio>
+#include <cstring>
+
+void CmCopyName(char* field, size_t size, const char* text) {
+  size_t n = text ? std::strlen(text) : 0;
+  if (n >= size) n = size - 1;
+  if (n) std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+namespace {
+
+constexpr const char* kRangeSet = "DEFAULT_RANGES";
+
+int32_t FontIndex(const CmModuleDesc& desc, const CmModuleState& state) {
+  const int32_t slot = desc.readchar.font_slot;
+  return slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
+}
+
+void ClassCopy(CmReadcharAlternative* alternative, const CmReadcharOperation& operation,
+               const CmNeuralCandidate& cls) {
+  alternative->model_code = operation.model_code;
+  alternative->symbol = cls.symbol;
+  alternative->score = cls.score;
+}
+
+void CandidateCopy(CmReadcharAlternative* alternative, const CmReadcharOperation& operation,
+                   const CmReadcharResult& result, int32_t k) {
+  std::memcpy(alternative->font_model_code, operation.font_model_code, sizeof alternative->font_model_code);
+  std::memcpy(alternative->range_set, operation.range_set, sizeof alternative->range_set);
+  std::memcpy(alternative->character_set, operation.character_set, sizeof alternative->character_set);
+  std::memcpy(alternative->font_list, operation.font_list, sizeof alternative->font_list);
+  alternative->template_height = result.template_height;
+  alternative->font_model_index = result.font_model_index;
+  alternative->match = result.candidates[k];
+}
+
+void NeuralRequest(const CmModuleDesc& desc, CmReadcharRequest* request) {
+  CmReadcharOperation& op = request->operations[0];
+  op.kind = CM_READCHAR_NEURAL;
+  op.count = desc.readchar.neural_count;
+  op.model_code = desc.neural.code;
+  request->operation_count = 1;
+}
+
+void MatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOperation* op) {
+  op->kind = CM_READCHAR_MATCH;
+  op->count = 1;
+  CmCopyName(op->font_model_code, sizeof op->font_model_code, desc.font_model ? desc.font_model->code : desc.code);
+  CmCopyName(op->range_set, sizeof op->range_set, kRangeSet);
+  char set[CM_CHARACTER_SET_SIZE];
+  std::snprintf(set, sizeof set, "Set_%c", symbol);
+  CmCopyName(op->character_set, sizeof op->character_set, set);
+  CmCopyName(op->font_list, sizeof op->font_list, desc.readchar.font_list);
+}
+
+// The engine's answer may hold fewer classes than were asked for; never read past it.
+int32_t ClassCount(const CmReadcharResult& result) {
+  int32_t n = result.class_count;
+  return n < 0 ? 0 : n > CM_READCHAR_MAX_CLASSES ? CM_READCHAR_MAX_CLASSES : n;
+}
+
+int32_t CandidateCount(const CmReadcharResult& result) {
+  int32_t n = result.candidate_count;
+  return n < 0 ? 0 : n > CM_READCHAR_MAX_CANDIDATES ? CM_READCHAR_MAX_CANDIDATES : n;
+}
+
+}  // namespace
+
+int CmReadcharSinglePass(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
+                         CmReadcharRequest* request) {
+  switch (s->step) {
+    case 0:
+      NeuralRequest(desc, request);
+      s->step = 1;
+      return 0;
+    case 1: {
+      CmReadcharOperation& op = request->operations[0];
+      const CmReadcharResult& result = request->results[0];
+      s->alternative_count = 0;
+      if (ClassCount(result) >= 1) {
+        ClassCopy(&s->alternatives[0], op, result.classes[0]);
+        s->alternative_count = 1;
+      }
+      for (int32_t k = 0; k < s->alternative_count; ++k) {
+        CmReadcharAlternative& a = s->alternatives[k];
+        a.font_index = FontIndex(desc, state);
+        a.output_symbol = a.symbol;
+        a.output_score = a.score;
+      }
+      op.kind = CM_READCHAR_OUTPUT;
+      request->operation_count = 1;
+      s->step = 2;
+      return 0;
+    }
+    default:
+      request->operation_count = 0;
+      return 0;
+  }
+}
+
+int CmReadcharPairedSet(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
+                        CmReadcharRequest* request) {
+  switch (s->step) {
+    case 0:
+      NeuralRequest(desc, request);
+      s->step = 1;
+      return 0;
+    case 1: {
+      const CmReadcharResult& result = request->results[0];
+      if (ClassCount(result) < 1) {
+        // Nothing to verify: end without output, so the engine falls back to its placeholders.
+        s->alternative_count = 0;
+        request->operation_count = 0;
+        s->step = 3;
+        return 0;
+      }
+      const CmReadcharOperation neural = request->operations[0];
+      ClassCopy(&s->alternatives[0], neural, result.classes[0]);
+      ClassCopy(&s->alternatives[1], neural, result.classes[0]);
+      s->alternative_count = 2;
+      MatchRequest(desc, result.classes[0].symbol, &request->operations[0]);
+      request->operation_count = 1;
+      s->step = 2;
+      return 0;
+    }
+    case 2: {
+      CmReadcharOperation& op = request->operations[0];
+      const CmReadcharResult& result = request->results[0];
+      // Only the alternatives step 1 filled with the best class can take a candidate.
+      const int32_t n = CandidateCount(result) < 2 ? CandidateCount(result) : 2;
+      for (int32_t k = 0; k < n; ++k) CandidateCopy(&s->alternatives[k], op, result, k);
+      s->alternative_count = n;
+      op.kind = CM_READCHAR_OUTPUT_VERIFIED;
+      for (int32_t k = 0; k < s->alternative_count; ++k) {
+        CmReadcharAlternative& a = s->alternatives[k];
+        a.font_index = FontIndex(desc, state);
+        a.output_symbol = a.match.symbol;
+        a.output_score = a.score;
+      }
+      request->operation_count = 1;
+      s->step = 3;
+      return 0;
+    }
+    default:
+      request->operation_count = 0;
+      return 0;
+  }
+}

@@ -1,0 +1,55 @@
+// Syntax checks of the small modules: the syntax-row framework with its geometry
+// checks, and the layout-row spacing check.
+#pragma once
+
+#include <cstdint>
+
+#include "cm_module.h"
+
+constexpr int kCmMaxLines = 3;
+constexpr int kCmLineItems = CM_SYNTAX_MAX_LIST;
+constexpr int kCmMaxRowHits = 100;
+
+// One text line of a candidate, built anew for every syntax row tried.
+struct CmPlateLine {
+  int32_t left;
+  int32_t right;
+  int32_t top;
+  int32_t bottom;
+  int32_t first;  // list index of the first boxed item
+  int32_t last;
+  int32_t model[kCmLineItems][4];  // model left, right, top, bottom (1/100 mm)
+  int32_t confidence[kCmLineItems];
+  char symbol[kCmLineItems];
+  int32_t count;
+};
+
+// Candidate access.
+const CmPlateArea* CmCandidateArea(const CmSyntaxCandidate& c);
+// The box of list item i, or null when it has none.
+const CmCharBox* CmItemBox(const CmSyntaxCandidate& c, int32_t i);
+char CmItemSymbol(const CmSyntaxCandidate& c, int32_t i);
+
+// 1 when the whole text matches the pattern's first `length` characters.
+int CmMatchSyntaxPattern(const char* text, const int32_t* has_box, const char* pattern, int32_t length);
+// Row indexes whose alternatives match the candidate's symbols, one per matching alternative.
+int CmFindSyntaxRows(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t* rows);
+// Inserts a '/' list item before list position j: 1, or 0 when the candidate is full.
+int CmInsertRowBreak(CmSyntaxCandidate* c, int32_t j);
+
+int32_t CmGeometryWidth(const CmModuleDesc& desc, int32_t row, char symbol);
+int32_t CmGeometryHeight(const CmModuleDesc& desc, int32_t row, char symbol);
+
+// Builds the lines for syntax row `row` and runs the row's checks: 1 when the row fits.
+int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row, CmPlateLine* lines,
+                         int32_t* line_count);
+
+// The reference-generation callback.
+int CmCheckSyntaxRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// The layout-row callback: the reading's layout text picks the first fitting row and
+// the module's spacing rule judges its centre distances.
+int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c);
+// 0 when the row cannot be measured (no boxes at the ends, or a zero unit width).
+int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row, CmRowSpacing* spacing);
+int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);

@@ -1,0 +1,167 @@
+// Trains a module's neural omni-font model offline, reproducibly:
+//   korvane-cm-train TRAINING OUT [--threads N]
+// renders the training set from the spec's fonts and seed, measures it with the
+// engine's feature code, trains one 30-hidden-unit perceptron per feature set in
+// floating point, quantises both to the fixed-point tables of their variants, and
+// checks on a validation set (other seeds) that the fixed-point networks pick the
+// same top class as the float ones. Writes the networks in the data format of
+// korvane-cm-datagen, with the figures of the run in its header.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "cm_module.h"
+#include "mlp.h"
+#include "neural/neural_library.h"
+#include "neural_net.h"
+#include "training_spec.h"
+
+namespace {
+
+using training::Mlp;
+using training::Sample;
+
+// Weights stay within this bound, so no product of a weight and a feature value
+// (at most 65535) leaves 32 bits.
+constexpr int32_t kWeightLimit = 30000;
+
+std::vector<double> Inputs(const std::vector<Sample>& samples, bool f13) {
+  const int n = f13 ? 64 : 48;
+  std::vector<double> x;
+  x.reserve(samples.size() * n);
+  for (const Sample& s : samples)
+    for (int i = 0; i < n; ++i) x.push_back((f13 ? s.f13[i] : s.f12[i]) / 1024.0);
+  return x;
+}
+
+struct Figures {
+  int count = 0, float_correct = 0, fixed_correct = 0, agree = 0;
+};
+
+Figures Measure(const std::vector<Sample>& samples, const Mlp& m12, const Mlp& m13, const CmTableNetwork& t12,
+                const CmTableNetwork& t13) {
+  Figures f;
+  const int n = m12.outputs;
+  std::vector<double> h(30), o12(n), o13(n), x12(48), x13(64);
+  int32_t q12[kCmMaxOutputs], q13[kCmMaxOutputs];
+  for (const Sample& s : samples) {
+    for (int i = 0; i < 48; ++i) x12[i] = s.f12[i] / 1024.0;
+    for (int i = 0; i < 64; ++i) x13[i] = s.f13[i] / 1024.0;
+    m12.Forward(x12.data(), h.data(), o12.data());
+    m13.Forward(x13.data(), h.data(), o13.data());
+    CmEvaluateTableNetwork(t12, s.f12, q12);
+    CmEvaluateTableNetwork(t13, s.f13, q13);
+    int best_float = 0, best_fixed = 0;
+    for (int k = 1; k < n; ++k) {
+      if (o12[k] + o13[k] > o12[best_float] + o13[best_float]) best_float = k;
+      if ((q12[k] + q13[k]) * 1000 / 2048 > (q12[best_fixed] + q13[best_fixed]) * 1000 / 2048) best_fixed = k;
+    }
+    ++f.count;
+    f.float_correct += best_float == s.label;
+    f.fixed_correct += best_fixed == s.label;
+    f.agree += best_float == best_fixed;
+  }
+  return f;
+}
+
+void WriteBlock(std::ostream& out, int set, bool b, const Mlp& m, const std::vector<int32_t>& block) {
+  out << "net " << set << " " << (b ? "B" : "A") << " " << m.inputs << " " << m.outputs << "\n";
+  size_t at = 0;
+  auto line = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) out << (i ? " " : "") << block[at++];
+    out << "\n";
+  };
+  line(30);
+  line(m.outputs);
+  for (int j = 0; j < 30; ++j) line(m.inputs);
+  for (int k = 0; k < m.outputs; ++k) line(30);
+}
+
+double Percent(int a, int b) { return b ? 100.0 * a / b : 0.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: korvane-cm-train TRAINING OUT [--threads N]\n";
+    return 2;
+  }
+  int threads = static_cast<int>(std::thread::hardware_concurrency());
+  for (int i = 3; i + 1 < argc; i += 2)
+    if (std::string(argv[i]) == "--threads") threads = std::atoi(argv[i + 1]);
+  const training::TrainingSpec spec = training::ReadTrainingSpec(argv[1]);
+  PreprocInitialize();
+
+  std::vector<Sample> train;
+  for (int degraded = 0; degraded < 2; ++degraded) {
+    auto part = training::MakeSamples(
+        training::MakeRequest(spec, spec.fonts, spec.samples, spec.seed * 10 + 1 + degraded,
+                              training::TrainingVariation(degraded)),
+        threads);
+    train.insert(train.end(), part.begin(), part.end());
+  }
+  std::vector<Sample> validation;
+  for (int degraded = 0; degraded < 2; ++degraded) {
+    auto part = training::MakeSamples(
+        training::MakeRequest(spec, spec.fonts, std::max(10, spec.samples / 5), spec.seed * 10 + 5 + degraded,
+                              training::TrainingVariation(degraded)),
+        threads);
+    validation.insert(validation.end(), part.begin(), part.end());
+  }
+  std::cout << "training samples " << train.size() << ", validation samples " << validation.size() << "\n";
+
+  std::vector<int> labels;
+  for (const Sample& s : train) labels.push_back(s.label);
+  std::mt19937_64 init(spec.seed);
+  Mlp m12(48, spec.outputs, init), m13(64, spec.outputs, init);
+  training::TrainOptions options;
+  options.epochs = spec.epochs;
+  options.seed = spec.seed;
+  training::Train(m12, Inputs(train, false), labels, options);
+  options.seed = spec.seed + 1;
+  training::Train(m13, Inputs(train, true), labels, options);
+
+  std::vector<int32_t> w12, w13;
+  const int clipped = training::Quantise(m12, spec.variant_b[0], kWeightLimit, &w12) +
+                      training::Quantise(m13, spec.variant_b[1], kWeightLimit, &w13);
+  const CmTableNetwork t12{48, spec.outputs, spec.variant_b[0] ? CmNetVariant::kB : CmNetVariant::kA, w12.data()};
+  const CmTableNetwork t13{64, spec.outputs, spec.variant_b[1] ? CmNetVariant::kB : CmNetVariant::kA, w13.data()};
+  const Figures fv = Measure(validation, m12, m13, t12, t13);
+  const Figures ft = Measure(train, m12, m13, t12, t13);
+  char report[512];
+  std::snprintf(report, sizeof report,
+                "# seed %llu, %zu training samples, %d epochs; clipped weights %d\n"
+                "# training top-1: float %.2f %%, fixed point %.2f %%\n"
+                "# validation (%d samples, other seeds): float %.2f %%, fixed point %.2f %%, top classes agree "
+                "%.2f %%\n",
+                static_cast<unsigned long long>(spec.seed), train.size(), spec.epochs, clipped,
+                Percent(ft.float_correct, ft.count), Percent(ft.fixed_correct, ft.count), fv.count,
+                Percent(fv.float_correct, fv.count), Percent(fv.fixed_correct, fv.count), Percent(fv.agree, fv.count));
+  std::cout << report;
+  // The fixed-point tables must decide as the float networks do.
+  if (Percent(fv.agree, fv.count) < 99.5) {
+    std::cerr << "fixed-point and float top classes disagree too often; nothing written\n";
+    return 1;
+  }
+  std::ostringstream out;
+  out << "# Neural networks trained by korvane-cm-train from the module's training.txt.\n" << report;
+  WriteBlock(out, 12, spec.variant_b[0], m12, w12);
+  WriteBlock(out, 13, spec.variant_b[1], m13, w13);
+  const std::string temp = std::string(argv[2]) + ".tmp";
+  {
+    std::ofstream f(temp);
+    f << out.str();
+    if (!f) {
+      std::cerr << "cannot write " << temp << "\n";
+      return 1;
+    }
+  }
+  if (std::rename(temp.c_str(), argv[2]) != 0) {
+    std::cerr << "cannot rename to " << argv[2] << "\n";
+    return 1;
+  }
+  return 0;
+}

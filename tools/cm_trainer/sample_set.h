@@ -1,0 +1,58 @@
+// Character samples for training and measuring a module's neural model: glyphs
+// rendered and degraded, cut as the engine's character finding cuts a piece, and
+// measured with the engine's own feature code (sets 12 and 13).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "glyph_render.h"
+
+namespace training {
+
+struct Sample {
+  int32_t f12[48];
+  int32_t f13[64];
+  int label;       // network output
+  char character;  // the rendered character
+};
+
+// How the glyphs of a set vary.
+struct Variation {
+  int min_height = 16, max_height = 44;
+  double min_width_factor = 0.8, max_width_factor = 1.3;
+  double max_slant = 0.0;
+  double min_stroke = 0.0, max_stroke = 0.0;
+  double min_blur = 0.0, max_blur = 0.0;  // sigma per 20 rows of ink height
+  double min_noise = 0.0, max_noise = 0.0;
+  int min_contrast = 200;                 // background minus ink level
+  bool phase = true;
+};
+
+// The training mixture: mostly degraded, down to 9 rows.
+Variation TrainingVariation(bool degraded);
+// The measuring sets: clean glyphs, and degraded ones at 10 rows.
+Variation CleanVariation();
+Variation DegradedVariation();
+
+struct Request {
+  std::vector<std::string> fonts;
+  std::string characters;       // one per label entry character, in class order
+  std::vector<int> labels;      // output of each character
+  int per_character_and_font = 100;
+  uint64_t seed = 1;
+  Variation variation;
+};
+
+// Renders and measures the set; deterministic for a request, whatever the thread count.
+std::vector<Sample> MakeSamples(const Request& request, int threads);
+
+// One piece as the engine would cut it, or an empty picture when nothing is left.
+glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font, char character,
+                       const Variation& v, uint64_t seed);
+
+// The engine's features of a piece; false when the engine refuses it.
+bool Features(const glyphs::Grey& piece, int32_t* f12, int32_t* f13);
+
+}  // namespace training

@@ -1,0 +1,39 @@
+// The training description of a module's neural model (modules/<CC>/data/training.txt):
+//   classes CHARS          the class string
+//   labels LIST            the label list (comma-separated outputs)
+//   variants V12 V13       A or B for the feature-set-12 and feature-set-13 networks
+//   fonts NAME...          the fonts the training renders with
+//   samples N              samples per character, font and kind (clean, degraded)
+//   seed N                 the base seed
+//   epochs N
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sample_set.h"
+
+namespace training {
+
+struct TrainingSpec {
+  std::string classes;
+  std::string labels;
+  bool variant_b[2] = {false, false};
+  std::vector<std::string> fonts;
+  int samples = 200;
+  uint64_t seed = 1;
+  int epochs = 40;
+  int outputs = 0;
+  // Characters to render (every class character) and their outputs.
+  std::string characters;
+  std::vector<int> character_outputs;
+};
+
+TrainingSpec ReadTrainingSpec(const std::string& path);
+
+// A sample request for the spec's characters.
+Request MakeRequest(const TrainingSpec& spec, const std::vector<std::string>& fonts, int per_character_and_font,
+                    uint64_t seed, const Variation& variation);
+
+}  // namespace training
