@@ -172,7 +172,153 @@ KORVANE_API KorvaneReturnCode KorvaneCreateResampledImage(KorvaneImage* image, i
 KORVANE_API KorvaneReturnCode KorvaneCreateClonedImage(KorvaneImage* image, KorvaneImage** clone);
 
 /* ---- Settings objects and files ---- */
+typedef struct KorvaneSettingsRecord* KorvaneSettings;
+
+/* Named setting values: one table per group; the names are also written in
+   settings files and generated settings code. */
+#define KORVANE_CAMERA_POSITION_TABLE(X) \
+  X(KORVANE_POSITION_PORTAL, 1)          \
+  X(KORVANE_POSITION_TRIPOD_LEFT, 2)     \
+  X(KORVANE_POSITION_TRIPOD_RIGHT, 4)    \
+  X(KORVANE_POSITION_POLE_LEFT, 8)       \
+  X(KORVANE_POSITION_LEFT, 10)           \
+  X(KORVANE_POSITION_POLE_RIGHT, 16)     \
+  X(KORVANE_POSITION_RIGHT, 20)          \
+  X(KORVANE_POSITION_SIDE, 30)           \
+  X(KORVANE_POSITION_HANDHELD, 32)       \
+  X(KORVANE_POSITION_ANY, 63)
+#define KORVANE_CAPTURE_TYPE_TABLE(X)   \
+  X(KORVANE_CAPTURE_NON_INTERLACED, 1)  \
+  X(KORVANE_CAPTURE_INTERLACED_FULL, 2) \
+  X(KORVANE_CAPTURE_INTERLACED_HALF, 3)
+#define KORVANE_ORIENTATION_TABLE(X) \
+  X(KORVANE_ORIENTATION_NORMAL, 1)   \
+  X(KORVANE_ORIENTATION_90, 2)       \
+  X(KORVANE_ORIENTATION_180, 3)      \
+  X(KORVANE_ORIENTATION_270, 4)      \
+  X(KORVANE_ORIENTATION_FLIP, 5)     \
+  X(KORVANE_ORIENTATION_90FLIP, 6)   \
+  X(KORVANE_ORIENTATION_180FLIP, 7)  \
+  X(KORVANE_ORIENTATION_270FLIP, 8)
+#define KORVANE_VISIBLE_SIDE_TABLE(X) \
+  X(KORVANE_VISIBLE_FRONT, 1)         \
+  X(KORVANE_VISIBLE_REAR, 2)          \
+  X(KORVANE_VISIBLE_ANY, 3)
+#define KORVANE_STEPS_TABLE(X) \
+  X(KORVANE_STEPS_ALL, 1)      \
+  X(KORVANE_STEPS_SEGMENTATION_ONLY, 2)
+#define KORVANE_SPECIAL_VALUE_TABLE(X) \
+  X(KORVANE_ALL_IMAGE_SIZES, -1)       \
+  X(KORVANE_READ_ALL_PLATES, -1)       \
+  X(KORVANE_NO_TIME_LIMIT, -1)         \
+  X(KORVANE_NO_CONFIDENCE_LIMIT, 1000) \
+  X(KORVANE_NO_COMPLEXITY_LIMIT, 10)   \
+  X(KORVANE_NO_REJECT_CONFIDENCE, -1)
+
+#define KORVANE_NAMED_VALUE_ENTRY(name, value) name = value,
+enum { KORVANE_CAMERA_POSITION_TABLE(KORVANE_NAMED_VALUE_ENTRY) };
+enum { KORVANE_CAPTURE_TYPE_TABLE(KORVANE_NAMED_VALUE_ENTRY) };
+enum { KORVANE_ORIENTATION_TABLE(KORVANE_NAMED_VALUE_ENTRY) };
+enum { KORVANE_VISIBLE_SIDE_TABLE(KORVANE_NAMED_VALUE_ENTRY) };
+enum { KORVANE_STEPS_TABLE(KORVANE_NAMED_VALUE_ENTRY) };
+enum { KORVANE_SPECIAL_VALUE_TABLE(KORVANE_NAMED_VALUE_ENTRY) };
+#undef KORVANE_NAMED_VALUE_ENTRY
+
+KORVANE_API KorvaneReturnCode KorvaneCreateSettings(const char* name, KorvaneSettings* settings);
+KORVANE_API KorvaneReturnCode KorvaneCopySettings(KorvaneSettings destination, KorvaneSettings source);
+KORVANE_API KorvaneReturnCode KorvaneDestroySettings(KorvaneSettings settings);
+
+KORVANE_API KorvaneReturnCode KorvaneSetAreaOfInterest(KorvaneSettings settings, int32_t top, int32_t left,
+                                                       int32_t bottom, int32_t right);
+KORVANE_API KorvaneReturnCode KorvaneSetCameraPosition(KorvaneSettings settings, int32_t position);
+KORVANE_API KorvaneReturnCode KorvaneSetVisibleVehicleSide(KorvaneSettings settings, int32_t side);
+KORVANE_API KorvaneReturnCode KorvaneSetCharacterSize(KorvaneSettings settings, int32_t minimum, int32_t maximum);
+/* mask: rows x columns bytes, row after row; a non-zero byte marks a cell of the area. */
+KORVANE_API KorvaneReturnCode KorvaneSetComplexAreaOfInterest(KorvaneSettings settings, const uint8_t* mask,
+                                                              int32_t rows, int32_t columns, int32_t invert);
+/* The same with a mask of digit characters, as generated settings code writes it:
+   '0' (and a zero byte) is outside the area, any other character inside. */
+KORVANE_API KorvaneReturnCode KorvaneSetComplexAreaOfInterestDigits(KorvaneSettings settings, const char* mask,
+                                                                    int32_t rows, int32_t columns, int32_t invert);
+KORVANE_API KorvaneReturnCode KorvaneSetCountries(KorvaneSettings settings, const char* countries);
+KORVANE_API KorvaneReturnCode KorvaneSetImageCaptureType(KorvaneSettings settings, int32_t capture_type);
+KORVANE_API KorvaneReturnCode KorvaneSetImageColorInversion(KorvaneSettings settings, int32_t inversion);
+KORVANE_API KorvaneReturnCode KorvaneSetImageOrientation(KorvaneSettings settings, int32_t orientation);
+KORVANE_API KorvaneReturnCode KorvaneSetImageSize(KorvaneSettings settings, int32_t height, int32_t width);
+KORVANE_API KorvaneReturnCode KorvaneSetMaxNumberOfPlates(KorvaneSettings settings, int32_t number);
+KORVANE_API KorvaneReturnCode KorvaneSetRecognitionSteps(KorvaneSettings settings, int32_t steps);
+KORVANE_API KorvaneReturnCode KorvaneSetReferenceFrame(KorvaneSettings settings, int32_t tl_y, int32_t tl_x,
+                                                       int32_t tr_y, int32_t tr_x, int32_t br_y, int32_t br_x,
+                                                       int32_t bl_y, int32_t bl_x, int32_t height, int32_t width);
+/* Readings at or below the confidence are not reported; negative: KORVANE_NO_REJECT_CONFIDENCE. */
+KORVANE_API KorvaneReturnCode KorvaneSetRejectConfidence(KorvaneSettings settings, int32_t confidence);
+KORVANE_API KorvaneReturnCode KorvaneSetStoppingCriteria(KorvaneSettings settings, int32_t max_time,
+                                                         int32_t min_confidence, int32_t complexity);
+KORVANE_API KorvaneReturnCode KorvaneSetSystemComplexity(KorvaneSettings settings, int32_t complexity);
+
+/* Texts and the mask stay owned by the settings. */
+KORVANE_API KorvaneReturnCode KorvaneGetSettingsName(KorvaneSettings settings, const char** name);
+KORVANE_API KorvaneReturnCode KorvaneGetAreaOfInterest(KorvaneSettings settings, int32_t* top, int32_t* left,
+                                                       int32_t* bottom, int32_t* right);
+KORVANE_API KorvaneReturnCode KorvaneGetCameraPosition(KorvaneSettings settings, int32_t* position);
+KORVANE_API KorvaneReturnCode KorvaneGetCharacterSize(KorvaneSettings settings, int32_t* minimum, int32_t* maximum);
+KORVANE_API KorvaneReturnCode KorvaneGetComplexAreaOfInterest(KorvaneSettings settings, const uint8_t** mask,
+                                                              int32_t* rows, int32_t* columns, int32_t* invert);
+KORVANE_API KorvaneReturnCode KorvaneGetCountries(KorvaneSettings settings, const char** countries);
+KORVANE_API KorvaneReturnCode KorvaneGetImageCaptureType(KorvaneSettings settings, int32_t* capture_type);
+KORVANE_API KorvaneReturnCode KorvaneGetImageColorInversion(KorvaneSettings settings, int32_t* inversion);
+KORVANE_API KorvaneReturnCode KorvaneGetImageOrientation(KorvaneSettings settings, int32_t* orientation);
+KORVANE_API KorvaneReturnCode KorvaneGetImageSize(KorvaneSettings settings, int32_t* height, int32_t* width);
+KORVANE_API KorvaneReturnCode KorvaneGetMaxNumberOfPlates(KorvaneSettings settings, int32_t* number);
+KORVANE_API KorvaneReturnCode KorvaneGetRecognitionSteps(KorvaneSettings settings, int32_t* steps);
+KORVANE_API KorvaneReturnCode KorvaneGetReferenceFrame(KorvaneSettings settings, int32_t* tl_y, int32_t* tl_x,
+                                                       int32_t* tr_y, int32_t* tr_x, int32_t* br_y, int32_t* br_x,
+                                                       int32_t* bl_y, int32_t* bl_x, int32_t* height,
+                                                       int32_t* width);
+KORVANE_API KorvaneReturnCode KorvaneGetStoppingCriteria(KorvaneSettings settings, int32_t* max_time,
+                                                         int32_t* min_confidence, int32_t* complexity);
+KORVANE_API KorvaneReturnCode KorvaneGetVisibleVehicleSide(KorvaneSettings settings, int32_t* side);
+
+/* Settings files (XML-like text) and settings as C source. length: the buffer size on entry,
+   the size needed (text and its terminating zero) on return. */
+KORVANE_API KorvaneReturnCode KorvaneGetSettings(KorvaneSettings settings, char* buffer, int32_t* length);
+KORVANE_API KorvaneReturnCode KorvaneSaveSettings(const char* file_name, KorvaneSettings settings);
+KORVANE_API KorvaneReturnCode KorvaneLoadSettings(const char* file_name, KorvaneSettings* settings);
+KORVANE_API KorvaneReturnCode KorvaneLoadBufferSettings(const char* text, KorvaneSettings* settings);
+KORVANE_API KorvaneReturnCode KorvaneSaveSettingsAsCode(const char* file_name, KorvaneSettings settings);
+
+/* Generated settings code hands the mask as string literals of digits; C code reaches the
+   digit form through the same name. */
+#if !defined(__cplusplus) && !defined(KORVANE_BUILD) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define KorvaneSetComplexAreaOfInterest(settings, mask, rows, columns, invert)                          \
+  _Generic((mask), char*: KorvaneSetComplexAreaOfInterestDigits, const char*: KorvaneSetComplexAreaOfInterestDigits, \
+           default: KorvaneSetComplexAreaOfInterest)(settings, mask, rows, columns, invert)
+#endif
+#ifdef __cplusplus
+extern "C++" inline KorvaneReturnCode KorvaneSetComplexAreaOfInterest(KorvaneSettings settings, const char* mask,
+                                                                      int32_t rows, int32_t columns, int32_t invert) {
+  return KorvaneSetComplexAreaOfInterestDigits(settings, mask, rows, columns, invert);
+}
+#endif
+
 /* ---- Syntax, countries and plate styles ---- */
+/* result: 1 when the letters and digits of text fit one of the plate styles, else 0. */
+KORVANE_API KorvaneReturnCode KorvaneCheckPlateRegistrationNumber(const char* text, const char* styles,
+                                                                  int32_t* result);
+/* candidates: per position the symbols it may hold, positions separated by tabs. The buffer
+   receives option text, tab, country code for every option, options separated by tabs.
+   length: the buffer size on entry, the size needed on return. */
+KORVANE_API KorvaneReturnCode KorvaneGetSyntaxOptions(const char* candidates, const char* styles, char* buffer,
+                                                      int32_t* length);
+KORVANE_API KorvaneReturnCode KorvaneGetModuleDescription(const char* country, const char** description);
+KORVANE_API KorvaneReturnCode KorvaneGetNofSupportedPlateStyles(const char* country, int32_t* count);
+/* The example pictures are new images the caller destroys (null where the style has none);
+   the texts stay the library's. */
+KORVANE_API KorvaneReturnCode KorvaneGetSupportedPlateStyle(const char* country, int32_t index,
+                                                            KorvaneImage** picture1, KorvaneImage** picture2,
+                                                            KorvaneImage** picture3, const char** description,
+                                                            const char** syntax);
+KORVANE_API KorvaneReturnCode KorvaneGetLocalizedChar(const char* country, char character, uint16_t* localized);
 
 #ifdef __cplusplus
 }

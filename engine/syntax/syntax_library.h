@@ -1,7 +1,4 @@
+// Start-up and shut-down of the syntax module (the whole interface is in syntax.h).
 #pragma once
 
-const char* SyntaxGetVersion(const char** major, const char** minor, const char** build, const char** name);
-// 0; -16 version refused; -7 the country list cannot be copied.
-int SyntaxInitialize(const char* version, const char* usable_countries);
-void SyntaxFinalize();
-int SyntaxIsInitialized();
+#include "syntax.h"
