@@ -186,9 +186,14 @@ int FontFinalize() {
 }
 
 int FontFreeTemplates() {
-  // The modules' decoded templates are theirs; only the engine's copies go.
   for (auto& row : g_models)
-    for (auto& net : row.networks) OsMutexClose(&net.lock);
+    for (auto& net : row.networks) {
+      // Each describe decoded templates that only the network can free; without this every
+      // start-up after a shut-down would leave the previous ones behind. A module that the
+      // registry has already unloaded cannot be called, and its templates stay.
+      if (!row.from_registry || CsIsInitialized()) net.entry(CM_MATCH_FREE_TEMPLATES, &net.descriptor);
+      OsMutexClose(&net.lock);
+    }
   g_models.clear();
   g_models.shrink_to_fit();
   return 0;
@@ -198,7 +203,11 @@ void FontLoadCountryTemplates(const char* list) {
   // A country without font model is skipped silently.
   ForEachCountryCode(list, [](const char* code) {
     const CmFontModel* model = nullptr;
-    if (CsGetFontModel(code, &model) == 0 && model) FontAddTemplates(model);
+    if (CsGetFontModel(code, &model) == 0 && model) {
+      const size_t rows = g_models.size();
+      FontAddTemplates(model);
+      if (g_models.size() > rows) g_models.back().from_registry = true;
+    }
   });
 }
 

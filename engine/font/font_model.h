@@ -58,6 +58,7 @@ struct FontModelRow {
   std::vector<FontCharacterSet> sets;
   std::vector<std::string> range_sets;
   int32_t normal_height = -1;
+  bool from_registry = false;  // its networks live in a module the registry loaded
 };
 
 // One per character and font model: the scaled character, a window per network and the maps.

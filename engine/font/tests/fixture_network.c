@@ -106,6 +106,10 @@ void FixtureNetworkEntry(FixtureNetwork* network, uint32_t operation, CmMatchDes
     case CM_MATCH_FREE_TEMPLATES:
       for (int32_t t = 0; t < network->count; ++t) free((void*)descriptor->templates[t]);
       free((void*)descriptor->templates);
+      /* The scratch goes with the templates, the last thing the engine asks of a network. */
+      free(network->window);
+      network->window = NULL;
+      network->window_size = 0;
       break;
     default:
       break;
