@@ -27,7 +27,10 @@ bool Target(const ImageArray& s, const ImageArray* given, Ratio r, ImageArray* o
     return true;
   }
   *out = ImCreateArray(h, w, s.kind);
-  return ImArrayValid(*out);
+  if (!ImArrayValid(*out)) return false;
+  // A source smaller than one block leaves target samples no block fills: they are 0.
+  if (s.height / r.in * r.out < h || s.width / r.in * r.out < w) ImClearArray(*out);
+  return true;
 }
 
 // Blocks that fit wholly in both the source and the target.

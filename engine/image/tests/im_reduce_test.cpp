@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "im_reduce.h"
+#include "image_test_util.h"
+
+namespace {
+
+using Reduction = ImageArray (*)(const ImageArray&, const ImageArray*);
+
+struct SizeCase {
+  const char* name;
+  Reduction reduce;
+  int32_t rows, columns;  // of a 10 x 10 source
+};
+
+const SizeCase kSizes[] = {
+    {"3/4", ImReduceThreeQuarters, 6, 6}, {"2/3", ImReduceTwoThirds, 6, 6}, {"1/2", ImReduceByTwo, 5, 5},
+    {"2/5", ImReduceTwoFifths, 4, 4},     {"1/3", ImReduceByThree, 3, 3},   {"1/4", ImReduceByFour, 2, 2},
+    {"1/5", ImReduceByFive, 2, 2},        {"1/8", ImReduceByEight, 1, 1},   {"1/16", ImReduceBySixteen, 1, 1},
+};
+
+TEST(Reduce, TargetSizesAndUniformValues) {
+  for (int kind : {1, 3, 5}) {
+    OwnedArray src(FilledArray(10, 10, kind, kind == 1 ? 201 : 3001));
+    for (const SizeCase& c : kSizes) {
+      OwnedArray t(c.reduce(*src, nullptr));
+      ASSERT_TRUE(t.valid()) << c.name;
+      EXPECT_EQ(t->kind, kind);
+      EXPECT_EQ(t->height, c.rows) << c.name;
+      EXPECT_EQ(t->width, c.columns) << c.name;
+      const int v = kind == 1 ? t->grey8[t->height - 1][t->width - 1] : t->grey16[t->height - 1][t->width - 1];
+      // 1/16 of 10 x 10: the second step's 4 x 4 block does not fit its 2 x 2 source.
+      EXPECT_EQ(v, std::string(c.name) == "1/16" ? 0 : kind == 1 ? 201 : 3001) << c.name;
+    }
+  }
+}
+
+TEST(Reduce, HalvingTruncates) {
+  OwnedArray a(GreyArray({{255, 255}, {255, 254}}));
+  OwnedArray t(ImReduceByTwo(*a));
+  EXPECT_EQ(t->grey8[0][0], 254);
+}
+
+TEST(Reduce, ThreeQuartersWeightsByCoveredArea) {
+  OwnedArray a(FilledArray(4, 4, 1, 0));
+  a->grey8[0][0] = 160;  // covered 9/16 by target (0, 0), nothing else
+  a->grey8[1][1] = 64;   // 1/16 of (0, 0), 2/16 of (0, 1) and (1, 0), 1/4 of (1, 1)
+  OwnedArray t(ImReduceThreeQuarters(*a));
+  EXPECT_EQ(t->grey8[0][0], (9 * 160 + 64) / 16);
+  EXPECT_EQ(t->grey8[0][1], 2 * 64 / 16);
+  EXPECT_EQ(t->grey8[1][0], 2 * 64 / 16);
+  EXPECT_EQ(t->grey8[1][1], 64 / 4);
+  EXPECT_EQ(t->grey8[2][2], 0);
+}
+
+TEST(Reduce, TwoFifthsAndTwoThirdsWeights) {
+  OwnedArray a(FilledArray(5, 5, 1, 0));
+  a->grey8[2][2] = 250;  // the centre counts once in every target pixel
+  OwnedArray t(ImReduceTwoFifths(*a));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(t->grey8[0][k], 10);
+  OwnedArray b(FilledArray(3, 3, 1, 0));
+  b->grey8[1][1] = 90;
+  b->grey8[0][0] = 90;
+  OwnedArray u(ImReduceTwoThirds(*b));
+  EXPECT_EQ(u->grey8[0][0], (4 * 90 + 90) / 9);
+  EXPECT_EQ(u->grey8[1][1], 10);
+}
+
+TEST(Reduce, ColourSourcesAndWrongTargetsAreRefused) {
+  OwnedArray rgb(PatternArray(10, 10, 2));
+  for (const SizeCase& c : kSizes) EXPECT_FALSE(ImArrayValid(c.reduce(*rgb, nullptr))) << c.name;
+  OwnedArray grey(PatternArray(10, 10, 1));
+  OwnedArray wrong(ImCreateArray(4, 4, 1));
+  EXPECT_FALSE(ImArrayValid(ImReduceByTwo(*grey, wrong.get())));
+  OwnedArray right(ImCreateArray(5, 5, 1));
+  EXPECT_EQ(ImReduceByTwo(*grey, right.get()).block, right->block);
+}
+
+}  // namespace
