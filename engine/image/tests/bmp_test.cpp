@@ -10,10 +10,12 @@ namespace {
 class Bmp : public testing::Test {
  protected:
   int Read(const BmpSpec& spec, int grey = 0) {
+    result_ = kImInvalidArray;
     WriteBytes(path_, BuildBmp(spec));
     return ImReadBmp(path_.c_str(), grey, result_.get());
   }
   int ReadBytes(const std::vector<uint8_t>& bytes, int grey = 0) {
+    result_ = kImInvalidArray;
     WriteBytes(path_, bytes);
     return ImReadBmp(path_.c_str(), grey, result_.get());
   }
@@ -199,7 +201,6 @@ std::vector<Refused> RefusedCases() {
 
 TEST_F(Bmp, BadFilesAreRefusedAsUndecodable) {
   for (const Refused& r : RefusedCases()) {
-    *result_.get() = kImInvalidArray;
     EXPECT_EQ(Read(r.spec), kImFileCannotDecode) << r.what;
     EXPECT_FALSE(result_.valid()) << r.what;
   }

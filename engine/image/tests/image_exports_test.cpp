@@ -176,8 +176,8 @@ TEST_F(ImageExports, DataRefClearsPlanesEvenForABadHandle) {
   void* g = &g;
   void* b = &b;
   int32_t layout;
-  int fake = 0;
-  EXPECT_EQ(KorvaneGetImageDataRefWide(reinterpret_cast<KorvaneImage*>(&fake), &r, &g, &b, &layout),
+  KorvaneImage fake{};  // its first field does not hold its address
+  EXPECT_EQ(KorvaneGetImageDataRefWide(&fake, &r, &g, &b, &layout),
             KORVANE_RETURN_ILLEGAL_IMAGE);
   EXPECT_EQ(r, nullptr);
   EXPECT_EQ(g, nullptr);
