@@ -10,6 +10,8 @@
 #include "korvane.h"
 #include "modload/cs.h"
 #include "readimage/context.h"
+#include "readimage/context_update.h"
+#include "settings/settings.h"
 #include "syntax/syntax.h"
 
 namespace {
@@ -264,6 +266,71 @@ TEST_F(WithEnvironment, ModelTableSummaries) {
   EXPECT_EQ(front->row_classes[0], 3);  // recorded before the side is applied
   Table other("D", 9);
   EXPECT_EQ(other->syntax[0]->visible_side, 3);
+}
+
+}  // namespace
+
+namespace {
+
+struct Handle {
+  KorvaneSettings s = nullptr;
+  Handle() { KorvaneCreateSettings("context", &s); }
+  ~Handle() { KorvaneDestroySettings(s); }
+};
+
+TEST_F(WithEnvironment, ContextIsBuiltOnlyWhenASettingChanged) {
+  Handle h;
+  ASSERT_EQ(KorvaneSetCountries(h.s, "D,XA"), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetStoppingCriteria(h.s, 1500, 700, 4), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetVisibleVehicleSide(h.s, KORVANE_VISIBLE_FRONT), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetRejectConfidence(h.s, 300), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
+  RecognitionContext* built = h.s->context;
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(h.s->context_valid, 1);
+  EXPECT_EQ(h.s->area_dirty, 0);
+  EXPECT_EQ(built->max_time, 1500);
+  EXPECT_EQ(built->min_confidence, 700);
+  EXPECT_EQ(built->visible_side, 1);
+  EXPECT_EQ(built->reject_confidence, 300);
+  EXPECT_EQ(built->char_min, 10);
+  EXPECT_EQ(built->char_max, 60);
+  ASSERT_NE(built->model_table, nullptr);
+  EXPECT_EQ(built->model_table->country_count, 2);
+  EXPECT_EQ(built->model_table->syntax[0]->visible_side, 1);
+
+  // Unchanged settings, and a changed rectangle, keep the context.
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
+  EXPECT_EQ(h.s->context, built);
+  ASSERT_EQ(KorvaneSetAreaOfInterest(h.s, 10, 10, -1, -1), KORVANE_RETURN_OK);
+  EXPECT_EQ(h.s->area_dirty, 1);
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
+  EXPECT_EQ(h.s->context, built);
+  EXPECT_EQ(h.s->area_dirty, 0);
+
+  // The reject confidence reaches the context only with the next full build.
+  ASSERT_EQ(KorvaneSetRejectConfidence(h.s, 100), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
+  EXPECT_EQ(h.s->context->reject_confidence, 300);
+  ASSERT_EQ(KorvaneSetImageCaptureType(h.s, KORVANE_CAPTURE_INTERLACED_HALF), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
+  EXPECT_NE(h.s->context, built);
+  EXPECT_EQ(h.s->context->reject_confidence, 100);
+  EXPECT_EQ(h.s->context->char_min, 20);  // doubled for half-height fields
+  EXPECT_EQ(h.s->context->char_max, 120);
+  EXPECT_EQ(h.s->context->capture_type, 3);
+}
+
+TEST_F(WithEnvironment, ContextWithAReferenceFrame) {
+  Handle h;
+  ASSERT_EQ(KorvaneSetImageSize(h.s, 480, 640), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetReferenceFrame(h.s, 100, 150, 90, 450, 300, 470, 310, 140, 140, 420), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
+  RecognitionContext* c = h.s->context;
+  ASSERT_NE(c->reference, nullptr);
+  EXPECT_EQ(c->reference->inner_width, 132);
+  EXPECT_EQ(c->char_min, 13);
+  EXPECT_EQ(c->char_max, 31);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// Keeping a settings handle's cached recognition context in step with its settings:
+// unchanged settings reuse it, a changed rectangle only refreshes the search area,
+// any other change builds it anew.
+#include "context_update.h"
+
+#include "../api/startup.h"
+#include "../settings/settings.h"
+#include "context.h"
+
+namespace {
+
+void CopySettings(RecognitionContext* c, const KorvaneSettingsRecord* s) {
+  c->max_time = s->max_time;
+  c->min_confidence = s->min_confidence;
+  if (KorvaneHasReferenceFrame(s)) {
+    RiSetDefaultCharacterSize(c);
+  } else {
+    // Half-height fields show characters at half their height in full-frame pixels.
+    const int32_t factor = s->capture_type == KORVANE_CAPTURE_INTERLACED_HALF ? 2 : 1;
+    RiSetCharacterSize(c, s->char_min * factor, s->char_max * factor);
+  }
+  c->max_plates = s->max_plates;
+  if (KorvaneHasReferenceFrame(s)) {
+    const int32_t corners[8] = {s->tl_y, s->tl_x, s->tr_y, s->tr_x, s->br_y, s->br_x, s->bl_y, s->bl_x};
+    RiSetReferenceFrame(c, corners, s->frame_height, s->frame_width, s->image_height, s->image_width);
+  }
+  c->capture_type = s->capture_type;
+  c->orientation = s->orientation;
+  c->camera_position = s->camera_position;
+  c->visible_side = s->visible_side;
+  c->reject_confidence = s->reject_confidence;
+  // The country text was checked when it was set; a table that cannot be built leaves none.
+  RiCreateModelTable(s->countries, c->visible_side, KorvaneIsLoadedCountry, &c->model_table);
+  c->steps = s->steps;
+  c->color_inversion = s->color_inversion;
+}
+
+}  // namespace
+
+KorvaneReturnCode KorvaneUpdateRecognitionContext(KorvaneSettings s) {
+  if (s->context_valid && !s->area_dirty) return KORVANE_RETURN_OK;
+  if (s->context_valid) {
+    // Only the rectangle changed: the rest of the context stands.
+    s->area_dirty = 0;
+    return KORVANE_RETURN_OK;
+  }
+  RecognitionContext* fresh = nullptr;
+  RiCreateContext(&fresh);
+  if (!fresh) return KORVANE_RETURN_OUT_OF_MEMORY;
+  RiDestroyContext(s->context);
+  s->context = fresh;
+  CopySettings(fresh, s);
+  s->context_valid = 1;
+  s->area_dirty = 0;
+  return KORVANE_RETURN_OK;
+}
