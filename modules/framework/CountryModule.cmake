@@ -35,3 +35,15 @@ function(korvane_country_module code)
                         LINK_DEPENDS ${exports})
   set_property(GLOBAL APPEND PROPERTY KORVANE_COUNTRY_MODULES ${target})
 endfunction()
+
+# korvane_cm_module_test(NAME SOURCES...): a test of built modules, opened from the output folder.
+function(korvane_cm_module_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE korvane_training GTest::gtest_main ${CMAKE_DL_LIBS})
+  target_include_directories(${name} PRIVATE ${KORVANE_CM_FRAMEWORK_DIR}/../tests ${PROJECT_SOURCE_DIR}/engine/modload)
+  target_compile_definitions(${name} PRIVATE KORVANE_MODULE_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  get_property(modules GLOBAL PROPERTY KORVANE_COUNTRY_MODULES)
+  add_dependencies(${name} ${modules})
+  gtest_discover_tests(${name})
+endfunction()
+

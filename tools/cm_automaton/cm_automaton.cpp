@@ -2,7 +2,7 @@
 //   korvane-cm-automaton LAYOUTS OUT
 // The layouts file names the alphabet, sets, groups of literal prefixes and the
 // layouts; the automaton is the minimal deterministic one over (class, reads or
-// inserts), numbered breadth first, padded with unreachable states up to the
+// inserts), numbered breadth first, padded with empty unreachable rows up to the
 // state and accepting counts the file asks for. Written to OUT in the data format
 // of korvane-cm-datagen.
 //
@@ -244,8 +244,10 @@ int main(int argc, char** argv) {
     if (!a.accepting[s]) Fail("internal: a layout path does not end in an accepting state");
   }
 
-  // Padding: unreachable states, chained by reading class 0 so that the last one is
-  // referenced; the last padding states take the accepting states still missing.
+  // Padding: empty, unreachable rows. The engine counts the states as the largest
+  // number referenced plus one, so the last row is always an accepting state: a padding
+  // one when accepting states are to be added, else the live accepting state with the
+  // highest number moves there.
   const int states = l.pad_states ? l.pad_states : live;
   const int accepting = l.pad_accepting ? l.pad_accepting : live_accepting;
   if (states < live || accepting < live_accepting) Fail("the layouts need more states or accepting states than asked");
@@ -254,8 +256,18 @@ int main(int argc, char** argv) {
   a.accepting.resize(states, false);
   weight.resize(states, std::vector<int>(a.classes, 0));
   for (int s = states - (accepting - live_accepting); s < states; ++s) a.accepting[s] = true;
-  for (int s = live; s + 1 < states; ++s) a.cells[s][0] = {s + 1, true};
-  if (states == live + 1 && !a.accepting[live]) Fail("one non-accepting padding state cannot be referenced");
+  if (accepting == live_accepting && states > live) {
+    int moved = live - 1;
+    while (!a.accepting[moved]) --moved;
+    const int last = states - 1;
+    std::swap(a.cells[moved], a.cells[last]);
+    std::swap(weight[moved], weight[last]);
+    a.accepting[last] = true;
+    a.accepting[moved] = false;
+    for (auto& row : a.cells)
+      for (Cell& c : row)
+        if (c.next == moved) c.next = last;
+  }
 
   const std::string temp = std::string(argv[2]) + ".tmp";
   {

@@ -1,0 +1,101 @@
+// The engine starts with BG and UAE_DU beside it and reaches their records through
+// its exports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine_copy.h"
+
+namespace {
+
+using korvane_test::EngineCopy;
+
+class EngineWithModules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = korvane_test::MakeTempFolder("korvane-modules-work");
+    cwd_ = std::make_unique<korvane_test::ScopedCurrentFolder>(work_);
+    engine_ = std::make_unique<EngineCopy>(KORVANE_LIBRARY_FILE, KORVANE_MODULE_DIR,
+                                           std::vector<std::string>{"korvane_cm_BG.so", "korvane_cm_UAE_DU.so"});
+    ASSERT_EQ(KORVANE_GET(*engine_, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
+  }
+  void TearDown() override {
+    KORVANE_GET(*engine_, KorvaneFinitLibrary)();
+    engine_.reset();
+    cwd_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(work_, ignored);
+  }
+  std::filesystem::path work_;
+  std::unique_ptr<korvane_test::ScopedCurrentFolder> cwd_;
+  std::unique_ptr<EngineCopy> engine_;
+};
+
+TEST_F(EngineWithModules, BothModulesAreLoadedAtStartUp) {
+  const char* countries = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLibraryCountries)(&countries, &count), KORVANE_RETURN_OK);
+  EXPECT_STREQ(countries, "BG,UAE_DU");
+  EXPECT_EQ(count, 2);
+  const char* description = nullptr;
+  ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetModuleDescription)("UAE_DU", &description), KORVANE_RETURN_OK);
+  EXPECT_STREQ(description, "UAE_DU");
+  const char *version = nullptr, *date = nullptr, *report = nullptr;
+  ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLibraryInfo)(&version, &date, &report), KORVANE_RETURN_OK);
+  EXPECT_NE(std::string(report).find("5.0.8 (built on Mar 10 2009 17:37:52)"), std::string::npos) << report;
+  EXPECT_NE(std::string(report).find("1.0.15 (built on May 15 2008 08:48:16)"), std::string::npos) << report;
+}
+
+TEST_F(EngineWithModules, PlateStylesAndTheirPicturesAreReachable) {
+  int32_t count = 0;
+  ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetNofSupportedPlateStyles)("BG", &count), KORVANE_RETURN_OK);
+  EXPECT_EQ(count, 9);
+  struct Case {
+    const char* country;
+    int index;
+    int rows, columns;
+    const char* syntax;
+  } cases[] = {{"BG", 0, 22, 98, "ll_dddd_ll"}, {"BG", 1, 40, 56, "ll_ll/dddd"}, {"BG", 2, 31, 40, "ll_ldddd"},
+               {"UAE_DU", 0, 31, 61, "L DDDD, L DDDDD"}, {"UAE_DU", 1, 25, 104, "L DDD, L DDDD, L DDDDD"}};
+  for (const Case& c : cases) {
+    KorvaneImage *p1 = nullptr, *p2 = nullptr, *p3 = nullptr;
+    const char *description = nullptr, *syntax = nullptr;
+    ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetSupportedPlateStyle)(c.country, c.index, &p1, &p2, &p3, &description,
+                                                                   &syntax),
+              KORVANE_RETURN_OK);
+    EXPECT_STREQ(syntax, c.syntax);
+    ASSERT_NE(p1, nullptr) << c.country << c.index;  // the example picture decoded
+    EXPECT_EQ(p2, nullptr);
+    EXPECT_EQ(p3, nullptr);
+    int32_t rows = 0, columns = 0;
+    ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetImageDimensions)(p1, &rows, &columns), KORVANE_RETURN_OK);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(columns, c.columns);
+    KORVANE_GET(*engine_, KorvaneDestroyImage)(p1);
+  }
+}
+
+TEST_F(EngineWithModules, SyntaxAndLocalizedCharacters) {
+  struct Case {
+    const char* text;
+    const char* styles;
+    int32_t fits;
+  } cases[] = {{"CA1234AB", "BG", 1}, {"A1234B", "BG", 1}, {"OA1234AB", "BG", 0}, {"CA12345AB", "BG", 0},
+               {"B12345", "UAE_DU", 1}, {"J123", "UAE_DU", 1}, {"K123", "UAE_DU", 0}, {"B12", "UAE_DU", 0}};
+  for (const Case& c : cases) {
+    int32_t result = -1;
+    ASSERT_EQ(KORVANE_GET(*engine_, KorvaneCheckPlateRegistrationNumber)(c.text, c.styles, &result),
+              KORVANE_RETURN_OK)
+        << c.text;
+    EXPECT_EQ(result, c.fits) << c.text << " " << c.styles;
+  }
+  uint16_t localized = 0;
+  ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLocalizedChar)("BG", 'K', &localized), KORVANE_RETURN_OK);
+  EXPECT_EQ(localized, 0x4B);
+  ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLocalizedChar)("UAE_DU", static_cast<char>(0xC4), &localized),
+            KORVANE_RETURN_OK);
+  EXPECT_EQ(localized, 0xC4);
+}
+
+}  // namespace

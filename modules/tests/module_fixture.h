@@ -1,0 +1,194 @@
+// Helpers for the tests of built country modules: a fresh copy of a module opened
+// through its exports, the engine's walk over a syntax automaton, candidate
+// readings for the syntax checks, and base64 decoding of example pictures.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cm_abi.h"
+
+namespace cm_test {
+
+// A private copy of korvane_cm_<CC>.so, so every instance starts with its own static state.
+class Module {
+ public:
+  explicit Module(const std::string& code) : code_(code) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "korvane-module-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    const std::string name = "korvane_cm_" + code + ".so";
+    fs::copy_file(fs::path(KORVANE_MODULE_DIR) / name, folder_ / name);
+    handle_ = ::dlopen((folder_ / name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) throw std::runtime_error(std::string("dlopen: ") + ::dlerror());
+    initialize = Entry<CmInitializeFunction>("Initialize");
+    finalize = Entry<int (*)(void)>("Finalize");
+    version = Entry<CmGetVersionFunction>("GetVersion");
+    localized = Entry<CmGetLocalizedCharFunction>("GetLocalizedChar");
+  }
+  ~Module() {
+    ::dlclose(handle_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+
+  template <class F>
+  F Entry(const std::string& function) const {
+    return reinterpret_cast<F>(::dlsym(handle_, ("Cm" + function + "_" + code_).c_str()));
+  }
+  // The model set of an initialisation (fails the test when there is none).
+  const CmModelSet& Models() {
+    if (!models_) {
+      const char* v = nullptr;
+      if (initialize(KORVANE_CM_INTERFACE_VERSION, nullptr, &v, &models_) != 0 || !models_)
+        throw std::runtime_error("module does not initialise");
+    }
+    return *models_;
+  }
+  void* handle() const { return handle_; }
+
+  CmInitializeFunction initialize = nullptr;
+  int (*finalize)(void) = nullptr;
+  CmGetVersionFunction version = nullptr;
+  CmGetLocalizedCharFunction localized = nullptr;
+
+ private:
+  std::string code_;
+  std::filesystem::path folder_;
+  void* handle_ = nullptr;
+  const CmModelSet* models_ = nullptr;
+};
+
+// The number of states: the largest state number referenced plus one.
+inline int StateCount(const CmSyntaxModel& m) {
+  int largest = -1;
+  for (const int32_t* a = m.accepting; *a != -1; ++a) largest = std::max(largest, *a);
+  for (int s = 0; s <= largest; ++s)
+    for (int c = 0; c < m.class_count; ++c) largest = std::max(largest, m.transitions[s * m.class_count + c].next_state);
+  return largest + 1;
+}
+
+inline bool Accepting(const CmSyntaxModel& m, int state) {
+  for (const int32_t* a = m.accepting; *a != -1; ++a)
+    if (*a == state) return true;
+  return false;
+}
+
+// The lowest code 0..254 of a class (0 when none).
+inline char Representative(const CmSyntaxModel& m, int cls) {
+  for (int code = 0; code < 255; ++code)
+    if (m.char_map[code] == cls) return static_cast<char>(code);
+  return 0;
+}
+
+// Every reading the engine's walk finds for the input, inserted positions in brackets
+// ("CA[_]1234[_]AB"), in the order the walk finds them.
+inline std::vector<std::string> Walk(const CmSyntaxModel& m, const std::string& input) {
+  std::vector<std::string> found;
+  std::function<void(int, size_t, std::string, int)> go = [&](int s, size_t p, std::string out, int depth) {
+    if (depth > 200 || found.size() > 100) return;
+    if (p == input.size()) {
+      if (Accepting(m, s)) found.push_back(out);
+      return;
+    }
+    const int c = m.char_map[static_cast<unsigned char>(input[p])];
+    if (c < 0) return;
+    const CmSyntaxTransition& read = m.transitions[s * m.class_count + c];
+    if (read.next_state >= 0 && read.consumes == 1) go(read.next_state, p + 1, out + input[p], depth + 1);
+    for (int k = 0; k < m.class_count; ++k) {
+      const CmSyntaxTransition& cell = m.transitions[s * m.class_count + k];
+      if (cell.next_state >= 0 && cell.consumes == 0)
+        go(cell.next_state, p, out + "[" + Representative(m, k) + "]", depth + 1);
+    }
+  };
+  go(0, 0, "", 0);
+  return found;
+}
+
+// A candidate reading: list items in order, each a position with or without a box.
+struct Item {
+  char symbol;
+  bool boxed;
+  int left, right, top, bottom;
+  int confidence;
+};
+
+struct Reading {
+  CmSyntaxCandidate candidate{};
+  CmPlateArea area{};
+  const CmPlateArea* area_pointer = &area;
+  std::vector<CmCharBox> boxes;
+
+  explicit Reading(const std::vector<Item>& items, int two_lines = 2) {
+    boxes.reserve(items.size());
+    for (const Item& i : items)
+      if (i.boxed) boxes.push_back({static_cast<unsigned char>(i.symbol), 0, 0, i.confidence, i.left, i.right, i.top, i.bottom, {-1, -1}});
+    area.box_count = static_cast<int32_t>(boxes.size());
+    area.boxes = boxes.data();
+    area.polarity_class = 1;
+    area.left_edge_confidence = area.right_edge_confidence = 1000;
+    area.two_lines = two_lines;
+    candidate.reading = &area_pointer;
+    candidate.engine_word = 1;
+    candidate.engine_words[0] = candidate.engine_words[1] = 10;
+    int box = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+      CmSyntaxPosition& p = candidate.positions[k];
+      p.symbol = static_cast<unsigned char>(items[k].symbol);
+      p.confidence = items[k].boxed ? items[k].confidence : -1;
+      p.box_index = items[k].boxed ? box++ : -1;
+      candidate.list[k] = static_cast<int32_t>(k);
+    }
+    candidate.position_count = candidate.list_count = static_cast<int32_t>(items.size());
+  }
+  const CmSyntaxPosition& At(int list_index) const { return candidate.positions[candidate.list[list_index]]; }
+  std::string Symbols() const {
+    std::string s;
+    for (int i = 0; i < candidate.list_count; ++i) s += static_cast<char>(At(i).symbol & 0xFF);
+    return s;
+  }
+};
+
+inline std::vector<uint8_t> DecodeBase64(const char* text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::vector<uint8_t> out;
+  const size_t n = std::strlen(text);
+  if (n % 4) throw std::runtime_error("base64 length");
+  for (size_t i = 0; i < n; i += 4) {
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (text[i + k] == '=') {
+        v[k] = 0;
+        ++pad;
+      } else if ((v[k] = value(text[i + k])) < 0) {
+        throw std::runtime_error("base64 character");
+      }
+    }
+    const uint32_t w = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    out.push_back(static_cast<uint8_t>(w >> 16));
+    if (pad < 2) out.push_back(static_cast<uint8_t>(w >> 8));
+    if (pad < 1) out.push_back(static_cast<uint8_t>(w));
+  }
+  return out;
+}
+
+}  // namespace cm_test

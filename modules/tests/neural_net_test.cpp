@@ -1,0 +1,150 @@
+#include "neural_net.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A weight block for a network of `inputs` inputs and `outputs` outputs, all zero.
+std::vector<int32_t> ZeroBlock(int inputs, int outputs) {
+  return std::vector<int32_t>(30 + outputs + 30 * inputs + 30 * outputs, 0);
+}
+
+int32_t* HiddenBias(std::vector<int32_t>& b) { return b.data(); }
+int32_t* OutputBias(std::vector<int32_t>& b) { return b.data() + 30; }
+int32_t* HiddenWeights(std::vector<int32_t>& b, int outputs, int j) { return b.data() + 30 + outputs + j * 48; }
+int32_t* OutputWeights(std::vector<int32_t>& b, int outputs, int k) {
+  return b.data() + 30 + outputs + 30 * 48 + k * 30;
+}
+
+int32_t Reference(double sum, double scale, double maximum) {
+  return static_cast<int32_t>(maximum / (1.0 + std::exp(-sum / scale)));
+}
+
+TEST(Sigmoid, CutOffsAndMiddle) {
+  struct Case {
+    int32_t sum, scale, maximum, expected;
+  } cases[] = {
+      {-46080, 1024, 1024, 0},     {46080, 1024, 1024, 1024},   {0, 1024, 1024, 512},
+      {-92160, 2048, 2048, 0},     {92160, 2048, 2048, 2048},   {0, 2048, 2048, 1024},
+      {0, 2048, 1024, 512},        {-46079, 1024, 1024, 0},     {1024, 1024, 1024, Reference(1024, 1024, 1024)},
+      {-2048, 2048, 1024, Reference(-2048, 2048, 1024)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CmSigmoid(c.sum, c.scale, c.maximum), c.expected) << c.sum << " / " << c.scale;
+}
+
+TEST(TableNetwork, VariantAWorksThroughBothLayers) {
+  std::vector<int32_t> block = ZeroBlock(48, 2);
+  HiddenWeights(block, 2, 0)[0] = 2048;      // s0 = (2048 x 1024) >> 10 = 2048
+  OutputWeights(block, 2, 0)[0] = 1024;      // t0 = (1024 x h0) >> 10 = h0
+  OutputBias(block)[1] = -46080;             // output 1 at the lower cut-off
+  OutputWeights(block, 2, 1)[0] = 0;
+  const CmTableNetwork net{48, 2, CmNetVariant::kA, block.data()};
+  int32_t features[48] = {1024};
+  int32_t out[2];
+  CmEvaluateTableNetwork(net, features, out);
+  const int32_t h0 = Reference(2048, 1024, 1024);
+  // The other 29 hidden units sit at 512 and carry no weight.
+  EXPECT_EQ(out[0], Reference(h0, 1024, 1024));
+  EXPECT_EQ(out[1], 0);
+}
+
+TEST(TableNetwork, ProductsShiftTowardMinusInfinity) {
+  std::vector<int32_t> block = ZeroBlock(48, 1);
+  for (int i = 0; i < 48; ++i) HiddenWeights(block, 1, 0)[i] = -1;
+  OutputWeights(block, 1, 0)[0] = 1024;
+  const CmTableNetwork net{48, 1, CmNetVariant::kA, block.data()};
+  int32_t features[48];
+  for (int32_t& f : features) f = 1;
+  int32_t out[1];
+  CmEvaluateTableNetwork(net, features, out);
+  // Each (-1 x 1) >> 10 is -1, not 0: the hidden sum is -48.
+  EXPECT_EQ(out[0], Reference(Reference(-48, 1024, 1024), 1024, 1024));
+}
+
+TEST(TableNetwork, VariantBDoublesTheHiddenRangeAndShiftsOutputsByEleven) {
+  std::vector<int32_t> block = ZeroBlock(48, 2);
+  HiddenBias(block)[0] = 92160;           // h0 = 2048, the upper cut-off
+  OutputWeights(block, 2, 0)[0] = 1000;   // t0 = (1000 x 2048) >> 11 = 1000
+  OutputBias(block)[1] = 92160;           // output 1 at the upper cut-off
+  const CmTableNetwork net{48, 2, CmNetVariant::kB, block.data()};
+  int32_t features[48] = {};
+  int32_t out[2];
+  CmEvaluateTableNetwork(net, features, out);
+  EXPECT_EQ(out[0], Reference(1000 + 0, 2048, 1024));
+  EXPECT_EQ(out[1], 1024);
+}
+
+TEST(LabelList, CheckOfTheListAgainstOutputsAndClasses) {
+  struct Case {
+    const char* labels;
+    int32_t outputs;
+    const char* classes;
+    int expected;
+  } cases[] = {
+      {"0O,1,2", 3, "012O", 0},
+      {"0,1", 3, "01", 5},        // two entries, three outputs declared
+      {"0,0", 2, "0", 5},         // a class named twice
+      {"00,1", 2, "01", 5},       // twice in one entry
+      {"0,1", 2, "012", 5},       // '2' has no output
+      {"0,a,1", 3, "01", 0},      // 'a' is not a class but counts as an output
+      {"0,1", 51, "01", 5},       // more than 50 outputs
+  };
+  for (const Case& c : cases) {
+    int32_t map[kCmMaxClasses];
+    EXPECT_EQ(CmCheckLabelList(c.labels, c.outputs, c.classes, map), c.expected) << c.labels;
+  }
+}
+
+TEST(LabelList, SharedOutputsMapEveryCharacter) {
+  int32_t map[kCmMaxClasses];
+  ASSERT_EQ(CmCheckLabelList("0O,1,a,2", 4, "012O", map), 0);
+  EXPECT_EQ(map[0], 0);  // '0'
+  EXPECT_EQ(map[1], 1);  // '1'
+  EXPECT_EQ(map[2], 3);  // '2', after the skipped 'a'
+  EXPECT_EQ(map[3], 0);  // 'O' shares '0's output
+}
+
+TEST(LabelList, AClassStringLongerThanTheMapIsRefused) {
+  int32_t map[kCmMaxClasses];
+  const std::string classes(51, 'x');
+  EXPECT_EQ(CmCheckLabelList("x", 1, classes.c_str(), map), 5);
+}
+
+// Networks whose outputs are set by their biases alone.
+struct ConstantNets {
+  std::vector<int32_t> a = ZeroBlock(48, 3), b;
+  ConstantNets(int32_t t0, int32_t t1, int32_t t2, int32_t u0, int32_t u1, int32_t u2) {
+    b = std::vector<int32_t>(30 + 3 + 30 * 64 + 30 * 3, 0);
+    OutputBias(a)[0] = t0, OutputBias(a)[1] = t1, OutputBias(a)[2] = t2;
+    b[30] = u0, b[31] = u1, b[32] = u2;
+  }
+};
+
+TEST(ScoreStandard, SumsBothNetworksPerClassThroughTheMap) {
+  // A bias that gives an output of exactly 1.
+  int32_t one = -46079;
+  while (CmSigmoid(one, 1024, 1024) < 1) ++one;
+  ASSERT_EQ(CmSigmoid(one, 1024, 1024), 1);
+  ConstantNets nets(46080, one, 0, 46080, -46080, 0);
+  CmModuleDesc desc{};
+  desc.neural.net12 = {48, 3, CmNetVariant::kA, nets.a.data()};
+  desc.neural.net13 = {64, 3, CmNetVariant::kA, nets.b.data()};
+  CmModuleState state{};
+  state.class_count = 4;
+  const int32_t map[] = {0, 1, 2, 0};  // "01 2 O": 'O' shares output 0
+  std::memcpy(state.output_map, map, sizeof map);
+  int32_t f12[48] = {}, f13[64] = {}, scores[4];
+  CmScoreStandard(desc, state, f12, f13, nullptr, scores);
+  EXPECT_EQ(scores[0], 1000);  // (1024 + 1024) x 1000 / 2048
+  EXPECT_EQ(scores[1], 0);     // (1 + 0) x 1000 / 2048
+  EXPECT_EQ(scores[2], 500);   // (512 + 512) x 1000 / 2048
+  EXPECT_EQ(scores[3], scores[0]);
+}
+
+}  // namespace
