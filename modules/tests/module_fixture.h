@@ -18,6 +18,7 @@
 
 namespace cm_test {
 
+#ifdef KORVANE_MODULE_DIR
 // A private copy of korvane_cm_<CC>.so, so every instance starts with its own static state.
 class Module {
  public:
@@ -69,6 +70,7 @@ class Module {
   void* handle_ = nullptr;
   const CmModelSet* models_ = nullptr;
 };
+#endif
 
 // The number of states: the largest state number referenced plus one.
 inline int StateCount(const CmSyntaxModel& m) {

@@ -1,0 +1,88 @@
+// The build-time generator stops on malformed data files instead of producing a module.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Datagen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korvane-datagen-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    WellFormed();
+  }
+  void WellFormed() {
+    fs::remove(dir_ / "cm_data.h");
+    fs::remove(dir_ / "cm_data.cpp");
+    Write("neural.txt", Networks(3));
+    Write("automaton.txt", "classes 2\nclass 0 65 255\nclass 1 66\nstates 2\naccepting 1\ncell 0 0 1 1 2 1\n");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Networks(int outputs) {
+    std::string s;
+    for (int set : {12, 13}) {
+      const int inputs = set == 12 ? 48 : 64;
+      s += "net " + std::to_string(set) + " A " + std::to_string(inputs) + " " + std::to_string(outputs) + "\n";
+      for (int i = 0; i < 30 + outputs + 30 * inputs + 30 * outputs; ++i) s += "1 ";
+      s += "\n";
+    }
+    return s;
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  // The generator's exit status.
+  int Run(const std::string& extra = "") {
+    const std::string command = std::string(KORVANE_DATAGEN) + " --code XT --out " + dir_.string() + " --neural " +
+                                (dir_ / "neural.txt").string() + " --automaton " + (dir_ / "automaton.txt").string() +
+                                extra + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(Datagen, WellFormedFilesGiveTheSources) {
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "cm_data.h"));
+  EXPECT_TRUE(fs::exists(dir_ / "cm_data.cpp"));
+}
+
+TEST_F(Datagen, MalformedNetworksAutomataPicturesAndTemplatesStopTheBuild) {
+  struct Case {
+    const char* file;
+    std::string text;
+    const char* flag;
+  } cases[] = {
+      {"neural.txt", Networks(3).substr(0, 200), nullptr},                                   // weights missing
+      {"neural.txt", "net 12 C 48 3\n", nullptr},                                            // no such variant
+      {"automaton.txt", "classes 1\nclass 0 65\nstates 3\naccepting 1\ncell 0 0 1 1 2 0\n", nullptr},  // row 2 unused
+      {"automaton.txt", "classes 1\nclass 0 65\nstates 2\naccepting 1\ncell 0 0 1 0 4 0\ncell 1 0 0 0 4 0\n",
+       nullptr},                                                                             // inserting cycle
+      {"automaton.txt", "classes 1\nclass 0 65\nstates 1\naccepting 0\ncell 0 0 0 1 2 0\ncell 0 0 0 1 2 0\n",
+       nullptr},                                                                             // cell twice
+      {"pictures.txt", "picture \"P1\" 0 2 2 0\nAAAA\nend\n", " --pictures "},               // 3 bytes for 4 pixels
+      {"pictures.txt", "picture \"P1\" 0 1 3 0\nAA*A\nend\n", " --pictures "},               // outside the alphabet
+      {"templates.txt", "font-model 2 15 240 2 2 3 3 HT\nnetwork A\ntemplate A F 100 0 0 0 00000000 2 2\n*.\n*x\n",
+       " --templates "},                                                                     // pixel 'x'
+      {"templates.txt", "font-model 2 15 240 2 2 3 3 HT\nnetwork A\ntemplate A F 100 0 0 0 00000000 2 2\n??\n??\n",
+       " --templates "},                                                                     // nothing defined
+  };
+  for (const Case& c : cases) {
+    WellFormed();
+    Write(c.file, c.text);
+    EXPECT_NE(Run(c.flag ? std::string(c.flag) + Path(c.file) : ""), 0) << c.file << ": " << c.text.substr(0, 60);
+    EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
+  }
+}
+
+}  // namespace
