@@ -102,7 +102,8 @@ TEST(SettingsCode, GeneratedCodeRebuildsEqualSettings) {
 
   std::ofstream(dir / "main.c") << kDriver;
   int status = -1;
-  const std::string compile = "gcc -std=c11 -Wall -Wextra -Werror -I " + Quoted(KORVANE_API_DIR) + " " +
+  // A sanitized engine needs a sanitized program around it.
+  const std::string compile = "gcc -std=c11 -Wall -Wextra -Werror " KORVANE_DRIVER_FLAGS " -I " + Quoted(KORVANE_API_DIR) + " " +
                               Quoted(code) + " " + Quoted(dir / "main.c") + " -L " + Quoted(dir) +
                               " -lkorvane -Wl,-rpath," + Quoted(dir) + " -o " + Quoted(dir / "driver") + " 2>&1";
   const std::string diagnostics = RunCommand(compile, &status);
