@@ -74,12 +74,6 @@ KorvaneReturnCode ReadArea(ReadContext* c, KorvaneSettingsRecord* s) {
   return Applied(c, "AreaOfInterest", KorvaneSetAreaOfInterestWorker(s, v[0], v[1], v[2], v[3], 1));
 }
 
-KorvaneReturnCode ReadCamera(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "CameraPosition", kKorvaneCameraPositionNames, &v)) return kCorrupted;
-  return Applied(c, "CameraPosition", KorvaneSetCameraPositionWorker(s, v, 1));
-}
-
 KorvaneReturnCode ReadCharacterSize(ReadContext* c, KorvaneSettingsRecord* s) {
   static const Part kParts[] = {{"min", nullptr}, {"max", nullptr}};
   int32_t v[2];
@@ -131,41 +125,11 @@ KorvaneReturnCode ReadCountries(ReadContext* c, KorvaneSettingsRecord* s) {
   return rc;
 }
 
-KorvaneReturnCode ReadCapture(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "ImageCaptureType", kKorvaneCaptureTypeNames, &v)) return kCorrupted;
-  return Applied(c, "ImageCaptureType", KorvaneSetImageCaptureTypeWorker(s, v, 1));
-}
-
-KorvaneReturnCode ReadInversion(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "ImageColorInversion", nullptr, &v)) return kCorrupted;
-  return Applied(c, "ImageColorInversion", KorvaneSetImageColorInversionWorker(s, v, 1));
-}
-
-KorvaneReturnCode ReadOrientation(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "ImageOrientation", kKorvaneOrientationNames, &v)) return kCorrupted;
-  return Applied(c, "ImageOrientation", KorvaneSetImageOrientationWorker(s, v, 1));
-}
-
 KorvaneReturnCode ReadImageSize(ReadContext* c, KorvaneSettingsRecord* s) {
   static const Part kParts[] = {{"height", kKorvaneImageSizeNames}, {"width", kKorvaneImageSizeNames}};
   int32_t v[2];
   if (!ReadParts(c, "ImageSize", kParts, v)) return kCorrupted;
   return Applied(c, "ImageSize", KorvaneSetImageSizeWorker(s, v[0], v[1], 1));
-}
-
-KorvaneReturnCode ReadMaxPlates(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "MaxNumberOfPlates", kKorvaneMaxPlatesNames, &v)) return kCorrupted;
-  return Applied(c, "MaxNumberOfPlates", KorvaneSetMaxNumberOfPlatesWorker(s, v, 1));
-}
-
-KorvaneReturnCode ReadSteps(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "RecognitionSteps", kKorvaneStepsNames, &v)) return kCorrupted;
-  return Applied(c, "RecognitionSteps", KorvaneSetRecognitionStepsWorker(s, v, 1));
 }
 
 KorvaneReturnCode ReadFrame(ReadContext* c, KorvaneSettingsRecord* s) {
@@ -175,12 +139,6 @@ KorvaneReturnCode ReadFrame(ReadContext* c, KorvaneSettingsRecord* s) {
   int32_t v[10];
   if (!ReadParts(c, "ReferenceFrame", kParts, v)) return kCorrupted;
   return Applied(c, "ReferenceFrame", KorvaneSetReferenceFrameWorker(s, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], 1));
-}
-
-KorvaneReturnCode ReadReject(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "RejectConfidence", kKorvaneRejectNames, &v)) return kCorrupted;
-  return Applied(c, "RejectConfidence", KorvaneSetRejectConfidenceWorker(s, v, 1));
 }
 
 KorvaneReturnCode ReadStopping(ReadContext* c, KorvaneSettingsRecord* s) {
@@ -193,34 +151,42 @@ KorvaneReturnCode ReadStopping(ReadContext* c, KorvaneSettingsRecord* s) {
   return Applied(c, "StoppingCriteria", rc);
 }
 
-KorvaneReturnCode ReadComplexity(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "SystemComplexity", nullptr, &v)) return kCorrupted;
-  return Applied(c, "SystemComplexity", KorvaneSetSystemComplexityWorker(s, v, 1));
-}
+using OneValueSetter = KorvaneReturnCode (*)(KorvaneSettings s, int32_t value, int silent);
 
-KorvaneReturnCode ReadSide(ReadContext* c, KorvaneSettingsRecord* s) {
-  int32_t v;
-  if (!ReadOne(c, "VisibleVehicleSide", kKorvaneVisibleSideNames, &v)) return kCorrupted;
-  return Applied(c, "VisibleVehicleSide", KorvaneSetVisibleVehicleSideWorker(s, v, 1));
-}
-
+// An element is read by its own reader, or, holding one value, by the table's name list and setter.
 struct Element {
   const char* name;
   Reader read;
+  const RwName* names;
+  OneValueSetter set;
 };
 
 constexpr Element kElements[] = {
-    {"settings_name", ReadName},      {"AreaOfInterest", ReadArea},
-    {"CameraPosition", ReadCamera},   {"CharacterSize", ReadCharacterSize},
-    {"ComplexAreaOfInterest", ReadMask}, {"Countries", ReadCountries},
-    {"ImageCaptureType", ReadCapture}, {"ImageColorInversion", ReadInversion},
-    {"ImageOrientation", ReadOrientation}, {"ImageSize", ReadImageSize},
-    {"MaxNumberOfPlates", ReadMaxPlates}, {"RecognitionSteps", ReadSteps},
-    {"ReferenceFrame", ReadFrame},    {"RejectConfidence", ReadReject},
-    {"StoppingCriteria", ReadStopping}, {"SystemComplexity", ReadComplexity},
-    {"VisibleVehicleSide", ReadSide},
+    {"settings_name", ReadName, nullptr, nullptr},
+    {"AreaOfInterest", ReadArea, nullptr, nullptr},
+    {"CameraPosition", nullptr, kKorvaneCameraPositionNames, KorvaneSetCameraPositionWorker},
+    {"CharacterSize", ReadCharacterSize, nullptr, nullptr},
+    {"ComplexAreaOfInterest", ReadMask, nullptr, nullptr},
+    {"Countries", ReadCountries, nullptr, nullptr},
+    {"ImageCaptureType", nullptr, kKorvaneCaptureTypeNames, KorvaneSetImageCaptureTypeWorker},
+    {"ImageColorInversion", nullptr, nullptr, KorvaneSetImageColorInversionWorker},
+    {"ImageOrientation", nullptr, kKorvaneOrientationNames, KorvaneSetImageOrientationWorker},
+    {"ImageSize", ReadImageSize, nullptr, nullptr},
+    {"MaxNumberOfPlates", nullptr, kKorvaneMaxPlatesNames, KorvaneSetMaxNumberOfPlatesWorker},
+    {"RecognitionSteps", nullptr, kKorvaneStepsNames, KorvaneSetRecognitionStepsWorker},
+    {"ReferenceFrame", ReadFrame, nullptr, nullptr},
+    {"RejectConfidence", nullptr, kKorvaneRejectNames, KorvaneSetRejectConfidenceWorker},
+    {"StoppingCriteria", ReadStopping, nullptr, nullptr},
+    {"SystemComplexity", nullptr, nullptr, KorvaneSetSystemComplexityWorker},
+    {"VisibleVehicleSide", nullptr, kKorvaneVisibleSideNames, KorvaneSetVisibleVehicleSideWorker},
 };
+
+KorvaneReturnCode ReadElement(const Element& e, ReadContext* c, KorvaneSettingsRecord* s) {
+  if (e.read) return e.read(c, s);
+  int32_t v;
+  if (!ReadOne(c, e.name, e.names, &v)) return kCorrupted;
+  return Applied(c, e.name, e.set(s, v, 1));
+}
 
 KorvaneReturnCode ReadAll(ReadContext* c, KorvaneSettingsRecord* s) {
   int32_t version = 0;
@@ -242,16 +208,16 @@ KorvaneReturnCode ReadAll(ReadContext* c, KorvaneSettingsRecord* s) {
       RwReadOpeningTag(c, nullptr, 0, kSkip);  // again without the peek, for the message
       return kCorrupted;
     }
-    Reader read = nullptr;
+    const Element* element = nullptr;
     for (const Element& e : kElements)
-      if (std::strcmp(e.name, name) == 0) read = e.read;
-    if (!read) {
+      if (std::strcmp(e.name, name) == 0) element = &e;
+    if (!element) {
       RwSkip(c, kSkip);  // so that the message names the element's own line
       RwReportError(c, kRwIllegalElement, "unknown settings element <%s>", name);
     }
     std::free(name);
-    if (!read) return kCorrupted;
-    KorvaneReturnCode result = read(c, s);
+    if (!element) return kCorrupted;
+    KorvaneReturnCode result = ReadElement(*element, c, s);
     if (result != KORVANE_RETURN_OK) return result;
   }
 }

@@ -9,6 +9,7 @@
 #include "image/im_transform.h"
 #include "korvane.h"
 #include "modload/cs.h"
+#include "syntax/tests/in_process_engine.h"
 #include "readimage/context.h"
 #include "readimage/context_update.h"
 #include "settings/settings.h"
@@ -16,15 +17,8 @@
 
 namespace {
 
-class EngineEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    CsSetModuleFolder(KORVANE_SYNTAX_FIXTURE_DIR "/");
-    ASSERT_EQ(KorvaneInitLibrary("context", "test", "engine"), KORVANE_RETURN_OK);
-  }
-  void TearDown() override { KorvaneFinitLibrary(); }
-};
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new korvane_test::InProcessEngine(KORVANE_SYNTAX_FIXTURE_DIR));
 
 // Variables set by a test are gone before the next one.
 class WithEnvironment : public testing::Test {

@@ -10,20 +10,14 @@
 
 #include "korvane.h"
 #include "modload/cs.h"
+#include "syntax/tests/in_process_engine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class EngineEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    CsSetModuleFolder(KORVANE_SYNTAX_FIXTURE_DIR "/");
-    ASSERT_EQ(KorvaneInitLibrary("settings", "code", "test"), KORVANE_RETURN_OK);
-  }
-  void TearDown() override { KorvaneFinitLibrary(); }
-};
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new korvane_test::InProcessEngine(KORVANE_SYNTAX_FIXTURE_DIR));
 
 const char kDriver[] = R"(#include <stdio.h>
 #include <stdlib.h>

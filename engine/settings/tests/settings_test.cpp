@@ -15,6 +15,7 @@
 
 #include "korvane.h"
 #include "modload/cs.h"
+#include "syntax/tests/in_process_engine.h"
 #include "readimage/context.h"
 #include "rwlib/rw_context.h"
 #include "settings/settings.h"
@@ -23,15 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class EngineEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    CsSetModuleFolder(KORVANE_SYNTAX_FIXTURE_DIR "/");
-    ASSERT_EQ(KorvaneInitLibrary("settings", "test", "engine"), KORVANE_RETURN_OK);
-  }
-  void TearDown() override { KorvaneFinitLibrary(); }
-};
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new korvane_test::InProcessEngine(KORVANE_SYNTAX_FIXTURE_DIR));
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
