@@ -4,17 +4,11 @@
 
 #include "../api/frame.h"
 #include "../api/startup.h"
+#include "../env/du.h"
 #include "../readimage/context.h"
 #include "settings.h"
 
 namespace {
-
-char* CopyText(const char* text) {
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
 
 void FreeRecord(KorvaneSettingsRecord* s) {
   s->self = nullptr;
@@ -55,8 +49,8 @@ KorvaneReturnCode KorvaneCreateSettingsWorker(const char* name, KorvaneSettings*
   s->color_inversion = 0;
   s->orientation = KORVANE_ORIENTATION_NORMAL;
   s->reject_confidence = KORVANE_NO_REJECT_CONFIDENCE;
-  s->countries = CopyText(KorvaneGetAvailableCountries());
-  if (name) s->name = CopyText(name);
+  s->countries = DuConcat(KorvaneGetAvailableCountries(), nullptr);
+  if (name) s->name = DuConcat(name, nullptr);
   if (!s->countries || (name && !s->name)) {
     FreeRecord(s);
     return KorvaneLeave(silent, KORVANE_RETURN_OUT_OF_MEMORY, kName, 3);

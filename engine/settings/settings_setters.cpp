@@ -7,6 +7,7 @@
 
 #include "../api/frame.h"
 #include "../api/startup.h"
+#include "../env/du.h"
 #include "../readimage/model_table.h"
 #include "settings.h"
 
@@ -138,10 +139,8 @@ KorvaneReturnCode KorvaneSetCountriesWorker(KorvaneSettings s, const char* count
   if (rc == kRiTableCountryNotLoaded) KV_LEAVE(KORVANE_RETURN_COUNTRY_NOT_IN_LIBRARY);
   if (rc == kRiTableNoMemory) KV_LEAVE(KORVANE_RETURN_OUT_OF_MEMORY);
   if (rc != kRiTableOk) KV_LEAVE(KORVANE_RETURN_ILLEGAL_COUNTRY);
-  size_t n = std::strlen(countries) + 1;
-  char* copy = static_cast<char*>(std::malloc(n));
+  char* copy = DuConcat(countries, nullptr);
   if (!copy) KV_LEAVE(KORVANE_RETURN_OUT_OF_MEMORY);
-  std::memcpy(copy, countries, n);
   std::free(s->countries);
   s->countries = copy;
   s->context_valid = 0;
