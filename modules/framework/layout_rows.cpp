@@ -25,20 +25,11 @@ int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c) {
     const char s = CmItemSymbol(c, i);
     layout[i] = !CmItemBox(c, i) ? s : (s >= '0' && s <= '9') ? 'd' : 'l';
   }
-  for (int32_t r = 0; desc.syntax.layout_rows && desc.syntax.layout_rows[r].patterns; ++r) {
-    const char* a = desc.syntax.layout_rows[r].patterns;
-    for (;;) {
-      const char* end = std::strchr(a, '|');
-      if (!end) end = a + std::strlen(a);
-      const char* s = a;
-      const char* e = end;
-      while (s < e && *s == ' ') ++s;
-      while (e > s && e[-1] == ' ') --e;
-      if (e - s == n && std::memcmp(s, layout, n) == 0) return r;
-      if (!*end) break;
-      a = end + 1;
-    }
-  }
+  for (int32_t r = 0; desc.syntax.layout_rows && desc.syntax.layout_rows[r].patterns; ++r)
+    if (CmForEachAlternative(desc.syntax.layout_rows[r].patterns, [&](const char* alternative, int32_t length) {
+          return length == n && std::memcmp(alternative, layout, n) == 0;
+        }))
+      return r;
   return -1;
 }
 

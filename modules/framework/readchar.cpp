@@ -56,6 +56,16 @@ void MatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOperation* op
   CmCopyName(op->font_list, sizeof op->font_list, desc.readchar.font_list);
 }
 
+// Output fields of the alternatives: the module's font index, the chosen symbol, the score.
+void SetOutputs(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, bool match_symbol) {
+  for (int32_t k = 0; k < s->alternative_count; ++k) {
+    CmReadcharAlternative& a = s->alternatives[k];
+    a.font_index = FontIndex(desc, state);
+    a.output_symbol = match_symbol ? a.match.symbol : a.symbol;
+    a.output_score = a.score;
+  }
+}
+
 // The engine's answer may hold fewer classes than were asked for; never read past it.
 int32_t ClassCount(const CmReadcharResult& result) {
   int32_t n = result.class_count;
@@ -84,12 +94,7 @@ int CmReadcharSinglePass(const CmModuleDesc& desc, const CmModuleState& state, C
         ClassCopy(&s->alternatives[0], op, result.classes[0]);
         s->alternative_count = 1;
       }
-      for (int32_t k = 0; k < s->alternative_count; ++k) {
-        CmReadcharAlternative& a = s->alternatives[k];
-        a.font_index = FontIndex(desc, state);
-        a.output_symbol = a.symbol;
-        a.output_score = a.score;
-      }
+      SetOutputs(desc, state, s, false);
       op.kind = CM_READCHAR_OUTPUT;
       request->operation_count = 1;
       s->step = 2;
@@ -134,12 +139,7 @@ int CmReadcharPairedSet(const CmModuleDesc& desc, const CmModuleState& state, Cm
       for (int32_t k = 0; k < n; ++k) CandidateCopy(&s->alternatives[k], op, result, k);
       s->alternative_count = n;
       op.kind = CM_READCHAR_OUTPUT_VERIFIED;
-      for (int32_t k = 0; k < s->alternative_count; ++k) {
-        CmReadcharAlternative& a = s->alternatives[k];
-        a.font_index = FontIndex(desc, state);
-        a.output_symbol = a.match.symbol;
-        a.output_score = a.score;
-      }
+      SetOutputs(desc, state, s, true);
       request->operation_count = 1;
       s->step = 3;
       return 0;

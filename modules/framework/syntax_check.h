@@ -30,6 +30,23 @@ const CmPlateArea* CmCandidateArea(const CmSyntaxCandidate& c);
 const CmCharBox* CmItemBox(const CmSyntaxCandidate& c, int32_t i);
 char CmItemSymbol(const CmSyntaxCandidate& c, int32_t i);
 
+// Calls fn(start, length) for each '|'-separated alternative of a pattern list, blanks
+// around it removed, until fn returns true; returns whether one did.
+template <typename Fn>
+bool CmForEachAlternative(const char* patterns, Fn fn) {
+  for (const char* a = patterns;;) {
+    const char* end = a;
+    while (*end && *end != '|') ++end;
+    const char* s = a;
+    const char* e = end;
+    while (s < e && *s == ' ') ++s;
+    while (e > s && e[-1] == ' ') --e;
+    if (fn(s, static_cast<int32_t>(e - s))) return true;
+    if (!*end) return false;
+    a = end + 1;
+  }
+}
+
 // 1 when the whole text matches the pattern's first `length` characters.
 int CmMatchSyntaxPattern(const char* text, const int32_t* has_box, const char* pattern, int32_t length);
 // Row indexes whose alternatives match the candidate's symbols, one per matching alternative.

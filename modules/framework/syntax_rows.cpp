@@ -74,20 +74,11 @@ int CmFindSyntaxRows(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32
   int32_t has_box[CM_SYNTAX_MAX_LIST];
   SymbolText(c, text, has_box);
   int n = 0;
-  for (int32_t r = 0; desc.syntax.rows && desc.syntax.rows[r].model_name; ++r) {
-    const char* a = desc.syntax.rows[r].patterns;
-    for (;;) {
-      const char* end = std::strchr(a, '|');
-      if (!end) end = a + std::strlen(a);
-      const char* s = a;
-      const char* e = end;
-      while (s < e && *s == ' ') ++s;
-      while (e > s && e[-1] == ' ') --e;
-      if (n < kCmMaxRowHits && CmMatchSyntaxPattern(text, has_box, s, static_cast<int32_t>(e - s))) rows[n++] = r;
-      if (!*end) break;
-      a = end + 1;
-    }
-  }
+  for (int32_t r = 0; desc.syntax.rows && desc.syntax.rows[r].model_name; ++r)
+    CmForEachAlternative(desc.syntax.rows[r].patterns, [&](const char* alternative, int32_t length) {
+      if (n < kCmMaxRowHits && CmMatchSyntaxPattern(text, has_box, alternative, length)) rows[n++] = r;
+      return false;  // every matching alternative counts
+    });
   return n;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "glyph_render.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -86,16 +87,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: korvane-cm-pictures SPEC OUT\n";
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) Fail(std::string("cannot open ") + argv[1]);
   glyphs::Renderer renderer;
   std::string font = "OSP-DIN";
   std::ostringstream out;
   out << "# Example pictures rendered by korvane-cm-pictures from the module's picture_styles.txt.\n";
   int count = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '#') continue;
+  for (const std::string& line : tool_files::ReadSpecLines(argv[1])) {
     std::istringstream w(line);
     std::string key;
     if (!(w >> key)) continue;
@@ -170,13 +167,7 @@ int main(int argc, char** argv) {
     out << "end\n";
     ++count;
   }
-  const std::string temp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream f(temp);
-    f << out.str();
-    if (!f) Fail("cannot write " + temp);
-  }
-  if (std::rename(temp.c_str(), argv[2]) != 0) Fail(std::string("cannot rename to ") + argv[2]);
+  if (!tool_files::WriteAtomically(argv[2], out.str())) Fail(std::string("cannot write ") + argv[2]);
   std::cout << argv[2] << ": " << count << " pictures\n";
   return 0;
 }

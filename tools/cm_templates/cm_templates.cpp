@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "glyph_render.h"
+#include "tool_files.h"
 
 namespace {
 
@@ -52,12 +53,8 @@ struct Spec {
 };
 
 Spec Read(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) Fail("cannot open " + path);
   Spec s;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (size_t h = line.find('#'); h != std::string::npos) line.erase(h);
+  for (const std::string& line : tool_files::ReadSpecLines(path)) {
     std::istringstream w(line);
     std::string key;
     if (!(w >> key)) continue;
@@ -132,13 +129,7 @@ int main(int argc, char** argv) {
         ++total;
       }
   }
-  const std::string temp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream f(temp);
-    f << out.str();
-    if (!f) Fail("cannot write " + temp);
-  }
-  if (std::rename(temp.c_str(), argv[2]) != 0) Fail(std::string("cannot rename to ") + argv[2]);
+  if (!tool_files::WriteAtomically(argv[2], out.str())) Fail(std::string("cannot write ") + argv[2]);
   std::cout << argv[2] << ": " << spec.networks.size() << " networks, " << total << " templates\n";
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "mlp.h"
 #include "neural/neural_library.h"
 #include "neural_net.h"
+#include "tool_files.h"
 #include "training_spec.h"
 
 namespace {
@@ -150,17 +151,8 @@ int main(int argc, char** argv) {
   out << "# Neural networks trained by korvane-cm-train from the module's training.txt.\n" << report;
   WriteBlock(out, 12, spec.variant_b[0], m12, w12);
   WriteBlock(out, 13, spec.variant_b[1], m13, w13);
-  const std::string temp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream f(temp);
-    f << out.str();
-    if (!f) {
-      std::cerr << "cannot write " << temp << "\n";
-      return 1;
-    }
-  }
-  if (std::rename(temp.c_str(), argv[2]) != 0) {
-    std::cerr << "cannot rename to " << argv[2] << "\n";
+  if (!tool_files::WriteAtomically(argv[2], out.str())) {
+    std::cerr << "cannot write " << argv[2] << "\n";
     return 1;
   }
   return 0;

@@ -4,15 +4,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tool_files.h"
+
 namespace training {
 
 TrainingSpec ReadTrainingSpec(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open " + path);
   TrainingSpec s;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (size_t h = line.find('#'); h != std::string::npos) line.erase(h);
+  for (const std::string& line : tool_files::ReadSpecLines(path)) {
     std::istringstream w(line);
     std::string key;
     if (!(w >> key)) continue;

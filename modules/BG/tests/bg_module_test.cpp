@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "module_fixture.h"
-#include "neural/neural_library.h"
-#include "sample_set.h"
+#include "neural_check.h"
 
 namespace {
 
@@ -240,33 +239,12 @@ TEST(BgAutomaton, NearMissesAreRejected) {
 
 TEST(BgNeural, CleanGlyphsAreRead) {
   Module m("BG");
-  const CmNeuralModel& n = *m.Models().neural;
-  PreprocInitialize();
-  training::Request r;
-  r.fonts = {"OSP-DIN", "DejaVuSansCondensed-Bold", "LiberationSans-Bold"};
-  r.characters = n.class_string;
-  for (size_t i = 0; i < r.characters.size(); ++i) r.labels.push_back(static_cast<int>(i));
-  r.per_character_and_font = 3;
-  r.seed = 424242;
-  r.variation = training::CleanVariation();
-  const std::vector<training::Sample> samples = training::MakeSamples(r, 4);
-  ASSERT_EQ(samples.size(), r.characters.size() * 9);
-  int correct = 0;
-  std::string wrong;
-  for (training::Sample s : samples) {
-    int32_t scores[22];
-    n.score(48, s.f12, 64, s.f13, nullptr, scores);
-    int best = 0;
-    for (int p = 1; p < 22; ++p)
-      if (scores[p] > scores[best]) best = p;
-    for (int p = 0; p < 22; ++p) ASSERT_TRUE(scores[p] >= 0 && scores[p] <= 1000);
-    if (n.class_string[best] == s.character)
-      ++correct;
-    else
-      wrong += std::string(1, s.character) + ">" + n.class_string[best] + " ";
-  }
+  const cm_test::GlyphReading g = cm_test::ReadCleanGlyphs(
+      *m.Models().neural, {"OSP-DIN", "DejaVuSansCondensed-Bold", "LiberationSans-Bold"}, 424242, 3);
+  ASSERT_EQ(g.count, static_cast<int>(std::string(m.Models().neural->class_string).size()) * 9);
+  EXPECT_TRUE(g.scores_in_range);
   // Only '0' and 'O' may trade places now and then.
-  EXPECT_GE(correct * 100, static_cast<int>(samples.size()) * 97) << wrong;
+  EXPECT_GE(g.correct * 100, g.count * 97) << g.wrong;
 }
 
 // ---- Syntax rows and geometry ----

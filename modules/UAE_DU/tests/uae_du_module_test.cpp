@@ -13,8 +13,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
-#include "neural/neural_library.h"
-#include "sample_set.h"
+#include "neural_check.h"
 
 namespace {
 
@@ -298,31 +297,11 @@ TEST(UaeDuReadchar, VerifiesTheNeuralSymbolWithItsCharacterSet) {
 
 TEST(UaeDuNeural, CleanGlyphsAreRead) {
   Module m("UAE_DU");
-  const CmNeuralModel& n = *m.Models().neural;
-  PreprocInitialize();
-  training::Request r;
-  r.fonts = {"OSP-DIN", "DejaVuSansCondensed-Bold", "NimbusSans-Regular"};
-  r.characters = n.class_string;
-  for (size_t i = 0; i < r.characters.size(); ++i) r.labels.push_back(static_cast<int>(i));
-  r.per_character_and_font = 3;
-  r.seed = 515151;
-  r.variation = training::CleanVariation();
-  const std::vector<training::Sample> samples = training::MakeSamples(r, 4);
-  ASSERT_EQ(samples.size(), r.characters.size() * 9);
-  int correct = 0;
-  std::string wrong;
-  for (training::Sample s : samples) {
-    int32_t scores[20];
-    n.score(48, s.f12, 64, s.f13, nullptr, scores);
-    int best = 0;
-    for (int p = 1; p < 20; ++p)
-      if (scores[p] > scores[best]) best = p;
-    if (n.class_string[best] == s.character)
-      ++correct;
-    else
-      wrong += std::string(1, s.character) + ">" + n.class_string[best] + " ";
-  }
-  EXPECT_GE(correct * 100, static_cast<int>(samples.size()) * 98) << wrong;
+  const cm_test::GlyphReading g = cm_test::ReadCleanGlyphs(
+      *m.Models().neural, {"OSP-DIN", "DejaVuSansCondensed-Bold", "NimbusSans-Regular"}, 515151, 3);
+  ASSERT_EQ(g.count, static_cast<int>(std::string(m.Models().neural->class_string).size()) * 9);
+  EXPECT_TRUE(g.scores_in_range);
+  EXPECT_GE(g.correct * 100, g.count * 98) << g.wrong;
 }
 
 // ---- Layout rows ----
