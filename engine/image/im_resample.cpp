@@ -95,15 +95,17 @@ void Bilinear(const ImageArray& s, const ImageArray& t, const LinearColumn* cols
     for (int32_t i = 0; i < t.height; ++i) {
       const double y = i * sy;
       const int32_t iy = static_cast<int32_t>(y);
-      const double fy = y - iy, gy = 1.0 - fy;
+      const double fy = y - iy;
       const T* a = src[iy];
       const T* b = src[iy == s.height - 1 ? iy - 1 : iy + 1];
       T* out = dst[i];
       for (int32_t j = 0; j < t.width; ++j) {
+        // Interpolated as a + f (b - a): equal neighbours give exactly their value, so flat
+        // areas stay flat under the truncation.
         const LinearColumn& c = cols[j];
-        const double gx = 1.0 - c.fx;
-        const double v = (gx * a[c.ix] + c.fx * a[c.ix2]) * gy + (gx * b[c.ix] + c.fx * b[c.ix2]) * fy;
-        out[j] = static_cast<T>(v);
+        const double top = a[c.ix] + c.fx * (double(a[c.ix2]) - a[c.ix]);
+        const double bottom = b[c.ix] + c.fx * (double(b[c.ix2]) - b[c.ix]);
+        out[j] = static_cast<T>(top + fy * (bottom - top));
       }
     }
   }

@@ -34,13 +34,80 @@ int32_t Trunc(double v) {
   return static_cast<int32_t>(v);
 }
 
-// Source position of inner-frame pixel (c, r); margins extrapolate the same mapping.
+// Source positions along one canvas row; margins extrapolate the same mapping. With
+// u = c / Du and v = r / Dv, numerators and denominator are multiplied by Du Dv, which leaves
+// one division per coordinate and keeps whole-pixel positions of an affine mapping exact.
+// Every path (warps, tables, inverse point mapping) samples through this one computation.
+class RowPosition {
+ public:
+  RowPosition() = default;
+  RowPosition(const ImTransform* t, double r) : has_u_(t->inner_width > 1) {
+    const double du = has_u_ ? t->inner_width - 1 : 1.0;
+    const double dv = t->inner_height > 1 ? t->inner_height - 1 : 1.0;
+    if (t->inner_height <= 1) r = 0;
+    ax_ = t->aX * dv;
+    dy_ = t->dY * dv;
+    g_ = t->g * dv;
+    x0_ = t->bX * r * du - t->column_constant * du * dv;
+    y0_ = t->eY * r * du - t->row_constant * du * dv;
+    w0_ = t->h * r * du - t->denominator_constant * du * dv;
+  }
+  void At(double c, double* x, double* y) const {
+    if (!has_u_) c = 0;
+    const double w = g_ * c + w0_;
+    *x = (ax_ * c + x0_) / w;
+    *y = (dy_ * c + y0_) / w;
+  }
+  // Positions of n pixels from column c0 on: a loop without stores to the picture, so the
+  // divisions of neighbouring pixels overlap.
+  void Fill(double c0, int32_t n, double* xs, double* ys) const {
+    for (int32_t j = 0; j < n; ++j) At(c0 + j, &xs[j], &ys[j]);
+  }
+
+ private:
+  bool has_u_ = false;
+  double ax_ = 0, dy_ = 0, g_ = 0, x0_ = 0, y0_ = 0, w0_ = 1;
+};
+
+// One canvas row of sampling positions, computed ahead of the sampling loop; without memory
+// for the row the positions are computed pixel by pixel.
+class Positions {
+ public:
+  explicit Positions(int32_t width)
+      : xs_(static_cast<double*>(std::malloc(sizeof(double) * 2 * static_cast<size_t>(width)))), width_(width) {}
+  ~Positions() { std::free(xs_); }
+  Positions(const Positions&) = delete;
+  Positions& operator=(const Positions&) = delete;
+  void Row(const ImTransform* t, int32_t i) {
+    row_ = RowPosition(t, i - t->top);
+    left_ = t->left;
+    if (xs_) row_.Fill(-left_, width_, xs_, xs_ + width_);
+  }
+  void Get(int32_t j, double* x, double* y) const {
+    if (xs_) {
+      *x = xs_[j];
+      *y = xs_[width_ + j];
+    } else {
+      row_.At(j - left_, x, y);
+    }
+  }
+
+ private:
+  double* xs_;
+  int32_t width_;
+  int32_t left_ = 0;
+  RowPosition row_{};
+};
+
 void SamplePosition(const ImTransform* t, double c, double r, double* x, double* y) {
-  const double u = t->inner_width > 1 ? c / (t->inner_width - 1) : 0.0;
-  const double v = t->inner_height > 1 ? r / (t->inner_height - 1) : 0.0;
-  const double w = t->g * u + t->h * v - t->denominator_constant;
-  *x = (t->aX * u + t->bX * v - t->column_constant) / w;
-  *y = (t->dY * u + t->eY * v - t->row_constant) / w;
+  RowPosition(t, r).At(c, x, y);
+}
+
+// Linear interpolation as a + f (b - a): equal samples give exactly their value, so flat
+// areas stay flat under the truncation that follows.
+double Lerp(double a, double b, double f) { return a + f * (b - a); }
+double Bilinear(const uint8_t* top, const uint8_t* bottom, double fx, double fy) {
+  return Lerp(Lerp(top[0], top[1], fx), Lerp(bottom[0], bottom[1], fx), fy);
 }
 
 double CubicKernel(double t) {
@@ -83,9 +150,10 @@ bool BuildTables(ImTransform* t) {
     if (!t->nearest) return false;
   }
   for (int32_t i = 0; i < ch; ++i) {
+    const RowPosition row(t, i - t->top);
     for (int32_t j = 0; j < cw; ++j) {
       double x, y;
-      SamplePosition(t, j - t->left, i - t->top, &x, &y);
+      row.At(j - t->left, &x, &y);
       double& col = t->source_column.m.row[i][j];
       col = x;
       t->source_row.m.row[i][j] = y;
@@ -117,7 +185,9 @@ bool BuildTables(ImTransform* t) {
 void ColourBilinear(const ImTransform* t, const ImageArray& s, const ImageArray& out) {
   uint8_t** in[3] = {s.red8, s.green8, s.blue8};
   uint8_t** o[3] = {out.red8, out.green8, out.blue8};
+  Positions positions(t->tables ? 0 : t->canvas_width);
   for (int32_t i = 0; i < t->canvas_height; ++i) {
+    if (!t->tables) positions.Row(t, i);
     for (int32_t j = 0; j < t->canvas_width; ++j) {
       int32_t ix, iy;
       double fx, fy;
@@ -138,7 +208,7 @@ void ColourBilinear(const ImTransform* t, const ImageArray& s, const ImageArray&
         continue;
       }
       double x, y;
-      SamplePosition(t, j - t->left, i - t->top, &x, &y);
+      positions.Get(j, &x, &y);
       ix = Trunc(x);
       iy = Trunc(y);
       fx = x - ix;
@@ -148,9 +218,7 @@ void ColourBilinear(const ImTransform* t, const ImageArray& s, const ImageArray&
         continue;
       }
       for (int p = 0; p < 3; ++p) {
-        const double v = (1 - fx) * (1 - fy) * in[p][iy][ix] + fx * (1 - fy) * in[p][iy][ix + 1] +
-                         (1 - fx) * fy * in[p][iy + 1][ix] + fx * fy * in[p][iy + 1][ix + 1];
-        o[p][i][j] = MagnitudeByte(v);
+        o[p][i][j] = MagnitudeByte(Bilinear(in[p][iy] + ix, in[p][iy + 1] + ix, fx, fy));
       }
     }
   }
@@ -163,11 +231,13 @@ void GreyBilinearExtended(const ImTransform* t, const ImageArray& s, const Image
   }
   uint8_t** in = s.grey8;
   const int32_t last_col = s.width - 1, last_row = s.height - 1;
+  Positions p(t->canvas_width);
   for (int32_t i = 0; i < t->canvas_height; ++i) {
     uint8_t* o = out.grey8[i];
+    p.Row(t, i);
     for (int32_t j = 0; j < t->canvas_width; ++j) {
       double x, y;
-      SamplePosition(t, j - t->left, i - t->top, &x, &y);
+      p.Get(j, &x, &y);
       const int32_t ix = Trunc(x), iy = Trunc(y);
       const double fx = x - ix, fy = y - iy;
       const bool left = ix < 0, right = !left && ix + 1 >= s.width;
@@ -176,13 +246,12 @@ void GreyBilinearExtended(const ImTransform* t, const ImageArray& s, const Image
         const int32_t col = left ? 0 : last_col;
         if (above) o[j] = in[0][col];
         else if (below) o[j] = in[last_row][col];
-        else o[j] = ClampByte((1 - fy) * in[iy][col] + fy * in[iy + 1][col]);
+        else o[j] = ClampByte(Lerp(in[iy][col], in[iy + 1][col], fy));
       } else if (above || below) {
         const uint8_t* row = in[above ? 0 : last_row];
-        o[j] = ClampByte((1 - fx) * row[ix] + fx * row[ix + 1]);
+        o[j] = ClampByte(Lerp(row[ix], row[ix + 1], fx));
       } else {
-        const uint8_t *a = in[iy], *b = in[iy + 1];
-        o[j] = ClampByte(((1 - fx) * a[ix] + fx * a[ix + 1]) * (1 - fy) + ((1 - fx) * b[ix] + fx * b[ix + 1]) * fy);
+        o[j] = ClampByte(Bilinear(in[iy] + ix, in[iy + 1] + ix, fx, fy));
       }
     }
   }
@@ -198,9 +267,10 @@ double Bicubic16(uint8_t** in, int32_t ix, int32_t iy, const double w[16]) {
 void GreyPerPixel(const ImTransform* t, const ImageArray& s, const ImageArray& out) {
   for (int32_t i = 0; i < t->canvas_height; ++i) {
     uint8_t* o = out.grey8[i];
+    const RowPosition row(t, i - t->top);
     for (int32_t j = 0; j < t->canvas_width; ++j) {
       double x, y;
-      SamplePosition(t, j - t->left, i - t->top, &x, &y);
+      row.At(j - t->left, &x, &y);
       if (t->interpolation == kImWarpBicubic) {
         const int32_t ix = Trunc(x), iy = Trunc(y);
         if (ix - 1 < 0 || ix + 2 >= s.width || iy - 1 < 0 || iy + 2 >= s.height) {

@@ -31,6 +31,23 @@ TEST(Resample, BilinearMidpointsAndTruncation) {
   EXPECT_EQ(mid->grey8[0][1], 0);
 }
 
+TEST(Resample, FlatPicturesStayFlatAtAnyScale) {
+  // Truncation must not turn a flat value v into v - 1 through rounding of the weights.
+  for (int kind : {1, 3, 2}) {
+    OwnedArray flat(FilledArray(37, 53, kind, kind == 3 ? 4095 : 201));
+    for (auto [h, w] : {std::pair{100, 71}, {13, 29}, {50, 50}, {211, 307}}) {
+      for (int method : {1, 2, 9, 11}) {
+        OwnedArray r(ImResampleArray(*flat, h, w, method));
+        const int64_t n = int64_t{h} * w;
+        for (int64_t k = 0; k < n; ++k) {
+          const int v = kind == 3 ? r->grey16[0][k] : r->grey8[0][k];
+          ASSERT_EQ(v, kind == 3 ? 4095 : 201) << "method " << method << " " << h << "x" << w;
+        }
+      }
+    }
+  }
+}
+
 TEST(Resample, BinarisedBilinearThresholdsAt128) {
   OwnedArray a(GreyArray({{127, 129}, {127, 129}}));
   OwnedArray r(ImResampleArray(*a, 2, 3, 10));

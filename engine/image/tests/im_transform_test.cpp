@@ -41,6 +41,14 @@ TEST(Transform, ColourBilinearLeavesTheLastRowAndColumnBlack) {
   }
 }
 
+TEST(Transform, FlatPictureWarpsFlat) {
+  OwnedArray src(FilledArray(40, 60, 1, 173));
+  const double x[4] = {3.3, 55.1, 57.9, 1.7}, y[4] = {2.2, 5.5, 36.1, 33.3};
+  TransformPtr t(ImCreateTransform(x, y, 60, 40, 97, 23, 3, 5, 3, 5, 2, 0));
+  OwnedArray out(ImWarpArray(t.get(), *src, nullptr));
+  for (int64_t k = 0; k < int64_t{out->width} * out->height; ++k) ASSERT_EQ(out->grey8[0][k], 173) << k;
+}
+
 TEST(Transform, DegenerateQuadrangleGivesNone) {
   // Top-right, bottom-right and bottom-left on one line.
   const double x[4] = {0, 10, 5, 0}, y[4] = {0, 0, 5, 10};
