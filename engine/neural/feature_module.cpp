@@ -1,8 +1,12 @@
 // Feature sets of a character image: zone means (12), edge-direction zone sums (13) and the
 // run, ink and margin profiles (2, 4).
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "../api/version_info.h"
@@ -27,24 +31,47 @@ bool IsGrey8(const ImageArray* image) {
 }
 
 // ---- Feature 12 ----
-constexpr int kZoneStart[7] = {0, 6, 11, 16, 21, 26, 32};
+
+// Column sums of rows y0 .. y0 + 4 over columns 0..31 (each at most 1275).
+void BandColumns(const ImageArray& image, int y0, uint16_t* column) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum[4] = {zero, zero, zero, zero};
+  for (int y = y0; y < y0 + 5; ++y) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image.grey8[y]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image.grey8[y] + 16));
+    sum[0] = _mm_add_epi16(sum[0], _mm_unpacklo_epi8(a, zero));
+    sum[1] = _mm_add_epi16(sum[1], _mm_unpackhi_epi8(a, zero));
+    sum[2] = _mm_add_epi16(sum[2], _mm_unpacklo_epi8(b, zero));
+    sum[3] = _mm_add_epi16(sum[3], _mm_unpackhi_epi8(b, zero));
+  }
+  for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(column + 8 * i), sum[i]);
+#else
+  for (int x = 0; x < 32; ++x) column[x] = 0;
+  for (int y = y0; y < y0 + 5; ++y)
+    for (int x = 0; x < 32; ++x) column[x] = static_cast<uint16_t>(column[x] + image.grey8[y][x]);
+#endif
+}
+
+template <int kFrom, int kTo>
+int32_t ZoneSum(const uint16_t* column) {
+  int32_t sum = 0;
+  for (int x = kFrom; x < kTo; ++x) sum += column[x];
+  return sum;
+}
 
 void Feature12(const ImageArray& image, int32_t* values) {
-  int k = 0;
   for (int band = 0; band < 8; ++band) {
-    int32_t sums[6] = {0, 0, 0, 0, 0, 0};
-    for (int y = band * 5; y < band * 5 + 5; ++y) {
-      const uint8_t* row = image.grey8[y];
-      for (int z = 0; z < 6; ++z)
-        for (int x = kZoneStart[z]; x < kZoneStart[z + 1]; ++x) sums[z] += row[x];
-    }
-    for (int z = 0; z < 6; ++z) {
-      // Outer zones hold 30 pixels, inner ones 25; 4/n scales a zone of 255 to 1020.
-      if (z == 0 || z == 5)
-        values[k++] = (4 * sums[z] + 15) / 30;
-      else
-        values[k++] = (4 * sums[z] + 12) / 25;
-    }
+    uint16_t column[32];
+    BandColumns(image, band * 5, column);
+    // Outer zones hold 30 pixels, inner ones 25; 4/n scales a zone of 255 to 1020.
+    int32_t* v = values + 6 * band;
+    v[0] = (4 * ZoneSum<0, 6>(column) + 15) / 30;
+    v[1] = (4 * ZoneSum<6, 11>(column) + 12) / 25;
+    v[2] = (4 * ZoneSum<11, 16>(column) + 12) / 25;
+    v[3] = (4 * ZoneSum<16, 21>(column) + 12) / 25;
+    v[4] = (4 * ZoneSum<21, 26>(column) + 12) / 25;
+    v[5] = (4 * ZoneSum<26, 32>(column) + 15) / 30;
   }
 }
 
@@ -113,32 +140,25 @@ void Traverse(int which, int32_t major, int32_t minor, Visit visit) {
 }
 
 // ---- Feature 13 ----
-struct EdgeMaps {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> entries[4];  // vertical, horizontal, falling, rising; row-major
-};
-
-bool BuildEdgeMaps(const ImageArray& image, EdgeMaps* maps) {
-  maps->width = image.width - 1;
-  maps->height = image.height - 1;
-  const size_t cells = static_cast<size_t>(maps->width) * maps->height;
-  for (auto& m : maps->entries) m.assign(cells, 0);
-  size_t i = 0;
-  for (int32_t y = 0; y < maps->height; ++y) {
-    const uint8_t* up = image.grey8[y];
-    const uint8_t* down = image.grey8[y + 1];
-    for (int32_t x = 0; x < maps->width; ++x, ++i) {
-      const bool tl = up[x] > 128, tr = up[x + 1] > 128, bl = down[x] > 128, br = down[x + 1] > 128;
-      if (tl == bl && tr == br && tl != tr) maps->entries[0][i] = 1;
-      if (tl == tr && bl == br && tl != bl) maps->entries[1][i] = 1;
-      if (tl + tr + bl + br == 1) maps->entries[(tl || br) ? 2 : 3][i] = 2;
-    }
-  }
-  return true;
-}
-
+// Edge-map entries: vertical and horizontal edges count 1, the diagonals 2.
+constexpr int32_t kEntryWeight[4] = {1, 1, 2, 2};
 constexpr int kColumnZoneStart[5] = {0, 8, 16, 24, 31};
-constexpr int kRowBandStart[5] = {0, 10, 20, 30, 39};
+constexpr int32_t kRowBands = 39;  // rows 0-9, 10-19, 20-29, 30-38
+
+// Per row of cells of the shared region maps, while the cells fit one 64-bit word: a bit mask
+// of the cells of each region, so a region's sum is a population count.
+constexpr int32_t kMaskCells = 64;
+std::vector<uint64_t> g_region_masks[2];  // height x 4 per map
+
+void BuildRegionMasks() {
+  for (int m = 0; m < 2; ++m) {
+    const ImageArray& map = m == 0 ? g_region1 : g_region2;
+    g_region_masks[m].assign(static_cast<size_t>(map.height) * 4, 0);
+    if (map.width > kMaskCells) continue;
+    for (int32_t y = 0; y < map.height; ++y)
+      for (int32_t x = 0; x < map.width; ++x) g_region_masks[m][y * 4 + map.grey8[y][x]] |= uint64_t{1} << x;
+  }
+}
 
 // Under the module mutex: makes sure the shared maps fit the edge maps' size.
 bool EnsureRegionMaps(int32_t width, int32_t height) {
@@ -147,49 +167,176 @@ bool EnsureRegionMaps(int32_t width, int32_t height) {
   ImFreeArray(&g_region2);
   g_region1 = PreprocBuildRegionMap(1, width, height);
   g_region2 = PreprocBuildRegionMap(2, width, height);
-  if (ImArrayValid(g_region1) && ImArrayValid(g_region2)) return true;
+  if (ImArrayValid(g_region1) && ImArrayValid(g_region2)) {
+    try {
+      BuildRegionMasks();
+      return true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
   ImFreeArray(&g_region1);
   ImFreeArray(&g_region2);
   return false;
 }
 
-bool Feature13(const ImageArray& image, int32_t* values) {
-  EdgeMaps maps;
-  BuildEdgeMaps(image, &maps);
+void Scale(const int32_t (&sums)[4][16], int32_t* values) {
+  for (int m = 0; m < 4; ++m)
+    for (int k = 0; k < 16; ++k) values[m * 16 + k] = sums[m][k] * 32;
+}
+
+// Bit x set when pixel x of the row (at most 64) is white (above 128).
+uint64_t WhiteBits(const uint8_t* row, int32_t width) {
+  uint64_t bits = 0;
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= width; x += 16) {
+    // Unsigned v > 128 is signed (v ^ 0x80) > 0.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(v, flip), zero)));
+    bits |= uint64_t{mask} << x;
+  }
+#endif
+  for (; x < width; ++x) bits |= uint64_t{row[x] > 128} << x;
+  return bits;
+}
+
+// Images up to 64 columns: each row of cells is computed as bit masks, 64 cells at a time;
+// sums are counted in cells and weighted at the end.
+__attribute__((always_inline)) inline bool Feature13NarrowBody(const ImageArray& image, int32_t* values) {
+  const int32_t cells_w = image.width - 1, cells_h = image.height - 1;
+  const uint64_t row_mask = cells_w >= 64 ? ~uint64_t{0} : (uint64_t{1} << cells_w) - 1;
+  uint64_t zone[4];
+  for (int z = 0; z < 4; ++z)
+    zone[z] = ((uint64_t{1} << kColumnZoneStart[z + 1]) - 1) & ~((uint64_t{1} << kColumnZoneStart[z]) - 1);
+  const uint64_t zones = (uint64_t{1} << kColumnZoneStart[4]) - 1;
+  // Four masks and their cell counts per row of cells; on the stack for the usual 39 rows.
+  uint64_t local[64 * 4];
+  int32_t local_counts[64 * 4];
+  std::vector<uint64_t> heap;
+  std::vector<int32_t> heap_counts;
+  uint64_t* entries = local;
+  int32_t* counts = local_counts;
+  if (cells_h > 64) {
+    heap.resize(static_cast<size_t>(cells_h) * 4);
+    heap_counts.resize(static_cast<size_t>(cells_h) * 4);
+    entries = heap.data();
+    counts = heap_counts.data();
+  }
   int32_t sums[4][16] = {};
-  // Column zones and row bands need nothing shared.
-  for (int m = 0; m < 4; ++m) {
-    const uint8_t* e = maps.entries[m].data();
-    for (int32_t y = 0; y < kRowBandStart[4]; ++y) {
-      const uint8_t* row = e + static_cast<size_t>(y) * maps.width;
-      int band = y / 10;
-      for (int z = 0; z < 4; ++z) {
-        int32_t s = 0;
-        for (int x = kColumnZoneStart[z]; x < kColumnZoneStart[z + 1]; ++x) s += row[x];
-        sums[m][z] += s;
-        sums[m][4 + band] += s;
-      }
+  uint64_t below = WhiteBits(image.grey8[0], image.width);
+  for (int32_t y = 0; y < cells_h; ++y) {
+    const uint64_t top = below;
+    below = WhiteBits(image.grey8[y + 1], image.width);
+    // Corners of the cell whose top-left pixel is bit x.
+    const uint64_t tl = top, tr = top >> 1, bl = below, br = below >> 1;
+    uint64_t* e = &entries[static_cast<size_t>(y) * 4];
+    int32_t* c = &counts[static_cast<size_t>(y) * 4];
+    e[0] = ~(tl ^ bl) & ~(tr ^ br) & (tl ^ tr) & row_mask;
+    e[1] = ~(tl ^ tr) & ~(bl ^ br) & (tl ^ bl) & row_mask;
+    e[2] = ((tl & ~tr & ~bl & ~br) | (br & ~tl & ~tr & ~bl)) & row_mask;
+    e[3] = ((tr & ~tl & ~bl & ~br) | (bl & ~tl & ~tr & ~br)) & row_mask;
+    for (int m = 0; m < 4; ++m) {
+      c[m] = __builtin_popcountll(e[m]);
+      if (y >= kRowBands || !c[m]) continue;
+      for (int z = 0; z < 4; ++z) sums[m][z] += __builtin_popcountll(e[m] & zone[z]);
+      sums[m][4 + y / 10] += row_mask == zones ? c[m] : __builtin_popcountll(e[m] & zones);
     }
   }
   {
     OsMutexGuard guard(&g_mutex);
-    if (!EnsureRegionMaps(maps.width, maps.height)) return false;
-    for (int32_t y = 0; y < maps.height; ++y) {
-      const uint8_t* r1 = g_region1.grey8[y];
-      const uint8_t* r2 = g_region2.grey8[y];
-      const size_t base = static_cast<size_t>(y) * maps.width;
-      for (int32_t x = 0; x < maps.width; ++x) {
-        for (int m = 0; m < 4; ++m) {
-          const uint8_t v = maps.entries[m][base + x];
-          sums[m][8 + r1[x]] += v;
-          sums[m][12 + r2[x]] += v;
+    if (!EnsureRegionMaps(cells_w, cells_h)) return false;
+    for (int32_t y = 0; y < cells_h; ++y) {
+      const uint64_t* r1 = &g_region_masks[0][static_cast<size_t>(y) * 4];
+      const uint64_t* r2 = &g_region_masks[1][static_cast<size_t>(y) * 4];
+      const uint64_t* e = &entries[static_cast<size_t>(y) * 4];
+      const int32_t* c = &counts[static_cast<size_t>(y) * 4];
+      for (int m = 0; m < 4; ++m) {
+        if (!c[m]) continue;
+        // Every cell lies in one region: the last region takes what the others leave.
+        int32_t left1 = c[m], left2 = c[m];
+        for (int d = 0; d < 3; ++d) {
+          const int32_t n1 = __builtin_popcountll(e[m] & r1[d]), n2 = __builtin_popcountll(e[m] & r2[d]);
+          sums[m][8 + d] += n1;
+          sums[m][12 + d] += n2;
+          left1 -= n1;
+          left2 -= n2;
         }
+        sums[m][11] += left1;
+        sums[m][15] += left2;
       }
     }
   }
   for (int m = 0; m < 4; ++m)
-    for (int k = 0; k < 16; ++k) values[m * 16 + k] = sums[m][k] * 32;
+    for (int k = 0; k < 16; ++k) values[m * 16 + k] = sums[m][k] * kEntryWeight[m] * 32;
   return true;
+}
+
+// Built twice, so processors with a population-count instruction use it. (The choice is made
+// here rather than by an ifunc, which would run before a sanitizer's runtime is ready.)
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) bool Feature13NarrowPopcnt(const ImageArray& image, int32_t* values) {
+  return Feature13NarrowBody(image, values);
+}
+#endif
+
+bool Feature13Narrow(const ImageArray& image, int32_t* values) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool popcnt = __builtin_cpu_supports("popcnt");
+  if (popcnt) return Feature13NarrowPopcnt(image, values);
+#endif
+  return Feature13NarrowBody(image, values);
+}
+
+// Wider images: the four edge maps cell by cell.
+bool Feature13Wide(const ImageArray& image, int32_t* values) {
+  const int32_t cells_w = image.width - 1, cells_h = image.height - 1;
+  std::vector<uint8_t> entries(static_cast<size_t>(cells_w) * cells_h);  // bit m: entry of map m
+  for (int32_t y = 0; y < cells_h; ++y) {
+    const uint8_t* up = image.grey8[y];
+    const uint8_t* down = image.grey8[y + 1];
+    for (int32_t x = 0; x < cells_w; ++x) {
+      const bool tl = up[x] > 128, tr = up[x + 1] > 128, bl = down[x] > 128, br = down[x + 1] > 128;
+      uint8_t bits = 0;
+      if (tl == bl && tr == br && tl != tr) bits |= 1;
+      if (tl == tr && bl == br && tl != bl) bits |= 2;
+      if (tl + tr + bl + br == 1) bits |= (tl || br) ? 4 : 8;
+      entries[static_cast<size_t>(y) * cells_w + x] = bits;
+    }
+  }
+  int32_t sums[4][16] = {};
+  for (int32_t y = 0; y < kRowBands; ++y)
+    for (int z = 0; z < 4; ++z)
+      for (int x = kColumnZoneStart[z]; x < kColumnZoneStart[z + 1]; ++x)
+        for (int m = 0; m < 4; ++m)
+          if (entries[static_cast<size_t>(y) * cells_w + x] & (1 << m)) {
+            sums[m][z] += kEntryWeight[m];
+            sums[m][4 + y / 10] += kEntryWeight[m];
+          }
+  {
+    OsMutexGuard guard(&g_mutex);
+    if (!EnsureRegionMaps(cells_w, cells_h)) return false;
+    for (int32_t y = 0; y < cells_h; ++y)
+      for (int32_t x = 0; x < cells_w; ++x) {
+        const uint8_t bits = entries[static_cast<size_t>(y) * cells_w + x];
+        for (int m = 0; m < 4; ++m)
+          if (bits & (1 << m)) {
+            sums[m][8 + g_region1.grey8[y][x]] += kEntryWeight[m];
+            sums[m][12 + g_region2.grey8[y][x]] += kEntryWeight[m];
+          }
+      }
+  }
+  Scale(sums, values);
+  return true;
+}
+
+bool Feature13(const ImageArray& image, int32_t* values) {
+  try {
+    return image.width <= kMaskCells ? Feature13Narrow(image, values) : Feature13Wide(image, values);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 // ---- Features 2 and 4 ----
@@ -386,6 +533,10 @@ void PreprocFinalize() {
   if (ImArrayValid(g_region1)) {
     ImFreeArray(&g_region1);
     ImFreeArray(&g_region2);
+  }
+  for (auto& masks : g_region_masks) {
+    masks.clear();
+    masks.shrink_to_fit();
   }
   OsMutexClose(&g_mutex);
   g_initialized = false;

@@ -34,7 +34,7 @@ static void Describe(FixtureNetwork* net, CmMatchDescriptor* d) {
   d->infos = net->infos;
 }
 
-static void Run(FixtureNetwork* net, CmMatchDescriptor* d) {
+__attribute__((always_inline)) static inline void RunBody(FixtureNetwork* net, CmMatchDescriptor* d) {
   __atomic_fetch_add(&fixture_network_runs, 1, __ATOMIC_RELAXED);
   int32_t max_w = 0, max_h = 0;
   for (int32_t t = 0; t < net->count; ++t) {
@@ -58,6 +58,11 @@ static void Run(FixtureNetwork* net, CmMatchDescriptor* d) {
       net->window[(size_t)i * columns + j] = inside && d->pixels[(size_t)y * d->columns + x] == 0;
     }
   float*** maps = (float***)malloc(sizeof(float**) * (size_t)net->count);
+  /* Windows up to 64 columns count agreements with bit masks, a template row at a time. */
+  uint64_t* rows_bits = columns <= 64 ? (uint64_t*)calloc((size_t)rows, sizeof(uint64_t)) : NULL;
+  if (rows_bits)
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < columns; ++j) rows_bits[i] |= (uint64_t)net->window[(size_t)i * columns + j] << j;
   for (int32_t t = 0; t < net->count; ++t) {
     const int32_t w = net->widths[t], h = net->heights[t];
     const int32_t map_rows = rows - h + 1, map_columns = columns - w + 1;
@@ -65,22 +70,57 @@ static void Run(FixtureNetwork* net, CmMatchDescriptor* d) {
     const double normaliser = Normaliser(picture, w * h);
     float** table = (float**)malloc(sizeof(float*) * (size_t)map_rows);
     float* cells = (float*)malloc(sizeof(float) * (size_t)map_rows * (size_t)map_columns);
+    uint64_t ink[64], background[64];
+    const int masks = rows_bits && h <= 64;
+    if (masks)
+      for (int32_t y = 0; y < h; ++y) {
+        ink[y] = background[y] = 0;
+        for (int32_t x = 0; x < w; ++x) {
+          ink[y] |= (uint64_t)(picture[y * w + x] == '*') << x;
+          background[y] |= (uint64_t)(picture[y * w + x] == '.') << x;
+        }
+      }
     for (int32_t r = 0; r < map_rows; ++r) {
       table[r] = cells + (size_t)r * map_columns;
       for (int32_t c = 0; c < map_columns; ++c) {
         int32_t agree = 0;
-        for (int32_t y = 0; y < h; ++y)
-          for (int32_t x = 0; x < w; ++x) {
-            const char p = picture[y * w + x];
-            const uint8_t ink = net->window[(size_t)(r + y) * columns + c + x];
-            agree += (p == '*' && ink) || (p == '.' && !ink);
+        if (masks) {
+          for (int32_t y = 0; y < h; ++y) {
+            const uint64_t bits = rows_bits[r + y] >> c;
+            agree += __builtin_popcountll(bits & ink[y]) + __builtin_popcountll(~bits & background[y]);
           }
+        } else {
+          for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+              const char p = picture[y * w + x];
+              const uint8_t on = net->window[(size_t)(r + y) * columns + c + x];
+              agree += (p == '*' && on) || (p == '.' && !on);
+            }
+        }
         table[r][c] = (float)(agree / normaliser);
       }
     }
     maps[t] = table;
   }
+  free(rows_bits);
   d->maps = maps;
+}
+
+/* With the population-count instruction where the processor has it. */
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) static void RunPopcnt(FixtureNetwork* net, CmMatchDescriptor* d) {
+  RunBody(net, d);
+}
+#endif
+
+static void Run(FixtureNetwork* net, CmMatchDescriptor* d) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("popcnt")) {
+    RunPopcnt(net, d);
+    return;
+  }
+#endif
+  RunBody(net, d);
 }
 
 static void FreeMaps(FixtureNetwork* net, CmMatchDescriptor* d) {

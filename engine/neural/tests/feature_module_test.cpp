@@ -267,3 +267,53 @@ TEST_F(FeatureModule, InitializeTwiceAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Feature 13 computed cell by cell, straight from its definition.
+std::vector<int32_t> Feature13Reference(const ImageArray& image) {
+  const int32_t w = image.width - 1, h = image.height - 1;
+  ImageArray r1 = PreprocBuildRegionMap(1, w, h), r2 = PreprocBuildRegionMap(2, w, h);
+  std::vector<int32_t> v(64, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const bool tl = image.grey8[y][x] > 128, tr = image.grey8[y][x + 1] > 128;
+      const bool bl = image.grey8[y + 1][x] > 128, br = image.grey8[y + 1][x + 1] > 128;
+      int32_t entry[4] = {0, 0, 0, 0};
+      if (tl == bl && tr == br && tl != tr) entry[0] = 1;
+      if (tl == tr && bl == br && tl != bl) entry[1] = 1;
+      if (tl + tr + bl + br == 1) entry[(tl || br) ? 2 : 3] = 2;
+      for (int m = 0; m < 4; ++m) {
+        if (x <= 30 && y <= 38) {
+          v[m * 16 + std::min(x / 8, 3)] += 32 * entry[m];
+          v[m * 16 + 4 + std::min(y / 10, 3)] += 32 * entry[m];
+        }
+        v[m * 16 + 8 + r1.grey8[y][x]] += 32 * entry[m];
+        v[m * 16 + 12 + r2.grey8[y][x]] += 32 * entry[m];
+      }
+    }
+  ImFreeArray(&r1);
+  ImFreeArray(&r2);
+  return v;
+}
+
+TEST_F(FeatureModule, Feature13_EqualsTheCellByCellDefinition) {
+  struct Case {
+    int32_t rows, columns;
+  };
+  // The usual size, a taller one, and ones wider than 64 columns; sizes change between calls,
+  // so the shared maps are rebuilt each time.
+  for (const Case c : {Case{40, 32}, Case{70, 32}, Case{40, 64}, Case{40, 65}, Case{45, 90}, Case{40, 32}}) {
+    Image image(c.rows, c.columns, 255);
+    for (int32_t y = 0; y < c.rows; ++y)
+      for (int32_t x = 0; x < c.columns; ++x) {
+        const int32_t d = (x - c.columns / 2) * (x - c.columns / 2) + (y - c.rows / 2) * (y - c.rows / 2);
+        if (d > 60 && d < 160) image.at(y, x) = 0;                   // a ring
+        if (x == y || x + 1 == y) image.at(y, x) = 20;               // a diagonal stroke
+        if ((x * 7 + y * 13) % 29 == 0) image.at(y, x) = 200 - x;    // scattered grey
+      }
+    EXPECT_EQ(Features(13, image), Feature13Reference(image.array())) << c.rows << "x" << c.columns;
+  }
+}
+
+}  // namespace
