@@ -1,5 +1,5 @@
 // The settings object and its file, on an engine started in-process over the fixture modules
-// (D: letters and digits; XA: digits; XB: no syntax model; XC: a typeface no readchar model lists).
+// (D: letters and digits; XA and P: digits; XB: no syntax model; XC: a typeface no readchar model lists).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -146,7 +146,7 @@ TEST(Settings, NewHandleHasTheDefaults) {
   EXPECT_EQ(KorvaneGetSettingsName(s, &name), KORVANE_RETURN_OK);
   EXPECT_STREQ(name, "name");
   EXPECT_EQ(Observed(s),
-            "area 0 0 -1 -1 camera 63 chars 10 60 mask 0x0 0  countries D,XA,XB,XC capture 1 inversion 0 "
+            "area 0 0 -1 -1 camera 63 chars 10 60 mask 0x0 0  countries D,P,XA,XB,XC capture 1 inversion 0 "
             "orientation 1 size -1x-1 plates 1 steps 1 frame 0 0 0 0 0 0 0 0 0 0 stop -1 800 5 side 3 reject -1");
   Settings unnamed;
   EXPECT_EQ(KorvaneGetSettingsName(unnamed, &name), KORVANE_RETURN_OK);

@@ -1,5 +1,5 @@
 // Starts the engine linked into a test program over the syntax fixture modules
-// (D, XA, XB, XC in KORVANE_SYNTAX_FIXTURE_DIR), once for the whole program.
+// (D, P, XA, XB, XC in KORVANE_SYNTAX_FIXTURE_DIR), once for the whole program.
 #pragma once
 
 #include <gtest/gtest.h>

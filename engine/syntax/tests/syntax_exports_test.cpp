@@ -152,6 +152,21 @@ TEST_F(SyntaxExports, LocalizedCharacters) {
   EXPECT_EQ(localized("D", 'a', nullptr), KORVANE_RETURN_ILLEGAL_NULL_POINTER);
 }
 
+TEST(SyntaxExportsLocalized, TheModulesEntryReplacesTheCode) {
+  // The loader's fixture D maps 'a' to U+0101.
+  EngineCopy engine(KORVANE_LIBRARY_FILE, KORVANE_FIXTURE_DIR, {"korvane_cm_D.so"});
+  ScopedCurrentFolder here(engine.folder());
+  ASSERT_EQ(KORVANE_GET(engine, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
+  uint16_t out = 0;
+  EXPECT_EQ(KORVANE_GET(engine, KorvaneGetLocalizedChar)("D", 'a', &out), KORVANE_RETURN_OK);
+  EXPECT_EQ(out, 0x0101);
+  EXPECT_EQ(KORVANE_GET(engine, KorvaneGetLocalizedChar)("D", 'b', &out), KORVANE_RETURN_OK);
+  EXPECT_EQ(out, 'b');
+  EXPECT_EQ(KORVANE_GET(engine, KorvaneGetLocalizedChar)("GB", 'a', &out), KORVANE_RETURN_OK);
+  EXPECT_EQ(out, 'a');
+  KORVANE_GET(engine, KorvaneFinitLibrary)();
+}
+
 TEST(SyntaxExportsBeforeStartUp, RefuseWithNotInitialized) {
   EngineCopy engine(KORVANE_LIBRARY_FILE, KORVANE_SYNTAX_FIXTURE_DIR, {});
   int32_t result = 0;

@@ -2,8 +2,8 @@
  * once per country: FIXTURE_CODE names it, FIXTURE_<KIND> picks its records.
  *   PLATES  ("D"):  one or two letters, an inserted '-', two or three digits;
  *                   series NORMAL, HISTORICAL and EMPTY (no plates), two fonts.
- *   DIGITS  ("XA"): three or four digits, every hit confirmed by a module check
- *                   that drops readings holding a 9 and writes the plate box.
+ *   DIGITS  ("XA", "P"): three or four digits, every hit confirmed by a module
+ *                   check that drops readings holding a 9 and writes the plate box.
  *   NOSYNTAX("XB"): plate styles but no syntax model.
  *   NOREADCHAR ("XC"): a style whose typeface no readchar model lists. */
 #include <stddef.h>
@@ -103,12 +103,12 @@ static const CmSeriesEntry kSeries[] = {{"NORMAL", "normal"}};
 static const CmFontEntry kFonts[] = {{"FA", "font a"}};
 static const char* const kFontNames[] = {FIXTURE_CODE_TEXT ":FA"};
 #define FONT_NAME_COUNT 1
-/* Drops readings with a 9; reports the record count it saw through the box. */
+/* Drops readings with a 9; reports through the box the record count and the positions it saw. */
 static int Check(CmSyntaxCandidate* candidate) {
   for (int i = 0; i < candidate->position_count; ++i)
     if ((candidate->positions[i].symbol & 0xFF) == '9') return 0;
   candidate->plate_box[0] = (*candidate->reading)->box_count;
-  candidate->plate_box[1] = 22;
+  candidate->plate_box[1] = candidate->position_count;
   candidate->plate_box[2] = 33;
   candidate->plate_box[3] = 44;
   return 1;

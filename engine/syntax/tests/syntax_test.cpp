@@ -501,8 +501,8 @@ TEST(SyntaxCheck, ModuleCheckConfirmsEveryHit) {
   Options checked = Make("XA", 8);
   auto f = Check(checked.get(), Input::Of("123", 700));
   ASSERT_EQ(f->Texts(), Texts{"123"});
-  EXPECT_EQ(f->result.entries[0].left, 3);  // the module saw the three input records
-  EXPECT_EQ(f->result.entries[0].right, 22);
+  EXPECT_EQ(f->result.entries[0].left, 3);   // the module saw the three input records
+  EXPECT_EQ(f->result.entries[0].right, 3);  // and three positions
   EXPECT_EQ(f->result.entries[0].bottom, 44);
   EXPECT_EQ(f->result.entries[0].score1, 700);
   EXPECT_EQ(Check(checked.get(), Input::Of("193", 700))->Texts(), Texts{});
@@ -511,6 +511,25 @@ TEST(SyntaxCheck, ModuleCheckConfirmsEveryHit) {
   ASSERT_EQ(g->Texts(), Texts{"193"});
   EXPECT_EQ(g->result.entries[0].left, 0);
   EXPECT_EQ(g->result.entries[0].right, 290);
+}
+
+// For the country P the deleted positions are removed before the module check sees the candidate.
+TEST(SyntaxCheck, CountryPSeesNoDeletedPositions) {
+  SyntaxFinalize();
+  CsFinalize();
+  ASSERT_EQ(CsInitialize("3.1.7", "P,XA", nullptr), 0);
+  ASSERT_EQ(SyntaxInitialize("7.1.12", "P,XA"), 0);
+  for (const char* country : {"XA", "P"}) {
+    Options o = Make(country, 8);
+    SyntaxSetMaxDeletions(o.get(), 1);
+    auto f = Check(o.get(), Input::Of("1234X", 500));
+    ASSERT_EQ(f->Texts(), Texts{"1234"}) << country;
+    EXPECT_EQ(f->result.entries[0].right, std::string(country) == "P" ? 4 : 5) << country;
+  }
+  SyntaxFinalize();
+  CsFinalize();
+  ASSERT_EQ(CsInitialize("3.1.7", kCountries, nullptr), 0);
+  ASSERT_EQ(SyntaxInitialize("7.1.12", kCountries), 0);
 }
 
 TEST(SyntaxCheck, EntryPointHandedToModulesRunsTheCheck) {
