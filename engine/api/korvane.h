@@ -287,18 +287,12 @@ KORVANE_API KorvaneReturnCode KorvaneLoadSettings(const char* file_name, Korvane
 KORVANE_API KorvaneReturnCode KorvaneLoadBufferSettings(const char* text, KorvaneSettings* settings);
 KORVANE_API KorvaneReturnCode KorvaneSaveSettingsAsCode(const char* file_name, KorvaneSettings settings);
 
-/* Generated settings code hands the mask as string literals of digits; C code reaches the
-   digit form through the same name. */
+/* Generated settings code hands the mask as string literals of digits; C11 code reaches the
+   digit form through the same name (C++ callers name KorvaneSetComplexAreaOfInterestDigits). */
 #if !defined(__cplusplus) && !defined(KORVANE_BUILD) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define KorvaneSetComplexAreaOfInterest(settings, mask, rows, columns, invert)                          \
   _Generic((mask), char*: KorvaneSetComplexAreaOfInterestDigits, const char*: KorvaneSetComplexAreaOfInterestDigits, \
            default: KorvaneSetComplexAreaOfInterest)(settings, mask, rows, columns, invert)
-#endif
-#ifdef __cplusplus
-extern "C++" inline KorvaneReturnCode KorvaneSetComplexAreaOfInterest(KorvaneSettings settings, const char* mask,
-                                                                      int32_t rows, int32_t columns, int32_t invert) {
-  return KorvaneSetComplexAreaOfInterestDigits(settings, mask, rows, columns, invert);
-}
 #endif
 
 /* ---- Syntax, countries and plate styles ---- */
