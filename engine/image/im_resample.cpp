@@ -41,30 +41,14 @@ struct Table {
   T* p;
 };
 
-// ---- Method 1: nearest, floating point ----
-template <class T>
-void Nearest(const ImageArray& s, const ImageArray& t, const int32_t* cols) {
-  const double sy = Scale(s.height, t.height);
+// ---- Methods 1 and 11: nearest; `row_of` gives the source row of a target row ----
+template <class T, class RowOf>
+void Nearest(const ImageArray& s, const ImageArray& t, const int32_t* cols, RowOf row_of) {
   for (int p = 0; p < Planes(s); ++p) {
     T** src = PlaneRows<T>(s, p);
     T** dst = PlaneRows<T>(t, p);
     for (int32_t i = 0; i < t.height; ++i) {
-      const T* in = src[static_cast<int32_t>(i * sy + 0.5)];
-      T* out = dst[i];
-      for (int32_t j = 0; j < t.width; ++j) out[j] = in[cols[j]];
-    }
-  }
-}
-
-// ---- Method 11: nearest, integer ----
-template <class T>
-void NearestInt(const ImageArray& s, const ImageArray& t, const int32_t* cols) {
-  const int64_t ch = t.height - 1;
-  for (int p = 0; p < Planes(s); ++p) {
-    T** src = PlaneRows<T>(s, p);
-    T** dst = PlaneRows<T>(t, p);
-    for (int32_t i = 0; i < t.height; ++i) {
-      const T* in = src[(i * int64_t{s.height - 1} + ch / 2) / ch];
+      const T* in = src[row_of(i)];
       T* out = dst[i];
       for (int32_t j = 0; j < t.width; ++j) out[j] = in[cols[j]];
     }
@@ -394,17 +378,17 @@ bool RunOn(const ImageArray& s, const ImageArray& t, int method) {
     case kImNearest:
     case kImNearestInt: {
       Table<int32_t> cols(static_cast<size_t>(t.width));
-      if (method == kImNearestInt && cols.p) {
-        const int64_t cw = t.width - 1;
+      if (!cols.p) return false;
+      if (method == kImNearestInt) {
+        const int64_t cw = t.width - 1, ch = t.height - 1;
         for (int32_t j = 0; j < t.width; ++j)
           cols.p[j] = static_cast<int32_t>((j * int64_t{s.width - 1} + cw / 2) / cw);
-        NearestInt<T>(s, t, cols.p);
+        Nearest<T>(s, t, cols.p, [&](int32_t i) { return (i * int64_t{s.height - 1} + ch / 2) / ch; });
         return true;
       }
-      if (!cols.p) return false;
-      const double sx = Scale(s.width, t.width);
+      const double sx = Scale(s.width, t.width), sy = Scale(s.height, t.height);
       for (int32_t j = 0; j < t.width; ++j) cols.p[j] = static_cast<int32_t>(j * sx + 0.5);
-      Nearest<T>(s, t, cols.p);
+      Nearest<T>(s, t, cols.p, [&](int32_t i) { return static_cast<int32_t>(i * sy + 0.5); });
       return true;
     }
     case kImBilinearInt:

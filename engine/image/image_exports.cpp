@@ -67,24 +67,34 @@ T** ShadowTables(T* pixels, int64_t height, int64_t width, bool colour) {
   return tables;
 }
 
+// An array of kind 1 or 2 (bytes) or 3 or 4 (words) over caller memory; invalid when its
+// row tables cannot be allocated.
 template <class T>
-void SetShadowTables(ImageArray* a, T** tables, bool colour) {
-  const int64_t h = a->height;
+ImageArray ShadowArray(T* pixels, int32_t height, int32_t width, bool colour) {
+  T** tables = ShadowTables(pixels, height, width, colour);
+  if (!tables) return kImInvalidArray;
+  ImageArray a = kImInvalidArray;
+  a.width = width;
+  a.height = height;
+  const int64_t h = height;
   if constexpr (sizeof(T) == 1) {
-    a->grey8 = tables;
+    a.kind = colour ? 2 : 1;
+    a.grey8 = tables;
     if (colour) {
-      a->green8 = tables;
-      a->red8 = tables + h;
-      a->blue8 = tables + 2 * h;
+      a.green8 = tables;
+      a.red8 = tables + h;
+      a.blue8 = tables + 2 * h;
     }
   } else {
-    a->grey16 = tables;
+    a.kind = colour ? 4 : 3;
+    a.grey16 = tables;
     if (colour) {
-      a->green16 = tables;
-      a->red16 = tables + h;
-      a->blue16 = tables + 2 * h;
+      a.green16 = tables;
+      a.red16 = tables + h;
+      a.blue16 = tables + 2 * h;
     }
   }
+  return a;
 }
 
 }  // namespace
@@ -115,26 +125,14 @@ extern "C" KORVANE_API KorvaneReturnCode KorvaneShadowImage(void* pixels, int32_
   KorvaneImage* h = ImSizeAcceptable(height, width) ? ImAllocImageHandle() : nullptr;
   if (!h) return HandOut(nullptr, image, kName);
   const bool colour = layout == 2 || layout == 5;
-  ImageArray a = kImInvalidArray;
-  a.width = width;
-  a.height = height;
   bool ok;
   if (layout <= 2) {
-    a.kind = colour ? 2 : 1;
-    uint8_t** tables = ShadowTables(static_cast<uint8_t*>(pixels), height, width, colour);
-    ok = tables != nullptr;
-    if (ok) {
-      SetShadowTables(&a, tables, colour);
-      h->array8 = a;
-    }
+    h->array8 = ShadowArray(static_cast<uint8_t*>(pixels), height, width, colour);
+    ok = ImArrayValid(h->array8);
   } else {
-    a.kind = colour ? 4 : 3;
-    uint16_t** tables = ShadowTables(static_cast<uint16_t*>(pixels), height, width, colour);
-    ok = tables != nullptr;
-    if (ok) {
-      SetShadowTables(&a, tables, colour);
-      h->array16 = a;
-      h->array8 = ImConvertTo8Bit(a);
+    h->array16 = ShadowArray(static_cast<uint16_t*>(pixels), height, width, colour);
+    if ((ok = ImArrayValid(h->array16))) {
+      h->array8 = ImConvertTo8Bit(h->array16);
       h->ownsArray8 = 1;
       ok = ImArrayValid(h->array8);
     }

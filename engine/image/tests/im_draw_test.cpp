@@ -52,7 +52,9 @@ TEST(Fonts, EveryFontHasItsMetrics) {
       EXPECT_EQ(ink, k != 94) << "font " << f << " character " << kImFontCharacterSet[k];
       sum += g.width;
       widest = std::max(widest, g.width);
-      if (k < 10) EXPECT_EQ(g.width, m.digits[k]) << "font " << f << " digit " << k;
+      if (k < 10) {
+        EXPECT_EQ(g.width, m.digits[k]) << "font " << f << " digit " << k;
+      }
     }
     ImGlyph space;
     ImFontGlyph(f, 94, &space);
@@ -148,7 +150,9 @@ TEST(Lines, TransparencyIsClampedAndBlended) {
     int changed = 0;
     for (int c = 0; c < 12; ++c) {
       changed += a->grey8[0][c] != 200;
-      if (c < 10) EXPECT_EQ(a->grey8[0][c], expected) << t;
+      if (c < 10) {
+        EXPECT_EQ(a->grey8[0][c], expected) << t;
+      }
     }
     EXPECT_EQ(changed, expected == 200 ? 0 : 10) << t;
   }

@@ -327,7 +327,9 @@ TEST_F(ImageFiles, FailedSaveLeavesThePreviousFileInPlace) {
   const std::vector<uint8_t> before = ReadBytes(name);
   for (const char* ext : {".bmp", ".tif", ".jpg"}) {
     const std::string target = folder_.File(std::string("keep") + ext);
-    if (std::string(ext) != ".bmp") ASSERT_EQ(ImSaveArray(target.c_str(), *small, nullptr), kImFileOk);
+    if (std::string(ext) != ".bmp") {
+      ASSERT_EQ(ImSaveArray(target.c_str(), *small, nullptr), kImFileOk);
+    }
     const std::vector<uint8_t> old = ReadBytes(target);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
