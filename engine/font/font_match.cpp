@@ -113,6 +113,16 @@ int32_t NearestFactor(const FontModelRow& row, const FontCharacterSet& set, int3
 
 int32_t Clamp(int32_t wanted, int32_t capacity) { return std::max(0, std::min(wanted, capacity)); }
 
+// The data's font model with the named character set and range set; false when any is unknown.
+bool Resolve(const FontMatchData* data, const char* range_set, const char* character_set, const FontModelRow** row,
+             int32_t* set_index, int32_t* rs) {
+  if (!data) return false;
+  *row = FontGetModel(data->model);
+  *set_index = FontFindCharacterSet(data->model, character_set);
+  *rs = FontFindRangeSet(data->model, range_set);
+  return *row && *set_index >= 0 && *rs >= 0;
+}
+
 }  // namespace
 
 int FontCreateMatchData(const ImageArray& scaled, float scale, int32_t model, FontMatchData** out) {
@@ -168,11 +178,9 @@ int FontMatchTemplates(FontMatchData* data, const char* range_set, const char* c
                        int32_t min_factor, int32_t max_factor, int32_t wanted, int32_t capacity, int32_t* out_count,
                        CmMatchCandidate* out) {
   *out_count = 0;
-  if (!data) return 0;
-  const FontModelRow* row = FontGetModel(data->model);
-  const int32_t set_index = FontFindCharacterSet(data->model, character_set);
-  const int32_t rs = FontFindRangeSet(data->model, range_set);
-  if (!row || set_index < 0 || rs < 0) return 0;
+  const FontModelRow* row = nullptr;
+  int32_t set_index = -1, rs = -1;
+  if (!Resolve(data, range_set, character_set, &row, &set_index, &rs)) return 0;
   const FontCharacterSet& set = row->sets[set_index];
   if (min_factor >= 0 && min_factor == max_factor) min_factor = max_factor = NearestFactor(*row, set, min_factor);
 
@@ -206,11 +214,9 @@ int FontCollectMatches(FontMatchData* data, const char* range_set, const char* c
                        int32_t min_distance, int32_t wanted, int32_t capacity, int32_t* out_count,
                        CmMatchCandidate* out) {
   *out_count = 0;
-  if (!data) return 0;
-  const FontModelRow* row = FontGetModel(data->model);
-  const int32_t set_index = FontFindCharacterSet(data->model, character_set);
-  const int32_t rs = FontFindRangeSet(data->model, range_set);
-  if (!row || set_index < 0 || rs < 0) return 0;
+  const FontModelRow* row = nullptr;
+  int32_t set_index = -1, rs = -1;
+  if (!Resolve(data, range_set, character_set, &row, &set_index, &rs)) return 0;
   if (data->image.height > row->normal_height + 8) return 0;
   std::vector<CmMatchCandidate> found;
   try {

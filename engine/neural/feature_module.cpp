@@ -100,11 +100,13 @@ class RegionCounter {
 };
 
 // Bresenham lines of slope minor/major; `visit(along, across)` gets the line's coordinates,
-// `along` advancing one per step. Map 1 lines rise across as they go, map 2 lines fall.
+// `along` advancing one per step. Map 1 lines rise across as they go (their starts taken in
+// ascending or descending order), map 2 lines fall.
 template <class Visit>
-void Traverse(int which, int32_t major, int32_t minor, Visit visit) {
+void Traverse(int which, int32_t major, int32_t minor, Visit visit, bool descending = false) {
   if (which == 1) {
-    for (int32_t start = -minor; start <= minor - 1; ++start) {
+    for (int32_t i = 0; i < 2 * minor; ++i) {
+      const int32_t start = descending ? minor - 1 - i : -minor + i;
       int32_t along = 0, across = start;
       int64_t e = 2 * int64_t{minor} - major;
       visit(along, across);
@@ -452,25 +454,10 @@ ImageArray PreprocBuildRegionMap(int which, int32_t width, int32_t height) {
   RegionCounter counter(&map, int64_t{width} * height);
   if (height >= width)
     Traverse(which, height, width, [&](int32_t row, int32_t column) { counter.Visit(row, column); });
-  else if (which == 1)
-    // Lines start in column 0 at rows from height - 1 down to -height.
-    for (int32_t start = height - 1; start >= -height; --start) {
-      int32_t column = 0, row = start;
-      int64_t e = 2 * int64_t{height} - width;
-      counter.Visit(row, column);
-      do {
-        if (e > 0) {
-          ++row;
-          e += 2 * int64_t{height} - 2 * int64_t{width};
-        } else {
-          e += 2 * int64_t{height};
-        }
-        ++column;
-        counter.Visit(row, column);
-      } while (row < height);
-    }
   else
-    Traverse(2, width, height, [&](int32_t column, int32_t row) { counter.Visit(row, column); });
+    // Rows and columns exchange roles; map 1's lines start in column 0 at rows from
+    // height - 1 down to -height.
+    Traverse(which, width, height, [&](int32_t column, int32_t row) { counter.Visit(row, column); }, which == 1);
   return map;
 }
 

@@ -6,23 +6,11 @@
 #include <vector>
 
 #include "font/font_model.h"
+#include "font/rc.h"
 #include "fixture_templates.h"
+#include "test_images.h"
 
 namespace {
-
-// A grey image drawn from a picture ('*' ink 0, anything else 255).
-ImageArray Picture(const std::vector<std::string>& rows) {
-  ImageArray a = ImCreateArray(static_cast<int32_t>(rows.size()), static_cast<int32_t>(rows[0].size()), 1);
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) a.grey8[y][x] = rows[y][x] == '*' ? 0 : 255;
-  return a;
-}
-
-ImageArray FromTemplate(const char* picture, int32_t width, int32_t height) {
-  std::vector<std::string> rows;
-  for (int32_t y = 0; y < height; ++y) rows.emplace_back(picture + y * width, width);
-  return Picture(rows);
-}
 
 class FontModel : public ::testing::Test {
  protected:
@@ -401,6 +389,29 @@ TEST_F(SplitModel, WideGap_MarksBothEnds) {
 TEST_F(SplitModel, ClaimsAwayFromTheEnds_MarkBesideThem) {
   // Ring alone at 8-18 of a 30-column image: marks at 7 and at 19.
   EXPECT_EQ(Split(30, 8, -1), std::make_pair(2, 19));
+}
+
+TEST_F(SplitModel, Recognizer_ReportsTheColumnInTheCharacterImage) {
+  // The picture of the one-column-gap case at twice its size, on a line of 20 rows: the split
+  // found at column 13 of the 30-column scaled image is column 26 of the character image.
+  std::vector<std::string> rows(20, std::string(60, '.'));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const int sy = y / 2, sx = x / 2;
+      if (sx >= 2 && sx <= 12 && ring_[sy * 13 + sx - 1] == '*') rows[y][x] = '*';
+      if (sx >= 14 && sx <= 25 && bar_[sy * 14 + sx - 13] == '*') rows[y][x] = '*';
+    }
+  ImageArray image = Picture(rows);
+  RcCharacter* character = nullptr;
+  ASSERT_EQ(RcCreateCharacter(&image, 0, 19, &character), 0);
+  int32_t count = -1, column = -1;
+  EXPECT_EQ(RcSplitByTemplates(character, "SPL", &count, &column), 1);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(column, 26);
+  EXPECT_EQ(RcSplitByTemplates(character, "NONE", &count, &column), 0);
+  EXPECT_EQ(count, 0);
+  RcDestroyCharacter(character);
+  ImFreeArray(&image);
 }
 
 TEST_F(SplitModel, TooTallImage_IsRefused) {

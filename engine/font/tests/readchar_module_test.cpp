@@ -11,15 +11,9 @@
 #include "env/du.h"
 #include "font/rc.h"
 #include "modload/cs.h"
+#include "test_images.h"
 
 namespace {
-
-ImageArray Picture(const std::vector<std::string>& rows) {
-  ImageArray a = ImCreateArray(static_cast<int32_t>(rows.size()), static_cast<int32_t>(rows[0].size()), 1);
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) a.grey8[y][x] = rows[y][x] == '*' ? 0 : 255;
-  return a;
-}
 
 // Rings and bars of several sizes: the 'O', '0' and 'I' shapes of the RCB templates, scaled.
 ImageArray Ring(int scale, int width) {

@@ -10,27 +10,15 @@
 #include "env/du.h"
 #include "font/rc.h"
 #include "fixture_templates.h"
+#include "test_images.h"
 
 namespace {
-
-ImageArray Picture(const std::vector<std::string>& rows) {
-  ImageArray a = ImCreateArray(static_cast<int32_t>(rows.size()), static_cast<int32_t>(rows[0].size()), 1);
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) a.grey8[y][x] = rows[y][x] == '*' ? 0 : 255;
-  return a;
-}
 
 ImageArray Filled(int32_t rows, int32_t columns, int32_t ink_from = 0, int32_t ink_to = -1) {
   if (ink_to < 0) ink_to = rows - 1;
   std::vector<std::string> r(rows, std::string(columns, '.'));
   for (int32_t y = ink_from; y <= ink_to; ++y) r[y] = std::string(columns, '*');
   return Picture(r);
-}
-
-ImageArray FromTemplate(const char* picture, int32_t width, int32_t height) {
-  std::vector<std::string> rows;
-  for (int32_t y = 0; y < height; ++y) rows.emplace_back(picture + y * width, width);
-  return Picture(rows);
 }
 
 // The procedure of the current test; the registered step forwards to it.
@@ -151,14 +139,18 @@ void AskMatch(CmReadcharRequest* r, const char* code, const char* set, int32_t c
   r->operation_count = 1;
 }
 
-// Outputs one alternative as is, then ends.
-int OutputX(CmReadcharState* s, CmCharContext*, CmReadcharRequest* r) {
-  if (s->step++ == 0)
-    Output(s, r, "X", 800, CM_READCHAR_OUTPUT);
-  else
-    r->operation_count = 0;
-  return 0;
+// Outputs the symbols as they are, then ends.
+std::function<int(CmReadcharState*, CmCharContext*, CmReadcharRequest*)> OutputOnce(const std::string& symbols,
+                                                                                   int32_t score) {
+  return [=](CmReadcharState* s, CmCharContext*, CmReadcharRequest* r) {
+    if (s->step++ == 0)
+      Output(s, r, symbols, score, CM_READCHAR_OUTPUT);
+    else
+      r->operation_count = 0;
+    return 0;
+  };
 }
+const auto OutputX = OutputOnce("X", 800);
 
 TEST_F(Readchar, FourPixelWideImage_ReadsDashWithoutTheModule) {
   g_procedure = OutputX;
@@ -236,13 +228,7 @@ TEST_F(Readchar, ShapeTestTable) {
 }
 
 TEST_F(Readchar, RecognizeFirst_ListedSymbolStandsThoughTheShapeFails) {
-  g_procedure = [](CmReadcharState* s, CmCharContext*, CmReadcharRequest* r) {
-    if (s->step++ == 0)
-      Output(s, r, "1", 900, CM_READCHAR_OUTPUT);
-    else
-      r->operation_count = 0;
-    return 0;
-  };
+  g_procedure = OutputOnce("1", 900);
   DuEnvSetInt("ENV_READCHAR_RECOGNIZE_FIRST", 1);
   DuEnvSetString("ENV_READCHAR_RECOGNIZE_ONLY_SYMBOLS", "1I");
   Read(Filled(20, 3));
@@ -259,13 +245,7 @@ TEST_F(Readchar, RecognizeFirst_ListedSymbolStandsThoughTheShapeFails) {
 }
 
 TEST_F(Readchar, RecognizeFirst_SymbolListBeyondFifteenIsCut) {
-  g_procedure = [](CmReadcharState* s, CmCharContext*, CmReadcharRequest* r) {
-    if (s->step++ == 0)
-      Output(s, r, "Z", 900, CM_READCHAR_OUTPUT);
-    else
-      r->operation_count = 0;
-    return 0;
-  };
+  g_procedure = OutputOnce("Z", 900);
   DuEnvSetInt("ENV_READCHAR_RECOGNIZE_FIRST", 1);
   DuEnvSetString("ENV_READCHAR_RECOGNIZE_ONLY_SYMBOLS", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   Read(Filled(20, 3));
