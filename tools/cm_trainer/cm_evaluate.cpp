@@ -21,6 +21,7 @@ namespace {
 struct Result {
   int count = 0, correct = 0;
   std::map<std::pair<char, char>, int> confusions;
+  std::map<int, std::pair<int, int>> per_font;  // font: characters, correct
 };
 
 Result Score(const CmNeuralModel& model, const std::vector<training::Sample>& samples) {
@@ -34,9 +35,11 @@ Result Score(const CmNeuralModel& model, const std::vector<training::Sample>& sa
     for (size_t p = 1; p < scores.size(); ++p)
       if (scores[p] > scores[best]) best = p;
     ++r.count;
-    if (classes[best] == s.character)
+    ++r.per_font[s.font].first;
+    if (classes[best] == s.character) {
       ++r.correct;
-    else
+      ++r.per_font[s.font].second;
+    } else
       ++r.confusions[{s.character, classes[best]}];
   }
   return r;
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
         training::MakeSamples(training::MakeRequest(spec, set.fonts, samples, ++seed, set.variation), threads);
     const Result r = Score(*models->neural, data);
     std::printf("%-28s %6d characters  top-1 %.2f %%\n", set.name, r.count, r.count ? 100.0 * r.correct / r.count : 0.0);
+    for (const auto& [font, figures] : r.per_font)
+      std::printf("    %-28s %.2f %%\n", set.fonts[font].c_str(), 100.0 * figures.second / figures.first);
     std::vector<std::pair<int, std::pair<char, char>>> worst;
     for (const auto& [pair, n] : r.confusions) worst.push_back({n, pair});
     std::sort(worst.rbegin(), worst.rend());

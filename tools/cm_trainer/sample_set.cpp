@@ -122,6 +122,7 @@ std::vector<Sample> MakeSamples(const Request& request, int threads) {
       if (!Features(piece, s.f12, s.f13)) continue;
       s.label = request.labels[job.character];
       s.character = ch;
+      s.font = job.font;
       made[j] = 1;
     }
   };

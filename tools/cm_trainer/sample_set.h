@@ -16,6 +16,7 @@ struct Sample {
   int32_t f13[64];
   int label;       // network output
   char character;  // the rendered character
+  int font;        // index into the request's fonts
 };
 
 // How the glyphs of a set vary.
