@@ -70,29 +70,61 @@ void LinearColumns(int32_t source, int32_t target, LinearColumn* cols) {
   }
 }
 
+// Two horizontally interpolated source rows: consecutive target rows mostly share theirs, so
+// each source row is interpolated once and the vertical step runs over contiguous values.
+template <class V>
+class RowPair {
+ public:
+  explicit RowPair(int32_t width) : buffer_(2 * static_cast<size_t>(width)), width_(width) {}
+  bool ok() const { return buffer_.p != nullptr; }
+  void Reset() { tag_[0] = tag_[1] = -1; }
+  // The interpolated row `row`, made with make(row, out) unless it is at hand; the slot of
+  // `keep` (the other row the caller needs now) is not reused.
+  template <class Make>
+  const V* Get(int32_t row, int32_t keep, Make make) {
+    for (int k = 0; k < 2; ++k)
+      if (tag_[k] == row) return buffer_.p + k * width_;
+    const int k = tag_[0] == keep ? 1 : 0;
+    tag_[k] = row;
+    make(row, buffer_.p + k * width_);
+    return buffer_.p + k * width_;
+  }
+
+ private:
+  Table<V> buffer_;
+  int64_t width_;
+  int32_t tag_[2] = {-1, -1};
+};
+
 template <class T>
-void Bilinear(const ImageArray& s, const ImageArray& t, const LinearColumn* cols) {
+bool Bilinear(const ImageArray& s, const ImageArray& t, const LinearColumn* cols) {
   const double sy = Scale(s.height, t.height);
+  RowPair<double> rows(t.width);
+  if (!rows.ok()) return false;
   for (int p = 0; p < Planes(s); ++p) {
     T** src = PlaneRows<T>(s, p);
     T** dst = PlaneRows<T>(t, p);
+    rows.Reset();
+    // Interpolated as a + f (b - a): equal neighbours give exactly their value, so flat
+    // areas stay flat under the truncation.
+    auto horizontal = [&](int32_t r, double* out) {
+      const T* in = src[r];
+      for (int32_t j = 0; j < t.width; ++j) {
+        const LinearColumn& c = cols[j];
+        out[j] = in[c.ix] + c.fx * (double(in[c.ix2]) - in[c.ix]);
+      }
+    };
     for (int32_t i = 0; i < t.height; ++i) {
       const double y = i * sy;
-      const int32_t iy = static_cast<int32_t>(y);
+      const int32_t iy = static_cast<int32_t>(y), iy2 = iy == s.height - 1 ? iy - 1 : iy + 1;
       const double fy = y - iy;
-      const T* a = src[iy];
-      const T* b = src[iy == s.height - 1 ? iy - 1 : iy + 1];
+      const double* top = rows.Get(iy, iy2, horizontal);
+      const double* bottom = rows.Get(iy2, iy, horizontal);
       T* out = dst[i];
-      for (int32_t j = 0; j < t.width; ++j) {
-        // Interpolated as a + f (b - a): equal neighbours give exactly their value, so flat
-        // areas stay flat under the truncation.
-        const LinearColumn& c = cols[j];
-        const double top = a[c.ix] + c.fx * (double(a[c.ix2]) - a[c.ix]);
-        const double bottom = b[c.ix] + c.fx * (double(b[c.ix2]) - b[c.ix]);
-        out[j] = static_cast<T>(top + fy * (bottom - top));
-      }
+      for (int32_t j = 0; j < t.width; ++j) out[j] = static_cast<T>(top[j] + fy * (bottom[j] - top[j]));
     }
   }
+  return true;
 }
 
 // ---- Methods 9 and 10: bilinear, integer ----
@@ -112,23 +144,31 @@ void IntColumns(int32_t source, int32_t target, IntColumn* cols) {
 
 // Acc is wide enough for weight products times the largest sample.
 template <class T, class Acc, bool kBinarise>
-void BilinearInt(const ImageArray& s, const ImageArray& t, const IntColumn* cols) {
+bool BilinearInt(const ImageArray& s, const ImageArray& t, const IntColumn* cols) {
   const int64_t cw = t.width - 1, ch = t.height - 1;
   const Acc divisor = static_cast<Acc>(cw * ch);
+  RowPair<Acc> rows(t.width);
+  if (!rows.ok()) return false;
   for (int p = 0; p < Planes(s); ++p) {
     T** src = PlaneRows<T>(s, p);
     T** dst = PlaneRows<T>(t, p);
-    for (int32_t i = 0; i < t.height; ++i) {
-      const int64_t sy = i * int64_t{s.height - 1};
-      const int32_t row = static_cast<int32_t>(sy / ch);
-      const Acc bottom = static_cast<Acc>(sy % ch), top = static_cast<Acc>(ch - sy % ch);
-      const T* a = src[row];
-      const T* b = src[row == s.height - 1 ? row - 1 : row + 1];
-      T* out = dst[i];
+    rows.Reset();
+    auto horizontal = [&](int32_t r, Acc* out) {
+      const T* in = src[r];
       for (int32_t j = 0; j < t.width; ++j) {
         const IntColumn& c = cols[j];
-        const Acc l = static_cast<Acc>(c.left_weight), r = static_cast<Acc>(c.right_weight);
-        const Acc v = (top * (l * a[c.col] + r * a[c.col2]) + bottom * (l * b[c.col] + r * b[c.col2])) / divisor;
+        out[j] = static_cast<Acc>(c.left_weight) * in[c.col] + static_cast<Acc>(c.right_weight) * in[c.col2];
+      }
+    };
+    for (int32_t i = 0; i < t.height; ++i) {
+      const int64_t sy = i * int64_t{s.height - 1};
+      const int32_t row = static_cast<int32_t>(sy / ch), row2 = row == s.height - 1 ? row - 1 : row + 1;
+      const Acc bottom_weight = static_cast<Acc>(sy % ch), top_weight = static_cast<Acc>(ch - sy % ch);
+      const Acc* top = rows.Get(row, row2, horizontal);
+      const Acc* bottom = rows.Get(row2, row, horizontal);
+      T* out = dst[i];
+      for (int32_t j = 0; j < t.width; ++j) {
+        const Acc v = (top_weight * top[j] + bottom_weight * bottom[j]) / divisor;
         if constexpr (kBinarise)
           out[j] = v >= 128 ? 255 : 0;
         else
@@ -136,6 +176,7 @@ void BilinearInt(const ImageArray& s, const ImageArray& t, const IntColumn* cols
       }
     }
   }
+  return true;
 }
 
 // ---- Methods 3 to 8: grey 8-bit kernels over a folded neighbourhood ----
@@ -396,11 +437,9 @@ bool RunOn(const ImageArray& s, const ImageArray& t, int method) {
         Table<IntColumn> cols(static_cast<size_t>(t.width));
         if (cols.p) {
           IntColumns(s.width, t.width, cols.p);
-          if (sizeof(T) == 1)
-            BilinearInt<T, uint32_t, false>(s, t, cols.p);
-          else
-            BilinearInt<T, uint64_t, false>(s, t, cols.p);
-          return true;
+          if (sizeof(T) == 1 ? BilinearInt<T, uint32_t, false>(s, t, cols.p)
+                             : BilinearInt<T, uint64_t, false>(s, t, cols.p))
+            return true;
         }
       }
       [[fallthrough]];
@@ -408,8 +447,7 @@ bool RunOn(const ImageArray& s, const ImageArray& t, int method) {
       Table<LinearColumn> cols(static_cast<size_t>(t.width));
       if (!cols.p) return false;
       LinearColumns(s.width, t.width, cols.p);
-      Bilinear<T>(s, t, cols.p);
-      return true;
+      return Bilinear<T>(s, t, cols.p);
     }
     default:
       return false;
@@ -428,8 +466,7 @@ bool RunGrey(const ImageArray& s, const ImageArray& t, int method) {
       Table<IntColumn> cols(static_cast<size_t>(t.width));
       if (!cols.p) return false;
       IntColumns(s.width, t.width, cols.p);
-      BilinearInt<uint8_t, uint64_t, true>(s, t, cols.p);
-      return true;
+      return BilinearInt<uint8_t, uint64_t, true>(s, t, cols.p);
     }
     default:
       return false;
