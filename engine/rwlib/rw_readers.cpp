@@ -75,7 +75,10 @@ int RwReadEmptyLine(ReadContext* c, char** text, int peek) {
   return RwRun(c, peek, kRwSkipNone, [&] {
     if (RwAtEnd(c))
       return RwFail(c, kRwEndOfData, "unexpected end of data, missing empty line at line %d", c->pos.line);
-    bool white = RwLineIsWhite(c);
+    // Whiteness first: the skip modes try this reader before every token, and a long
+    // line must not be copied each time only to be refused.
+    if (!RwLineIsWhite(c))
+      return RwFail(c, kRwWrongEmptyLine, "missing empty line (found a non empty line) at line %d", c->pos.line);
     char* line = nullptr;
     int rc;
     {
@@ -84,10 +87,6 @@ int RwReadEmptyLine(ReadContext* c, char** text, int peek) {
     }
     if (rc != kRwOk)
       return RwFail(c, kRwMissingEmptyLine, "missing empty line (found a illegal line) at line %d", c->pos.line);
-    if (!white) {
-      std::free(line);
-      return RwFail(c, kRwWrongEmptyLine, "missing empty line (found a non empty line) at line %d", c->pos.line);
-    }
     if (text)
       *text = line;
     else

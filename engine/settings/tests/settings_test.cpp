@@ -445,6 +445,22 @@ TEST(SettingsFile, MaskSurvivesARoundTripAsZerosAndOnes) {
   }
 }
 
+TEST(SettingsFile, MaskCellsMayStandOnOneLine) {
+  Settings s;
+  KorvaneSetCountries(s, "D");
+  std::vector<uint8_t> mask(100 * 100);
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = (i * 7) % 3 == 0;
+  ASSERT_EQ(KorvaneSetComplexAreaOfInterest(s, mask.data(), 100, 100, 0), KORVANE_RETURN_OK);
+  std::string text = TextOf(s);
+  const size_t open = text.find("<mask>"), close = text.find("</mask>");
+  for (size_t i = open; i < close; ++i)
+    if (text[i] == '\n') text[i] = ' ';
+  KorvaneSettings loaded = nullptr;
+  ASSERT_EQ(KorvaneLoadBufferSettings(text.c_str(), &loaded), KORVANE_RETURN_OK);
+  EXPECT_EQ(Observed(loaded), Observed(s));
+  KorvaneDestroySettings(loaded);
+}
+
 TEST(SettingsFile, MaskLines) {
   Settings s;
   const uint8_t small[6] = {1, 0, 1, 0, 0, 1};
