@@ -273,13 +273,14 @@ extern "C" KORVANE_API KorvaneReturnCode KorvaneFinitLibrary() {
   ClearStartupState();
   DuEnvClear();
   EncFinalize();
+  // The font tables free the modules' decoded templates, so they go while the modules are loaded.
+  FontFinalize();
+  FontFreeTemplates();
   CsFinalize();
   RwFinalize();
   DuFinalize();
   PreprocFinalize();
-  FontFinalize();
   ImFinalize();
-  FontFreeTemplates();
   NeuralFinalize();
   RcFinalize();
   SyntaxFinalize();
