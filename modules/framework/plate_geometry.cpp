@@ -41,7 +41,8 @@ struct Geometry {
     int32_t tops[kCmMaxLines][kCmLineItems], bottoms[kCmMaxLines][kCmLineItems], samples[kCmMaxLines] = {};
     bool opened[kCmMaxLines] = {};
     int32_t current = -1, breaks = 0;
-    for (int32_t i = 0; i < c.list_count; ++i) {
+    const int32_t items = std::min<int32_t>(c.list_count, CM_SYNTAX_MAX_LIST);
+    for (int32_t i = 0; i < items; ++i) {
       const CmCharBox* box = CmItemBox(c, i);
       const char symbol = CmItemSymbol(c, i);
       if (!box && symbol == '/') {

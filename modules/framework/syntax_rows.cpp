@@ -131,7 +131,9 @@ int CmCheckSyntaxRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
     if (!CmCheckPlateGeometry(desc, *c, rows[h], lines, &line_count)) continue;
     for (int32_t l = 0; l < line_count; ++l)
       for (int32_t k = 0; k < lines[l].count; ++k) {
-        CmSyntaxPosition& p = c->positions[c->list[lines[l].first + k]];
+        const int32_t at = c->list[lines[l].first + k];
+        if (at < 0 || at >= CM_SYNTAX_MAX_POSITIONS) continue;  // an engine index outside the positions
+        CmSyntaxPosition& p = c->positions[at];
         p.confidence = lines[l].confidence[k];
         p.symbol = static_cast<unsigned char>(lines[l].symbol[k]);
       }

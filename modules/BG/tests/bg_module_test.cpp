@@ -366,6 +366,19 @@ TEST(BgSyntax, ReadingsOfNoRowAreDropped) {
   EXPECT_EQ(a.check(&r.candidate), 0);
 }
 
+TEST(BgSyntax, ListItemsOutsideThePositionsOrBoxesCountAsMissing) {
+  Module m("BG");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  Reading stray_position(StandardPlate());
+  Edges(&stray_position, 60, 580);
+  stray_position.candidate.list[2] = 60;  // no such position
+  EXPECT_EQ(a.check(&stray_position.candidate), 0);
+  Reading stray_box(StandardPlate());
+  Edges(&stray_box, 60, 580);
+  stray_box.candidate.positions[0].box_index = 99;  // no such box: 'C' reads as an unboxed mark
+  EXPECT_EQ(a.check(&stray_box.candidate), 0);
+}
+
 // "CA AB" over "1234", laid out as row 2's model (two lines, 280 mm).
 std::vector<Item> SquarePlate() {
   return {{'C', true, 10000, 14700, 1000, 8500, 800},  {'A', true, 15200, 19900, 1000, 8500, 800},
