@@ -124,7 +124,10 @@ const CmModuleDesc kBg = {
                  .procedure = CmReadcharSinglePass,
                  .font_slot = 0,
                  .neural_count = 1,
-                 .font_list = ""},
+                 .font_list = "",
+                 .second_alternative = CmSecondAlternative::kNone,
+                 .last_step = 2,
+                 .score_tenths = 0},
 };
 
 }  // namespace

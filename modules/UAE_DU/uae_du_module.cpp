@@ -131,7 +131,10 @@ const CmModuleDesc kUaeDu = {
                  .procedure = CmReadcharPairedSet,
                  .font_slot = 0,
                  .neural_count = 2,
-                 .font_list = ""},
+                 .font_list = "",
+                 .second_alternative = CmSecondAlternative::kNone,
+                 .last_step = 0,
+                 .score_tenths = 0},
 };
 
 }  // namespace

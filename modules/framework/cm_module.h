@@ -49,6 +49,17 @@ constexpr int kCmMaxFonts = 8;
 using CmStepProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s,
                                 CmCharContext* context, CmReadcharRequest* request);
 
+// When the single-pass procedure adds a second alternative to the best class.
+enum class CmSecondAlternative : int32_t {
+  kNone = 0,
+  kZeroOrO,        // the second class after '0' or 'O'
+  kZeroOneIO,      // the second class after '0', 'O', '1' or 'I'
+  kZeroOAndIOne,   // the second class after '0' or 'O'; '1' beside an 'I'
+  kZeroAsO,        // an 'O' beside a '0', with its score
+  kConfusablePair, // after '0' or 'Q', or a close second of Z/2, S/5, B/8
+  kOneIZeroQ,      // after '1' or 'I'; after '0', 'Q' or 'O' as 'Q' (odd score) or '0' (even)
+};
+
 struct CmReadcharDesc {
   const char* code;
   const char* description;
@@ -58,6 +69,10 @@ struct CmReadcharDesc {
   int32_t font_slot;     // which font name's index the outputs carry
   int32_t neural_count;  // classes asked for by the neural operation
   const char* font_list; // typefaces of the match requests; empty selects every one
+  // Single-pass procedure only:
+  CmSecondAlternative second_alternative;
+  int32_t last_step;     // number of the step that ends the reading; 0 means 2
+  int32_t score_tenths;  // outputs carry score x tenths / 10; 0 means the score itself
 };
 
 // ---- Syntax model ----

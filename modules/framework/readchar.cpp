@@ -66,6 +66,65 @@ void SetOutputs(const CmModuleDesc& desc, const CmModuleState& state, CmReadchar
   }
 }
 
+bool OneOf(char c, const char* set) { return c && std::strchr(set, c); }
+
+// The second alternative of the single-pass procedure, after alternative 0 holds the best class.
+void AddSecondAlternative(CmSecondAlternative rule, const CmReadcharOperation& op, const CmReadcharResult& result,
+                          int32_t classes, CmReadcharState* s) {
+  const CmNeuralCandidate& best = result.classes[0];
+  CmReadcharAlternative& second = s->alternatives[1];
+  const bool has_second = classes > 1;
+  switch (rule) {
+    case CmSecondAlternative::kNone:
+      return;
+    case CmSecondAlternative::kZeroOrO:
+      if (!has_second || !OneOf(best.symbol, "0O")) return;
+      ClassCopy(&second, op, result.classes[1]);
+      break;
+    case CmSecondAlternative::kZeroOneIO:
+      if (!has_second || !OneOf(best.symbol, "0O1I")) return;
+      ClassCopy(&second, op, result.classes[1]);
+      break;
+    case CmSecondAlternative::kZeroOAndIOne:
+      if (best.symbol == 'I') {
+        second.symbol = '1';
+        second.score = best.score;
+      } else if (has_second && OneOf(best.symbol, "0O")) {
+        ClassCopy(&second, op, result.classes[1]);
+      } else {
+        return;
+      }
+      break;
+    case CmSecondAlternative::kZeroAsO:
+      if (best.symbol != '0') return;
+      ClassCopy(&second, op, best);
+      second.symbol = 'O';
+      break;
+    case CmSecondAlternative::kConfusablePair: {
+      if (!has_second) return;
+      const CmNeuralCandidate& next = result.classes[1];
+      static const char* const kPairs[] = {"Z2", "2Z", "S5", "5S", "B8", "8B"};
+      bool pair = false;
+      for (const char* p : kPairs) pair = pair || (best.symbol == p[0] && next.symbol == p[1]);
+      if (!OneOf(best.symbol, "0Q") && !(best.score - next.score < 300 && pair)) return;
+      ClassCopy(&second, op, next);
+      break;
+    }
+    case CmSecondAlternative::kOneIZeroQ:
+      if (!has_second) return;
+      if (OneOf(best.symbol, "1I")) {
+        ClassCopy(&second, op, result.classes[1]);
+      } else if (OneOf(best.symbol, "0QO")) {
+        ClassCopy(&second, op, result.classes[1]);
+        second.symbol = second.score % 2 ? 'Q' : '0';
+      } else {
+        return;
+      }
+      break;
+  }
+  s->alternative_count = 2;
+}
+
 // The engine's answer may hold fewer classes than were asked for; never read past it.
 int32_t ClassCount(const CmReadcharResult& result) {
   int32_t n = result.class_count;
@@ -93,11 +152,15 @@ int CmReadcharSinglePass(const CmModuleDesc& desc, const CmModuleState& state, C
       if (ClassCount(result) >= 1) {
         ClassCopy(&s->alternatives[0], op, result.classes[0]);
         s->alternative_count = 1;
+        AddSecondAlternative(desc.readchar.second_alternative, op, result, ClassCount(result), s);
       }
       SetOutputs(desc, state, s, false);
+      if (desc.readchar.score_tenths > 0)
+        for (int32_t k = 0; k < s->alternative_count; ++k)
+          s->alternatives[k].output_score = (desc.readchar.score_tenths * s->alternatives[k].score) / 10;
       op.kind = CM_READCHAR_OUTPUT;
       request->operation_count = 1;
-      s->step = 2;
+      s->step = desc.readchar.last_step > 1 ? desc.readchar.last_step : 2;
       return 0;
     }
     default:

@@ -35,7 +35,7 @@ CmModuleDesc Desc() {
   d.neural = {"XT", "test model", "0O,1,2", "012O", 3, {48, 3, CmNetVariant::kA, kWeights12},
               {64, 3, CmNetVariant::kB, kWeights13}};
   d.score = CmScoreStandard;
-  d.readchar = {"XT", "test readchar", kFontNames, 2, CmReadcharSinglePass, 1, 1, ""};
+  d.readchar = {"XT", "test readchar", kFontNames, 2, CmReadcharSinglePass, 1, 1, "", CmSecondAlternative::kNone, 0, 0};
   return d;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -86,6 +87,64 @@ TEST(SinglePass, AnEmptyClassificationOutputsNothing) {
   EXPECT_EQ(r.request.operation_count, 1);
   CmReadcharSinglePass(desc, state, &r.state, &r.context, &r.request);
   EXPECT_EQ(r.request.operation_count, 0);
+}
+
+// The outputs of a single-pass reading for the engine's answer of up to two classes.
+std::string Outputs(const CmModuleDesc& desc, std::initializer_list<CmNeuralCandidate> classes, int* last_step) {
+  const CmModuleState state = State();
+  Reading r;
+  CmReadcharSinglePass(desc, state, &r.state, &r.context, &r.request);
+  r.AnswerClasses(classes);
+  CmReadcharSinglePass(desc, state, &r.state, &r.context, &r.request);
+  *last_step = r.state.step;
+  std::string out;
+  for (int k = 0; k < r.state.alternative_count; ++k) {
+    const CmReadcharAlternative& a = r.state.alternatives[k];
+    out += std::string(k ? " " : "") + a.output_symbol + std::to_string(a.output_score);
+  }
+  CmReadcharSinglePass(desc, state, &r.state, &r.context, &r.request);
+  EXPECT_EQ(r.request.operation_count, 0);
+  return out;
+}
+
+TEST(SinglePass, SecondAlternativesLastStepsAndScoreFactorsOfTheVariants) {
+  using R = CmSecondAlternative;
+  struct Case {
+    R rule;
+    int neural_count, last_step, tenths;
+    std::initializer_list<CmNeuralCandidate> classes;
+    const char* expected;
+    int step;
+  } cases[] = {
+      {R::kNone, 1, 0, 0, {{'O', 700}}, "O700", 2},
+      {R::kNone, 1, 3, 0, {{'A', 600}}, "A600", 3},                // a last step numbered 3
+      {R::kNone, 1, 0, 7, {{'7', 999}}, "7699", 2},                // 7 x 999 / 10
+      {R::kZeroOrO, 2, 0, 0, {{'0', 700}, {'D', 200}}, "0700 D200", 2},
+      {R::kZeroOrO, 2, 0, 0, {{'0', 700}}, "0700", 2},             // no second class
+      {R::kZeroOrO, 2, 0, 0, {{'B', 700}, {'8', 600}}, "B700", 2},
+      {R::kZeroOneIO, 2, 0, 0, {{'I', 700}, {'1', 600}}, "I700 1600", 2},
+      {R::kZeroOAndIOne, 2, 3, 0, {{'I', 640}, {'T', 100}}, "I640 1640", 3},
+      {R::kZeroOAndIOne, 2, 3, 0, {{'O', 640}, {'0', 500}}, "O640 0500", 3},
+      {R::kZeroAsO, 1, 0, 0, {{'0', 810}}, "0810 O810", 2},
+      {R::kZeroAsO, 1, 0, 0, {{'O', 810}}, "O810", 2},
+      {R::kConfusablePair, 2, 0, 0, {{'Z', 620}, {'2', 330}}, "Z620 2330", 2},
+      {R::kConfusablePair, 2, 0, 0, {{'Z', 640}, {'2', 330}}, "Z640", 2},  // 310 apart
+      {R::kConfusablePair, 2, 0, 0, {{'Q', 900}, {'0', 10}}, "Q900 010", 2},
+      {R::kConfusablePair, 2, 0, 0, {{'Z', 620}, {'7', 330}}, "Z620", 2},
+      {R::kOneIZeroQ, 2, 0, 0, {{'O', 700}, {'C', 357}}, "O700 Q357", 2},
+      {R::kOneIZeroQ, 2, 0, 0, {{'O', 700}, {'C', 356}}, "O700 0356", 2},
+      {R::kOneIZeroQ, 2, 0, 0, {{'1', 700}, {'I', 356}}, "1700 I356", 2},
+      {R::kOneIZeroQ, 2, 0, 0, {{'7', 700}, {'1', 356}}, "7700", 2},
+  };
+  for (const Case& c : cases) {
+    CmModuleDesc desc = Desc(CmReadcharSinglePass, c.neural_count);
+    desc.readchar.second_alternative = c.rule;
+    desc.readchar.last_step = c.last_step;
+    desc.readchar.score_tenths = c.tenths;
+    int step = 0;
+    EXPECT_EQ(Outputs(desc, c.classes, &step), c.expected);
+    EXPECT_EQ(step, c.step) << c.expected;
+  }
 }
 
 CmMatchCandidate Candidate(char symbol, float score, int32_t number) {
