@@ -2,6 +2,7 @@
 #include "im_files.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -15,9 +16,14 @@
 
 namespace {
 
+// Extensions match in any spelling of case: a file named "plate.Jpg" is still a JPEG.
 int AnySuffix(const char* name, std::initializer_list<const char*> suffixes) {
-  for (const char* s : suffixes)
-    if (OsHasSuffix(name, s)) return 1;
+  if (!name) return 0;
+  const size_t n = std::strlen(name);
+  for (const char* s : suffixes) {
+    const size_t k = std::strlen(s);
+    if (k <= n && strcasecmp(name + n - k, s) == 0) return 1;
+  }
   return 0;
 }
 
@@ -44,9 +50,9 @@ void ImSilenceFileLibraries() {
   TIFFSetErrorHandler(nullptr);
 }
 
-int ImIsBmpName(const char* name) { return AnySuffix(name, {".bmp", ".BMP"}); }
-int ImIsJpegName(const char* name) { return AnySuffix(name, {".jpg", ".JPG", ".jpeg", ".JPEG", ".jif", ".JIF"}); }
-int ImIsTiffName(const char* name) { return AnySuffix(name, {".tif", ".tiff", ".TIF", ".TIFF"}); }
+int ImIsBmpName(const char* name) { return AnySuffix(name, {".bmp"}); }
+int ImIsJpegName(const char* name) { return AnySuffix(name, {".jpg", ".jpeg", ".jif"}); }
+int ImIsTiffName(const char* name) { return AnySuffix(name, {".tif", ".tiff"}); }
 
 int ImLoadArray(const char* file_name, int grey, ImageArray* out) {
   if (!file_name || !*file_name) return kImFileNoName;

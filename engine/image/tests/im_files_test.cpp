@@ -89,17 +89,19 @@ int JpegPrecision(const std::string& path) {
 const char* const kPython = "/usr/bin/python3";
 bool HavePil() { return RunCommand(std::string(kPython) + " -c 'import PIL' 2>/dev/null"); }
 
-TEST_F(ImageFiles, ExtensionChoosesTheFormatCaseSensitively) {
+TEST_F(ImageFiles, ExtensionChoosesTheFormatInAnyCase) {
   OwnedArray a(PatternArray(4, 5, 1));
-  for (const char* name : {"a.JPG", "b.jpeg", "c.JIF", "d.TIFF", "e.tif", "f.BMP"}) {
+  for (const char* name : {"a.JPG", "b.jpeg", "c.JIF", "d.TIFF", "e.tif", "f.BMP", "g.Jpg", "h.Tif", "i.bMp"}) {
     ASSERT_EQ(ImSaveArray(folder_.File(name).c_str(), *a, nullptr), kImFileOk) << name;
     ASSERT_EQ(Load(folder_.File(name)), kImFileOk) << name;
   }
   EXPECT_EQ(ReadBytes(folder_.File("a.JPG"))[0], 0xFF);
   EXPECT_EQ(ReadBytes(folder_.File("d.TIFF"))[0], 'I');
   EXPECT_EQ(ReadBytes(folder_.File("f.BMP"))[0], 'B');
-  EXPECT_EQ(ImSaveArray(folder_.File("g.Jpg").c_str(), *a, nullptr), kImFileUnknownFormat);
-  EXPECT_EQ(Load(folder_.File("a.Jpg")), kImFileUnknownFormat);
+  EXPECT_EQ(ReadBytes(folder_.File("g.Jpg"))[0], 0xFF);
+  EXPECT_EQ(ImSaveArray(folder_.File("j.jpgx").c_str(), *a, nullptr), kImFileUnknownFormat);
+  EXPECT_EQ(ImSaveArray(folder_.File("k.png").c_str(), *a, nullptr), kImFileUnknownFormat);
+  EXPECT_EQ(Load(folder_.File("a.gif")), kImFileUnknownFormat);
   EXPECT_EQ(Load(""), kImFileNoName);
   EXPECT_EQ(ImLoadArray(nullptr, 0, loaded_.get()), kImFileNoName);
   EXPECT_EQ(Load(folder_.File("missing.jpg")), kImFileCannotOpen);
@@ -239,7 +241,7 @@ TEST_F(ImageFiles, TwelveBitJpegThroughTheExports) {
   EXPECT_EQ(KorvaneDestroyImage(h), KORVANE_RETURN_OK);
   KorvaneImage* none = nullptr;
   EXPECT_EQ(KorvaneLoadImageFormat(name.c_str(), 4, 0, &none), KORVANE_RETURN_FILE_FORMAT_NOT_SUPPORTED);
-  EXPECT_EQ(KorvaneLoadImage(folder_.File("x.Jpg").c_str(), 0, &none), KORVANE_RETURN_FILE_FORMAT_NOT_SUPPORTED);
+  EXPECT_EQ(KorvaneLoadImage(folder_.File("x.png").c_str(), 0, &none), KORVANE_RETURN_FILE_FORMAT_NOT_SUPPORTED);
   EXPECT_EQ(KorvaneLoadImage("", 0, &none), KORVANE_RETURN_ILLEGAL_FILENAME);
   EXPECT_EQ(KorvaneLoadImage(folder_.File("none.bmp").c_str(), 0, &none), KORVANE_RETURN_CANNOT_OPEN_FILE);
   WriteBytes(folder_.File("junk.tif"), {'I', 'I', 42, 0, 1, 2});
