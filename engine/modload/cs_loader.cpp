@@ -128,13 +128,21 @@ int LoadCountry(const std::string& code, CsProgress progress) {
     return 0;
   }
   if (!models) {
-    // A module of the older interface: start it again with three arguments.
-    // Its first call took the callback table for an out slot; put the table right again.
+    // No model set: either a module of the older three-argument form, whose first call took the
+    // callback table for its version slot, or a module some other user of this process had already
+    // initialised, which leaves every output untouched. Only the first may be called with three
+    // arguments; calling the second that way would let it write through a missing fourth one.
+    const bool older_interface = g_callbacks.syntax_check != SyntaxCheckEntry;
     g_callbacks.syntax_check = SyntaxCheckEntry;
     module_version = nullptr;
     finalize("");
-    reinterpret_cast<CmInitializeOldFunction>(reinterpret_cast<void (*)()>(initialize))(kEngineInterface,
-                                                                          &module_version, &models);
+    if (older_interface) {
+      reinterpret_cast<CmInitializeOldFunction>(reinterpret_cast<void (*)()>(initialize))(kEngineInterface,
+                                                                            &module_version, &models);
+    } else if (initialize(kEngineInterface, &g_callbacks, &module_version, &models) != 0) {
+      ModuleRelease(record);
+      return 0;
+    }
   }
   if (!AcceptVersion(module_version)) {
     ModuleRelease(record);

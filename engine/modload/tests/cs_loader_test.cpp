@@ -1,6 +1,8 @@
 // The registry and loader over the fixture modules, with the engine linked in statically.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
@@ -61,6 +63,25 @@ TEST_F(Loader, OlderInterfaceIsStartedAgainWithThreeArguments) {
   ASSERT_EQ(CsGetCountryInfo("XO", &info), 0);
   ASSERT_NE(info, nullptr);
   EXPECT_STREQ(info->module_code, "XO");
+}
+
+TEST_F(Loader, ModuleAlreadyStartedByAnotherUserIsStartedAgain) {
+  // Another user of the process initialised the module first, so the engine's first call gives no records.
+  void* other = ::dlopen(KORVANE_FIXTURE_DIR "korvane_cm_D.so", RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(other, nullptr);
+  auto initialize = reinterpret_cast<CmInitializeFunction>(::dlsym(other, "CmInitialize_D"));
+  ASSERT_NE(initialize, nullptr);
+  const char* version = nullptr;
+  const CmModelSet* models = nullptr;
+  CmEngineCallbacks callbacks = {nullptr};
+  ASSERT_EQ(initialize("5.0.0", &callbacks, &version, &models), 0);
+  ASSERT_EQ(CsInitialize("3.1.7", "D", nullptr), 0);
+  const CmCountryInfo* info = nullptr;
+  ASSERT_EQ(CsGetCountryInfo("D", &info), 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_STREQ(info->module_code, "D");
+  CsFinalize();
+  ::dlclose(other);
 }
 
 TEST_F(Loader, QueriesOfAnEntry) {
