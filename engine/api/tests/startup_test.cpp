@@ -196,6 +196,58 @@ TEST_F(Startup, ExportsBeforeStartUpReachTheHandlerOnce) {
   EXPECT_TRUE(g_calls.empty());
 }
 
+// Calls an export with every argument value-initialised (null handles and pointers, zero numbers).
+template <class R, class... A>
+R CallWithZeros(R (*f)(A...)) {
+  return f(A{}...);
+}
+
+TEST_F(Startup, EveryFramedExportRefusesBeforeStartUp) {
+  ScopedCurrentFolder cwd(work_);
+  EngineCopy engine = Engine();
+  KORVANE_GET(engine, KorvaneSetErrorHandler)(RecordHandler, nullptr);
+  struct Case {
+    const char* name;
+    KorvaneReturnCode (*call)(const EngineCopy&);
+  };
+#define KV_CASE(name) {#name, [](const EngineCopy& e) { return CallWithZeros(KORVANE_GET(e, name)); }}
+  const Case cases[] = {
+      KV_CASE(KorvaneGetLibraryCountries), KV_CASE(KorvaneEnvSet), KV_CASE(KorvaneEnvGet), KV_CASE(KorvaneEnvSave),
+      KV_CASE(KorvaneStoreData), KV_CASE(KorvaneFinitLibrary), KV_CASE(KorvaneCreateImage), KV_CASE(KorvaneShadowImage),
+      KV_CASE(KorvaneBitmapToImage), KV_CASE(KorvaneLoadImage), KV_CASE(KorvaneLoadImageFormat),
+      KV_CASE(KorvaneSaveImage), KV_CASE(KorvaneDestroyImage), KV_CASE(KorvaneGetImageDimensions),
+      KV_CASE(KorvaneGetImageInfo), KV_CASE(KorvaneGetImageData), KV_CASE(KorvaneGetImageDataRef),
+      KV_CASE(KorvaneGetImageDataRefWide), KV_CASE(KorvaneCreateResampledImage), KV_CASE(KorvaneCreateClonedImage),
+      KV_CASE(KorvaneCreateSettings), KV_CASE(KorvaneCopySettings), KV_CASE(KorvaneDestroySettings),
+      KV_CASE(KorvaneSetAreaOfInterest), KV_CASE(KorvaneSetCameraPosition), KV_CASE(KorvaneSetVisibleVehicleSide),
+      KV_CASE(KorvaneSetCharacterSize), KV_CASE(KorvaneSetComplexAreaOfInterest), KV_CASE(KorvaneSetCountries),
+      KV_CASE(KorvaneSetImageCaptureType), KV_CASE(KorvaneSetImageColorInversion),
+      KV_CASE(KorvaneSetImageOrientation), KV_CASE(KorvaneSetImageSize), KV_CASE(KorvaneSetMaxNumberOfPlates),
+      KV_CASE(KorvaneSetRecognitionSteps), KV_CASE(KorvaneSetReferenceFrame), KV_CASE(KorvaneSetStoppingCriteria),
+      KV_CASE(KorvaneSetSystemComplexity), KV_CASE(KorvaneGetSettingsName), KV_CASE(KorvaneGetAreaOfInterest),
+      KV_CASE(KorvaneGetCameraPosition), KV_CASE(KorvaneGetCharacterSize), KV_CASE(KorvaneGetComplexAreaOfInterest),
+      KV_CASE(KorvaneGetCountries), KV_CASE(KorvaneGetImageCaptureType), KV_CASE(KorvaneGetImageColorInversion),
+      KV_CASE(KorvaneGetImageOrientation), KV_CASE(KorvaneGetImageSize), KV_CASE(KorvaneGetMaxNumberOfPlates),
+      KV_CASE(KorvaneGetRecognitionSteps), KV_CASE(KorvaneGetReferenceFrame), KV_CASE(KorvaneGetStoppingCriteria),
+      KV_CASE(KorvaneGetVisibleVehicleSide), KV_CASE(KorvaneGetSettings), KV_CASE(KorvaneSaveSettings),
+      KV_CASE(KorvaneLoadSettings), KV_CASE(KorvaneLoadBufferSettings), KV_CASE(KorvaneSaveSettingsAsCode),
+      KV_CASE(KorvaneCheckPlateRegistrationNumber), KV_CASE(KorvaneGetSyntaxOptions),
+      KV_CASE(KorvaneGetModuleDescription), KV_CASE(KorvaneGetNofSupportedPlateStyles),
+      KV_CASE(KorvaneGetSupportedPlateStyle),
+  };
+#undef KV_CASE
+  for (const Case& c : cases) {
+    g_calls.clear();
+    EXPECT_EQ(c.call(engine), KORVANE_RETURN_LIB_NOT_INITIALIZED) << c.name;
+    // The wide data-reference export passes on the plain one's result, which reported itself first.
+    const bool wide = std::string(c.name) == "KorvaneGetImageDataRefWide";
+    ASSERT_EQ(g_calls.size(), wide ? 2u : 1u) << c.name;
+    if (wide) EXPECT_EQ(g_calls[0].name, "KorvaneGetImageDataRef");
+    EXPECT_EQ(g_calls.back().code, KORVANE_RETURN_LIB_NOT_INITIALIZED) << c.name;
+    EXPECT_EQ(g_calls.back().name, c.name);
+  }
+}
+
 TEST_F(Startup, NullHandlerInstallsTheDefault) {
   EngineCopy engine = Engine();
   int user = 0;
