@@ -1,5 +1,6 @@
 // Starts the engine, lists the country modules it loaded and prints its version report.
 #include <cstdio>
+#include <string>
 
 #include "korvane.h"
 
@@ -28,6 +29,25 @@ int main() {
   rc = KorvaneGetLibraryCountries(&countries, &count);
   if (rc != KORVANE_RETURN_OK) return Fail("KorvaneGetLibraryCountries", rc);
   std::printf("loaded %d country module(s): %s\n", count, countries);
+
+  // The plate styles each module describes, and a syntax check of a few texts against them.
+  std::string list = countries;
+  for (size_t start = 0; start < list.size();) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string code = list.substr(start, comma - start);
+    start = comma + 1;
+    const char* description = nullptr;
+    int32_t styles = 0;
+    KorvaneGetModuleDescription(code.c_str(), &description);
+    KorvaneGetNofSupportedPlateStyles(code.c_str(), &styles);
+    std::printf("%s: %s, %d plate style(s)\n", code.c_str(), description ? description : "", styles);
+  }
+  for (const char* text : {"CA 1234 AB", "C 1234 AB", "CA-12-AB", "12345"}) {
+    int32_t fits = 0;
+    if (KorvaneCheckPlateRegistrationNumber(text, countries, &fits) == KORVANE_RETURN_OK)
+      std::printf("\"%s\" %s a plate of %s\n", text, fits ? "fits" : "does not fit", countries);
+  }
 
   const char *version = nullptr, *date = nullptr, *report = nullptr;
   KorvaneGetLibraryInfo(&version, &date, &report);
