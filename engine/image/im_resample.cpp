@@ -4,6 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+
+// SSE2 is in every x86-64 build; other targets take the plain loops, which give the same values.
+#if defined(__SSE2__)
+#define IM_RESAMPLE_SSE2 1
+#include <emmintrin.h>
+#else
+#define IM_RESAMPLE_SSE2 0
+#endif
 
 namespace {
 
@@ -55,20 +64,7 @@ void Nearest(const ImageArray& s, const ImageArray& t, const int32_t* cols, RowO
   }
 }
 
-// ---- Method 2: bilinear, floating point ----
-struct LinearColumn {
-  int32_t ix, ix2;
-  double fx;
-};
-
-void LinearColumns(int32_t source, int32_t target, LinearColumn* cols) {
-  const double sx = Scale(source, target);
-  for (int32_t j = 0; j < target; ++j) {
-    const double x = j * sx;
-    const int32_t ix = static_cast<int32_t>(x);
-    cols[j] = {ix, ix == source - 1 ? ix - 1 : ix + 1, x - ix};
-  }
-}
+// ---- Bilinear methods (2, 9, 10): every source row is interpolated along the row once ----
 
 // Two horizontally interpolated source rows: consecutive target rows mostly share theirs, so
 // each source row is interpolated once and the vertical step runs over contiguous values.
@@ -96,84 +92,266 @@ class RowPair {
   int32_t tag_[2] = {-1, -1};
 };
 
+// A sampled row or column and its neighbour: the next one, or the one before for the last.
+struct RowChoice {
+  int32_t first, second;
+};
+RowChoice SecondRow(int32_t first, int32_t rows) { return {first, first == rows - 1 ? first - 1 : first + 1}; }
+
+#if IM_RESAMPLE_SSE2
+__m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Sixteen 32-bit values known to lie in 0..255, as bytes.
+__m128i PackBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// The byte pairs (s(c), s(c + 1)) of eight columns c, one pair per 16-bit lane.
+[[gnu::always_inline]] inline int BytePair(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+template <int... K>
+[[gnu::always_inline]] inline __m128i GatherPairs(const uint8_t* in, const int32_t* cols,
+                                                  std::integer_sequence<int, K...>) {
+  __m128i v = _mm_setzero_si128();
+  ((v = _mm_insert_epi16(v, BytePair(in + cols[K]), K)), ...);
+  return v;
+}
+#endif
+
+// ---- Method 2: bilinear, floating point ----
+// Columns are increasing, so those whose second column is the next one come first: `paired`
+// of them, which a vector loop reads as neighbour pairs.
+struct LinearColumns {
+  LinearColumns(int32_t source, int32_t target) : ix(target), ix2(target), fx(target) {
+    if (!ok()) return;
+    const double sx = Scale(source, target);
+    for (int32_t j = 0; j < target; ++j) {
+      const double x = j * sx;
+      const int32_t i = static_cast<int32_t>(x);
+      ix.p[j] = i;
+      ix2.p[j] = SecondRow(i, source).second;
+      fx.p[j] = x - i;
+      if (i < source - 1) paired = j + 1;
+    }
+  }
+  bool ok() const { return ix.p && ix2.p && fx.p; }
+  Table<int32_t> ix, ix2;
+  Table<double> fx;
+  int32_t paired = 0;
+};
+
+// Along the row as a + f (b - a): equal neighbours give exactly their value, so flat areas
+// stay flat under the truncation.
 template <class T>
-bool Bilinear(const ImageArray& s, const ImageArray& t, const LinearColumn* cols) {
-  const double sy = Scale(s.height, t.height);
+void LinearRow(const T* in, const LinearColumns& c, int32_t width, double* out) {
+  const int32_t* ix = c.ix.p;
+  const int32_t* ix2 = c.ix2.p;
+  const double* fx = c.fx.p;
+  int32_t j = 0;
+#if IM_RESAMPLE_SSE2
+  if constexpr (sizeof(T) == 1) {
+    // Samples and differences become doubles exactly through the 2^52 exponent pattern:
+    // the bits 0x43300000'xxxxxxxx are the double 2^52 + x. Differences carry 256 so they
+    // stay positive.
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff), bias = _mm_set1_epi16(256);
+    const __m128i exponent = _mm_set1_epi32(0x43300000);
+    const __m128d offset = _mm_set1_pd(4503599627370496.0), biased_offset = _mm_set1_pd(4503599627370496.0 + 256);
+    auto two = [&](int32_t k, __m128i a32, __m128i d32, bool high) {
+      const __m128i a64 = high ? _mm_unpackhi_epi32(a32, exponent) : _mm_unpacklo_epi32(a32, exponent);
+      const __m128i d64 = high ? _mm_unpackhi_epi32(d32, exponent) : _mm_unpacklo_epi32(d32, exponent);
+      const __m128d a = _mm_sub_pd(_mm_castsi128_pd(a64), offset);
+      const __m128d d = _mm_sub_pd(_mm_castsi128_pd(d64), biased_offset);
+      _mm_storeu_pd(out + k, _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(fx + k), d)));
+    };
+    for (const int32_t paired = c.paired; j + 8 <= paired; j += 8) {
+      const __m128i v = GatherPairs(in, ix + j, std::make_integer_sequence<int, 8>{});
+      const __m128i a16 = _mm_and_si128(v, low);
+      const __m128i d16 = _mm_add_epi16(_mm_sub_epi16(_mm_srli_epi16(v, 8), a16), bias);
+      const __m128i a_low = _mm_unpacklo_epi16(a16, zero), d_low = _mm_unpacklo_epi16(d16, zero);
+      const __m128i a_high = _mm_unpackhi_epi16(a16, zero), d_high = _mm_unpackhi_epi16(d16, zero);
+      two(j, a_low, d_low, false);
+      two(j + 2, a_low, d_low, true);
+      two(j + 4, a_high, d_high, false);
+      two(j + 6, a_high, d_high, true);
+    }
+  }
+#endif
+  for (; j < width; ++j) out[j] = in[ix[j]] + fx[j] * (double(in[ix2[j]]) - in[ix[j]]);
+}
+
+// Between two interpolated rows the same way, truncated; the values lie between the rows'
+// values, so they fit the sample type.
+template <class T>
+void LinearStep(const double* top, const double* bottom, double fy, int32_t width, T* out) {
+  int32_t j = 0;
+#if IM_RESAMPLE_SSE2
+  if constexpr (sizeof(T) == 1) {
+    const __m128d f = _mm_set1_pd(fy);
+    auto two = [&](int32_t k) {
+      const __m128d a = _mm_loadu_pd(top + k), b = _mm_loadu_pd(bottom + k);
+      return _mm_cvttpd_epi32(_mm_add_pd(a, _mm_mul_pd(f, _mm_sub_pd(b, a))));
+    };
+    auto four = [&](int32_t k) { return _mm_unpacklo_epi64(two(k), two(k + 2)); };
+    for (; j + 16 <= width; j += 16) Store128(out + j, PackBytes(four(j), four(j + 4), four(j + 8), four(j + 12)));
+  }
+#endif
+  for (; j < width; ++j) out[j] = static_cast<T>(top[j] + fy * (bottom[j] - top[j]));
+}
+
+template <class T>
+bool Bilinear(const ImageArray& s, const ImageArray& t) {
+  const LinearColumns cols(s.width, t.width);
   RowPair<double> rows(t.width);
-  if (!rows.ok()) return false;
+  if (!cols.ok() || !rows.ok()) return false;
+  const double sy = Scale(s.height, t.height);
   for (int p = 0; p < Planes(s); ++p) {
     T** src = PlaneRows<T>(s, p);
     T** dst = PlaneRows<T>(t, p);
     rows.Reset();
-    // Interpolated as a + f (b - a): equal neighbours give exactly their value, so flat
-    // areas stay flat under the truncation.
-    auto horizontal = [&](int32_t r, double* out) {
-      const T* in = src[r];
-      for (int32_t j = 0; j < t.width; ++j) {
-        const LinearColumn& c = cols[j];
-        out[j] = in[c.ix] + c.fx * (double(in[c.ix2]) - in[c.ix]);
-      }
-    };
+    auto horizontal = [&](int32_t r, double* out) { LinearRow(src[r], cols, t.width, out); };
     for (int32_t i = 0; i < t.height; ++i) {
       const double y = i * sy;
-      const int32_t iy = static_cast<int32_t>(y), iy2 = iy == s.height - 1 ? iy - 1 : iy + 1;
-      const double fy = y - iy;
-      const double* top = rows.Get(iy, iy2, horizontal);
-      const double* bottom = rows.Get(iy2, iy, horizontal);
-      T* out = dst[i];
-      for (int32_t j = 0; j < t.width; ++j) out[j] = static_cast<T>(top[j] + fy * (bottom[j] - top[j]));
+      const RowChoice r = SecondRow(static_cast<int32_t>(y), s.height);
+      const double* top = rows.Get(r.first, r.second, horizontal);
+      const double* bottom = rows.Get(r.second, r.first, horizontal);
+      LinearStep(top, bottom, y - r.first, t.width, dst[i]);
     }
   }
   return true;
 }
 
 // ---- Methods 9 and 10: bilinear, integer ----
-struct IntColumn {
-  int32_t left_weight, col, right_weight, col2;
+// With sx = j (Ws - 1): column sx div cw weighted cw - (sx mod cw), its second column weighted
+// sx mod cw. Columns below `paired` have the next column as second one; while cw fits 16 bits
+// their weights are also kept as interleaved 16-bit pairs for a multiply-add over byte pairs.
+struct IntColumns {
+  IntColumns(int32_t source, int32_t target)
+      : cw(target - 1), col(target), col2(target), left(target), right(target),
+        pairs(cw <= INT16_MAX ? 2 * static_cast<size_t>(target) : 0) {
+    if (!ok()) return;
+    for (int32_t j = 0; j < target; ++j) {
+      const int64_t sx = j * int64_t{source - 1};
+      const int32_t c = static_cast<int32_t>(sx / cw);
+      col.p[j] = c;
+      col2.p[j] = SecondRow(c, source).second;
+      left.p[j] = static_cast<int32_t>(cw - sx % cw);
+      right.p[j] = static_cast<int32_t>(sx % cw);
+      if (c < source - 1) paired = j + 1;
+      if (cw <= INT16_MAX) {
+        pairs.p[2 * j] = static_cast<int16_t>(left.p[j]);
+        pairs.p[2 * j + 1] = static_cast<int16_t>(right.p[j]);
+      }
+    }
+  }
+  bool ok() const { return col.p && col2.p && left.p && right.p && pairs.p; }
+  bool PairWeights() const { return cw <= INT16_MAX; }
+  int64_t cw;
+  Table<int32_t> col, col2, left, right;
+  Table<int16_t> pairs;
+  int32_t paired = 0;
 };
 
-void IntColumns(int32_t source, int32_t target, IntColumn* cols) {
-  const int64_t cw = target - 1;
-  for (int32_t j = 0; j < target; ++j) {
-    const int64_t sx = j * int64_t{source - 1};
-    const int32_t col = static_cast<int32_t>(sx / cw);
-    cols[j] = {static_cast<int32_t>(cw - sx % cw), col, static_cast<int32_t>(sx % cw),
-               col == source - 1 ? col - 1 : col + 1};
+// n / d as (n m) >> shift, exact for every n below 2^31 (Granlund and Montgomery: m is
+// 2^shift / d rounded up, shift = 31 + ceil(log2 d), so m < 2^32 and n m < 2^63).
+struct Reciprocal {
+  explicit Reciprocal(uint64_t d) {
+    int l = 0;
+    while ((uint64_t{1} << l) < d) ++l;
+    shift = 31 + l;
+    m = ((uint64_t{1} << shift) + d - 1) / d;
+  }
+  uint32_t Divide(uint32_t n) const { return static_cast<uint32_t>((n * m) >> shift); }
+  uint64_t m;
+  int shift;
+};
+
+
+template <class T, class Acc>
+void IntRow(const T* in, const IntColumns& c, int32_t width, Acc* out) {
+  const int32_t *col = c.col.p, *col2 = c.col2.p, *left = c.left.p, *right = c.right.p;
+  int32_t j = 0;
+#if IM_RESAMPLE_SSE2
+  if constexpr (sizeof(T) == 1 && sizeof(Acc) == 4) {
+    if (c.PairWeights()) {
+      const __m128i zero = _mm_setzero_si128();
+      const int16_t* weights = c.pairs.p;
+      for (const int32_t paired = c.paired; j + 8 <= paired; j += 8) {
+        const __m128i v = GatherPairs(in, col + j, std::make_integer_sequence<int, 8>{});
+        const int16_t* w = weights + 2 * j;
+        Store128(out + j, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), Load128(w)));
+        Store128(out + j + 4, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), Load128(w + 8)));
+      }
+    }
+  }
+#endif
+  for (; j < width; ++j) out[j] = static_cast<Acc>(left[j]) * in[col[j]] + static_cast<Acc>(right[j]) * in[col2[j]];
+}
+
+// 8-bit samples with 32-bit sums: the caller keeps cw ch within the limit, so every weighted
+// sum is below 2^31 and the division becomes a multiplication.
+template <class T, class Acc>
+constexpr bool kSmallSums = sizeof(T) == 1 && sizeof(Acc) == 4;
+
+template <class T, class Acc, bool kBinarise>
+void IntStep(const Acc* top, const Acc* bottom, Acc top_weight, Acc bottom_weight, Acc divisor,
+             const Reciprocal& reciprocal, int32_t width, T* out) {
+  int32_t j = 0;
+#if IM_RESAMPLE_SSE2
+  if constexpr (kSmallSums<T, Acc>) {
+    const __m128i tw = _mm_set1_epi32(static_cast<int32_t>(top_weight));
+    const __m128i bw = _mm_set1_epi32(static_cast<int32_t>(bottom_weight));
+    const __m128i m = _mm_set1_epi32(static_cast<int32_t>(reciprocal.m));
+    const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
+    // Even and odd lanes go through 32 x 32 -> 64-bit products separately.
+    auto quotients = [&](__m128i sum) { return _mm_srl_epi64(_mm_mul_epu32(sum, m), shift); };
+    auto four = [&](int32_t k) {
+      const __m128i a = Load128(top + k), b = Load128(bottom + k);
+      const __m128i even = _mm_add_epi64(_mm_mul_epu32(a, tw), _mm_mul_epu32(b, bw));
+      const __m128i odd =
+          _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), tw), _mm_mul_epu32(_mm_srli_epi64(b, 32), bw));
+      return _mm_or_si128(quotients(even), _mm_slli_epi64(quotients(odd), 32));
+    };
+    for (; j + 16 <= width; j += 16) {
+      __m128i v = PackBytes(four(j), four(j + 4), four(j + 8), four(j + 12));
+      if constexpr (kBinarise) v = _mm_cmplt_epi8(v, _mm_setzero_si128());  // 128..255 carry the sign bit
+      Store128(out + j, v);
+    }
+  }
+#endif
+  for (; j < width; ++j) {
+    const Acc sum = top_weight * top[j] + bottom_weight * bottom[j];
+    const Acc v = kSmallSums<T, Acc> ? reciprocal.Divide(static_cast<uint32_t>(sum)) : sum / divisor;
+    if constexpr (kBinarise)
+      out[j] = v >= 128 ? 255 : 0;
+    else
+      out[j] = static_cast<T>(v);
   }
 }
 
 // Acc is wide enough for weight products times the largest sample.
 template <class T, class Acc, bool kBinarise>
-bool BilinearInt(const ImageArray& s, const ImageArray& t, const IntColumn* cols) {
+bool BilinearInt(const ImageArray& s, const ImageArray& t, const IntColumns& cols) {
   const int64_t cw = t.width - 1, ch = t.height - 1;
   const Acc divisor = static_cast<Acc>(cw * ch);
+  const Reciprocal reciprocal(kSmallSums<T, Acc> ? static_cast<uint64_t>(cw * ch) : 1);
   RowPair<Acc> rows(t.width);
   if (!rows.ok()) return false;
   for (int p = 0; p < Planes(s); ++p) {
     T** src = PlaneRows<T>(s, p);
     T** dst = PlaneRows<T>(t, p);
     rows.Reset();
-    auto horizontal = [&](int32_t r, Acc* out) {
-      const T* in = src[r];
-      for (int32_t j = 0; j < t.width; ++j) {
-        const IntColumn& c = cols[j];
-        out[j] = static_cast<Acc>(c.left_weight) * in[c.col] + static_cast<Acc>(c.right_weight) * in[c.col2];
-      }
-    };
+    auto horizontal = [&](int32_t r, Acc* out) { IntRow(src[r], cols, t.width, out); };
     for (int32_t i = 0; i < t.height; ++i) {
       const int64_t sy = i * int64_t{s.height - 1};
-      const int32_t row = static_cast<int32_t>(sy / ch), row2 = row == s.height - 1 ? row - 1 : row + 1;
-      const Acc bottom_weight = static_cast<Acc>(sy % ch), top_weight = static_cast<Acc>(ch - sy % ch);
-      const Acc* top = rows.Get(row, row2, horizontal);
-      const Acc* bottom = rows.Get(row2, row, horizontal);
-      T* out = dst[i];
-      for (int32_t j = 0; j < t.width; ++j) {
-        const Acc v = (top_weight * top[j] + bottom_weight * bottom[j]) / divisor;
-        if constexpr (kBinarise)
-          out[j] = v >= 128 ? 255 : 0;
-        else
-          out[j] = static_cast<T>(v);
-      }
+      const RowChoice r = SecondRow(static_cast<int32_t>(sy / ch), s.height);
+      const Acc* top = rows.Get(r.first, r.second, horizontal);
+      const Acc* bottom = rows.Get(r.second, r.first, horizontal);
+      IntStep<T, Acc, kBinarise>(top, bottom, static_cast<Acc>(ch - sy % ch), static_cast<Acc>(sy % ch), divisor,
+                                 reciprocal, t.width, dst[i]);
     }
   }
   return true;
@@ -410,8 +588,10 @@ bool TooSmall(const ImageArray& s, const ImageArray& t, int method) {
   }
 }
 
-// The integer bilinear method gives up its tables above this product of the reduced sizes.
+// The integer bilinear method gives up its tables above this product of the reduced sizes;
+// within it, 255 cw ch and so every weighted sum of 8-bit samples stays below 2^31.
 constexpr int64_t kIntBilinearLimit = 8421504;
+bool WithinIntLimit(const ImageArray& t) { return int64_t{t.width - 1} * (t.height - 1) <= kIntBilinearLimit; }
 
 template <class T>
 bool RunOn(const ImageArray& s, const ImageArray& t, int method) {
@@ -433,22 +613,18 @@ bool RunOn(const ImageArray& s, const ImageArray& t, int method) {
       return true;
     }
     case kImBilinearInt:
-      if (int64_t{t.width - 1} * (t.height - 1) <= kIntBilinearLimit) {
-        Table<IntColumn> cols(static_cast<size_t>(t.width));
-        if (cols.p) {
-          IntColumns(s.width, t.width, cols.p);
-          if (sizeof(T) == 1 ? BilinearInt<T, uint32_t, false>(s, t, cols.p)
-                             : BilinearInt<T, uint64_t, false>(s, t, cols.p))
-            return true;
-        }
+      if (WithinIntLimit(t)) {
+        const IntColumns cols(s.width, t.width);
+        bool done = false;
+        if constexpr (sizeof(T) == 1)
+          done = cols.ok() && BilinearInt<T, uint32_t, false>(s, t, cols);
+        else
+          done = cols.ok() && BilinearInt<T, uint64_t, false>(s, t, cols);
+        if (done) return true;
       }
       [[fallthrough]];
-    case kImBilinear: {
-      Table<LinearColumn> cols(static_cast<size_t>(t.width));
-      if (!cols.p) return false;
-      LinearColumns(s.width, t.width, cols.p);
-      return Bilinear<T>(s, t, cols.p);
-    }
+    case kImBilinear:
+      return Bilinear<T>(s, t);
     default:
       return false;
   }
@@ -463,10 +639,10 @@ bool RunGrey(const ImageArray& s, const ImageArray& t, int method) {
     case kImBSpline4:
     case kImBSpline5: return Spline(s, t, method - kImBSpline2 + 2);
     case kImBinarisedInt: {
-      Table<IntColumn> cols(static_cast<size_t>(t.width));
-      if (!cols.p) return false;
-      IntColumns(s.width, t.width, cols.p);
-      return BilinearInt<uint8_t, uint64_t, true>(s, t, cols.p);
+      const IntColumns cols(s.width, t.width);
+      if (!cols.ok()) return false;
+      return WithinIntLimit(t) ? BilinearInt<uint8_t, uint32_t, true>(s, t, cols)
+                               : BilinearInt<uint8_t, uint64_t, true>(s, t, cols);
     }
     default:
       return false;
