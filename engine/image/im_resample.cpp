@@ -93,13 +93,16 @@ class RowPair {
 };
 
 // A sampled row or column and its neighbour: the next one, or the one before for the last.
-struct RowChoice {
+struct Neighbours {
   int32_t first, second;
 };
-RowChoice SecondRow(int32_t first, int32_t rows) { return {first, first == rows - 1 ? first - 1 : first + 1}; }
+Neighbours WithNeighbour(int32_t first, int32_t size) { return {first, first == size - 1 ? first - 1 : first + 1}; }
 
 #if IM_RESAMPLE_SSE2
 __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+// Tables come from malloc, which aligns to 16 bytes, and vector loops read them from
+// multiples of 8 entries.
+__m128i LoadAligned128(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
 void Store128(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 // Sixteen 32-bit values known to lie in 0..255, as bytes.
@@ -107,12 +110,12 @@ __m128i PackBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
   return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
 }
 
-// The byte pairs (s(c), s(c + 1)) of eight columns c, one pair per 16-bit lane.
 [[gnu::always_inline]] inline int BytePair(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
 }
+// The byte pairs (s(c), s(c + 1)) of eight columns c, one pair per 16-bit lane.
 template <int... K>
 [[gnu::always_inline]] inline __m128i GatherPairs(const uint8_t* in, const int32_t* cols,
                                                   std::integer_sequence<int, K...>) {
@@ -133,7 +136,7 @@ struct LinearColumns {
       const double x = j * sx;
       const int32_t i = static_cast<int32_t>(x);
       ix.p[j] = i;
-      ix2.p[j] = SecondRow(i, source).second;
+      ix2.p[j] = WithNeighbour(i, source).second;
       fx.p[j] = x - i;
       if (i < source - 1) paired = j + 1;
     }
@@ -165,7 +168,7 @@ void LinearRow(const T* in, const LinearColumns& c, int32_t width, double* out) 
       const __m128i d64 = high ? _mm_unpackhi_epi32(d32, exponent) : _mm_unpacklo_epi32(d32, exponent);
       const __m128d a = _mm_sub_pd(_mm_castsi128_pd(a64), offset);
       const __m128d d = _mm_sub_pd(_mm_castsi128_pd(d64), biased_offset);
-      _mm_storeu_pd(out + k, _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(fx + k), d)));
+      _mm_storeu_pd(out + k, _mm_add_pd(a, _mm_mul_pd(_mm_load_pd(fx + k), d)));  // table aligned as above
     };
     for (const int32_t paired = c.paired; j + 8 <= paired; j += 8) {
       const __m128i v = GatherPairs(in, ix + j, std::make_integer_sequence<int, 8>{});
@@ -215,7 +218,7 @@ bool Bilinear(const ImageArray& s, const ImageArray& t) {
     auto horizontal = [&](int32_t r, double* out) { LinearRow(src[r], cols, t.width, out); };
     for (int32_t i = 0; i < t.height; ++i) {
       const double y = i * sy;
-      const RowChoice r = SecondRow(static_cast<int32_t>(y), s.height);
+      const Neighbours r = WithNeighbour(static_cast<int32_t>(y), s.height);
       const double* top = rows.Get(r.first, r.second, horizontal);
       const double* bottom = rows.Get(r.second, r.first, horizontal);
       LinearStep(top, bottom, y - r.first, t.width, dst[i]);
@@ -237,7 +240,7 @@ struct IntColumns {
       const int64_t sx = j * int64_t{source - 1};
       const int32_t c = static_cast<int32_t>(sx / cw);
       col.p[j] = c;
-      col2.p[j] = SecondRow(c, source).second;
+      col2.p[j] = WithNeighbour(c, source).second;
       left.p[j] = static_cast<int32_t>(cw - sx % cw);
       right.p[j] = static_cast<int32_t>(sx % cw);
       if (c < source - 1) paired = j + 1;
@@ -269,7 +272,6 @@ struct Reciprocal {
   int shift;
 };
 
-
 template <class T, class Acc>
 void IntRow(const T* in, const IntColumns& c, int32_t width, Acc* out) {
   const int32_t *col = c.col.p, *col2 = c.col2.p, *left = c.left.p, *right = c.right.p;
@@ -282,8 +284,8 @@ void IntRow(const T* in, const IntColumns& c, int32_t width, Acc* out) {
       for (const int32_t paired = c.paired; j + 8 <= paired; j += 8) {
         const __m128i v = GatherPairs(in, col + j, std::make_integer_sequence<int, 8>{});
         const int16_t* w = weights + 2 * j;
-        Store128(out + j, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), Load128(w)));
-        Store128(out + j + 4, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), Load128(w + 8)));
+        Store128(out + j, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), LoadAligned128(w)));
+        Store128(out + j + 4, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), LoadAligned128(w + 8)));
       }
     }
   }
@@ -347,7 +349,7 @@ bool BilinearInt(const ImageArray& s, const ImageArray& t, const IntColumns& col
     auto horizontal = [&](int32_t r, Acc* out) { IntRow(src[r], cols, t.width, out); };
     for (int32_t i = 0; i < t.height; ++i) {
       const int64_t sy = i * int64_t{s.height - 1};
-      const RowChoice r = SecondRow(static_cast<int32_t>(sy / ch), s.height);
+      const Neighbours r = WithNeighbour(static_cast<int32_t>(sy / ch), s.height);
       const Acc* top = rows.Get(r.first, r.second, horizontal);
       const Acc* bottom = rows.Get(r.second, r.first, horizontal);
       IntStep<T, Acc, kBinarise>(top, bottom, static_cast<Acc>(ch - sy % ch), static_cast<Acc>(sy % ch), divisor,
