@@ -1,8 +1,13 @@
 // Character reading per character on one core: feature sets 12 and 13, the two table networks
-// of a neural model, the whole neural path of one character image, and one run of a template
-// network of 30-row templates up to 26 columns wide over a 33 x 30 window.
+// of a neural model (the test fixture's and the module framework's evaluator on the same
+// weights), the scorer of the shipped BG module on a rendered character, the whole neural path
+// of one character image, and one run of a template network of 30-row templates up to 26
+// columns wide over a 33 x 30 window.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +16,8 @@
 #include "fixture_network.h"
 #include "neural/neural_library.h"
 #include "neural/preproc.h"
+#include "neural_net.h"
+#include "sample_set.h"
 
 namespace {
 
@@ -87,6 +94,123 @@ void BM_TwoTableNetworks(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoTableNetworks);
 
+// The module framework's evaluator on the fixture's weights (variant B, 34 outputs).
+void BM_TwoFrameworkNetworks(benchmark::State& state) {
+  Networks networks;
+  const CmTableNetwork net1{48, 34, CmNetVariant::kB, networks.w1.data()};
+  const CmTableNetwork net2{64, 34, CmNetVariant::kB, networks.w2.data()};
+  std::vector<int32_t> f12(48), f13(64);
+  for (int i = 0; i < 48; ++i) f12[i] = (i * 97) % 1021;
+  for (int i = 0; i < 64; ++i) f13[i] = (i * 53) % 700;
+  int32_t o1[34], o2[34];
+  for (auto _ : state) {
+    CmEvaluateTableNetwork(net1, f12.data(), o1);
+    CmEvaluateTableNetwork(net2, f13.data(), o2);
+    benchmark::DoNotOptimize(o1[0] + o2[0]);
+  }
+}
+BENCHMARK(BM_TwoFrameworkNetworks);
+
+// The shipped BG module, loaded as the engine loads it, and the prepared 40 x 32 input of a
+// rendered 'B' (28 rows, OSP-DIN, clean).
+struct ShippedModule {
+  void* handle = nullptr;
+  const CmNeuralModel* model = nullptr;
+  ImageArray piece = kImInvalidArray;
+  ImageArray input = kImInvalidArray;
+  ShippedModule() {
+    handle = dlopen(KORVANE_BG_MODULE, RTLD_NOW | RTLD_LOCAL);
+    auto initialize = handle ? reinterpret_cast<CmInitializeFunction>(dlsym(handle, "CmInitialize_BG")) : nullptr;
+    const char* version = nullptr;
+    const CmModelSet* models = nullptr;
+    if (!initialize || initialize(KORVANE_CM_INTERFACE_VERSION, nullptr, &version, &models) != 0 || !models ||
+        !models->neural) {
+      std::fprintf(stderr, "%s: the BG module does not load\n", KORVANE_BG_MODULE);
+      std::exit(1);
+    }
+    model = models->neural;
+    training::Variation clean = training::CleanVariation();
+    clean.min_height = clean.max_height = 28;
+    glyphs::Renderer renderer;
+    const glyphs::Grey grey = training::MakePiece(renderer, glyphs::FontByName("OSP-DIN"), 'B', clean, 7);
+    piece = ImCreateArray(grey.height, grey.width, 1);
+    for (int y = 0; y < grey.height; ++y)
+      std::memcpy(piece.grey8[y], &grey.pixels[static_cast<size_t>(y) * grey.width], grey.width);
+    input = NeuralPrepareInput(piece);
+    if (!ImArrayValid(input)) {
+      std::fprintf(stderr, "the rendered character gives no network input\n");
+      std::exit(1);
+    }
+  }
+  ~ShippedModule() {
+    ImFreeArray(&input);
+    ImFreeArray(&piece);
+  }
+};
+ShippedModule& Shipped() {
+  static ShippedModule module;
+  return module;
+}
+
+void Features12And13(PreprocRequest* request, int32_t* f12, int32_t* f13) {
+  request->feature_id = 12;
+  PreprocMain(request);
+  std::memcpy(f12, request->values, sizeof(int32_t) * 48);
+  request->feature_id = 13;
+  PreprocMain(request);
+  std::memcpy(f13, request->values, sizeof(int32_t) * 64);
+}
+
+// CmScoreCharacter of the BG module (two 22-output networks, variant A).
+void BM_ShippedModuleScore(benchmark::State& state) {
+  ShippedModule& m = Shipped();
+  PreprocInitialize();
+  PreprocRequest request;
+  PreprocClearRequest(&request);
+  request.image = &m.input;
+  int32_t f12[48], f13[64], scores[kCmMaxClasses];
+  Features12And13(&request, f12, f13);
+  for (auto _ : state) {
+    m.model->score(48, f12, 64, f13, nullptr, scores);
+    benchmark::DoNotOptimize(scores[0]);
+  }
+  PreprocFinalize();
+}
+BENCHMARK(BM_ShippedModuleScore);
+
+// Features 12 and 13 of the rendered character's prepared input.
+void BM_ShippedModuleFeatures(benchmark::State& state) {
+  ShippedModule& m = Shipped();
+  PreprocInitialize();
+  PreprocRequest request;
+  PreprocClearRequest(&request);
+  request.image = &m.input;
+  int32_t f12[48], f13[64];
+  for (auto _ : state) {
+    Features12And13(&request, f12, f13);
+    benchmark::DoNotOptimize(f13[0]);
+  }
+  PreprocFinalize();
+}
+BENCHMARK(BM_ShippedModuleFeatures);
+
+// Per character with the shipped module: features 12 and 13 of the prepared input, then its scorer.
+void BM_ShippedModuleCharacter(benchmark::State& state) {
+  ShippedModule& m = Shipped();
+  PreprocInitialize();
+  PreprocRequest request;
+  PreprocClearRequest(&request);
+  request.image = &m.input;
+  int32_t f12[48], f13[64], scores[kCmMaxClasses];
+  for (auto _ : state) {
+    Features12And13(&request, f12, f13);
+    m.model->score(48, f12, 64, f13, nullptr, scores);
+    benchmark::DoNotOptimize(scores[0]);
+  }
+  PreprocFinalize();
+}
+BENCHMARK(BM_ShippedModuleCharacter);
+
 // Features 12 and 13 plus the model's two networks for one character image, as the recognizer
 // does it: prepared input, features, one scorer call, the best two classes.
 void BM_CharacterNeuralPath(benchmark::State& state) {
@@ -110,6 +234,25 @@ void BM_CharacterNeuralPath(benchmark::State& state) {
   g_networks = nullptr;
 }
 BENCHMARK(BM_CharacterNeuralPath)->Arg(30)->Arg(60);
+
+// The same path with the shipped module's scorer on the rendered character.
+void BM_ShippedModuleNeuralPath(benchmark::State& state) {
+  ShippedModule& m = Shipped();
+  PreprocInitialize();
+  NeuralAddModel(m.model->score, m.model->class_string, "BG", "bench");
+  for (auto _ : state) {
+    CharacterFeatures* features = nullptr;
+    NeuralComputeFeatures(m.piece, &features);
+    CmNeuralCandidate best[2];
+    int32_t count = 0;
+    NeuralEvaluate(features, 0, nullptr, 2, 2, &count, best);
+    benchmark::DoNotOptimize(best[0].score);
+    NeuralFreeFeatures(features);
+  }
+  NeuralFinalize();
+  PreprocFinalize();
+}
+BENCHMARK(BM_ShippedModuleNeuralPath);
 
 // 18 templates 30 rows high and 14 to 26 columns wide (a ring with margins of 2 and
 // don't-care pixels along its edges), as in a network of the German model.

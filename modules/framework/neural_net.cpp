@@ -1,14 +1,12 @@
 #include "neural_net.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-namespace {
-int32_t Clamp32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-}
-}  // namespace
 
 int CmCheckLabelList(const char* label_list, int32_t declared_outputs, const char* class_string,
                      int32_t* output_map) {
@@ -42,31 +40,313 @@ int32_t CmSigmoid(int32_t sum, int32_t scale, int32_t maximum) {
   return static_cast<int32_t>(maximum / (1.0 + std::exp(-static_cast<double>(sum) / scale)));
 }
 
-void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs) {
+namespace {
+
+// ---- The sigmoid from tables ----
+// CmSigmoid is monotone in the sum (consecutive sums change e^(-sum/scale) by far more than its
+// rounding error), so it is fixed by the least sum reaching each output value. A lookup
+// guesses the value by interpolating the unrounded sigmoid between knots 64 sums apart and
+// then steps to the exact one along those thresholds.
+template <int32_t kScale, int32_t kMaximum>
+class SigmoidTable {
+ public:
+  static constexpr int32_t kCut = 45 * kScale;
+  SigmoidTable() {
+    for (int32_t b = 0; b <= kKnots; ++b) {
+      const int32_t sum = -kCut + b * kKnotStep;
+      const long knot = std::lround(256.0 * kMaximum / (1.0 + std::exp(-static_cast<double>(sum) / kScale)));
+      // Kept rising and within 256 x the maximum, so that a guess never leaves the thresholds.
+      knots_[b] = static_cast<uint32_t>(std::clamp<long>(knot, b > 0 ? knots_[b - 1] : 0, 256L * kMaximum));
+    }
+    least_[0] = INT32_MIN;
+    least_[kMaximum + 1] = INT32_MAX;
+    // Every value from 1 to the maximum is reached at or below the upper cut-off.
+    int32_t below = -kCut;  // CmSigmoid(below) < value
+    for (int32_t value = 1; value <= kMaximum; ++value) {
+      int32_t step = kKnotStep;
+      while (CmSigmoid(below + step, kScale, kMaximum) < value) {
+        below += step;
+        step = std::min(kKnotStep, kCut - below);
+      }
+      int32_t lo = below, hi = below + step;  // CmSigmoid(lo) < value <= CmSigmoid(hi)
+      while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        (CmSigmoid(mid, kScale, kMaximum) < value ? lo : hi) = mid;
+      }
+      least_[value] = hi;
+      below = lo;
+    }
+  }
+  // The exact sum: the cut-offs lie well inside 32 bits, so they also stand for the clamp.
+  int32_t operator()(int64_t exact_sum) const {
+    if (exact_sum <= -kCut) return 0;
+    if (exact_sum >= kCut) return kMaximum;
+    const int32_t sum = static_cast<int32_t>(exact_sum);
+    const uint32_t u = static_cast<uint32_t>(sum + kCut);
+    const uint32_t b = u / kKnotStep, r = u % kKnotStep;
+    int32_t value = static_cast<int32_t>((knots_[b] + (knots_[b + 1] - knots_[b]) * r / kKnotStep) >> 8);
+    while (sum >= least_[value + 1]) ++value;
+    while (sum < least_[value]) --value;
+    return value;
+  }
+
+ private:
+  static constexpr int32_t kKnotStep = 64;
+  static constexpr int32_t kKnots = 2 * kCut / kKnotStep;
+  uint32_t knots_[kKnots + 1];    // 256 x the sigmoid before truncation, rising
+  int32_t least_[kMaximum + 2];   // least sum giving each value; the ends are sentinels
+};
+
+template <int32_t kScale, int32_t kMaximum>
+const SigmoidTable<kScale, kMaximum>& Sigmoid() {
+  static const SigmoidTable<kScale, kMaximum> table;
+  return table;
+}
+
+// ---- Sums of shifted products ----
+// Every product is shifted on its own (rounding toward minus infinity) before it is added.
+template <int kShift, class Input>
+int64_t ShiftedDot(const int32_t* w, const Input* x, int32_t n) {
+  int64_t s = 0;
+  for (int32_t i = 0; i < n; ++i) s += (static_cast<int64_t>(w[i]) * x[i]) >> kShift;
+  return s;
+}
+
+// Network inputs up to this many, each within 16 bits, take the fast sums.
+constexpr int32_t kMaxFastInputs = 256;
+// Output rows taken together: their weights are 120 ints, 15 vectors of eight.
+constexpr int32_t kRowGroup = 4;
+static_assert(kRowGroup * kCmHiddenUnits == 120, "the grouped output rows fill 15 vectors");
+
+#if defined(__SSE2__)
+// The fast sums multiply 16-bit halves: weights are packed to 16 bits, which is exact when
+// every weight lies within -32767..32766 (a saturated pack shows as 32767 or -32768; the
+// range is tracked and reported). A product p = 65536 hi + lo (lo unsigned) shifts to
+// hi x 2^(16 - shift) + (lo >> shift), so the high halves and the shifted low halves are
+// summed apart and no product is widened.
+class PackedWeights {
+ public:
+  __m128i Pack(const int32_t* w) {
+    return Track(_mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4))));
+  }
+  // Four weights in the low lanes (the high lanes repeat them).
+  __m128i PackFour(const int32_t* w) {
+    const __m128i w4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    return Track(_mm_packs_epi32(w4, w4));
+  }
+  bool Exact() const {
+    const __m128i out = _mm_or_si128(_mm_cmpgt_epi16(high_, _mm_set1_epi16(32766)),
+                                     _mm_cmplt_epi16(low_, _mm_set1_epi16(-32767)));
+    return _mm_movemask_epi8(out) == 0;
+  }
+
+ private:
+  __m128i Track(__m128i w16) {
+    high_ = _mm_max_epi16(w16, high_);
+    low_ = _mm_min_epi16(w16, low_);
+    return w16;
+  }
+  __m128i high_ = _mm_set1_epi16(-32768), low_ = _mm_set1_epi16(32767);
+};
+
+// The shifted products of eight 16-bit pairs, summed two by two into four 32-bit lanes.
+template <int kShift>
+__m128i PairTerms(__m128i w16, __m128i x16) {
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i high = _mm_madd_epi16(_mm_mulhi_epi16(w16, x16), ones);
+  const __m128i low = _mm_madd_epi16(_mm_srli_epi16(_mm_mullo_epi16(w16, x16), kShift), ones);
+  return _mm_add_epi32(_mm_slli_epi32(high, 16 - kShift), low);
+}
+
+int32_t LaneSum(__m128i v) {
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(v);
+}
+
+// Row sums of shifted products of 16-bit values: the high halves of the products summed
+// in pairs into 32-bit lanes, the shifted low halves in 16-bit lanes. The high halves are
+// below 2^14 and the low ones below 2^(16 - shift), so with at most kMaxFastInputs terms
+// no lane overflows.
+template <int kShift>
+class RowSum {
+ public:
+  void Add(__m128i w16, __m128i x16) {
+    high_ = _mm_add_epi32(high_, _mm_madd_epi16(_mm_mulhi_epi16(w16, x16), _mm_set1_epi16(1)));
+    low_ = _mm_add_epi16(low_, _mm_srli_epi16(_mm_mullo_epi16(w16, x16), kShift));
+  }
+  int32_t Total() const {
+    return LaneSum(_mm_add_epi32(_mm_slli_epi32(high_, 16 - kShift), _mm_madd_epi16(low_, _mm_set1_epi16(1))));
+  }
+
+ private:
+  __m128i high_ = _mm_setzero_si128(), low_ = _mm_setzero_si128();
+};
+
+// Two rows of n weights (w and w + n) over the same inputs, held as 16-bit values in x.
+template <int kShift>
+bool FastDotTwoRows(const int32_t* w, const int16_t* x, int32_t n, int64_t* sums) {
+  PackedWeights packed;
+  RowSum<kShift> first, second;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    first.Add(packed.Pack(w + i), x16);
+    second.Add(packed.Pack(w + n + i), x16);
+  }
+  if (i + 4 <= n) {
+    // The high lanes multiply by zero.
+    const __m128i x16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i));
+    first.Add(packed.PackFour(w + i), x16);
+    second.Add(packed.PackFour(w + n + i), x16);
+    i += 4;
+  }
+  if (!packed.Exact()) return false;
+  sums[0] = first.Total() + ShiftedDot<kShift>(w + i, x + i, n - i);
+  sums[1] = second.Total() + ShiftedDot<kShift>(w + n + i, x + i, n - i);
+  return true;
+}
+
+// One row, the rows on either side of the two-row form.
+template <int kShift>
+bool FastDot(const int32_t* w, const int16_t* x, int32_t n, int64_t* sum) {
+  PackedWeights packed;
+  RowSum<kShift> row;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) row.Add(packed.Pack(w + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)));
+  if (i + 4 <= n) {
+    row.Add(packed.PackFour(w + i), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i)));
+    i += 4;
+  }
+  if (!packed.Exact()) return false;
+  *sum = row.Total() + ShiftedDot<kShift>(w + i, x + i, n - i);
+  return true;
+}
+
+// Four output rows at once over the hidden values repeated four times (h4). A pair of lanes
+// never straddles two rows (30 is even); the rows change inside vectors 3, 7 and 11.
+template <int kShift>
+bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
+  PackedWeights packed;
+  __m128i acc[kRowGroup] = {};
+  const auto terms = [&](int c) {
+    return PairTerms<kShift>(packed.Pack(v + 8 * c), _mm_loadu_si128(reinterpret_cast<const __m128i*>(h4 + 8 * c)));
+  };
+  // Lanes below the row change, per straddling vector.
+  const __m128i first[3] = {_mm_set_epi32(0, -1, -1, -1), _mm_set_epi32(0, 0, -1, -1), _mm_set_epi32(0, 0, 0, -1)};
+#pragma GCC unroll 4
+  for (int r = 0; r < kRowGroup; ++r) {
+    // Row r covers vectors 4r - (r > 0) .. 4r + 3 in part.
+#pragma GCC unroll 3
+    for (int c = 4 * r; c < 4 * r + 3; ++c) acc[r] = _mm_add_epi32(acc[r], terms(c));
+    if (r + 1 < kRowGroup) {
+      const __m128i t = terms(4 * r + 3);
+      acc[r] = _mm_add_epi32(acc[r], _mm_and_si128(first[r], t));
+      acc[r + 1] = _mm_add_epi32(acc[r + 1], _mm_andnot_si128(first[r], t));
+    }
+  }
+  if (!packed.Exact()) return false;
+  // Transposed lane sums: one 32-bit sum per row.
+  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(acc[0], acc[1]), _mm_unpackhi_epi32(acc[0], acc[1]));
+  const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(acc[2], acc[3]), _mm_unpackhi_epi32(acc[2], acc[3]));
+  alignas(16) int32_t total[kRowGroup];
+  _mm_store_si128(reinterpret_cast<__m128i*>(total),
+                  _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)));
+  for (int r = 0; r < kRowGroup; ++r) sums[r] = total[r];
+  return true;
+}
+#else
+template <int kShift>
+bool FastDot(const int32_t* w, const int16_t* x, int32_t n, int64_t* sum) {
+  *sum = ShiftedDot<kShift>(w, x, n);
+  return true;
+}
+
+template <int kShift>
+bool FastDotTwoRows(const int32_t* w, const int16_t* x, int32_t n, int64_t* sums) {
+  sums[0] = ShiftedDot<kShift>(w, x, n);
+  sums[1] = ShiftedDot<kShift>(w + n, x, n);
+  return true;
+}
+
+template <int kShift>
+bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
+  for (int r = 0; r < kRowGroup; ++r) sums[r] = ShiftedDot<kShift>(v + r * kCmHiddenUnits, h4, kCmHiddenUnits);
+  return true;
+}
+#endif
+
+// Sums are formed exactly: identical to the 32-bit arithmetic for every trained table (the
+// trainer bounds the weights), and no overflow otherwise. A sum beyond 32 bits counts as
+// clamped to 32 bits, which the sigmoid's cut-offs do by themselves.
+template <int32_t kHiddenScale, int kOutputShift>
+void Evaluate(const CmTableNetwork& net, const int32_t* features, int32_t* outputs) {
   const int32_t inputs = net.inputs;
   const int32_t n = net.outputs;
   const int32_t* biases = net.weights;
   const int32_t* hidden_weights = biases + kCmHiddenUnits + n;
   const int32_t* output_weights = hidden_weights + kCmHiddenUnits * inputs;
-  // Variant B keeps the hidden layer at twice the resolution.
-  const bool b = net.variant == CmNetVariant::kB;
-  const int32_t hidden_scale = b ? 2048 : 1024;
-  const int output_shift = b ? 11 : 10;
-  // Products and sums are formed in 64 bits: identical to the 32-bit arithmetic for
-  // every trained table (the trainer bounds the weights), and no overflow otherwise.
-  int32_t hidden[kCmHiddenUnits];
-  for (int j = 0; j < kCmHiddenUnits; ++j) {
-    int64_t s = biases[j];
+  const SigmoidTable<kHiddenScale, kHiddenScale>& hidden_sigmoid = Sigmoid<kHiddenScale, kHiddenScale>();
+  const SigmoidTable<kHiddenScale, 1024>& output_sigmoid = Sigmoid<kHiddenScale, 1024>();
+
+  int16_t x[kMaxFastInputs];
+  bool fast = inputs <= kMaxFastInputs;
+  if (fast) {
+    int32_t high = 0, low = 0;
+    for (int32_t i = 0; i < inputs; ++i) {
+      high = std::max(high, features[i]);
+      low = std::min(low, features[i]);
+      x[i] = static_cast<int16_t>(features[i]);
+    }
+    fast = high <= INT16_MAX && low >= INT16_MIN;
+  }
+  // The hidden values, repeated for the grouped output rows.
+  alignas(16) int16_t h4[kRowGroup * kCmHiddenUnits];
+  static_assert(kCmHiddenUnits % 2 == 0, "hidden units are taken two by two");
+  for (int j = 0; j < kCmHiddenUnits; j += 2) {
     const int32_t* w = hidden_weights + j * inputs;
-    for (int32_t i = 0; i < inputs; ++i) s += (static_cast<int64_t>(w[i]) * features[i]) >> 10;
-    hidden[j] = CmSigmoid(Clamp32(s), hidden_scale, hidden_scale);
+    int64_t dots[2];
+    if (!fast || !FastDotTwoRows<10>(w, x, inputs, dots))
+      for (int r = 0; r < 2; ++r) dots[r] = ShiftedDot<10>(w + r * inputs, features, inputs);
+    for (int r = 0; r < 2; ++r) h4[j + r] = static_cast<int16_t>(hidden_sigmoid(biases[j + r] + dots[r]));
   }
-  for (int32_t k = 0; k < n; ++k) {
-    int64_t t = biases[kCmHiddenUnits + k];
+  for (int r = 1; r < kRowGroup; ++r) std::memcpy(h4 + r * kCmHiddenUnits, h4, sizeof(int16_t) * kCmHiddenUnits);
+  const int16_t* hidden = h4;
+  int32_t k = 0;
+  for (; k + kRowGroup <= n; k += kRowGroup) {
+    int64_t dots[kRowGroup];
     const int32_t* v = output_weights + k * kCmHiddenUnits;
-    for (int j = 0; j < kCmHiddenUnits; ++j) t += (static_cast<int64_t>(v[j]) * hidden[j]) >> output_shift;
-    outputs[k] = CmSigmoid(Clamp32(t), hidden_scale, 1024);
+    if (!FastDotFourRows<kOutputShift>(v, h4, dots))
+      for (int r = 0; r < kRowGroup; ++r)
+        dots[r] = ShiftedDot<kOutputShift>(v + r * kCmHiddenUnits, hidden, kCmHiddenUnits);
+    for (int r = 0; r < kRowGroup; ++r)
+      outputs[k + r] = output_sigmoid(biases[kCmHiddenUnits + k + r] + dots[r]);
   }
+  for (; k < n; ++k) {
+    const int32_t* v = output_weights + k * kCmHiddenUnits;
+    int64_t dot;
+    if (!FastDot<kOutputShift>(v, hidden, kCmHiddenUnits, &dot))
+      dot = ShiftedDot<kOutputShift>(v, hidden, kCmHiddenUnits);
+    outputs[k] = output_sigmoid(biases[kCmHiddenUnits + k] + dot);
+  }
+}
+
+}  // namespace
+
+int32_t CmNetworkSigmoid(int32_t sum, int32_t scale, int32_t maximum) {
+  if (scale == 1024 && maximum == 1024) return Sigmoid<1024, 1024>()(sum);
+  if (scale == 2048 && maximum == 2048) return Sigmoid<2048, 2048>()(sum);
+  if (scale == 2048 && maximum == 1024) return Sigmoid<2048, 1024>()(sum);
+  return CmSigmoid(sum, scale, maximum);
+}
+
+void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs) {
+  // Variant B keeps the hidden layer at twice the resolution.
+  if (net.variant == CmNetVariant::kB)
+    Evaluate<2048, 11>(net, features, outputs);
+  else
+    Evaluate<1024, 10>(net, features, outputs);
 }
 
 int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,

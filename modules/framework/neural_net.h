@@ -14,6 +14,11 @@ int CmCheckLabelList(const char* label_list, int32_t declared_outputs, const cha
 // above +cut, else max / (1 + e^(-sum / scale)) truncated.
 int32_t CmSigmoid(int32_t sum, int32_t scale, int32_t maximum);
 
+// The same values from tables, as the networks evaluate it: for the three pairs of scale
+// and maximum of the two variants (1024 and 1024; 2048 and 2048; 2048 and 1024); any other
+// pair is CmSigmoid itself. The tables are made on first use.
+int32_t CmNetworkSigmoid(int32_t sum, int32_t scale, int32_t maximum);
+
 // Evaluates one network on its feature vector; writes N outputs 0..1024.
 void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs);
 
