@@ -152,64 +152,70 @@ ShippedModule& Shipped() {
   return module;
 }
 
-void Features12And13(PreprocRequest* request, int32_t* f12, int32_t* f13) {
-  request->feature_id = 12;
-  PreprocMain(request);
-  std::memcpy(f12, request->values, sizeof(int32_t) * 48);
-  request->feature_id = 13;
-  PreprocMain(request);
-  std::memcpy(f13, request->values, sizeof(int32_t) * 64);
-}
+// The rendered character's features and the module's scores, one step at a time.
+class ShippedCharacter {
+ public:
+  ShippedCharacter() {
+    PreprocInitialize();
+    PreprocClearRequest(&request_);
+    request_.image = &module_.input;
+  }
+  ~ShippedCharacter() { PreprocFinalize(); }
+  void Features() {
+    request_.feature_id = 12;
+    PreprocMain(&request_);
+    std::memcpy(f12_, request_.values, sizeof f12_);
+    request_.feature_id = 13;
+    PreprocMain(&request_);
+    std::memcpy(f13_, request_.values, sizeof f13_);
+    benchmark::DoNotOptimize(f13_[0]);
+  }
+  void Score() {
+    module_.model->score(48, f12_, 64, f13_, nullptr, scores_);
+    benchmark::DoNotOptimize(scores_[0]);
+  }
+
+ private:
+  ShippedModule& module_ = Shipped();
+  PreprocRequest request_;
+  int32_t f12_[48], f13_[64], scores_[kCmMaxClasses];
+};
 
 // CmScoreCharacter of the BG module (two 22-output networks, variant A).
 void BM_ShippedModuleScore(benchmark::State& state) {
-  ShippedModule& m = Shipped();
-  PreprocInitialize();
-  PreprocRequest request;
-  PreprocClearRequest(&request);
-  request.image = &m.input;
-  int32_t f12[48], f13[64], scores[kCmMaxClasses];
-  Features12And13(&request, f12, f13);
-  for (auto _ : state) {
-    m.model->score(48, f12, 64, f13, nullptr, scores);
-    benchmark::DoNotOptimize(scores[0]);
-  }
-  PreprocFinalize();
+  ShippedCharacter c;
+  c.Features();
+  for (auto _ : state) c.Score();
 }
 BENCHMARK(BM_ShippedModuleScore);
 
 // Features 12 and 13 of the rendered character's prepared input.
 void BM_ShippedModuleFeatures(benchmark::State& state) {
-  ShippedModule& m = Shipped();
-  PreprocInitialize();
-  PreprocRequest request;
-  PreprocClearRequest(&request);
-  request.image = &m.input;
-  int32_t f12[48], f13[64];
-  for (auto _ : state) {
-    Features12And13(&request, f12, f13);
-    benchmark::DoNotOptimize(f13[0]);
-  }
-  PreprocFinalize();
+  ShippedCharacter c;
+  for (auto _ : state) c.Features();
 }
 BENCHMARK(BM_ShippedModuleFeatures);
 
 // Per character with the shipped module: features 12 and 13 of the prepared input, then its scorer.
 void BM_ShippedModuleCharacter(benchmark::State& state) {
-  ShippedModule& m = Shipped();
-  PreprocInitialize();
-  PreprocRequest request;
-  PreprocClearRequest(&request);
-  request.image = &m.input;
-  int32_t f12[48], f13[64], scores[kCmMaxClasses];
+  ShippedCharacter c;
   for (auto _ : state) {
-    Features12And13(&request, f12, f13);
-    m.model->score(48, f12, 64, f13, nullptr, scores);
-    benchmark::DoNotOptimize(scores[0]);
+    c.Features();
+    c.Score();
   }
-  PreprocFinalize();
 }
 BENCHMARK(BM_ShippedModuleCharacter);
+
+// One character through the neural module: features, one scorer call, the best two classes.
+void NeuralPathOnce(const ImageArray& image) {
+  CharacterFeatures* features = nullptr;
+  NeuralComputeFeatures(image, &features);
+  CmNeuralCandidate best[2];
+  int32_t count = 0;
+  NeuralEvaluate(features, 0, nullptr, 2, 2, &count, best);
+  benchmark::DoNotOptimize(best[0].score);
+  NeuralFreeFeatures(features);
+}
 
 // Features 12 and 13 plus the model's two networks for one character image, as the recognizer
 // does it: prepared input, features, one scorer call, the best two classes.
@@ -219,15 +225,7 @@ void BM_CharacterNeuralPath(benchmark::State& state) {
   PreprocInitialize();
   NeuralAddModel(Score, "0123456789ABCDEFGHIJKLMNPRSTUVWXYZ", "B34", "bench");
   ImageArray image = Glyph(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(0)) * 3 / 5);
-  for (auto _ : state) {
-    CharacterFeatures* features = nullptr;
-    NeuralComputeFeatures(image, &features);
-    CmNeuralCandidate best[2];
-    int32_t count = 0;
-    NeuralEvaluate(features, 0, nullptr, 2, 2, &count, best);
-    benchmark::DoNotOptimize(best[0].score);
-    NeuralFreeFeatures(features);
-  }
+  for (auto _ : state) NeuralPathOnce(image);
   ImFreeArray(&image);
   NeuralFinalize();
   PreprocFinalize();
@@ -240,15 +238,7 @@ void BM_ShippedModuleNeuralPath(benchmark::State& state) {
   ShippedModule& m = Shipped();
   PreprocInitialize();
   NeuralAddModel(m.model->score, m.model->class_string, "BG", "bench");
-  for (auto _ : state) {
-    CharacterFeatures* features = nullptr;
-    NeuralComputeFeatures(m.piece, &features);
-    CmNeuralCandidate best[2];
-    int32_t count = 0;
-    NeuralEvaluate(features, 0, nullptr, 2, 2, &count, best);
-    benchmark::DoNotOptimize(best[0].score);
-    NeuralFreeFeatures(features);
-  }
+  for (auto _ : state) NeuralPathOnce(m.piece);
   NeuralFinalize();
   PreprocFinalize();
 }

@@ -56,6 +56,7 @@ void BandColumns(const ImageArray& image, int y0, uint16_t* column) {
 template <int kFrom, int kTo>
 int32_t ZoneSum(const uint16_t* column) {
   int32_t sum = 0;
+#pragma GCC unroll 6
   for (int x = kFrom; x < kTo; ++x) sum += column[x];
   return sum;
 }
@@ -151,6 +152,10 @@ constexpr int32_t kRowBands = 39;  // rows 0-9, 10-19, 20-29, 30-38
 // of the cells of each region, so a region's sum is a population count.
 constexpr int32_t kMaskCells = 64;
 std::vector<uint64_t> g_region_masks[2];  // height x 4 per map
+// For rows of at most 32 cells: per row, the masks of regions 0..2 of map 1 and then of map 2,
+// each repeated in four 32-bit lanes.
+std::vector<uint32_t> g_region_lanes;
+constexpr int kLaneMasks = 6;
 
 void BuildRegionMasks() {
   for (int m = 0; m < 2; ++m) {
@@ -160,6 +165,14 @@ void BuildRegionMasks() {
     for (int32_t y = 0; y < map.height; ++y)
       for (int32_t x = 0; x < map.width; ++x) g_region_masks[m][y * 4 + map.grey8[y][x]] |= uint64_t{1} << x;
   }
+  g_region_lanes.clear();
+  if (g_region1.width > 32) return;
+  g_region_lanes.resize(static_cast<size_t>(g_region1.height) * kLaneMasks * 4);
+  for (int32_t y = 0; y < g_region1.height; ++y)
+    for (int k = 0; k < kLaneMasks; ++k)
+      for (int lane = 0; lane < 4; ++lane)
+        g_region_lanes[(static_cast<size_t>(y) * kLaneMasks + k) * 4 + lane] =
+            static_cast<uint32_t>(g_region_masks[k / 3][y * 4 + k % 3]);
 }
 
 // Under the module mutex: makes sure the shared maps fit the edge maps' size.
@@ -275,6 +288,101 @@ __attribute__((always_inline)) inline bool Feature13NarrowBody(const ImageArray&
   return true;
 }
 
+#if defined(__SSE2__)
+// The recognizer's 40 x 32 input (39 x 31 cells): the four maps of a row of cells lie side by
+// side in one vector, a 32-bit lane each, so that one byte-wise population count serves all
+// four. The bytes of a lane are the four column zones (columns 0-7, 8-15, 16-23, 24-30), and
+// the zones cover every cell.
+constexpr int32_t kStandardRows = 40, kStandardColumns = 32;
+
+// Population counts of the bytes of v.
+__m128i BytePopcount(__m128i v) {
+  const __m128i m1 = _mm_set1_epi8(0x55), m2 = _mm_set1_epi8(0x33), m4 = _mm_set1_epi8(0x0f);
+  v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi16(v, 1), m1));
+  v = _mm_add_epi8(_mm_and_si128(v, m2), _mm_and_si128(_mm_srli_epi16(v, 2), m2));
+  return _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi16(v, 4)), m4);
+}
+
+// The sum of the four bytes of each 32-bit lane.
+__m128i LaneByteSums(__m128i v) {
+  const __m128i low = _mm_set1_epi16(0x00ff);
+  const __m128i pairs = _mm_add_epi16(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 8), low));
+  return _mm_madd_epi16(pairs, _mm_set1_epi16(1));
+}
+
+bool Feature13Standard(const ImageArray& image, int32_t* values) {
+  constexpr int32_t rows = kStandardRows - 1;
+  constexpr uint32_t row_mask = (uint32_t{1} << (kStandardColumns - 1)) - 1;
+  __m128i entries[rows];
+  // Byte counts gather over one row band (at most 10 x 8 to a byte), then are widened: per
+  // band the cell counts of each map (lanes), the zones in 16-bit lanes (maps 0-1, 2-3).
+  alignas(16) int32_t bands[4][4];
+  __m128i zones[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+  uint32_t below = static_cast<uint32_t>(WhiteBits(image.grey8[0], kStandardColumns));
+  for (int band = 0; band < 4; ++band) {
+    __m128i counts = _mm_setzero_si128();
+    for (int32_t y = 10 * band; y < std::min(10 * band + 10, rows); ++y) {
+      const uint32_t top = below;
+      below = static_cast<uint32_t>(WhiteBits(image.grey8[y + 1], kStandardColumns));
+      const uint32_t tl = top, tr = top >> 1, bl = below, br = below >> 1;
+      const uint32_t e0 = ~(tl ^ bl) & ~(tr ^ br) & (tl ^ tr) & row_mask;
+      const uint32_t e1 = ~(tl ^ tr) & ~(bl ^ br) & (tl ^ bl) & row_mask;
+      const uint32_t e2 = ((tl & ~tr & ~bl & ~br) | (br & ~tl & ~tr & ~bl)) & row_mask;
+      const uint32_t e3 = ((tr & ~tl & ~bl & ~br) | (bl & ~tl & ~tr & ~br)) & row_mask;
+      entries[y] = _mm_set_epi32(static_cast<int32_t>(e3), static_cast<int32_t>(e2), static_cast<int32_t>(e1),
+                                 static_cast<int32_t>(e0));
+      counts = _mm_add_epi8(counts, BytePopcount(entries[y]));
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(bands[band]), LaneByteSums(counts));
+    zones[0] = _mm_add_epi16(zones[0], _mm_unpacklo_epi8(counts, _mm_setzero_si128()));
+    zones[1] = _mm_add_epi16(zones[1], _mm_unpackhi_epi8(counts, _mm_setzero_si128()));
+  }
+  alignas(16) int32_t regions[kLaneMasks][4];
+  {
+    OsMutexGuard guard(&g_mutex);
+    if (!EnsureRegionMaps(kStandardColumns - 1, rows)) return false;
+    __m128i sums[kLaneMasks];
+    for (int k = 0; k < kLaneMasks; ++k) sums[k] = _mm_setzero_si128();
+    const __m128i* lanes = reinterpret_cast<const __m128i*>(g_region_lanes.data());
+    for (int band = 0; band < 4; ++band) {
+      __m128i counts[kLaneMasks];
+      for (int k = 0; k < kLaneMasks; ++k) counts[k] = _mm_setzero_si128();
+      for (int32_t y = 10 * band; y < std::min(10 * band + 10, rows); ++y)
+#pragma GCC unroll 6
+        for (int k = 0; k < kLaneMasks; ++k) {
+          const __m128i in_region = _mm_and_si128(entries[y], _mm_loadu_si128(lanes + y * kLaneMasks + k));
+          counts[k] = _mm_add_epi8(counts[k], BytePopcount(in_region));
+        }
+      for (int k = 0; k < kLaneMasks; ++k) sums[k] = _mm_add_epi32(sums[k], LaneByteSums(counts[k]));
+    }
+    for (int k = 0; k < kLaneMasks; ++k) _mm_store_si128(reinterpret_cast<__m128i*>(regions[k]), sums[k]);
+  }
+  alignas(16) uint16_t zone_counts[2][8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(zone_counts[0]), zones[0]);
+  _mm_store_si128(reinterpret_cast<__m128i*>(zone_counts[1]), zones[1]);
+  for (int m = 0; m < 4; ++m) {
+    int32_t sums[16];
+    int32_t total = 0;
+    for (int z = 0; z < 4; ++z) {
+      sums[z] = zone_counts[m / 2][(m % 2) * 4 + z];
+      sums[4 + z] = bands[z][m];
+      total += sums[z];
+    }
+    // Every cell lies in one region: the last region of each map takes what the others leave.
+    for (int g = 0; g < 2; ++g) {
+      int32_t* region = &sums[8 + 4 * g];
+      region[3] = total;
+      for (int d = 0; d < 3; ++d) {
+        region[d] = regions[3 * g + d][m];
+        region[3] -= region[d];
+      }
+    }
+    for (int k = 0; k < 16; ++k) values[m * 16 + k] = sums[k] * kEntryWeight[m] * 32;
+  }
+  return true;
+}
+#endif
+
 // Built twice, so processors with a population-count instruction use it. (The choice is made
 // here rather than by an ifunc, which would run before a sanitizer's runtime is ready.)
 #if defined(__x86_64__) || defined(__i386__)
@@ -335,6 +443,9 @@ bool Feature13Wide(const ImageArray& image, int32_t* values) {
 
 bool Feature13(const ImageArray& image, int32_t* values) {
   try {
+#if defined(__SSE2__)
+    if (image.width == kStandardColumns && image.height == kStandardRows) return Feature13Standard(image, values);
+#endif
     return image.width <= kMaskCells ? Feature13Narrow(image, values) : Feature13Wide(image, values);
   } catch (const std::bad_alloc&) {
     return false;
@@ -525,6 +636,8 @@ void PreprocFinalize() {
     masks.clear();
     masks.shrink_to_fit();
   }
+  g_region_lanes.clear();
+  g_region_lanes.shrink_to_fit();
   OsMutexClose(&g_mutex);
   g_initialized = false;
 }
