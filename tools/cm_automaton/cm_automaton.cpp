@@ -54,7 +54,7 @@ int ClassOf(const Layouts& l, char c) {
 
 Layouts Read(const std::string& path) {
   Layouts l;
-  for (const std::string& line : tool_files::ReadSpecLines(path)) {
+  for (const std::string& line : tool_files::ReadInputLines(path)) {
     std::istringstream w(line);
     std::string key;
     if (!(w >> key)) continue;

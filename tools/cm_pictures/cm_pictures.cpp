@@ -1,11 +1,11 @@
 // Renders the example pictures of a module's plate styles.
-//   korvane-cm-pictures SPEC OUT
+//   korvane-cm-pictures INPUT OUT
 // Each picture is a small colour drawing of the plate at the catalogue's size: the
 // plate colour with a thin border, an optional blue band at the left, and a sample
 // registration in the text colour, one text line per '/'. Written to OUT as the
 // base64 picture entries korvane-cm-datagen reads (red, green, blue planes).
 //
-// Spec file:
+// Input file:
 //   font FONT
 //   picture "STYLE" SLOT ROWS COLUMNS TEXT-COLOUR BACKGROUND BAND "TEXT"
 // BAND is "band" or "none"; a blank in TEXT leaves a gap.
@@ -84,7 +84,7 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: korvane-cm-pictures SPEC OUT\n";
+    std::cerr << "usage: korvane-cm-pictures INPUT OUT\n";
     return 2;
   }
   glyphs::Renderer renderer;
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   out << "# Example pictures rendered by korvane-cm-pictures from the module's picture_styles.txt.\n";
   int count = 0;
-  for (const std::string& line : tool_files::ReadSpecLines(argv[1])) {
+  for (const std::string& line : tool_files::ReadInputLines(argv[1])) {
     std::istringstream w(line);
     std::string key;
     if (!(w >> key)) continue;

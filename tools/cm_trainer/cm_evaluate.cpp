@@ -14,7 +14,7 @@
 
 #include "cm_abi.h"
 #include "neural/neural_library.h"
-#include "training_spec.h"
+#include "training_plan.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::cerr << "the module does not initialise\n";
     return 1;
   }
-  const training::TrainingSpec spec = training::ReadTrainingSpec(argv[3]);
+  const training::TrainingPlan plan = training::ReadTrainingPlan(argv[3]);
   PreprocInitialize();
   std::vector<std::string> unseen;
   for (const glyphs::FontFace& f : glyphs::UnseenFonts()) unseen.push_back(f.name);
@@ -80,14 +80,14 @@ int main(int argc, char** argv) {
     training::Variation variation;
   };
   // Seeds far from the training's (seed * 10 + 1 .. 6).
-  const Set sets[] = {{"training fonts, clean", spec.fonts, training::CleanVariation()},
-                      {"training fonts, degraded", spec.fonts, training::DegradedVariation()},
+  const Set sets[] = {{"training fonts, clean", plan.fonts, training::CleanVariation()},
+                      {"training fonts, degraded", plan.fonts, training::DegradedVariation()},
                       {"unseen fonts, clean", unseen, training::CleanVariation()},
                       {"unseen fonts, degraded", unseen, training::DegradedVariation()}};
-  uint64_t seed = spec.seed * 10 + 1000;
+  uint64_t seed = plan.seed * 10 + 1000;
   for (const Set& set : sets) {
     const auto data =
-        training::MakeSamples(training::MakeRequest(spec, set.fonts, samples, ++seed, set.variation), threads);
+        training::MakeSamples(training::MakeRequest(plan, set.fonts, samples, ++seed, set.variation), threads);
     const Result r = Score(*models->neural, data);
     std::printf("%-28s %6d characters  top-1 %.2f %%\n", set.name, r.count, r.count ? 100.0 * r.correct / r.count : 0.0);
     for (const auto& [font, figures] : r.per_font)

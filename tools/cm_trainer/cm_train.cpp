@@ -1,6 +1,6 @@
 // Trains a module's neural omni-font model offline, reproducibly:
 //   korvane-cm-train TRAINING OUT [--threads N]
-// renders the training set from the spec's fonts and seed, measures it with the
+// renders the training set from the plan's fonts and seed, measures it with the
 // engine's feature code, trains one 30-hidden-unit perceptron per feature set in
 // floating point, quantises both to the fixed-point tables of their variants, and
 // checks on a validation set (other seeds) that the fixed-point networks pick the
@@ -18,7 +18,7 @@
 #include "neural/neural_library.h"
 #include "neural_net.h"
 #include "tool_files.h"
-#include "training_spec.h"
+#include "training_plan.h"
 
 namespace {
 
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
   int threads = static_cast<int>(std::thread::hardware_concurrency());
   for (int i = 3; i + 1 < argc; i += 2)
     if (std::string(argv[i]) == "--threads") threads = std::atoi(argv[i + 1]);
-  const training::TrainingSpec spec = training::ReadTrainingSpec(argv[1]);
+  const training::TrainingPlan plan = training::ReadTrainingPlan(argv[1]);
   PreprocInitialize();
 
   std::vector<Sample> train;
   for (int degraded = 0; degraded < 2; ++degraded) {
     auto part = training::MakeSamples(
-        training::MakeRequest(spec, spec.fonts, spec.samples, spec.seed * 10 + 1 + degraded,
+        training::MakeRequest(plan, plan.fonts, plan.samples, plan.seed * 10 + 1 + degraded,
                               training::TrainingVariation(degraded)),
         threads);
     train.insert(train.end(), part.begin(), part.end());
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   std::vector<Sample> validation;
   for (int degraded = 0; degraded < 2; ++degraded) {
     auto part = training::MakeSamples(
-        training::MakeRequest(spec, spec.fonts, std::max(10, spec.samples / 5), spec.seed * 10 + 5 + degraded,
+        training::MakeRequest(plan, plan.fonts, std::max(10, plan.samples / 5), plan.seed * 10 + 5 + degraded,
                               training::TrainingVariation(degraded)),
         threads);
     validation.insert(validation.end(), part.begin(), part.end());
@@ -116,20 +116,20 @@ int main(int argc, char** argv) {
 
   std::vector<int> labels;
   for (const Sample& s : train) labels.push_back(s.label);
-  std::mt19937_64 init(spec.seed);
-  Mlp m12(48, spec.outputs, init), m13(64, spec.outputs, init);
+  std::mt19937_64 init(plan.seed);
+  Mlp m12(48, plan.outputs, init), m13(64, plan.outputs, init);
   training::TrainOptions options;
-  options.epochs = spec.epochs;
-  options.seed = spec.seed;
+  options.epochs = plan.epochs;
+  options.seed = plan.seed;
   training::Train(m12, Inputs(train, false), labels, options);
-  options.seed = spec.seed + 1;
+  options.seed = plan.seed + 1;
   training::Train(m13, Inputs(train, true), labels, options);
 
   std::vector<int32_t> w12, w13;
-  const int clipped = training::Quantise(m12, spec.variant_b[0], kWeightLimit, &w12) +
-                      training::Quantise(m13, spec.variant_b[1], kWeightLimit, &w13);
-  const CmTableNetwork t12{48, spec.outputs, spec.variant_b[0] ? CmNetVariant::kB : CmNetVariant::kA, w12.data()};
-  const CmTableNetwork t13{64, spec.outputs, spec.variant_b[1] ? CmNetVariant::kB : CmNetVariant::kA, w13.data()};
+  const int clipped = training::Quantise(m12, plan.variant_b[0], kWeightLimit, &w12) +
+                      training::Quantise(m13, plan.variant_b[1], kWeightLimit, &w13);
+  const CmTableNetwork t12{48, plan.outputs, plan.variant_b[0] ? CmNetVariant::kB : CmNetVariant::kA, w12.data()};
+  const CmTableNetwork t13{64, plan.outputs, plan.variant_b[1] ? CmNetVariant::kB : CmNetVariant::kA, w13.data()};
   const Figures fv = Measure(validation, m12, m13, t12, t13);
   const Figures ft = Measure(train, m12, m13, t12, t13);
   char report[512];
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
                 "# training top-1: float %.2f %%, fixed point %.2f %%\n"
                 "# validation (%d samples, other seeds): float %.2f %%, fixed point %.2f %%, top classes agree "
                 "%.2f %%\n",
-                static_cast<unsigned long long>(spec.seed), train.size(), spec.epochs, clipped,
+                static_cast<unsigned long long>(plan.seed), train.size(), plan.epochs, clipped,
                 Percent(ft.float_correct, ft.count), Percent(ft.fixed_correct, ft.count), fv.count,
                 Percent(fv.float_correct, fv.count), Percent(fv.fixed_correct, fv.count), Percent(fv.agree, fv.count));
   std::cout << report;
@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
   }
   std::ostringstream out;
   out << "# Neural networks trained by korvane-cm-train from the module's training.txt.\n" << report;
-  WriteBlock(out, 12, spec.variant_b[0], m12, w12);
-  WriteBlock(out, 13, spec.variant_b[1], m13, w13);
+  WriteBlock(out, 12, plan.variant_b[0], m12, w12);
+  WriteBlock(out, 13, plan.variant_b[1], m13, w13);
   if (!tool_files::WriteAtomically(argv[2], out.str())) {
     std::cerr << "cannot write " << argv[2] << "\n";
     return 1;

@@ -6,7 +6,7 @@
 
 namespace tool_files {
 
-std::vector<std::string> ReadSpecLines(const std::string& path) {
+std::vector<std::string> ReadInputLines(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open " + path);
   std::vector<std::string> lines;

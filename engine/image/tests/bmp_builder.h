@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 1, height = 1;  // negative height: rows top-down
   uint16_t bits = 8, planes = 1;
   uint32_t compression = 0;
@@ -22,7 +22,7 @@ inline void Put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-inline std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> BuildBmp(const BmpLayout& s) {
   std::vector<uint8_t> info;
   if (s.header_size <= 12) {
     Put(info, s.header_size, 4);

@@ -9,9 +9,9 @@ namespace {
 
 class Bmp : public testing::Test {
  protected:
-  int Read(const BmpSpec& spec, int grey = 0) {
+  int Read(const BmpLayout& layout, int grey = 0) {
     result_ = kImInvalidArray;
-    WriteBytes(path_, BuildBmp(spec));
+    WriteBytes(path_, BuildBmp(layout));
     return ImReadBmp(path_.c_str(), grey, result_.get());
   }
   int ReadBytes(const std::vector<uint8_t>& bytes, int grey = 0) {
@@ -25,7 +25,7 @@ class Bmp : public testing::Test {
 };
 
 TEST_F(Bmp, BottomUpGreyTableGivesGreyWithTheLastFileRowFirst) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 2;
   s.table = GreyTable(256);
@@ -37,7 +37,7 @@ TEST_F(Bmp, BottomUpGreyTableGivesGreyWithTheLastFileRowFirst) {
 }
 
 TEST_F(Bmp, TopDownIsNotFlipped) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = -2;
   s.table = GreyTable(256);
@@ -48,7 +48,7 @@ TEST_F(Bmp, TopDownIsNotFlipped) {
 }
 
 TEST_F(Bmp, FourBitRowsTakeTheHighNibbleFirst) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.bits = 4;
   s.table = GreyTable(16);
@@ -60,7 +60,7 @@ TEST_F(Bmp, FourBitRowsTakeTheHighNibbleFirst) {
 }
 
 TEST_F(Bmp, OneBitRowsTakeTheHighBitFirst) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 10;
   s.bits = 1;
   s.table = {0x000000, 0xFFFFFF};
@@ -71,7 +71,7 @@ TEST_F(Bmp, OneBitRowsTakeTheHighBitFirst) {
 }
 
 TEST_F(Bmp, ThirtyTwoBitRowsHaveNoPaddingAndTwentyFourBitRowsDo) {
-  BmpSpec s32;
+  BmpLayout s32;
   s32.width = 3;
   s32.height = 2;
   s32.bits = 32;
@@ -80,7 +80,7 @@ TEST_F(Bmp, ThirtyTwoBitRowsHaveNoPaddingAndTwentyFourBitRowsDo) {
   EXPECT_EQ(result_->kind, 2);
   EXPECT_EQ(result_->blue8[1][0], 1);
   EXPECT_EQ(result_->red8[0][2], 19);
-  BmpSpec s24 = s32;
+  BmpLayout s24 = s32;
   s24.bits = 24;
   s24.rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {11, 12, 13, 14, 15, 16, 17, 18, 19}};  // 3 padding bytes each
   ASSERT_EQ(Read(s24), kImFileOk);
@@ -90,7 +90,7 @@ TEST_F(Bmp, ThirtyTwoBitRowsHaveNoPaddingAndTwentyFourBitRowsDo) {
 }
 
 TEST_F(Bmp, GreyFlagGivesWeightedGreyOfColourData) {
-  BmpSpec s;
+  BmpLayout s;
   s.bits = 24;
   s.width = 2;
   s.rows = {{0, 0, 255, 255, 0, 0}};
@@ -101,7 +101,7 @@ TEST_F(Bmp, GreyFlagGivesWeightedGreyOfColourData) {
 }
 
 TEST_F(Bmp, OneColouredTableEntryMakesTheImageColour) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.table = GreyTable(256);
   s.table[200] = 0x00FF00;  // no pixel uses it
@@ -114,7 +114,7 @@ TEST_F(Bmp, OneColouredTableEntryMakesTheImageColour) {
 
 TEST_F(Bmp, ShortTableOfTheColoursUsedIsReadAsGiven) {
   // Two entries only, then the pixels: the table must not run into them.
-  BmpSpec s;
+  BmpLayout s;
   s.width = 4;
   s.colours_used = 2;
   s.table = {0x000000, 0xC8C8C8};
@@ -126,7 +126,7 @@ TEST_F(Bmp, ShortTableOfTheColoursUsedIsReadAsGiven) {
 }
 
 TEST_F(Bmp, CoreHeaderWithThreeByteEntries) {
-  BmpSpec s;
+  BmpLayout s;
   s.header_size = 12;
   s.width = 2;
   s.table = GreyTable(256);
@@ -136,7 +136,7 @@ TEST_F(Bmp, CoreHeaderWithThreeByteEntries) {
 }
 
 TEST_F(Bmp, VersionFiveHeaderWithColourMasksIsRead) {
-  BmpSpec s;
+  BmpLayout s;
   s.header_size = 124;
   s.bits = 24;
   s.rows = {{1, 2, 3}};
@@ -151,7 +151,7 @@ TEST_F(Bmp, VersionFiveHeaderWithColourMasksIsRead) {
 }
 
 TEST_F(Bmp, SixteenBitPixelsAreFiveFiveFive) {
-  BmpSpec s;
+  BmpLayout s;
   s.bits = 16;
   s.width = 2;
   s.rows = {{0x00, 0x7C, 0x1F, 0x00}};  // 0x7C00 red, 0x001F blue
@@ -164,35 +164,35 @@ TEST_F(Bmp, SixteenBitPixelsAreFiveFiveFive) {
 
 struct Refused {
   const char* what;
-  BmpSpec spec;
+  BmpLayout layout;
 };
 
 std::vector<Refused> RefusedCases() {
-  BmpSpec base;
+  BmpLayout base;
   base.width = 2;
   base.table = GreyTable(256);
   base.rows = {{1, 2}};
   std::vector<Refused> cases;
   auto add = [&](const char* what, auto change) {
-    BmpSpec s = base;
+    BmpLayout s = base;
     change(s);
     cases.push_back({what, s});
   };
-  add("run-length compression", [](BmpSpec& s) { s.compression = 1; });
-  add("bit fields", [](BmpSpec& s) { s.compression = 3; });
-  add("bad signature", [](BmpSpec& s) { s.type = 0x4D43; });
-  add("zero height", [](BmpSpec& s) { s.height = 0; });
-  add("zero width", [](BmpSpec& s) { s.width = 0; });
-  add("two planes", [](BmpSpec& s) { s.planes = 2; });
-  add("depth 7", [](BmpSpec& s) { s.bits = 7; });
-  add("depth 64", [](BmpSpec& s) { s.bits = 64; });
-  add("huge size", [](BmpSpec& s) {
+  add("run-length compression", [](BmpLayout& s) { s.compression = 1; });
+  add("bit fields", [](BmpLayout& s) { s.compression = 3; });
+  add("bad signature", [](BmpLayout& s) { s.type = 0x4D43; });
+  add("zero height", [](BmpLayout& s) { s.height = 0; });
+  add("zero width", [](BmpLayout& s) { s.width = 0; });
+  add("two planes", [](BmpLayout& s) { s.planes = 2; });
+  add("depth 7", [](BmpLayout& s) { s.bits = 7; });
+  add("depth 64", [](BmpLayout& s) { s.bits = 64; });
+  add("huge size", [](BmpLayout& s) {
     s.width = 1 << 30;
     s.height = 1 << 30;
   });
-  add("most negative height", [](BmpSpec& s) { s.height = INT32_MIN; });
-  add("rows missing", [](BmpSpec& s) { s.height = 50; });
-  add("offset beyond the file", [](BmpSpec& s) {
+  add("most negative height", [](BmpLayout& s) { s.height = INT32_MIN; });
+  add("rows missing", [](BmpLayout& s) { s.height = 50; });
+  add("offset beyond the file", [](BmpLayout& s) {
     s.offset = 1 << 20;
     s.fill_to_offset = false;
   });
@@ -201,13 +201,13 @@ std::vector<Refused> RefusedCases() {
 
 TEST_F(Bmp, BadFilesAreRefusedAsUndecodable) {
   for (const Refused& r : RefusedCases()) {
-    EXPECT_EQ(Read(r.spec), kImFileCannotDecode) << r.what;
+    EXPECT_EQ(Read(r.layout), kImFileCannotDecode) << r.what;
     EXPECT_FALSE(result_.valid()) << r.what;
   }
 }
 
 TEST_F(Bmp, TruncatedFilesAreRefusedAtEveryLength) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 5;
   s.height = 3;
   s.bits = 24;

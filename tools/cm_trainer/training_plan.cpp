@@ -1,4 +1,4 @@
-#include "training_spec.h"
+#include "training_plan.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,9 +8,9 @@
 
 namespace training {
 
-TrainingSpec ReadTrainingSpec(const std::string& path) {
-  TrainingSpec s;
-  for (const std::string& line : tool_files::ReadSpecLines(path)) {
+TrainingPlan ReadTrainingPlan(const std::string& path) {
+  TrainingPlan s;
+  for (const std::string& line : tool_files::ReadInputLines(path)) {
     std::istringstream w(line);
     std::string key;
     if (!(w >> key)) continue;
@@ -56,12 +56,12 @@ TrainingSpec ReadTrainingSpec(const std::string& path) {
   return s;
 }
 
-Request MakeRequest(const TrainingSpec& spec, const std::vector<std::string>& fonts, int per_character_and_font,
+Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fonts, int per_character_and_font,
                     uint64_t seed, const Variation& variation) {
   Request r;
   r.fonts = fonts;
-  r.characters = spec.characters;
-  r.labels = spec.character_outputs;
+  r.characters = plan.characters;
+  r.labels = plan.character_outputs;
   r.per_character_and_font = per_character_and_font;
   r.seed = seed;
   r.variation = variation;

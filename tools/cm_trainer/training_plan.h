@@ -16,7 +16,7 @@
 
 namespace training {
 
-struct TrainingSpec {
+struct TrainingPlan {
   std::string classes;
   std::string labels;
   bool variant_b[2] = {false, false};
@@ -30,10 +30,10 @@ struct TrainingSpec {
   std::vector<int> character_outputs;
 };
 
-TrainingSpec ReadTrainingSpec(const std::string& path);
+TrainingPlan ReadTrainingPlan(const std::string& path);
 
-// A sample request for the spec's characters.
-Request MakeRequest(const TrainingSpec& spec, const std::vector<std::string>& fonts, int per_character_and_font,
+// A sample request for the plan's characters.
+Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fonts, int per_character_and_font,
                     uint64_t seed, const Variation& variation);
 
 }  // namespace training
