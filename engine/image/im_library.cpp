@@ -16,8 +16,7 @@ const char* ImGetVersion(const char** major, const char** minor, const char** bu
 
 int ImInitialize(const char* version) {
   if (g_initialized) return 0;
-  if (!version || !*version) return 1;
-  if (KvVersionAgreedDots(version, "7.3.21") < 2) return 1;
+  if (!KvVersionAgrees(version, "7.3.21")) return 1;
   ImSilenceFileLibraries();
   OsMutexCreate(&g_im_file_mutex);
   g_initialized = 1;

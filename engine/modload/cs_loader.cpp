@@ -229,7 +229,7 @@ ImageArray CsUnpackPlateImage(const CmPlateImage* picture) {
 
 int CsInitialize(const char* version, const char* country_list, CsProgress progress) {
   if (CsIsInitialized()) return 0;
-  if (!version || !*version || KvVersionAgreedDots(version, "3.1.7") < 2)
+  if (!KvVersionAgrees(version, "3.1.7"))
     return kVersionRefused;
   CsResetRegistry();
   std::vector<std::string> codes;

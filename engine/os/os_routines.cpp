@@ -124,6 +124,7 @@ int OsGetSymbol(OsLibrary handle, const char* name, OsFunction* out) {
     // The program first, then every loaded object in the order the loader lists them.
     void* self = ::dlopen(nullptr, RTLD_NOW);
     symbol = self ? ::dlsym(self, name) : nullptr;
+    if (self) ::dlclose(self);  // each dlopen takes a reference
     if (!symbol) {
       SymbolSearch search{name, nullptr};
       ::dl_iterate_phdr(SearchObject, &search);
