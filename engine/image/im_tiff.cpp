@@ -2,12 +2,36 @@
 // array; 8-bit grey and RGB arrays are written uncompressed.
 #include <tiffio.h>
 
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "im_files.h"
 
 namespace {
+
+// libtiff passes over a strip or tile it cannot read (a file cut short, a decoder failure)
+// and reports it only through its handlers, so each file gets handlers of its own that note
+// the trouble; the library-wide handlers stay silent.
+struct TiffTrouble {
+  int errors = 0;
+};
+
+int NoteError(TIFF*, void* user, const char*, const char*, va_list) {
+  ++static_cast<TiffTrouble*>(user)->errors;
+  return 1;
+}
+
+// Warnings are mostly about tags this reader does not use. Two kinds say the pixels are not
+// all there: a tag or strip that lies past the end of the file, and a complaint of the JPEG
+// codec inside the file.
+int NoteWarning(TIFF*, void* user, const char* module, const char* format, va_list) {
+  const bool missing_bytes = format && std::strstr(format, "IO error during reading of");
+  const bool jpeg = module && std::strcmp(module, "JPEGLib") == 0;
+  if (missing_bytes || jpeg) ++static_cast<TiffTrouble*>(user)->errors;
+  return 1;
+}
 
 uint16_t DefaultPhotometric(TIFF* tif) {
   uint16_t compression = 0;
@@ -27,7 +51,7 @@ bool PaletteIsGrey(TIFF* tif, uint16_t bits, bool* missing) {
   return true;
 }
 
-int ReadOpened(TIFF* tif, int grey_flag, ImageArray* out) {
+int ReadOpened(TIFF* tif, const TiffTrouble& trouble, int grey_flag, ImageArray* out) {
   uint32_t width = 0, height = 0;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
     return kImFileCannotDecode;
@@ -49,16 +73,18 @@ int ReadOpened(TIFF* tif, int grey_flag, ImageArray* out) {
   const bool weighted = !grey && grey_flag;
 
   const size_t pixels = static_cast<size_t>(width) * height;
-  uint32_t* raster = static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixels * sizeof(uint32_t))));
+  // Cleared, so that no path can hand out samples the file did not supply.
+  uint32_t* raster = static_cast<uint32_t*>(std::calloc(pixels, sizeof(uint32_t)));
   if (!raster) return kImFileNoMemory;
-  if (!TIFFReadRGBAImage(tif, width, height, raster, 0)) {
-    _TIFFfree(raster);
+  // Stop at the first strip or tile that fails; refuse what the handlers above noted too.
+  if (!TIFFReadRGBAImage(tif, width, height, raster, 1) || trouble.errors) {
+    std::free(raster);
     return kImFileCannotDecode;
   }
   ImageArray a = ImCreateArray(static_cast<int32_t>(height), static_cast<int32_t>(width),
                                grey || weighted ? 1 : 2);
   if (!ImArrayValid(a)) {
-    _TIFFfree(raster);
+    std::free(raster);
     return kImFileNoMemory;
   }
   // The raster's origin is the lower-left corner.
@@ -80,7 +106,7 @@ int ReadOpened(TIFF* tif, int grey_flag, ImageArray* out) {
       }
     }
   }
-  _TIFFfree(raster);
+  std::free(raster);
   *out = a;
   return kImFileOk;
 }
@@ -123,9 +149,15 @@ int ImReadTiff(const char* file_name, int grey, ImageArray* out) {
   std::FILE* probe = std::fopen(file_name, "rb");
   if (!probe) return kImFileCannotOpen;
   std::fclose(probe);
-  TIFF* tif = TIFFOpen(file_name, "r");
+  TiffTrouble trouble;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return kImFileNoMemory;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, NoteError, &trouble);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, NoteWarning, &trouble);
+  TIFF* tif = TIFFOpenExt(file_name, "r", options);
+  TIFFOpenOptionsFree(options);
   if (!tif) return kImFileCannotDecode;
-  const int rc = ReadOpened(tif, grey, out);
+  const int rc = ReadOpened(tif, trouble, grey, out);
   TIFFClose(tif);
   return rc;
 }

@@ -111,6 +111,8 @@ put("tiff_ifd_beyond_end.tif", tiff([], header_offset=0x7FFFFFF0))
 put("tiff_no_width.tif", tiff([t for t in grey_tags() if t[0] != 256]))
 put("tiff_huge_size.tif", tiff(grey_tags(width=0x10000000, height=0x10000000)))
 put("tiff_strip_beyond_end.tif", tiff(grey_tags(offset=0x7FFFFFF0)))
+# A whole strip, but a text tag whose value lies past the end: the file was cut short.
+put("tiff_description_beyond_end.tif", tiff(grey_tags(offset=130, extra_tags=[(270, 2, 40, 0x7FFFFF00)]), pixels))
 put("tiff_truncated_strip.tif", tiff(grey_tags(width=64, height=64, count=4096, offset=130), bytes(16)))
 put("tiff_photometric_7.tif", tiff(grey_tags(offset=130, photometric=7), pixels))
 put("tiff_photometric_99.tif", tiff(grey_tags(offset=130, photometric=99), pixels))
