@@ -1,11 +1,13 @@
 // Environment-store exports and the two exports that only log.
+#include <climits>
+
 #include "../env/du.h"
 #include "frame.h"
 
 extern "C" KORVANE_API KorvaneReturnCode KorvaneEnvSet(const char* name, const char* value) {
   static const char* const kName = "KorvaneEnvSet";
   KORVANE_ENTER(0, kName, 4);
-  if (!value) return KorvaneLeave(0, KORVANE_RETURN_ILLEGAL_NULL_POINTER, kName, 4);
+  if (!name || !value) return KorvaneLeave(0, KORVANE_RETURN_ILLEGAL_NULL_POINTER, kName, 4);
   int rc = DuEnvSetString(name, value);
   KorvaneReturnCode code = rc == kDuOk ? KORVANE_RETURN_OK
                            : rc == kDuNoMemory ? KORVANE_RETURN_OUT_OF_MEMORY
@@ -14,12 +16,19 @@ extern "C" KORVANE_API KorvaneReturnCode KorvaneEnvSet(const char* name, const c
   return KorvaneLeave(0, code, kName, 4);
 }
 
-extern "C" KORVANE_API KorvaneReturnCode KorvaneEnvGet(const char* name, const char** value) {
+// The value is copied out under the store's lock: a text handed out of the store itself
+// would be the caller's to read while another thread sets the variable again.
+extern "C" KORVANE_API KorvaneReturnCode KorvaneEnvGet(const char* name, char* value, int32_t* length) {
   static const char* const kName = "KorvaneEnvGet";
   KORVANE_ENTER(0, kName, 4);
-  if (!value) return KorvaneLeave(0, KORVANE_RETURN_ILLEGAL_NULL_POINTER, kName, 4);
-  int rc = DuEnvGetString(name, value);
+  if (!name || !length) return KorvaneLeave(0, KORVANE_RETURN_ILLEGAL_NULL_POINTER, kName, 4);
+  const size_t capacity = *length > 0 ? static_cast<size_t>(*length) : 0;
+  size_t needed = 0;
+  int rc = DuEnvCopyString(name, value, capacity, &needed);
+  if (rc == kDuOk || rc == kDuTooSmall)
+    *length = needed > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(needed);
   KorvaneReturnCode code = rc == kDuOk          ? KORVANE_RETURN_OK
+                           : rc == kDuTooSmall  ? KORVANE_RETURN_BUFFER_SIZE_TOO_SMALL
                            : rc == kDuBadName   ? KORVANE_RETURN_ILLEGAL_VARIABLE_NAME
                            : rc == kDuUndefined ? KORVANE_RETURN_UNDEFINED_VARIABLE
                                                 : KORVANE_RETURN_INTERNAL_ERROR;

@@ -106,7 +106,9 @@ KORVANE_API KorvaneReturnCode KorvaneGetLibraryCountries(const char** countries,
 
 /* ---- Environment store ---- */
 KORVANE_API KorvaneReturnCode KorvaneEnvSet(const char* name, const char* value);
-KORVANE_API KorvaneReturnCode KorvaneEnvGet(const char* name, const char** value);
+/* The value is copied into the caller's buffer. length: the buffer's size on entry, the size
+   needed (text and terminator) on return; without a buffer only the size is given. */
+KORVANE_API KorvaneReturnCode KorvaneEnvGet(const char* name, char* value, int32_t* length);
 KORVANE_API KorvaneReturnCode KorvaneEnvSave(const char* file_name);
 KORVANE_API KorvaneReturnCode KorvaneStoreData(void);
 KORVANE_API KorvaneReturnCode KorvanePrintMemoryUsage(void);

@@ -26,6 +26,7 @@ enum DuCode {
   kDuFormat = 7,
   kDuVersion = 8,
   kDuNoStream = 10,
+  kDuTooSmall = 11,  // the caller's buffer cannot hold the text
 };
 
 int DuEnvCheckName(const char* name);  // 1 when every character is allowed
@@ -39,7 +40,11 @@ int DuEnvSetDouble(const char* name, double value);
 int DuEnvSetString(const char* name, const char* value);
 int DuEnvGetInt(const char* name, int32_t* value);
 int DuEnvGetLong(const char* name, int32_t* value);
+// The text stays owned by the store and valid until the store is cleared.
 int DuEnvGetString(const char* name, const char** value);
+// Copies a string variable into `buffer` (`capacity` bytes); `needed` receives the text's
+// size with its terminator. A null buffer only asks for the size.
+int DuEnvCopyString(const char* name, char* buffer, size_t capacity, size_t* needed);
 int DuEnvPrint(FILE* stream);
 int DuEnvSave(const char* file_name);
 void DuEnvClear();

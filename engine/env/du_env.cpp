@@ -1,6 +1,12 @@
 // The process-wide store of typed, named tuning variables.
+//
+// One lock guards the store: a recognition reads its tuning variables while the caller may
+// set others from another thread. String texts the store hands out stay valid until the
+// store is cleared: a text that is replaced is kept aside, not freed, because a reader may
+// still hold it.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "du.h"
 
@@ -18,6 +24,28 @@ struct DuEnvVariable {
 DuEnvVariable* g_table = nullptr;
 int g_count = 0;
 int g_capacity = 0;
+std::mutex g_lock;
+
+// Replaced string texts, freed with the store.
+struct Retired {
+  Retired* next;
+  void* text;
+};
+Retired* g_retired = nullptr;
+
+// Frees a value, or keeps it aside when it is a text that may have been handed out. A text
+// that cannot be kept aside (no memory) is left allocated rather than freed under a reader.
+void Drop(int kind, void* value) {
+  if (kind != kDuString) {
+    std::free(value);
+    return;
+  }
+  if (auto* r = static_cast<Retired*>(std::malloc(sizeof(Retired)))) {
+    r->next = g_retired;
+    r->text = value;
+    g_retired = r;
+  }
+}
 
 int32_t NameKey(const char* name) {
   int32_t key = 0;
@@ -45,16 +73,24 @@ void* CopyValue(int kind, const void* value) {
   return copy;
 }
 
+int FindLocked(const char* name) {
+  int32_t key = NameKey(name);
+  for (int i = 0; i < g_count; ++i)
+    if (g_table[i].key == key && std::strcmp(g_table[i].name, name) == 0) return i;
+  return -1;
+}
+
 void RemoveAt(int index) {
   std::free(g_table[index].name);
-  std::free(g_table[index].value);
+  Drop(g_table[index].kind, g_table[index].value);
   std::memmove(g_table + index, g_table + index + 1, sizeof(DuEnvVariable) * (g_count - index - 1));
   --g_count;
 }
 
+// Called with the lock held.
 int Get(const char* name, int kind, const void** value) {
   if (!name || !DuEnvCheckName(name)) return kDuBadName;
-  int index = DuEnvFind(name);
+  int index = FindLocked(name);
   if (index < 0) return kDuUndefined;
   if (g_table[index].kind != kind) return kDuWrongKind;
   *value = g_table[index].value;
@@ -71,22 +107,28 @@ int DuEnvCheckName(const char* name) {
 }
 
 int DuEnvFind(const char* name) {
-  int32_t key = NameKey(name);
-  for (int i = 0; i < g_count; ++i)
-    if (g_table[i].key == key && std::strcmp(g_table[i].name, name) == 0) return i;
-  return -1;
+  std::lock_guard<std::mutex> hold(g_lock);
+  return FindLocked(name);
 }
 
-int DuEnvCount() { return g_count; }
+int DuEnvCount() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_count;
+}
 
 int DuEnvSet(const char* name, int kind, const void* value) {
   if (!name || !DuEnvCheckName(name)) return kDuBadName;
   if (kind < kDuByte || kind > kDuString || !value) return kDuWrongKind;
-  int index = DuEnvFind(name);
+  std::lock_guard<std::mutex> hold(g_lock);
+  int index = FindLocked(name);
   if (index >= 0 && g_table[index].kind == kind) {
+    // The same text again keeps the stored one, so that repeated sets do not pile up texts.
+    if (kind == kDuString && std::strcmp(static_cast<const char*>(g_table[index].value),
+                                         static_cast<const char*>(value)) == 0)
+      return kDuOk;
     void* copy = CopyValue(kind, value);
     if (!copy) return kDuNoMemory;  // the old value stays
-    std::free(g_table[index].value);
+    Drop(kind, g_table[index].value);
     g_table[index].value = copy;
     return kDuOk;
   }
@@ -127,6 +169,7 @@ int DuEnvSetString(const char* name, const char* value) {
 
 int DuEnvGetInt(const char* name, int32_t* value) {
   const void* stored = nullptr;
+  std::lock_guard<std::mutex> hold(g_lock);
   int rc = Get(name, kDuInt, &stored);
   if (rc == kDuOk) *value = *static_cast<const int32_t*>(stored);
   return rc;
@@ -134,6 +177,7 @@ int DuEnvGetInt(const char* name, int32_t* value) {
 
 int DuEnvGetLong(const char* name, int32_t* value) {
   const void* stored = nullptr;
+  std::lock_guard<std::mutex> hold(g_lock);
   int rc = Get(name, kDuLong, &stored);
   if (rc == kDuOk) *value = *static_cast<const int32_t*>(stored);
   return rc;
@@ -141,9 +185,23 @@ int DuEnvGetLong(const char* name, int32_t* value) {
 
 int DuEnvGetString(const char* name, const char** value) {
   const void* stored = nullptr;
+  std::lock_guard<std::mutex> hold(g_lock);
   int rc = Get(name, kDuString, &stored);
   if (rc == kDuOk) *value = static_cast<const char*>(stored);
   return rc;
+}
+
+int DuEnvCopyString(const char* name, char* buffer, size_t capacity, size_t* needed) {
+  const void* stored = nullptr;
+  std::lock_guard<std::mutex> hold(g_lock);
+  int rc = Get(name, kDuString, &stored);
+  if (rc != kDuOk) return rc;
+  const size_t size = std::strlen(static_cast<const char*>(stored)) + 1;
+  *needed = size;
+  if (!buffer) return kDuOk;
+  if (capacity < size) return kDuTooSmall;
+  std::memcpy(buffer, stored, size);
+  return kDuOk;
 }
 
 int32_t DuEnvIntOr(const char* name, int32_t fallback) {
@@ -153,6 +211,7 @@ int32_t DuEnvIntOr(const char* name, int32_t fallback) {
 
 int DuEnvPrint(FILE* stream) {
   if (!stream) return kDuNoStream;
+  std::lock_guard<std::mutex> hold(g_lock);
   for (int i = 0; i < g_count; ++i) {
     const DuEnvVariable& v = g_table[i];
     switch (v.kind) {
@@ -177,6 +236,13 @@ int DuEnvSave(const char* file_name) {
 }
 
 void DuEnvClear() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  while (g_retired) {
+    Retired* next = g_retired->next;
+    std::free(g_retired->text);
+    std::free(g_retired);
+    g_retired = next;
+  }
   for (int i = 0; i < g_count; ++i) {
     std::free(g_table[i].name);
     std::free(g_table[i].value);

@@ -30,13 +30,17 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
       if (KORVANE_GET(engine, KorvaneInitLibrary)("cycle", nullptr, "x") != KORVANE_RETURN_OK) ++failures;
       if (KORVANE_GET(engine, KorvaneInitLibrary)("again", nullptr, nullptr) != KORVANE_RETURN_OK) ++failures;
-      const char *version, *date, *report, *countries, *value;
+      const char *version, *date, *report, *countries;
       int32_t count = 0;
       KORVANE_GET(engine, KorvaneGetLibraryInfo)(&version, &date, &report);
       if (KORVANE_GET(engine, KorvaneGetLibraryCountries)(&countries, &count) != KORVANE_RETURN_OK || count != expected_count)
         ++failures;
       KORVANE_GET(engine, KorvaneEnvSet)("COUNT", "4");
-      if (KORVANE_GET(engine, KorvaneEnvGet)("COUNT", &value) != KORVANE_RETURN_OK) ++failures;
+      char value[8];
+      int32_t length = sizeof value;
+      if (KORVANE_GET(engine, KorvaneEnvGet)("COUNT", value, &length) != KORVANE_RETURN_OK ||
+          std::string(value) != "4")
+        ++failures;
       if (KORVANE_GET(engine, KorvaneFinitLibrary)() != KORVANE_RETURN_OK) ++failures;
     }
   }

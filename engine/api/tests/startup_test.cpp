@@ -1,6 +1,7 @@
 // Start-up, shut-down, the log, the version report and the export frame, seen from outside.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,7 +177,7 @@ TEST_F(Startup, ExportsBeforeStartUpReachTheHandlerOnce) {
   const Case cases[] = {
       {"KorvaneGetLibraryCountries", KORVANE_GET(engine, KorvaneGetLibraryCountries)(&text, &count)},
       {"KorvaneEnvSet", KORVANE_GET(engine, KorvaneEnvSet)("A", "1")},
-      {"KorvaneEnvGet", KORVANE_GET(engine, KorvaneEnvGet)("A", &text)},
+      {"KorvaneEnvGet", KORVANE_GET(engine, KorvaneEnvGet)("A", nullptr, &count)},
       {"KorvaneEnvSave", KORVANE_GET(engine, KorvaneEnvSave)("x.txt")},
       {"KorvaneStoreData", KORVANE_GET(engine, KorvaneStoreData)()},
       {"KorvaneFinitLibrary", KORVANE_GET(engine, KorvaneFinitLibrary)()},
@@ -318,8 +319,10 @@ TEST_F(Startup, BadEnvironmentFilesFailStartUpCleanly) {
   for (const Case& c : cases) {
     WriteFile(work_ / "korvane_env.txt", c.text);
     EXPECT_EQ(KORVANE_GET(engine, KorvaneInitLibrary)("a", "b", "c"), c.code) << c.what;
-    const char* text = nullptr;
-    EXPECT_EQ(KORVANE_GET(engine, KorvaneEnvGet)("LOG_PATH", &text), KORVANE_RETURN_LIB_NOT_INITIALIZED) << c.what;
+    char text[64];
+    int32_t length = sizeof text;
+    EXPECT_EQ(KORVANE_GET(engine, KorvaneEnvGet)("LOG_PATH", text, &length), KORVANE_RETURN_LIB_NOT_INITIALIZED)
+        << c.what;
   }
   // The library stays startable after every failure.
   WriteFile(work_ / "korvane_env.txt", "# nothing\n");
@@ -334,8 +337,9 @@ TEST_F(Startup, LogLevelThreeHidesLevelFourSuccessesButNotFailures) {
   ASSERT_EQ(KORVANE_GET(engine, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
   size_t before = Log().size();
   EXPECT_EQ(KORVANE_GET(engine, KorvaneStoreData)(), KORVANE_RETURN_OK);
-  const char* value = nullptr;
-  EXPECT_EQ(KORVANE_GET(engine, KorvaneEnvGet)("NOPE", &value), KORVANE_RETURN_UNDEFINED_VARIABLE);
+  char value[16];
+  int32_t length = sizeof value;
+  EXPECT_EQ(KORVANE_GET(engine, KorvaneEnvGet)("NOPE", value, &length), KORVANE_RETURN_UNDEFINED_VARIABLE);
   EXPECT_EQ(Log().substr(before), "<-- KorvaneEnvGet() - KORVANE_RETURN_UNDEFINED_VARIABLE (100002)\n");
   KORVANE_GET(engine, KorvaneFinitLibrary)();
 }
@@ -362,20 +366,42 @@ TEST_F(Startup, EnvironmentExports) {
   ASSERT_EQ(KORVANE_GET(engine, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
   auto get = KORVANE_GET(engine, KorvaneEnvGet);
   auto set = KORVANE_GET(engine, KorvaneEnvSet);
-  const char* value = nullptr;
-  ASSERT_EQ(get("NAME", &value), KORVANE_RETURN_OK);
+  char value[32];
+  int32_t length = sizeof value;
+  ASSERT_EQ(get("NAME", value, &length), KORVANE_RETURN_OK);
   EXPECT_STREQ(value, "first value");
-  EXPECT_EQ(get("COUNT", &value), KORVANE_RETURN_INTERNAL_ERROR);  // an int, not a string
+  EXPECT_EQ(length, 12);
+  EXPECT_EQ(get("COUNT", value, &length), KORVANE_RETURN_INTERNAL_ERROR);  // an int, not a string
   EXPECT_EQ(set("COUNT", "7"), KORVANE_RETURN_OK);
-  ASSERT_EQ(get("COUNT", &value), KORVANE_RETURN_OK);
+  length = sizeof value;
+  ASSERT_EQ(get("COUNT", value, &length), KORVANE_RETURN_OK);
   EXPECT_STREQ(value, "7");
   EXPECT_EQ(set("BAD-NAME", "x"), KORVANE_RETURN_ILLEGAL_VARIABLE_NAME);
-  EXPECT_EQ(get("BAD-NAME", &value), KORVANE_RETURN_ILLEGAL_VARIABLE_NAME);
-  EXPECT_EQ(get("MISSING", &value), KORVANE_RETURN_UNDEFINED_VARIABLE);
+  EXPECT_EQ(get("BAD-NAME", value, &length), KORVANE_RETURN_ILLEGAL_VARIABLE_NAME);
+  EXPECT_EQ(get("MISSING", value, &length), KORVANE_RETURN_UNDEFINED_VARIABLE);
+  // The value is copied into the caller's buffer, which must hold it with its terminator.
+  length = 0;
+  ASSERT_EQ(get("NAME", nullptr, &length), KORVANE_RETURN_OK);
+  EXPECT_EQ(length, 12);
+  std::strcpy(value, "untouched");
+  length = 11;
+  EXPECT_EQ(get("NAME", value, &length), KORVANE_RETURN_BUFFER_SIZE_TOO_SMALL);
+  EXPECT_EQ(length, 12);
+  EXPECT_STREQ(value, "untouched");
+  length = 12;
+  ASSERT_EQ(get("NAME", value, &length), KORVANE_RETURN_OK);
+  EXPECT_EQ(set("NAME", "second value, longer than the first"), KORVANE_RETURN_OK);
+  EXPECT_STREQ(value, "first value");
+  length = sizeof value;
+  EXPECT_EQ(get(nullptr, value, &length), KORVANE_RETURN_ILLEGAL_NULL_POINTER);
+  EXPECT_EQ(get("NAME", value, nullptr), KORVANE_RETURN_ILLEGAL_NULL_POINTER);
+  EXPECT_EQ(set(nullptr, "x"), KORVANE_RETURN_ILLEGAL_NULL_POINTER);
+  EXPECT_EQ(set("NAME", nullptr), KORVANE_RETURN_ILLEGAL_NULL_POINTER);
   EXPECT_EQ(KORVANE_GET(engine, KorvaneEnvSave)(""), KORVANE_RETURN_ILLEGAL_FILENAME);
   EXPECT_EQ(KORVANE_GET(engine, KorvaneEnvSave)("/nonexistent/env.txt"), KORVANE_RETURN_CANNOT_OPEN_FILE);
   ASSERT_EQ(KORVANE_GET(engine, KorvaneEnvSave)("saved.txt"), KORVANE_RETURN_OK);
-  EXPECT_EQ(ReadFile(work_ / "saved.txt"), "string NAME \"first value\"\nstring COUNT \"7\"\n");
+  EXPECT_EQ(ReadFile(work_ / "saved.txt"),
+            "string NAME \"second value, longer than the first\"\nstring COUNT \"7\"\n");
   KORVANE_GET(engine, KorvaneFinitLibrary)();
 }
 

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+#include <atomic>
 
 #include "env/du.h"
 
@@ -228,6 +231,71 @@ TEST(EncodedTables, ScrambleInverts) {
   EXPECT_NE(scrambled, text);
   DuEnvUnscramble(scrambled.data(), back.data(), text.size());
   EXPECT_EQ(back, text);
+}
+
+// A text handed out by the store stays readable after the variable is set again: a reader on
+// another thread may still hold it. Each later value has the size of the first, so a freed
+// text would be reused for one of them at once.
+TEST_F(Store, HandedOutTextsOutliveTheirReplacement) {
+  ASSERT_EQ(DuEnvSetString("S", "first-value"), kDuOk);
+  const char* first = nullptr;
+  ASSERT_EQ(DuEnvGetString("S", &first), kDuOk);
+  for (int i = 0; i < 200; ++i) {
+    char value[16];
+    std::snprintf(value, sizeof value, "value-%05d", i);
+    ASSERT_EQ(DuEnvSetString("S", value), kDuOk);
+  }
+  ASSERT_EQ(DuEnvSetInt("S", 3), kDuOk);  // another kind replaces the string too
+  EXPECT_STREQ(first, "first-value");
+  size_t needed = 0;
+  EXPECT_EQ(DuEnvCopyString("S", nullptr, 0, &needed), kDuWrongKind);
+}
+
+TEST_F(Store, CopyStringNeedsRoomForTheTerminator) {
+  ASSERT_EQ(DuEnvSetString("S", "abc"), kDuOk);
+  char buffer[8] = "xxxxxxx";
+  size_t needed = 0;
+  EXPECT_EQ(DuEnvCopyString("S", nullptr, 0, &needed), kDuOk);
+  EXPECT_EQ(needed, 4u);
+  EXPECT_EQ(DuEnvCopyString("S", buffer, 3, &needed), kDuTooSmall);
+  EXPECT_STREQ(buffer, "xxxxxxx");
+  EXPECT_EQ(DuEnvCopyString("S", buffer, 4, &needed), kDuOk);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(DuEnvCopyString("T", buffer, 8, &needed), kDuUndefined);
+  EXPECT_EQ(DuEnvCopyString("T-", buffer, 8, &needed), kDuBadName);
+}
+
+// Readers look variables up while a writer replaces a text and changes the kinds of others:
+// a change of kind takes a variable out and adds it anew at the end, moving every entry
+// behind it. Every reading is whole, and no variable is ever missing.
+TEST_F(Store, ReadersAndAWriterOnSeveralThreads) {
+  const std::string a(40, 'a'), b(9, 'b');
+  ASSERT_EQ(DuEnvSetString("shared.text", a.c_str()), kDuOk);
+  constexpr int kMoving = 300;
+  for (int k = 0; k < kMoving; ++k) ASSERT_EQ(DuEnvSetInt(("moving.v" + std::to_string(k)).c_str(), k), kDuOk);
+  std::atomic<bool> done{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&, t] {
+      char buffer[64];
+      for (int round = t; !done; ++round) {
+        size_t needed = 0;
+        if (DuEnvCopyString("shared.text", buffer, sizeof buffer, &needed) != kDuOk ||
+            (buffer != a && buffer != b))
+          ++bad;
+        if (DuEnvFind(("moving.v" + std::to_string(round % kMoving)).c_str()) < 0) ++bad;
+      }
+    });
+  for (int i = 0; i < 6000; ++i) {
+    ASSERT_EQ(DuEnvSetString("shared.text", (i % 2 ? a : b).c_str()), kDuOk);
+    const std::string name = "moving.v" + std::to_string(i % kMoving);
+    ASSERT_EQ((i / kMoving) % 2 ? DuEnvSetInt(name.c_str(), i) : DuEnvSetString(name.c_str(), "text"), kDuOk);
+  }
+  done = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(DuEnvCount(), kMoving + 1);
 }
 
 }  // namespace
