@@ -316,6 +316,34 @@ KORVANE_API KorvaneReturnCode KorvaneGetSupportedPlateStyle(const char* country,
                                                             const char** syntax);
 KORVANE_API KorvaneReturnCode KorvaneGetLocalizedChar(const char* country, char character, uint16_t* localized);
 
+/* ---- Plate database: plate texts (the characters A-Z a-z 0-9, '-' and blank) with a
+   32-bit value each. Files and serialized texts hold one "key,value" line per entry. ---- */
+typedef struct KorvaneDb KorvaneDb;
+
+KORVANE_API KorvaneReturnCode KorvaneCreateDb(KorvaneDb** db);
+KORVANE_API KorvaneReturnCode KorvaneDestroyDb(KorvaneDb* db);
+KORVANE_API KorvaneReturnCode KorvaneLoadDb(const char* file_name, KorvaneDb** db);
+/* A failed save leaves the previous file as it was. */
+KORVANE_API KorvaneReturnCode KorvaneSaveDb(const char* file_name, int32_t reserved, KorvaneDb* db);
+/* size: without a buffer, receives the text's length; with one, the buffer's capacity in
+   bytes on entry, which must exceed the length by one (the terminator), and the length on
+   return (KORVANE_RETURN_BUFFER_SIZE_TOO_SMALL when it does not). */
+KORVANE_API KorvaneReturnCode KorvaneSerializeDb(KorvaneDb* db, char* buffer, int32_t* size);
+KORVANE_API KorvaneReturnCode KorvaneDeserializeDb(const char* text, KorvaneDb** db);
+/* values may be null (every value 0); a later key equal to an earlier one replaces its value. */
+KORVANE_API KorvaneReturnCode KorvaneImportDb(KorvaneDb** db, const char* const* keys, const uint32_t* values,
+                                              int32_t count);
+/* Tables of KorvaneGetNumberOfDbElements entries, either may be null; the keys stay the
+   database's own, valid until their entry is removed or the database destroyed. */
+KORVANE_API KorvaneReturnCode KorvaneExportDb(KorvaneDb* db, const char** keys, uint32_t* values);
+KORVANE_API KorvaneReturnCode KorvaneAddDbEntry(KorvaneDb* db, const char* key, uint32_t value);
+KORVANE_API KorvaneReturnCode KorvaneRemoveDbEntry(KorvaneDb* db, const char* key);
+KORVANE_API KorvaneReturnCode KorvaneGetNumberOfDbElements(KorvaneDb* db, int32_t* count);
+KORVANE_API KorvaneReturnCode KorvaneCheckDbEntry(KorvaneDb* db, const char* key, int32_t* found, uint32_t* value);
+/* The entry after key (the first for a null key); next_key null when there is none. */
+KORVANE_API KorvaneReturnCode KorvaneGetNextDbEntry(KorvaneDb* db, const char* key, const char** next_key,
+                                                    uint32_t* value);
+
 #ifdef __cplusplus
 }
 #endif
