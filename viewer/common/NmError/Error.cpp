@@ -62,19 +62,17 @@ void CmError::Print() const { PrintChain(GetHeadLine()); }
 
 namespace {
 
-// The system's text for an error number, without the trailing line break
-// some systems end it with (every error prints as exactly one line), or
-// nothing when the system knows no text for the number.
+// The system's text for an error number, or nothing when the system knows
+// no text for the number.
 std::string SystemText(int code) {
     if (strerrordesc_np(code) == nullptr) return {};
     char buffer[256];
-    std::string text = strerror_r(code, buffer, sizeof buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return text;
+    return strerror_r(code, buffer, sizeof buffer);
 }
 
-std::string WithSystemText(std::string message, int code) {
-    const std::string text = SystemText(code);
+// Texts lose a trailing line break, so every error prints as one line.
+std::string WithText(std::string message, std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (text.empty()) return message + " : Further error description unavaliable!";
     return message + " : " + text;
 }
@@ -85,7 +83,11 @@ CmSystemError::CmSystemError(std::string location, std::string message)
     : CmSystemError(std::move(location), std::move(message), errno) {}
 
 CmSystemError::CmSystemError(std::string location, std::string message, int systemCode)
-    : CmError(std::move(location), WithSystemText(std::move(message), systemCode)), m_Code(systemCode) {}
+    : CmError(std::move(location), WithText(std::move(message), SystemText(systemCode))), m_Code(systemCode) {}
+
+CmSystemError::CmSystemError(std::string location, std::string message, int systemCode,
+                             const std::string& systemText)
+    : CmError(std::move(location), WithText(std::move(message), systemText)), m_Code(systemCode) {}
 
 CmError* CmSystemError::Clone() const { return new CmSystemError(*this); }
 

@@ -72,6 +72,9 @@ public:
     // For calls that return their error number instead of setting errno
     // (the pthread family).
     CmSystemError(std::string location, std::string message, int systemCode);
+    // For services with texts of their own (the dynamic loader); an empty
+    // text reads as no description.
+    CmSystemError(std::string location, std::string message, int systemCode, const std::string& systemText);
 
     CmError* Clone() const override;
     std::int32_t GetCode() const { return m_Code; }

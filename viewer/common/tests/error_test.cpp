@@ -150,3 +150,15 @@ TEST(ErrorPrint, WritesOneLinePerErrorOutermostFirst) {
               "L1: Error waiting for event! : Further error description unavaliable!\n");
     EXPECT_EQ(printed + "", outer.GetDescription() + "\n");
 }
+
+TEST(SystemError, ServiceTextLosesItsTrailingLineBreak) {
+    struct Case { const char* text; const char* message; };
+    for (const Case& c : {Case{"The specified module could not be found.\r\n", "M : The specified module could not be found."},
+                          Case{"x.so: cannot open shared object file\n", "M : x.so: cannot open shared object file"},
+                          Case{"\r\n", "M : Further error description unavaliable!"},
+                          Case{"", "M : Further error description unavaliable!"}}) {
+        const CmSystemError error("L", "M", 2, c.text);
+        EXPECT_EQ(error.GetMessage(), c.message);
+        EXPECT_EQ(error.GetCode(), 2);
+    }
+}
