@@ -114,3 +114,86 @@ bool CmCondition::Wait(const NmTimeStamp::CmTimeSpan& timeout) {
 }
 
 }  // namespace NmThread
+
+#include "NmThread/Mutex.h"
+
+namespace NmThread {
+
+CmConditionVariable::CmConditionVariable() {
+    pthread_condattr_t attributes;
+    int rc = pthread_condattr_init(&attributes);
+    if (rc == 0) {
+        rc = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+        if (rc == 0) rc = pthread_cond_init(&m_Cond, &attributes);
+        pthread_condattr_destroy(&attributes);
+    }
+    if (rc != 0) {
+        const std::string location = NM_LOCATION("NmThread::CmConditionVariable::CmConditionVariable");
+        throw CmConditionVariableError(location, "Error initializing condition!", 5,
+                                       NmError::CmSystemError(location, "", rc));
+    }
+}
+
+CmConditionVariable::~CmConditionVariable() { pthread_cond_destroy(&m_Cond); }
+
+void CmConditionVariable::Signal() {
+    const int rc = pthread_cond_signal(&m_Cond);
+    if (rc != 0) {
+        const std::string location = NM_LOCATION("NmThread::CmConditionVariable::Signal");
+        throw CmConditionVariableError(location, "Error signaling condition variable!", 3,
+                                       NmError::CmSystemError(location, "", rc));
+    }
+}
+
+void CmConditionVariable::Broadcast() {
+    const int rc = pthread_cond_broadcast(&m_Cond);
+    if (rc != 0) {
+        const std::string location = NM_LOCATION("NmThread::CmConditionVariable::Broadcast");
+        throw CmConditionVariableError(location, "Error signaling condition variable!", 3,
+                                       NmError::CmSystemError(location, "", rc));
+    }
+}
+
+void CmConditionVariable::Wait(CmMutex& mutex) {
+    const int rc = pthread_cond_wait(&m_Cond, &mutex.m_Mutex);
+    if (rc == EOWNERDEAD) mutex.CheckAcquired(rc, "NmThread::CmConditionVariable::Wait");
+    if (rc != 0) {
+        const std::string location = NM_LOCATION("NmThread::CmConditionVariable::Wait");
+        throw CmConditionVariableError(location, "Error waiting for condition!", 9,
+                                       NmError::CmSystemError(location, "", rc));
+    }
+}
+
+timespec CmConditionVariable::Deadline(const NmTimeStamp::CmTimeSpan& timeout) const {
+    if (timeout.GetValue() < 0) {
+        const std::string location = NM_LOCATION("NmThread::CmConditionVariable::Wait");
+        throw CmConditionVariableError(
+            location, "Error waiting for condition!", 9,
+            NmError::CmIntegrityError(location, "Negative time-out given!",
+                                      NmError::CmIntegrityErrorCode::kArgumentOutOfRange));
+    }
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const std::int64_t ticks = timeout.GetValue();  // 100 ns
+    deadline.tv_sec += static_cast<time_t>(ticks / 10000000);
+    deadline.tv_nsec += static_cast<long>(ticks % 10000000) * 100;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_nsec -= 1000000000L;
+        ++deadline.tv_sec;
+    }
+    return deadline;
+}
+
+bool CmConditionVariable::WaitUntil(CmMutex& mutex, const timespec& deadline) {
+    const int rc = pthread_cond_timedwait(&m_Cond, &mutex.m_Mutex, &deadline);
+    if (rc == ETIMEDOUT) return false;
+    if (rc == EOWNERDEAD) mutex.CheckAcquired(rc, "NmThread::CmConditionVariable::Wait");
+    if (rc != 0) {
+        const std::string location = NM_LOCATION("NmThread::CmConditionVariable::Wait");
+        throw CmConditionVariableError(location, "Error waiting for condition!", 9,
+                                       NmError::CmSystemError(location, "", rc));
+    }
+    return true;
+}
+
+}  // namespace NmThread
