@@ -88,6 +88,9 @@ TEST(Mutex, AbandonedMutexIsReportedNotHandedOver) {
 }
 
 TEST(Mutex, UnlockByAStrangerFails) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer reports the misuse this test makes on purpose";
+#endif
     CmMutex mutex;
     ExpectMutexError([&] { mutex.Unlock(); }, 3, "Error unlocking mutex!", "NmThread::CmMutex::Unlock", EPERM);
     mutex.Lock();

@@ -196,6 +196,7 @@ namespace {
 
 class SelfJoiningThread : public CmThread {
 public:
+    CmCondition started{false, false};  // set once Run has returned and the handle is stored
     std::string description;
     int code = -1;
     int systemCode = -1;
@@ -203,6 +204,7 @@ public:
 
 protected:
     bool Execute(void*) override {
+        started.Wait(CmTimeSpan());
         try {
             Join();
         } catch (const NmThread::CmThreadError& error) {
@@ -221,6 +223,7 @@ protected:
 TEST(Thread, FailedJoinKeepsTheHandleAndNestsTheSystemError) {
     SelfJoiningThread thread;
     thread.Run();
+    thread.started.Set();
     EXPECT_TRUE(thread.Join());
     EXPECT_EQ(thread.code, 4);
     EXPECT_EQ(thread.systemCode, EDEADLK);
@@ -304,7 +307,8 @@ TEST(Condition, OneSetOfAnAutoResetEventReleasesOneWaiter) {
     std::thread b([&] { released += condition.Wait(Ms(5000)); });
     std::this_thread::sleep_for(30ms);
     condition.Set();
-    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 500 && released == 0; ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);  // room for a wrong second release
     EXPECT_EQ(released, 1);
     condition.Set();
     a.join();

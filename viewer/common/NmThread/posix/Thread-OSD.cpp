@@ -1,6 +1,7 @@
 // Platform half of the worker thread, over std::thread.
 #include "NmThread/Thread.h"
 
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <system_error>
@@ -100,6 +101,8 @@ bool CmThread::Join() {
     const std::string location = NM_LOCATION("NmThread::CmThread::Join");
     try {
         try {
+            // A thread waiting for itself would wait forever.
+            if (m_Thread->get_id() == std::this_thread::get_id()) throw NmError::CmSystemError(location, "", EDEADLK);
             m_Thread->join();
         } catch (const std::system_error& error) {
             throw NmError::CmSystemError(location, "", error.code().value());
