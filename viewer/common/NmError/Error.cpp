@@ -1,5 +1,6 @@
 #include "NmError/Error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -9,6 +10,12 @@ namespace NmError {
 std::string MakeLocation(const char* method, const char* file, int line) {
     return std::string(method) + " (line " + file + ", " + std::to_string(line) + ")";
 }
+
+namespace {
+std::atomic<CmPrintConverter> g_PrintConverter{nullptr};
+}  // namespace
+
+void SetPrintConverter(CmPrintConverter converter) { g_PrintConverter = converter; }
 
 CmError::CmError(std::string location, std::string message)
     : m_Location(std::move(location)), m_Message(std::move(message)) {}
@@ -54,7 +61,8 @@ std::string CmError::GetDescription() const {
 }
 
 void CmError::PrintChain(const std::string& head) const {
-    std::cerr << head << '\n' << std::flush;
+    const CmPrintConverter converter = g_PrintConverter;
+    std::cerr << (converter ? converter(head) : head) << '\n' << std::flush;
     if (m_Nested) m_Nested->Print();
 }
 

@@ -14,6 +14,12 @@ namespace NmError {
 // file name; callers and logs compare this layout.
 std::string MakeLocation(const char* method, const char* file, int line);
 
+// Converts each printed line before it reaches the standard error stream. The
+// plug-in, whose texts are UTF-8, sets the conversion to the local code page;
+// null prints the texts as they are.
+using CmPrintConverter = std::string (*)(const std::string&);
+void SetPrintConverter(CmPrintConverter converter);
+
 class CmError : public std::exception {
 public:
     CmError(std::string location, std::string message);

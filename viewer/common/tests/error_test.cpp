@@ -162,3 +162,14 @@ TEST(SystemError, ServiceTextLosesItsTrailingLineBreak) {
         EXPECT_EQ(error.GetCode(), 2);
     }
 }
+
+TEST(ErrorPrint, LinesPassThroughTheConverterWhenOneIsSet) {
+    const CmError inner("L1", "inner");
+    const CmError outer("L2", "outer", inner);
+    NmError::SetPrintConverter([](const std::string& line) { return "[" + line + "]"; });
+    testing::internal::CaptureStderr();
+    outer.Print();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    NmError::SetPrintConverter(nullptr);
+    EXPECT_EQ(printed, "[L2: outer]\n[L1: inner]\n");
+}
