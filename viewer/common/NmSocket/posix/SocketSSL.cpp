@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
+#include <time.h>
 
 #include "NmOpenSSL/SslUtils.h"
 #include "NmSocket/StreamSocket.h"
@@ -11,6 +13,37 @@
 namespace NmSocket {
 
 namespace {
+
+// OpenSSL writes to the socket itself, without MSG_NOSIGNAL: a peer that has
+// gone would raise SIGPIPE and end the host process. The signal is held back
+// for the calling thread during each session call and a pending one taken.
+class CmSigPipeGuard {
+public:
+    CmSigPipeGuard() {
+        sigemptyset(&m_Set);
+        sigaddset(&m_Set, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_WasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_Set, &m_Old);
+    }
+    ~CmSigPipeGuard() {
+        if (!m_WasPending) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec none{0, 0};
+                sigtimedwait(&m_Set, nullptr, &none);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_Old, nullptr);
+    }
+
+private:
+    sigset_t m_Set;
+    sigset_t m_Old;
+    bool m_WasPending = false;
+};
 
 bool IsAddressLiteral(const std::string& host) {
     unsigned char ip[16];
@@ -27,6 +60,7 @@ void CmStreamSocketConnection::BindTLSData() {
 
 void CmStreamSocketConnection::EndTLSSession() {
     if (!m_Session) return;
+    CmSigPipeGuard guard;
     SSL_shutdown(m_Session);
     SSL_free(m_Session);
     m_Session = nullptr;
@@ -50,7 +84,11 @@ void CmStreamSocketConnection::InitializeSSL(ssl_ctx_st* context, const std::str
 
     int retries = 0;
     while (true) {
-        const int rc = m_Accepted ? SSL_accept(m_Session) : SSL_connect(m_Session);
+        int rc;
+        {
+            CmSigPipeGuard guard;
+            rc = m_Accepted ? SSL_accept(m_Session) : SSL_connect(m_Session);
+        }
         if (rc == 1) break;
         const int reason = SSL_get_error(m_Session, rc);
         pollfd fd{m_Socket, 0, 0};
@@ -86,7 +124,11 @@ void CmStreamSocketConnection::InitializeSSL(ssl_ctx_st* context, const std::str
 
 std::int32_t CmStreamSocketConnection::TLSRead(void* buffer, int size) {
     ERR_clear_error();
-    const int got = SSL_read(m_Session, buffer, size);
+    int got;
+    {
+        CmSigPipeGuard guard;
+        got = SSL_read(m_Session, buffer, size);
+    }
     if (got > 0) return got;
     const int reason = SSL_get_error(m_Session, got);
     const std::string location = NM_LOCATION("NmSocket::CmStreamSocketConnection::Read");
@@ -98,7 +140,11 @@ std::int32_t CmStreamSocketConnection::TLSRead(void* buffer, int size) {
 
 std::int32_t CmStreamSocketConnection::TLSWrite(const void* data, int size) {
     ERR_clear_error();
-    const int sent = SSL_write(m_Session, data, size);
+    int sent;
+    {
+        CmSigPipeGuard guard;
+        sent = SSL_write(m_Session, data, size);
+    }
     if (sent > 0) return sent;
     const int reason = SSL_get_error(m_Session, sent);
     if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) return 0;
