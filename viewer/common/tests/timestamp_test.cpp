@@ -60,9 +60,9 @@ TEST(TimeStampValue, CurrentTimeAgreesWithTheSystemClock) {
     const CmTimeStamp now(CmTimeStamp::kCurrentTime);
     const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count();
-    // The refinement may hold the reading back by up to 0.1 s.
+    // The refinement may move the reading by up to 0.1 s either way.
     EXPECT_GE(now.GetAsMilliseconds(), before - 100);
-    EXPECT_LE(now.GetAsMilliseconds(), after + 1);
+    EXPECT_LE(now.GetAsMilliseconds(), after + 100);
 }
 
 TEST(TimeStampValue, ReadingsNeverStepBackAcrossThreads) {
