@@ -211,6 +211,18 @@ TEST_F(StreamSocketTest, BracketedIPv6LiteralConnectsLikeTheBareOne) {
     }
 }
 
+TEST_F(StreamSocketTest, LocalhostReachesAServerOnIPv4) {
+    TestListener server;
+    ASSERT_TRUE(server.Ok());
+    CmStreamSocketConnection* connection = m_Client.Connect(server.Port(), "LocalHost", Ms(2000), nullptr);
+    ASSERT_NE(connection, nullptr);
+    const int peer = server.Accept();
+    EXPECT_EQ(connection->Write("v4", 2, 0), 2);
+    char buffer[2];
+    EXPECT_EQ(recv(peer, buffer, 2, 0), 2);
+    close(peer);
+}
+
 TEST_F(StreamSocketTest, LocalhostReachesAServerOnIPv6Only) {
     bool hasIPv6 = false;
     for (int family : SystemFamilies("localhost", AF_INET6)) hasIPv6 |= family == AF_INET6;
