@@ -183,8 +183,10 @@ bool CmVideoParserH264StateHolder::SetSliceInState(const CmParsedVideoStreamUnit
   info.m_is_parameter_set = false;
   info.m_is_vcl = true;
   info.m_access_unit_position = SlicePosition(u.GetSliceHeader(), false);
-  m_previous_slice_header = u.GetSliceHeader();
+  // A refused slice leaves the previous header alone, or the next slice of a new picture
+  // would be taken for a continuation of the refused one.
   if (!ZeroByteRule(info, false)) return false;
+  m_previous_slice_header = u.GetSliceHeader();
   CopyUnitInfo(info);
   if (u.nal_unit_type() == 5) info.m_is_idr = true;
   m_previous_type = u.nal_unit_type();
@@ -196,8 +198,8 @@ bool CmVideoParserH264StateHolder::SetPartitionAInState(const CmParsedVideoStrea
   info.m_is_parameter_set = false;
   info.m_is_vcl = true;
   info.m_access_unit_position = SlicePosition(u.GetSliceHeader(), true);
-  m_previous_slice_header = u.GetSliceHeader();
   if (!ZeroByteRule(info, false)) return false;
+  m_previous_slice_header = u.GetSliceHeader();
   return Accept(u, info);
 }
 
