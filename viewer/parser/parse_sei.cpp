@@ -133,7 +133,7 @@ bool CmVideoParserH264Implementation::ParseSEIMessageBufferingPeriod(CmH264SEIMe
 
 bool CmVideoParserH264Implementation::ParseSEIMessagePicTiming(CmH264SEIMessagePicTiming& m) {
   auto& r = m_reader;
-  const auto& sps = m_state.GetActiveSPS();
+  const auto& sps = m_state.GetSPSForPictureTiming();
   if (!sps.vui_parameters_present_flag())
     KV_PARSER_THROW("NmMediaProcessing::CmVideoParserH264Implementation::ParseSEIMessagePicTiming", kPath,
                     "VUI parameters are not present in the active SPS even though they must be", kParserErrorRange);

@@ -52,6 +52,11 @@ const CmParsedVideoStreamUnitH264SequenceParameterSet& CmVideoParserH264StateHol
   return m_sps[m_active_sps];
 }
 
+const CmParsedVideoStreamUnitH264SequenceParameterSet& CmVideoParserH264StateHolder::GetSPSForPictureTiming() const {
+  if (m_active_sps > 31 && m_last_stored_sps <= 31) return m_sps[m_last_stored_sps];
+  return GetActiveSPS();
+}
+
 const CmParsedVideoStreamUnitH264PictureParameterSet& CmVideoParserH264StateHolder::GetActivePPS() const {
   if (m_active_pps > 255)
     KV_PARSER_THROW(kGetPps, kPath, "Attempt to get PPS with ID out of legal range", kParserErrorRange);
@@ -138,6 +143,7 @@ bool CmVideoParserH264StateHolder::SetSPSInState(const CmParsedVideoStreamUnitH2
     KV_PARSER_THROW("NmMediaProcessing::CmVideoParserH264StateHolder::SetSPSInState", kPath,
                     "Attempt to store SPS with ID out of legal range", kParserErrorRange);
   m_sps[u.seq_parameter_set_id()] = u;
+  m_last_stored_sps = u.seq_parameter_set_id();
   return Accept(u, info);
 }
 

@@ -22,6 +22,9 @@ class CmVideoParserH264StateHolder {
   const CmParsedVideoStreamUnitH264SequenceParameterSet& GetActiveSPS() const;
   bool SetActivePPS(uint32_t id, uint32_t nal_unit_type);
   const CmParsedVideoStreamUnitH264PictureParameterSet& GetActivePPS() const;
+  // The SPS a picture timing message is read against: the active one, or before the first
+  // activation the SPS stored last (the one its access unit sent), else the getter's error.
+  const CmParsedVideoStreamUnitH264SequenceParameterSet& GetSPSForPictureTiming() const;
   uint32_t GetActiveSPSId() const { return m_active_sps; }
   uint32_t GetActivePPSId() const { return m_active_pps; }
   // A stored set by id, or null when the slot is empty or out of range.
@@ -60,6 +63,7 @@ class CmVideoParserH264StateHolder {
   H264SliceHeader m_previous_slice_header;
   CmParsedUnitInfo m_previous;
   uint32_t m_previous_type = 11;
+  uint32_t m_last_stored_sps = 9999;
 };
 
 }  // namespace NmMediaProcessing
