@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "annexb_splitter.h"
+#include "bit_writer.h"
 #include "parameter_sets.h"
 #include "sei_units.h"
 #include "video_parser_h264.h"
@@ -423,4 +424,119 @@ TEST(OracleCorpus, DamagedUnitsGiveCodesNeverCrashes) {
   }
   EXPECT_GT(errors, 0u);
   EXPECT_GT(parsed, 0u);
+}
+
+namespace {
+
+using h264test::BitWriter;
+using h264test::Unit;
+
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& unit) { out.insert(out.end(), unit.begin(), unit.end()); }
+
+// Slice data after a header: a few coded bits; the trace reads no further than the header.
+void SliceData(BitWriter& w) { w.Bit(true).U(0x5A, 8).U(0x3C, 8).Trailing(); }
+
+// What libx264 never writes: slice groups of map types 6 and 4 (whose change cycle needs the
+// exact width), poc type 1 with an escape inside the SPS, a non-IDR switch to another PPS of
+// the same SPS, long-term references with reordering and every memory-control command.
+std::vector<uint8_t> WriterStream() {
+  std::vector<uint8_t> s;
+  {
+    BitWriter w;
+    w.U(66, 8).U(0xC0, 8).U(30, 8).UE(0).UE(0).UE(1);
+    w.Bit(false).SE(-8388608).SE(0).UE(2).SE(3).SE(-2);  // the large offset codes 00 00 0x
+    w.UE(4).Bit(false).UE(4).UE(2).Bit(true).Bit(true).Bit(false).Bit(false).Trailing();
+    Append(s, Unit(3, 7, w.Bytes()));
+  }
+  {
+    BitWriter w;  // PPS 2 without slice groups and an IDR picture on it: ffmpeg's decoder, which
+                  // has no slice groups, learns the picture size from this one
+    w.UE(2).UE(0).Bit(false).Bit(false).UE(0).UE(0).UE(0).Bit(false).U(0, 2).SE(0).SE(0).SE(0);
+    w.Bit(false).Bit(false).Bit(false).Trailing();
+    Append(s, Unit(3, 8, w.Bytes()));
+    BitWriter i;
+    i.UE(0).UE(7).UE(2).U(0, 4).UE(1).SE(0).Bit(false).Bit(false).SE(0);
+    SliceData(i);
+    Append(s, Unit(3, 5, i.Bytes()));
+  }
+  {
+    BitWriter w;  // PPS 0: three groups, explicit map of 15 map units
+    w.UE(0).UE(0).Bit(false).Bit(false).UE(2).UE(6).UE(14);
+    for (int k = 0; k < 15; ++k) w.U(k % 3, 2);
+    w.UE(1).UE(0).Bit(false).U(0, 2).SE(0).SE(0).SE(1).Bit(true).Bit(false).Bit(false).Trailing();
+    Append(s, Unit(3, 8, w.Bytes()));
+  }
+  {
+    BitWriter w;  // PPS 1: box-out map, change rate 4
+    w.UE(1).UE(0).Bit(false).Bit(false).UE(1).UE(4).Bit(true).UE(3);
+    w.UE(0).UE(0).Bit(false).U(0, 2).SE(2).SE(0).SE(-1).Bit(true).Bit(false).Bit(false).Trailing();
+    Append(s, Unit(3, 8, w.Bytes()));
+  }
+  {
+    BitWriter w;  // IDR slice on PPS 1, marked long-term
+    w.UE(0).UE(7).UE(1).U(0, 4).UE(0).SE(0);
+    w.Bit(false).Bit(true);  // no_output_of_prior_pics_flag, long_term_reference_flag
+    w.SE(-2).UE(0).SE(1).SE(-1);
+    w.U(3, 3);  // slice_group_change_cycle: Ceil(Log2(15 / 4 + 1)) = 3 bits
+    SliceData(w);
+    Append(s, Unit(3, 5, w.Bytes()));
+  }
+  {
+    BitWriter w;  // P slice on PPS 0 (same SPS), reordering and memory-control commands
+    w.UE(0).UE(5).UE(0).U(1, 4).SE(2);
+    w.Bit(true).UE(1);                        // num_ref_idx override, l0 = 2 entries
+    w.Bit(true).UE(2).UE(0).UE(0).UE(0).UE(3);  // reordering: long-term 0, short-term diff 1, end
+    w.Bit(true).UE(1).UE(0).UE(2).UE(0).UE(3).UE(0).UE(1).UE(4).UE(2).UE(6).UE(1).UE(0);
+    w.SE(3).UE(0).SE(2).SE(-1);
+    SliceData(w);
+    Append(s, Unit(2, 1, w.Bytes()));
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(OracleWriter, HandMadeStreamMatchesTheTrace) {
+  const std::vector<uint8_t> bytes = WriterStream();
+  const std::string path = StreamPath("writer_fmo", ".264");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The escape really sits inside the SPS.
+  const auto chunks = SplitAnnexB(bytes.data(), bytes.size());
+  ASSERT_EQ(chunks.size(), 7u);
+  bool escaped = false;
+  for (size_t i = chunks[0].m_offset + 2; i + 1 < chunks[0].m_offset + chunks[0].m_size; ++i)
+    escaped |= bytes[i] == 3 && bytes[i - 1] == 0 && bytes[i - 2] == 0;
+  ASSERT_TRUE(escaped);
+
+  const std::string trace_path = StreamPath("writer_fmo", ".trace");
+  const std::string command = "ffmpeg -nostdin -nostats -hide_banner -loglevel info -i '" + path +
+                              "' -c copy -bsf:v trace_headers -f null - 2>&1 | grep '^\\[trace_headers' | "
+                              "sed 's/^\\[trace_headers[^]]*\\] //' > '" + trace_path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto trace = ReadTrace(trace_path);
+  ASSERT_EQ(trace.size(), chunks.size());
+  {  // ffmpeg read every unit to its end
+    std::ifstream in(trace_path);
+    std::string line;
+    while (std::getline(in, line)) EXPECT_EQ(line.find("Failed"), std::string::npos) << line;
+  }
+
+  CmVideoParserH264 parser;
+  CmVideoParserParameters p;
+  p.m_mode = 1;
+  p.m_keep_units = true;
+  parser.SetParameters(p);
+  CmParsedUnitInfo info;
+  Comparer comparer("writer_fmo");
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    CmByteSource src(bytes.data() + chunks[i].m_offset, chunks[i].m_size);
+    ASSERT_TRUE(parser.ParseUnit(src, info)) << i;
+    comparer.Compare(trace[i], static_cast<const CmParsedVideoStreamUnitH264&>(*info.m_unit));
+  }
+  const auto& h = static_cast<const CmParsedVideoStreamUnitH264SliceLayerWithoutPartitioning&>(*info.m_unit);
+  EXPECT_EQ(h.GetSliceHeader().slice_qp_delta(), 3);
+  EXPECT_GT(comparer.compared(), 60u);
 }

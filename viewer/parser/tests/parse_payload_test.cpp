@@ -489,3 +489,20 @@ TEST(ParseSlice, PartitionsAndAccessUnitDelimiter) {
   EXPECT_EQ(ErrorCode([&] { t.Feed(Unit(2, 3, b.Bytes())); }, &message), kParserErrorRange);
   EXPECT_EQ(message, "Attempt to get PPS with ID out of legal range");
 }
+
+TEST(ParseSei, PicTimingBeforeFirstActivation_ReadsTheStoredSps) {
+  // A stream without HRD sends picture timing ahead of its first IDR slice; no SPS is active
+  // yet, so the message is read against the SPS its access unit sent.
+  SpsSpec sp;
+  sp.vui = sp.pic_struct = true;
+  Stream s(1);
+  ASSERT_TRUE(s.Feed(Sps(sp)));
+  ASSERT_TRUE(s.Feed(Pps({})));
+  ASSERT_TRUE(s.Feed(SeiUnit([](BitWriter& w) { w.Byte(1).Byte(1).U(3, 4).Bit(false).Bit(false).Str("100"); })));
+  const auto& pt = dynamic_cast<const CmH264SEIMessagePicTiming&>(
+      UnitAs<CmParsedVideoStreamUnitH264SupplementalEnhancementInformation>(s.info).GetMessage(0));
+  EXPECT_EQ(pt.pic_struct(), 3u);
+  EXPECT_EQ(pt.clock_timestamp_flag_size(), 2u);
+  ASSERT_TRUE(s.Feed(Slice({})));
+  EXPECT_EQ(s.info.m_access_unit_position, 1u);
+}
