@@ -69,9 +69,9 @@ inline std::vector<uint8_t> Unit(unsigned nal_ref_idc, unsigned type, const std:
                                  bool short_start = false) {
   std::vector<uint8_t> out;
   if (!short_start) out.push_back(0);
-  out.insert(out.end(), {0, 0, 1, static_cast<uint8_t>((nal_ref_idc << 5) | type)});
-  const auto escaped = Escape(rbsp);
-  out.insert(out.end(), escaped.begin(), escaped.end());
+  for (uint8_t b : {uint8_t{0}, uint8_t{0}, uint8_t{1}, static_cast<uint8_t>((nal_ref_idc << 5) | type)})
+    out.push_back(b);
+  for (uint8_t b : Escape(rbsp)) out.push_back(b);
   return out;
 }
 

@@ -293,7 +293,9 @@ class Comparer {
       }
     }
     finish_list();
-    if (sei) EXPECT_EQ(static_cast<size_t>(message + 1), sei->GetMessageCount()) << m_where;
+    if (sei) {
+      EXPECT_EQ(static_cast<size_t>(message + 1), sei->GetMessageCount()) << m_where;
+    }
   }
 
   size_t compared() const { return m_compared; }
@@ -431,7 +433,9 @@ namespace {
 using h264test::BitWriter;
 using h264test::Unit;
 
-void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& unit) { out.insert(out.end(), unit.begin(), unit.end()); }
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& unit) {
+  for (uint8_t b : unit) out.push_back(b);
+}
 
 // Slice data after a header: a few coded bits; the trace reads no further than the header.
 void SliceData(BitWriter& w) { w.Bit(true).U(0x5A, 8).U(0x3C, 8).Trailing(); }

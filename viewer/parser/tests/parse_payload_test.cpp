@@ -498,7 +498,7 @@ TEST(ParseSei, PicTimingBeforeFirstActivation_ReadsTheStoredSps) {
   Stream s(1);
   ASSERT_TRUE(s.Feed(Sps(sp)));
   ASSERT_TRUE(s.Feed(Pps({})));
-  ASSERT_TRUE(s.Feed(SeiUnit([](BitWriter& w) { w.Byte(1).Byte(1).U(3, 4).Bit(false).Bit(false).Str("100"); })));
+  ASSERT_TRUE(s.Feed(SeiUnit([](BitWriter& w) { w.Byte(1).Byte(1).U(3, 4).Bit(false).Bit(false).Str("10"); })));
   const auto& pt = dynamic_cast<const CmH264SEIMessagePicTiming&>(
       UnitAs<CmParsedVideoStreamUnitH264SupplementalEnhancementInformation>(s.info).GetMessage(0));
   EXPECT_EQ(pt.pic_struct(), 3u);

@@ -40,7 +40,9 @@ TEST(ParserFrame, AnnexBStarts_PerMode) {
       Stream s(mode);
       EXPECT_EQ(s.Feed(c.chunk), c.accepted[mode]) << mode;
       EXPECT_EQ(s.info.m_success, c.accepted[mode]);
-      if (mode == 0) EXPECT_EQ(s.info.m_irregular, c.irregular_mode0);
+      if (mode == 0) {
+        EXPECT_EQ(s.info.m_irregular, c.irregular_mode0);
+      }
     }
   }
 }
@@ -147,7 +149,9 @@ TEST(ParserFrame, AccessUnitPositions_ZeroByteRule) {
     Stream s(mode);
     const bool ok = s.Feed(Sps({}, true));
     EXPECT_EQ(ok, mode == 0) << mode;
-    if (mode == 0) EXPECT_TRUE(s.info.m_irregular);
+    if (mode == 0) {
+      EXPECT_TRUE(s.info.m_irregular);
+    }
   }
   Stream s(1);
   ASSERT_TRUE(s.Feed(Sps({})));
