@@ -1,5 +1,7 @@
 #include "reader_utility.h"
 
+#include <cstring>
+
 #include "parser_errors.h"
 
 namespace NmMediaProcessing {
@@ -14,6 +16,7 @@ void CmReaderUtility::SetWorkData(const CmByteSource& source) {
   m_data = source.GetData();
   m_position = 0;
   m_skipped = 0;
+  m_escapes_counted = false;
   const uint64_t v = static_cast<uint64_t>(source.GetSize()) * 8 - 1;
   m_last_bit = v;
   if (source.GetSize() < 4) {
@@ -79,20 +82,27 @@ int32_t CmReaderUtility::ReadSE() {
 }
 
 uint64_t CmReaderUtility::GetPayloadBitsLeft() const {
-  uint64_t left = GetBitsLeft();
+  const uint64_t left = GetBitsLeft();
   if (!left) return 0;
-  // Count the emulation-prevention bytes between the position and the end bit.
-  uint64_t first = (m_position + 7) >> 3;
-  if (first < 2) first = 2;
-  const uint64_t last = m_end_bit >> 3;
-  uint64_t skipped = 0;
-  for (uint64_t i = first; i <= last; ++i) {
-    if (m_data[i] == 0x03 && m_data[i - 1] == 0x00 && m_data[i - 2] == 0x00) {
-      // A skipped 0x03 may itself be followed by 00 03 which is data, not another escape.
-      ++skipped;
+  if (!m_escapes_counted) {
+    // Every escape up to the end bit, by the rule ReadBit applies; the ones behind the
+    // position are exactly those already skipped.
+    uint64_t count = 0;
+    const uint64_t last = m_end_bit >> 3;
+    const uint8_t* p = m_data + 2;
+    const uint8_t* end = m_data + last + 1;
+    while (p < end) {
+      const void* hit = std::memchr(p, 0x03, static_cast<size_t>(end - p));
+      if (!hit) break;
+      const uint8_t* q = static_cast<const uint8_t*>(hit);
+      if (q[-1] == 0 && q[-2] == 0) ++count;
+      p = q + 1;
     }
+    m_escapes_to_end = count;
+    m_escapes_counted = true;
   }
-  const uint64_t drop = skipped * 8;
+  const uint64_t ahead = m_escapes_to_end > m_skipped ? m_escapes_to_end - m_skipped : 0;
+  const uint64_t drop = ahead * 8;
   return drop >= left ? 0 : left - drop;
 }
 

@@ -26,7 +26,10 @@ class CmReaderUtility {
   // Index of the last data bit before the last 1 bit at or below n (the stop bit); raw bytes,
   // except that a trailing emulation-prevention 0x03 is not taken for the stop bit.
   uint64_t FindStopBit(uint64_t n) const;
-  void SetEndBit(uint64_t bit) { m_end_bit = bit; }
+  void SetEndBit(uint64_t bit) {
+    m_end_bit = bit;
+    m_escapes_counted = false;
+  }
 
   uint64_t GetPosition() const { return m_position; }
   uint64_t GetEndBit() const { return m_end_bit; }
@@ -43,6 +46,9 @@ class CmReaderUtility {
   uint64_t m_last_bit = 0;
   uint64_t m_end_bit = 0;
   uint64_t m_skipped = 0;
+  // Escapes up to the end bit, counted once per unit on first need.
+  mutable uint64_t m_escapes_to_end = 0;
+  mutable bool m_escapes_counted = false;
 };
 
 }  // namespace NmMediaProcessing

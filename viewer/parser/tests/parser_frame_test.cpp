@@ -294,3 +294,72 @@ TEST(ParserFrame, ErrorDescription_HasLocationAndCode) {
     EXPECT_NE(d.find("): Annex B not correct or not present: error code 3"), std::string::npos) << d;
   }
 }
+
+TEST(ParserFrame, ExtensionAndAuxiliarySlice_GenericRule) {
+  Stream s(1);
+  ASSERT_TRUE(s.Feed(Sps({})));
+  ASSERT_TRUE(s.Feed(Pps({})));
+  ASSERT_TRUE(s.Feed(Slice({})));
+  s.info.m_unit_category = 7;
+  BitWriter ext;
+  ext.UE(4).UE(1).UE(2).Bit(true).U(300, 11).U(5, 11).Bit(false).Trailing();
+  ASSERT_TRUE(s.Feed(Unit(3, 13, ext.Bytes())));
+  EXPECT_EQ(s.info.m_referenced_id, 4);
+  EXPECT_EQ(s.info.m_unit_category, 7u);
+  const auto& e = dynamic_cast<const CmParsedVideoStreamUnitH264SequenceParameterSetExtension&>(*s.info.m_unit);
+  EXPECT_EQ(e.alpha_opaque_value(), 300u);
+  EXPECT_EQ(e.alpha_transparent_value(), 5u);
+  // An auxiliary slice is read like a slice, but only the generic rule applies.
+  SliceSpec aux;
+  aux.type = 19;
+  aux.nal_ref_idc = 2;
+  aux.slice_type = 7;
+  aux.tail = [](BitWriter& w) { w.Bit(false).SE(5).UE(1); };
+  s.info.m_picture_size.reset();
+  ASSERT_TRUE(s.Feed(Slice(aux)));
+  EXPECT_EQ(s.info.m_access_unit_position, 1u);
+  EXPECT_FALSE(s.info.m_picture_size);
+  EXPECT_EQ(dynamic_cast<const CmParsedVideoStreamUnitH264SliceLayerWithoutPartitioning&>(*s.info.m_unit)
+                .GetSliceHeader()
+                .slice_qp_delta(),
+            5);
+}
+
+TEST(ParserFrame, ResentActivePps_KeepsActiveSps) {
+  Stream s(1);
+  SpsSpec sps1;
+  sps1.id = 1;
+  ASSERT_TRUE(s.Feed(Sps({})));
+  ASSERT_TRUE(s.Feed(Sps(sps1)));
+  ASSERT_TRUE(s.Feed(Pps({})));
+  ASSERT_TRUE(s.Feed(Slice({})));
+  PpsSpec moved;
+  moved.sps_id = 1;
+  ASSERT_TRUE(s.Feed(Pps(moved)));
+  EXPECT_EQ(s.info.m_access_unit_position, 2u);  // after a picture: undetermined
+  SliceSpec next;
+  next.type = 1;
+  next.nal_ref_idc = 2;
+  next.frame_num = 1;
+  // A slice after parameter sets of undetermined position starts a picture with no
+  // zero_byte check.
+  ASSERT_TRUE(s.Feed(Slice(next, true)));
+  EXPECT_EQ(s.info.m_access_unit_position, 0u);
+  EXPECT_EQ(s.parser.GetImplementation().GetStateHolder().GetActiveSPSId(), 0u);
+}
+
+TEST(ParserFrame, SameRecordTwice_FirstUnitReplaced) {
+  Stream s(0);
+  ASSERT_TRUE(s.Feed(kAud4));
+  ASSERT_TRUE(s.Feed({0x00, 0x00, 0x00, 0x01, 0x0C, 0xFF, 0x80}));
+  EXPECT_NE(dynamic_cast<const CmParsedVideoStreamUnitH264FillerData*>(s.info.m_unit.get()), nullptr);
+  // An IDR flag stays set until the caller clears it.
+  ASSERT_TRUE(s.Feed(Sps({})));
+  ASSERT_TRUE(s.Feed(Pps({})));
+  ASSERT_TRUE(Parse(s.parser, Slice({}), s.info));
+  SliceSpec next;
+  next.type = 1;
+  next.frame_num = 1;
+  ASSERT_TRUE(Parse(s.parser, Slice(next), s.info));
+  EXPECT_TRUE(s.info.m_is_idr);
+}
