@@ -348,8 +348,11 @@ TEST(Units, Load_HostileCounts) {
     std::function<std::unique_ptr<CmParsedVideoStreamUnitH264>()> make;
   } cases[] = {
       {"h m_SEI_messages.size() 4000000000\n", [] { return std::make_unique<CmParsedVideoStreamUnitH264SupplementalEnhancementInformation>(); }},
-      {"h m_SEI_messages.size() 1\nh m_payloadType 5\nm_payloadSize 9\nh " + std::string(16 * 6, ' ') +
-           "m_user_data_payload_byte.size() 4294967295\n",
+      {"h m_SEI_messages.size() 1\nh m_payloadType 5\nm_payloadSize 9\nh " + [] {
+         std::string uuid;
+         for (int i = 0; i < 16; ++i) uuid += "m_uuid_iso_iec_11578 " + std::to_string(i) + " 7\n";
+         return uuid;
+       }() + "m_user_data_payload_byte.size() 4294967295\n",
        [] { return std::make_unique<CmParsedVideoStreamUnitH264SupplementalEnhancementInformation>(); }},
   };
   for (const auto& c : cases) {
@@ -357,6 +360,12 @@ TEST(Units, Load_HostileCounts) {
     std::stringstream ss(c.text);
     u->Load(ss);
     EXPECT_FALSE(static_cast<bool>(ss));
+    const auto& sei = static_cast<const CmParsedVideoStreamUnitH264SupplementalEnhancementInformation&>(*u);
+    if (sei.GetMessageCount() == 1) {
+      const auto& m = dynamic_cast<const CmH264SEIMessageUserDataUnregistered&>(sei.GetMessage(0));
+      EXPECT_EQ(m.uuid_iso_iec_11578(15), 7u);  // read up to the refused count
+      EXPECT_EQ(m.user_data_payload_byte_size(), 0u);
+    }
   }
   // A PPS with a huge map-unit count and an SPS with a huge offset cycle are refused.
   CmParsedVideoStreamUnitH264PictureParameterSet p;
