@@ -544,3 +544,58 @@ TEST(OracleWriter, HandMadeStreamMatchesTheTrace) {
   EXPECT_EQ(h.GetSliceHeader().slice_qp_delta(), 3);
   EXPECT_GT(comparer.compared(), 60u);
 }
+
+// User data of fewer than 16 bytes cannot hold its UUID: ffmpeg's reader refuses such a
+// message, and so does the parser (marked irregular), in every mode.
+TEST(OracleWriter, ShortUserDataRefusedLikeFfmpeg) {
+  auto bytes = ReadBytes(StreamPath("baseline", ".264"));
+  ASSERT_FALSE(bytes.empty());
+  auto chunks = SplitAnnexB(bytes.data(), bytes.size());
+  size_t idr = 0;
+  while (idr < chunks.size() && (bytes[chunks[idr].m_start_code + 3] & 0x1F) != 5) ++idr;
+  ASSERT_LT(idr, chunks.size());
+  BitWriter w;
+  w.Byte(5).Byte(10);
+  for (int i = 1; i <= 10; ++i) w.Byte(static_cast<uint8_t>(i));
+  w.Trailing();
+  const auto sei = Unit(0, 6, w.Bytes());
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(chunks[idr].m_offset), sei.begin(), sei.end());
+  const std::string path = StreamPath("writer_short_user_data", ".264");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::string log = StreamPath("writer_short_user_data", ".log");
+  const std::string command = "ffmpeg -nostdin -nostats -hide_banner -i '" + path +
+                              "' -c copy -bsf:v trace_headers -f null - > '" + log + "' 2>&1";
+  std::system(command.c_str());  // ffmpeg ends with an error here; its log is what counts
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Invalid SEI user data unregistered payload"), std::string::npos) << text;
+
+  chunks = SplitAnnexB(bytes.data(), bytes.size());
+  for (unsigned mode = 0; mode < 3; ++mode) {
+    CmVideoParserH264 parser;
+    CmVideoParserParameters p;
+    p.m_mode = mode;
+    p.m_copy_user_data = true;
+    parser.SetParameters(p);
+    CmParsedUnitInfo info;
+    size_t refused = 0;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+      info.m_irregular = false;
+      info.m_user_data.reset();
+      CmByteSource src(bytes.data() + chunks[i].m_offset, chunks[i].m_size);
+      const bool ok = parser.ParseUnit(src, info);
+      if (i == idr) {
+        EXPECT_FALSE(ok) << mode;
+        EXPECT_TRUE(info.m_irregular) << mode;
+        EXPECT_FALSE(info.m_user_data) << mode;
+        ++refused;
+      } else {
+        EXPECT_TRUE(ok) << mode << " unit " << i;
+      }
+    }
+    EXPECT_EQ(refused, 1u);
+  }
+}
