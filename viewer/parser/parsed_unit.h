@@ -6,6 +6,7 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <typeinfo>
 
 #include "field_macros.h"
 
