@@ -3,6 +3,8 @@
 // list merges and the overlap rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -291,6 +293,57 @@ TEST(SegmentDetect, TwoRowNeighbourCount) {
   std::vector<uint8_t> out(size_t(height) * integral.groups());
   segment::DetectorMap(integral, segment::kTwoRow, 0, out.data());
   EXPECT_EQ(out[size_t(y) * integral.groups() + g], 0);
+}
+
+TEST(SegmentDetect, GroupSumsMatchTheMapReadAsZeroOutside) {
+  // Widths with a partial last group; boxes reaching past every edge.
+  std::mt19937 random(17);
+  for (int32_t width : {30, 33, 64, 101}) {
+    const int32_t height = 25 + width % 7;
+    std::vector<uint8_t> map(size_t(height) * width);
+    for (uint8_t& v : map) v = static_cast<uint8_t>(random());
+    segment::GroupIntegral integral;
+    integral.Build(map.data(), height, width, 44, 16);
+    ASSERT_EQ(integral.groups(), (width + 4) / 5);
+    for (int trial = 0; trial < 400; ++trial) {
+      const int32_t r0 = -44 + static_cast<int32_t>(random() % (height + 88));
+      const int32_t r1 = r0 + static_cast<int32_t>(random() % (height + 43 - r0 + 1));
+      const int32_t g0 = -16 + static_cast<int32_t>(random() % (integral.groups() + 32));
+      const int32_t g1 = g0 + static_cast<int32_t>(random() % (integral.groups() + 15 - g0 + 1));
+      int64_t want = 0;
+      for (int32_t r = std::max(r0, 0); r <= std::min(r1, height - 1); ++r)
+        for (int32_t c = std::max(g0 * 5, 0); c <= std::min(g1 * 5 + 4, width - 1); ++c) want += map[size_t(r) * width + c];
+      ASSERT_EQ(integral.Sum(r0, r1, g0, g1), want) << width << ": " << r0 << ".." << r1 << " x " << g0 << ".." << g1;
+    }
+  }
+}
+
+TEST(SegmentDetect, VectorDetectorMatchesThePlainLoop) {
+  // Random blocks of strokes of every strength, both detectors, several band shifts. Level 10
+  // over a whole centre box sums to exactly the one-row threshold of 3500.
+  std::mt19937 random(23);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int32_t height = 60 + static_cast<int32_t>(random() % 80), width = 100 + static_cast<int32_t>(random() % 300);
+    std::vector<uint8_t> map(size_t(height) * width, 0);
+    for (int block = 0; block < 30; ++block) {
+      const int32_t r = random() % height, c = random() % width, h = 1 + random() % 30, w = 1 + random() % 80;
+      static const uint8_t kLevels[] = {10, 11, 13, 14, 15, 255};
+      const uint8_t level = random() % 2 ? kLevels[random() % 6] : static_cast<uint8_t>(random() % 60);
+      for (int32_t y = r; y < std::min(height, r + h); ++y)
+        for (int32_t x = c; x < std::min(width, c + w); ++x) map[size_t(y) * width + x] = level;
+    }
+    for (int32_t shift : {0, 3, -4, 20}) {
+      segment::GroupIntegral integral;
+      integral.Build(map.data(), height, width, std::max(44, std::abs(shift) + 26), 16);
+      for (segment::Detector d : {segment::kOneRow, segment::kTwoRow}) {
+        std::vector<uint8_t> fast(size_t(height) * integral.groups()), plain(fast.size());
+        segment::DetectorMap(integral, d, shift, fast.data());
+        segment::DetectorMapPlain(integral, d, shift, plain.data());
+        ASSERT_EQ(fast, plain) << trial << " " << shift << " " << d;
+        EXPECT_NE(std::count(plain.begin(), plain.end(), 0), static_cast<long>(plain.size())) << trial;
+      }
+    }
+  }
 }
 
 TEST(SegmentDetect, StretchesBetweenFullValuesAreFilled) {
