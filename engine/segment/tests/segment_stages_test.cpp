@@ -456,7 +456,8 @@ TEST(SegmentMerge, PolarityListsOnHigherScore) {
 
 TEST(SegmentOverlap, HalfOfEitherBox) {
   auto box = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return ImBox{0, right - left + 1, bottom - top + 1, left, top, right, bottom};
+    auto size = [](int32_t a, int32_t b) { return static_cast<int32_t>(std::min<int64_t>(int64_t{b} - a + 1, INT32_MAX)); };
+    return ImBox{0, size(left, right), size(top, bottom), left, top, right, bottom};
   };
   struct Case {
     ImBox a, b;
@@ -470,6 +471,11 @@ TEST(SegmentOverlap, HalfOfEitherBox) {
       // Areas far beyond 32 bits: 60000 x 60000, half of it covered.
       {box(0, 0, 59999, 59999), box(30000, 0, 89999, 59999), 1},
       {box(0, 0, 59999, 59999), box(30001, 0, 89999, 59999), 0},
+      // The whole 32-bit plane, as margins from the environment can make it: areas of 2^64.
+      {box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), box(0, INT32_MIN, INT32_MAX, INT32_MAX), 1},
+      {box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), box(0, 0, 9, 9), 1},
+      {box(INT32_MIN, INT32_MIN, -1, INT32_MAX), box(INT32_MIN / 2, INT32_MIN, INT32_MAX, INT32_MAX), 1},
+      {box(INT32_MIN, INT32_MIN, -1, INT32_MAX), box(INT32_MIN / 2 + 1, INT32_MIN, INT32_MAX, INT32_MAX), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SegmentBoxesOverlap(c.a, c.b), c.expected) << c.a.left << "," << c.b.left;
