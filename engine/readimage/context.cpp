@@ -9,6 +9,7 @@
 
 #include "../env/du.h"
 #include "../image/im_transform.h"
+#include "../segment/segment.h"
 
 namespace {
 
@@ -23,7 +24,11 @@ int RiCreateContext(RecognitionContext** out) {
   *out = nullptr;
   auto* c = static_cast<RecognitionContext*>(std::calloc(1, sizeof(RecognitionContext)));
   if (!c) return kDuNoMemory;
-  c->segment = nullptr;
+  if (SegmentCreateParameters(&c->segment) != kSegmentOk) {
+    std::free(c);
+    return kDuNoMemory;
+  }
+  c->segment->min_score_offset = 30;
   c->reference = nullptr;
   c->max_time = -1;
   c->min_confidence = 600;
@@ -47,6 +52,10 @@ int RiCreateContext(RecognitionContext** out) {
   c->strict_template_compare = 1;
   c->detect_blobs = 0;
   c->predominant_country = nullptr;
+  ReadInt("segment.rect_offset", &c->segment->band_offset);
+  ReadInt("segment.margin_factor_w", &c->segment->margin_factor_w);
+  ReadInt("segment.margin_factor_h", &c->segment->margin_factor_h);
+  ReadInt("segment.delete_overlaps", &c->segment->delete_overlaps);
   ReadInt("read_image.detect_smear", &c->detect_smear);
   ReadInt("ENV_RI_BOOST_MAX_DIFF_IN", &c->boost_max_diff_in);
   ReadInt("ENV_RI_BOOST_MAX_DIFF_OUT", &c->boost_max_diff_out);
@@ -68,16 +77,30 @@ int RiCreateContext(RecognitionContext** out) {
 void RiDestroyContext(RecognitionContext* c) {
   if (!c) return;
   if (c->reference) ImDestroyTransform(c->reference);
+  SegmentDestroyParameters(c->segment);
   RiDestroyModelTable(c->model_table);
   std::free(c);
 }
 
 void RiSetCharacterSize(RecognitionContext* c, int32_t minimum, int32_t maximum) {
+  // Ascending levels from the smaller size's to the larger's, whichever argument holds it.
+  const int32_t a = SegmentLevelForHeight(minimum), b = SegmentLevelForHeight(maximum);
+  const int32_t first = std::min(a, b), last = std::max(a, b);
+  int32_t levels[kSegmentLevelCount];
+  for (int32_t l = first; l <= last; ++l) levels[l - first] = l;
+  // Out of memory keeps the list the context had.
+  SegmentSetScaleList(c->segment, levels, last - first + 1);
   c->char_min = minimum;
   c->char_max = maximum;
 }
 
 void RiSetDefaultCharacterSize(RecognitionContext* c) {
+  const int32_t middle = SegmentLevelForHeight(22);
+  int32_t levels[3], count = 0;
+  if (middle - 1 >= 0) levels[count++] = middle - 1;
+  levels[count++] = middle;
+  if (middle + 1 < kSegmentLevelCount) levels[count++] = middle + 1;
+  SegmentSetScaleList(c->segment, levels, count);
   c->char_min = 13;
   c->char_max = 31;
 }

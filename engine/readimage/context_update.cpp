@@ -4,10 +4,20 @@
 #include "context_update.h"
 
 #include "../api/startup.h"
+#include "../env/du.h"
+#include "../segment/segment.h"
 #include "../settings/settings.h"
 #include "context.h"
 
 namespace {
+
+// The rectangle's search area (none for the whole image) in place of the current one.
+void RefreshRectangle(RecognitionContext* c, const KorvaneSettingsRecord* s) {
+  SegmentSetSearchArea(c->segment, nullptr);
+  if (KorvaneHasRectangle(s))
+    SegmentSetSearchArea(c->segment, SegmentCreateSearchArea(s->top, s->left, s->bottom, s->right, c->orientation,
+                                                             c->capture_type, c->reference));
+}
 
 void CopySettings(RecognitionContext* c, const KorvaneSettingsRecord* s) {
   c->max_time = s->max_time;
@@ -31,8 +41,23 @@ void CopySettings(RecognitionContext* c, const KorvaneSettingsRecord* s) {
   c->reject_confidence = s->reject_confidence;
   // The country text was checked when it was set; a table that cannot be built leaves none.
   RiCreateModelTable(s->countries, c->visible_side, KorvaneIsLoadedCountry, &c->model_table);
+  if (KorvaneHasRectangle(s)) RefreshRectangle(c, s);
+  if (s->mask) {
+    SegmentSetSearchArea(c->segment, nullptr);
+    SegmentSetSearchArea(c->segment,
+                         SegmentCreateSearchAreaFromMask(s->mask, s->mask_rows, s->mask_columns, s->mask_invert,
+                                                         c->orientation, c->capture_type, c->reference));
+  }
   c->steps = s->steps;
+  int32_t forced = 0;
+  const bool force = DuEnvGetInt("ENV_INTERFACE_SEGMENT_FORCE_PLATE_COLOR", &forced) == kDuOk && forced >= 1 &&
+                     forced <= 3;
+  // Without a model table (no countries) the segment defaults stand.
+  if (force) c->segment->plate_colour = forced;
+  else if (c->model_table) c->segment->plate_colour = RiPlatePolarity(c->model_table);
+  if (c->model_table) c->segment->rows_mode = RiPlateRowsMode(c->model_table);
   c->color_inversion = s->color_inversion;
+  c->segment->colour_inversion = s->color_inversion;
 }
 
 }  // namespace
@@ -41,6 +66,7 @@ KorvaneReturnCode KorvaneUpdateRecognitionContext(KorvaneSettings s) {
   if (s->context_valid && !s->area_dirty) return KORVANE_RETURN_OK;
   if (s->context_valid) {
     // Only the rectangle changed: the rest of the context stands.
+    RefreshRectangle(s->context, s);
     s->area_dirty = 0;
     return KORVANE_RETURN_OK;
   }
