@@ -56,6 +56,8 @@ int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* state);
 int FcWarpImages(FcConfig* config, FcRequest* request, FcState* state);
 int FcTextCutFlags(FcConfig* config, FcRequest* request, FcState* state);
 void FcQuadSize(const double x[4], const double y[4], int32_t* width, int32_t* height);
+// 20 when the text block is too wide for its height, else 0.
+int FcAspectCheck(int32_t width, int32_t height, int32_t lines);
 // Shear of a 7-wide window over 121 scores (k = -60..60).
 int FcBestShear(const int64_t scores[121]);
 
@@ -86,3 +88,5 @@ int FcBoundaryRetryOutside(FcConfig* config, FcRequest* request, FcState* state)
 int FcBoundaryRetryWeak(FcConfig* config, FcRequest* request, FcState* state);
 int FcBuildLattice(FcConfig* config, FcRequest* request, FcState* state);
 int FcFinishLattice(FcLattice* lattice);
+// The lattice stage with its two boundary retries (progress 3000 to 3021).
+int FcLatticeWithRetries(FcConfig* config, FcRequest* request, FcState* state);
