@@ -310,17 +310,17 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     ImFillArray(im->ternary, 0xFFFFFF);
     ImFillArray(raw, 0x7F7F7F);
   } else {
-    im->smoothed = ImMeanFilter3x3(level, nullptr);
+    im->smoothed = FcMeanFilter3x3(level);
     if (!ImArrayValid(im->smoothed)) return 1;
     for (int32_t p = 0; p < params.mean_passes; ++p) {
-      ImageArray next = ImMeanFilter3x3(im->smoothed, nullptr);
+      ImageArray next = FcMeanFilter3x3(im->smoothed);
       if (!ImArrayValid(next)) return 1;
       Free(&im->smoothed);
       im->smoothed = next;
     }
     ImageArray gradient = ImGradientMagnitude(im->smoothed);
     if (!ImArrayValid(gradient)) return 1;
-    im->gradient = ImMeanFilter3x3(gradient, nullptr);
+    im->gradient = FcMeanFilter3x3(gradient);
     ImFreeArray(&gradient);
     if (!ImArrayValid(im->gradient)) return 1;
     im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
@@ -546,21 +546,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
     FreeLevelImages(&im, true);
     if (lv.valid) {
       ++state->valid_level_count;
-      const ImageArray& tc = state->ternary_counts;
-      for (int32_t y = 0; y < params.stack_height; ++y) {
-        const uint8_t* cl = lv.cleaned.grey8[y];
-        const uint8_t* cv = lv.canvas.grey8[y];
-        const uint8_t* rt = lv.raw_ternary.grey8[y];
-        uint8_t* dc = state->dark_count.grey8[y];
-        uint8_t* rc = state->removal_count.grey8[y];
-        for (int32_t x = 0; x < params.stack_width; ++x) {
-          dc[x] += cl[x] == kInk;
-          rc[x] += cv[x] != 255;
-          tc.red8[y][x] += rt[x] == kInk;
-          tc.green8[y][x] += rt[x] == kFlat;
-          tc.blue8[y][x] += rt[x] == kLight;
-        }
-      }
+      FcAccumulateLevel(lv, state);
     }
     if (lv.long_runs >= 2000) stopped = true;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "../../image/im_components.h"
@@ -562,6 +563,73 @@ TEST(FcEntry, TwoRowRequestsDoNotRetry) {
   EXPECT_EQ(two.Find(plate.image), 10);
   // The retry blanks wide runs of the lower half of the dark votes.
   EXPECT_EQ(one.state->progress, 1015);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- vector loops against the plain ones ----
+
+bool SameSamples(const ImageArray& a, const ImageArray& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int32_t y = 0; y < a.height; ++y)
+    if (std::memcmp(a.grey8[y], b.grey8[y], static_cast<size_t>(a.width)) != 0) return false;
+  return true;
+}
+
+TEST(FcVector, MeanFilterMatchesTheImageLibrary) {
+  std::mt19937 random(21);
+  const std::pair<int, int> sizes[] = {{2, 2}, {2, 9}, {3, 3}, {3, 10}, {5, 17}, {9, 8}, {9, 9}, {31, 67}, {112, 490}};
+  for (auto [h, w] : sizes)
+    for (int kind = 0; kind < 3; ++kind) {
+      ImageArray a = MakeImage(h, w, [&](int x, int y) {
+        return kind == 0 ? static_cast<int>(random() % 256) : kind == 1 ? 255 : (x * 37 + y * 11) % 256;
+      });
+      ImageArray fast = FcMeanFilter3x3(a);
+      ImageArray reference = ImMeanFilter3x3(a, nullptr);
+      ImageArray plain = ImCreateArray(h, w, 1);
+      FcMeanFilterPlain(a, plain);
+      EXPECT_TRUE(SameSamples(fast, reference)) << h << " x " << w << " kind " << kind;
+      EXPECT_TRUE(SameSamples(plain, reference)) << h << " x " << w << " kind " << kind;
+      ImageArray* all[] = {&a, &fast, &reference, &plain};
+      for (ImageArray* p : all) ImFreeArray(p);
+    }
+}
+
+TEST(FcVector, LevelCountsMatchThePlainLoop) {
+  std::mt19937 random(5);
+  for (int w : {7, 16, 33, 490}) {
+    const uint8_t values[] = {0, 127, 255, 3};
+    FcLevel level{};
+    level.cleaned = MakeImage(9, w, [&](int, int) { return values[random() % 4]; });
+    level.canvas = MakeImage(9, w, [&](int, int) { return values[random() % 4]; });
+    level.raw_ternary = MakeImage(9, w, [&](int, int) { return values[random() % 4]; });
+    FcRun a, b;
+    for (FcState* s : {a.state, b.state}) {
+      s->dark_count = MakeImage(9, w, [](int x, int) { return x % 5; });
+      s->removal_count = MakeImage(9, w, [](int x, int) { return x % 3; });
+      s->ternary_counts = ImCreateClearedArray(9, w, 2);
+    }
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      FcAccumulateLevel(level, a.state);
+      FcAccumulateLevelPlain(level, b.state);
+    }
+    EXPECT_TRUE(SameSamples(a.state->dark_count, b.state->dark_count)) << w;
+    EXPECT_TRUE(SameSamples(a.state->removal_count, b.state->removal_count)) << w;
+    for (int32_t y = 0; y < 9; ++y) {
+      EXPECT_EQ(std::memcmp(a.state->ternary_counts.red8[y], b.state->ternary_counts.red8[y], w), 0);
+      EXPECT_EQ(std::memcmp(a.state->ternary_counts.green8[y], b.state->ternary_counts.green8[y], w), 0);
+      EXPECT_EQ(std::memcmp(a.state->ternary_counts.blue8[y], b.state->ternary_counts.blue8[y], w), 0);
+    }
+    // One known pixel: an ink cleaned value counts once per call.
+    int x = 0;
+    while (x < w && level.cleaned.grey8[0][x] != 0) ++x;
+    if (x < w) EXPECT_EQ(b.state->dark_count.grey8[0][x], x % 5 + 3);
+    ImFreeArray(&level.cleaned);
+    ImFreeArray(&level.canvas);
+    ImFreeArray(&level.raw_ternary);
+  }
 }
 
 }  // namespace
