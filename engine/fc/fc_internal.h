@@ -39,6 +39,9 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
 ImageArray FcMeanFilter3x3(const ImageArray& source);  // the samples of ImMeanFilter3x3
 void FcMeanFilterPlain(const ImageArray& source, const ImageArray& out);
 void FcAccumulateLevel(const FcLevel& level, FcState* state);
+ImageArray FcGradientMagnitude(const ImageArray& source);  // the samples of ImGradientMagnitude
+// The records and labels of GetImageComponentBoxes, by runs instead of pixels.
+ImComponentList FcComponentBoxes(const ImageArray& image, int value, int32_t* labels);
 void FcAccumulateLevelPlain(const FcLevel& level, FcState* state);
 
 // ---- Components and lines ----

@@ -121,7 +121,7 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
 int GrowFlat(const ImageArray& t, std::vector<int32_t>& labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = GetImageComponentBoxes(t, kFlat, labels.data());
+  ImComponentList flats = FcComponentBoxes(t, kFlat, labels.data());
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
   std::vector<uint8_t> large(flats.count);
@@ -153,7 +153,7 @@ int GrowFlat(const ImageArray& t, std::vector<int32_t>& labels) {
 
 int ResolveFlat(const ImageArray& t, std::vector<int32_t>& labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = GetImageComponentBoxes(t, kFlat, labels.data());
+  ImComponentList flats = FcComponentBoxes(t, kFlat, labels.data());
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
   // 1: pixel by pixel; 2: whole region ink.
@@ -194,7 +194,7 @@ int ResolveFlat(const ImageArray& t, std::vector<int32_t>& labels) {
 int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
                     std::vector<int32_t>& labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList inks = GetImageComponentBoxes(t, kInk, labels.data());
+  ImComponentList inks = FcComponentBoxes(t, kInk, labels.data());
   if (inks.count < 0) return 1;
   if (inks.count == 0) return 0;
   std::vector<uint8_t> reason(inks.count, 255);
@@ -261,7 +261,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
     }
   }
   if (any) {
-    ImComponentList marked = GetImageComponentBoxes(marks, 0, labels.data());
+    ImComponentList marked = FcComponentBoxes(marks, 0, labels.data());
     if (marked.count < 0) {
       ImFreeArray(&marks);
       return 1;
@@ -318,7 +318,7 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
       Free(&im->smoothed);
       im->smoothed = next;
     }
-    ImageArray gradient = ImGradientMagnitude(im->smoothed);
+    ImageArray gradient = FcGradientMagnitude(im->smoothed);
     if (!ImArrayValid(gradient)) return 1;
     im->gradient = FcMeanFilter3x3(gradient);
     ImFreeArray(&gradient);

@@ -118,7 +118,7 @@ int SearchBorder(const FcState* s, const FcBorderRows* b, float slope, float int
   for (int32_t r = r0; direction < 0 ? r >= end : r <= end; r += direction) {
     int32_t f = b->count[r];
     if (f > best_f) best_f = f, best = r;
-    if (f >= span || (passed_zero && f * 2 >= span)) {
+    if (f >= span || (passed_zero && f >= span / 2)) {
       stop = r;
       break;
     }

@@ -633,3 +633,55 @@ TEST(FcVector, LevelCountsMatchThePlainLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FcVector, GradientMatchesTheImageLibrary) {
+  std::mt19937 random(8);
+  const std::pair<int, int> sizes[] = {{2, 5}, {3, 3}, {3, 12}, {7, 9}, {9, 17}, {40, 131}};
+  for (auto [h, w] : sizes)
+    for (int kind = 0; kind < 3; ++kind) {
+      ImageArray a = MakeImage(h, w, [&](int x, int y) {
+        return kind == 0 ? static_cast<int>(random() % 256) : kind == 1 ? ((x + y) % 2) * 255 : (x * 13) % 256;
+      });
+      ImageArray fast = FcGradientMagnitude(a);
+      ImageArray reference = ImGradientMagnitude(a);
+      EXPECT_TRUE(SameSamples(fast, reference)) << h << " x " << w << " kind " << kind;
+      ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&reference);
+    }
+}
+
+TEST(FcVector, RunLabellingMatchesThePixelLabelling) {
+  std::mt19937 random(13);
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 30}, {30, 1}, {12, 12}, {37, 53}, {80, 200}};
+  for (auto [h, w] : sizes)
+    for (int density : {10, 45, 70, 95}) {
+      // Values 0, 127 and 255, with spirals and U shapes arising from the random fill.
+      ImageArray a = MakeImage(h, w, [&](int, int) {
+        int r = static_cast<int>(random() % 100);
+        return r < density ? 0 : r % 2 ? 127 : 255;
+      });
+      for (int value : {0, 127}) {
+        std::vector<int32_t> la(static_cast<size_t>(h) * w, 7), lb(static_cast<size_t>(h) * w, 9);
+        ImComponentList fast = FcComponentBoxes(a, value, la.data());
+        ImComponentList reference = GetImageComponentBoxes(a, value, lb.data());
+        ASSERT_EQ(fast.count, reference.count) << h << " x " << w << " density " << density;
+        for (int32_t k = 0; k < fast.count; ++k) {
+          const ImageComponent &f = fast.components[k], &r = reference.components[k];
+          EXPECT_EQ(f.count, r.count);
+          EXPECT_EQ(f.left, r.left);
+          EXPECT_EQ(f.right, r.right);
+          EXPECT_EQ(f.top, r.top);
+          EXPECT_EQ(f.bottom, r.bottom);
+          EXPECT_EQ(f.width, r.width);
+          EXPECT_EQ(f.height, r.height);
+        }
+        EXPECT_EQ(la, lb);
+        if (fast.components) FreeImageComponents(fast.count, fast.components);
+        if (reference.components) FreeImageComponents(reference.count, reference.components);
+      }
+      ImFreeArray(&a);
+    }
+}
+
+}  // namespace
