@@ -184,6 +184,13 @@ TEST(FcPlates, NegativeRegionsGiveTheirCodes) {
     run.request->max_char_height = c.max;
     EXPECT_EQ(run.Find(plate.image), c.code);
     EXPECT_EQ(run.state->lattice, nullptr);
+    if (c.code == 27) {
+      // Before rectification the text height comes from the dominant height of the stack frame.
+      EXPECT_EQ(run.state->first_line_top, -1);
+      int32_t height = 0;
+      ASSERT_EQ(FcEstimateTextHeight(run.state, &height), 0);
+      EXPECT_NEAR(height, c.spec.glyph_height, 3);
+    }
   }
 }
 
