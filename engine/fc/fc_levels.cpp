@@ -384,8 +384,8 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
 
 }  // namespace
 
-ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
-                          int32_t bright_level, int32_t min_gradient) {
+ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
+                               int32_t bright_level, int32_t min_gradient) {
   int32_t w = level.width, h = level.height;
   ImageArray t = ImCreateArray(h, w, 1);
   if (!ImArrayValid(t)) return t;

@@ -685,3 +685,23 @@ TEST(FcVector, RunLabellingMatchesThePixelLabelling) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FcVector, TernaryMatchesThePlainLoop) {
+  std::mt19937 random(17);
+  const std::pair<int, int> sizes[] = {{4, 9}, {5, 5}, {5, 12}, {9, 10}, {23, 77}, {60, 301}};
+  for (auto [h, w] : sizes)
+    for (int bright : {0, 100, 200, 256}) {
+      ImageArray level = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray smooth = FcMeanFilter3x3(level);
+      ImageArray grad = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 12); });
+      ImageArray fast = FcTernaryImage(level, smooth, grad, bright, 5);
+      ImageArray plain = FcTernaryImagePlain(level, smooth, grad, bright, 5);
+      EXPECT_TRUE(SameSamples(fast, plain)) << h << " x " << w << " bright " << bright;
+      ImageArray* all[] = {&level, &smooth, &grad, &fast, &plain};
+      for (ImageArray* a : all) ImFreeArray(a);
+    }
+}
+
+}  // namespace
