@@ -221,11 +221,16 @@ TEST(FcPlates, HostileRegionsGiveACode) {
     ImageArray a = fctest::MakeImage(c.h, c.w, [&](int, int) {
       return c.kind == 0 ? 0 : c.kind == 1 ? 255 : static_cast<int>(random() % 256);
     });
-    FcRun run;
-    int code = run.Find(a);
-    EXPECT_NE(code, 0);
-    EXPECT_EQ(run.state->lattice, nullptr);
-    if (c.h < 9 || c.w < 20) EXPECT_EQ(code, 38);
+    for (int disabled : {0, 1}) {
+      FcRun run;
+      run.config->disable_contrast_estimation = disabled;
+      int code = run.Find(a);
+      EXPECT_NE(code, 0);
+      EXPECT_EQ(run.state->lattice, nullptr);
+      if (!disabled && (c.h < 9 || c.w < 20)) EXPECT_EQ(code, 38);
+      // Without a normalised region the run cannot make its stack images.
+      if (disabled) EXPECT_TRUE(code == 1 || code == 38 || code == 4) << code;
+    }
     ImFreeArray(&a);
   }
 }
