@@ -551,18 +551,37 @@ TEST(FcEntry, RecordAndRegionChecks) {
   ImFreeArray(&eight);
 }
 
-TEST(FcEntry, TwoRowRequestsDoNotRetry) {
+TEST(FcEntry, OneRowRetryBlanksWideRuns) {
   fctest::PlateSpec spec;
   spec.text = "K7";
   fctest::Plate plate = fctest::DrawPlate(spec);
   FcRun one;
   one.request->min_char_height = 20, one.request->max_char_height = 40;
   EXPECT_EQ(one.Find(plate.image), 10);
+  EXPECT_EQ(one.state->progress, 1015);
+  // Every class-2 or class-3 run longer than 20 columns in the lower half was blanked in the
+  // dark votes, down to the bottom row; the plate's lower frame gives at least one.
+  const ImageArray& classes = one.state->run_classes;
+  const ImageArray& votes = one.state->dark_votes;
+  int wide = 0;
+  for (int y = classes.height / 2; y < classes.height; ++y)
+    for (int x = 0; x < classes.width;) {
+      auto in_run = [&](int c) { return classes.grey8[y][c] == 2 || classes.grey8[y][c] == 3; };
+      if (!in_run(x)) {
+        ++x;
+        continue;
+      }
+      int first = x;
+      while (x < classes.width && in_run(x)) ++x;
+      if (x - 1 - first <= 20) continue;
+      ++wide;
+      for (int r = y; r < classes.height; ++r)
+        for (int c = first; c < x; ++c) ASSERT_EQ(votes.grey8[r][c], 255) << r << "," << c;
+    }
+  EXPECT_GT(wide, 0);
   FcRun two;
   two.request->min_char_height = 20, two.request->max_char_height = 40, two.request->rows = 2;
   EXPECT_EQ(two.Find(plate.image), 10);
-  // The retry blanks wide runs of the lower half of the dark votes.
-  EXPECT_EQ(one.state->progress, 1015);
 }
 
 }  // namespace
