@@ -1,5 +1,6 @@
 // Vector forms of the per-pixel loops the scale levels spend their time in; each gives
 // exactly the samples of its plain loop.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -174,6 +175,20 @@ struct Run {
   int32_t row, first, last, parent;
 };
 
+// First column from x whose sample equals (equal = true) or differs from value; w when none.
+inline int32_t Scan(const uint8_t* row, int32_t x, int32_t w, uint8_t value, bool equal) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  for (; x + 16 <= w; x += 16) {
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), v));
+    if (!equal) mask = ~mask & 0xFFFF;
+    if (mask) return x + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (x < w && (row[x] == value) != equal) ++x;
+  return x;
+}
+
 int32_t Find(std::vector<Run>& runs, int32_t i) {
   while (runs[i].parent != i) {
     runs[i].parent = runs[runs[i].parent].parent;
@@ -187,6 +202,10 @@ int32_t Find(std::vector<Run>& runs, int32_t i) {
 ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels) {
   if (a.kind != 1 || !ImArrayValid(a) || !labels) return ImComponentList{-1, nullptr};
   const int32_t h = a.height, w = a.width;
+  if (value < 0 || value > 255) {
+    std::fill(labels, labels + static_cast<size_t>(h) * w, -1);
+    return ImComponentList{0, nullptr};
+  }
   std::vector<Run> runs;
   runs.reserve(static_cast<size_t>(h) * 4);
   size_t previous_begin = 0, previous_end = 0;
@@ -195,13 +214,10 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
     size_t begin = runs.size();
     size_t p = previous_begin;
     int32_t x = 0;
-    while (x < w) {
-      if (row[x] != value) {
-        ++x;
-        continue;
-      }
+    const uint8_t v = static_cast<uint8_t>(value);
+    while ((x = Scan(row, x, w, v, true)) < w) {
       int32_t first = x;
-      while (x < w && row[x] == value) ++x;
+      x = Scan(row, x, w, v, false);
       int32_t index = static_cast<int32_t>(runs.size());
       runs.push_back(Run{y, first, x - 1, index});
       // Runs of the row above that share a column join this one.
@@ -225,8 +241,7 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
     if (number[root] < 0) number[root] = count++;
     number[i] = number[root];
   }
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) labels[static_cast<size_t>(y) * w + x] = -1;
+  std::fill(labels, labels + static_cast<size_t>(h) * w, -1);
   if (count == 0) return ImComponentList{0, nullptr};
   auto* rec = static_cast<ImageComponent*>(std::calloc(static_cast<size_t>(count), sizeof(ImageComponent)));
   if (!rec) return ImComponentList{-1, nullptr};
