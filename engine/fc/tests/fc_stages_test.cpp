@@ -836,3 +836,39 @@ TEST(FcCuts, CloseToEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FcVector, RunComponentsMatchTheFloodFill) {
+  std::mt19937 random(31);
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 40}, {40, 1}, {16, 16}, {41, 59}, {112, 300}};
+  for (auto [h, w] : sizes)
+    for (int density : {5, 40, 60, 97}) {
+      ImageArray a = MakeImage(h, w, [&](int, int) {
+        int r = static_cast<int>(random() % 100);
+        return r < density ? 0 : r % 3 ? 255 : 4;
+      });
+      for (int with_pixels : {0, 1}) {
+        ImComponentList fast = FcComponents(a, 0, with_pixels);
+        ImComponentList reference = GetImageComponentsFloodFill(a, 0, with_pixels);
+        ASSERT_EQ(fast.count, reference.count) << h << " x " << w << " density " << density;
+        for (int32_t k = 0; k < fast.count; ++k) {
+          const ImageComponent &f = fast.components[k], &r = reference.components[k];
+          ASSERT_EQ(f.count, r.count);
+          EXPECT_EQ(f.left, r.left);
+          EXPECT_EQ(f.right, r.right);
+          EXPECT_EQ(f.top, r.top);
+          EXPECT_EQ(f.bottom, r.bottom);
+          EXPECT_EQ(f.width, r.width);
+          EXPECT_EQ(f.height, r.height);
+          ASSERT_EQ(f.pixels == nullptr, r.pixels == nullptr);
+          if (f.pixels) EXPECT_EQ(std::memcmp(f.pixels, r.pixels, sizeof(int32_t) * 2 * f.count), 0);
+        }
+        FreeImageComponents(fast.count, fast.components);
+        FreeImageComponents(reference.count, reference.components);
+      }
+      ImFreeArray(&a);
+    }
+}
+
+}  // namespace
