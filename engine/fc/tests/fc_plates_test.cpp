@@ -227,9 +227,13 @@ TEST(FcPlates, HostileRegionsGiveACode) {
       int code = run.Find(a);
       EXPECT_NE(code, 0);
       EXPECT_EQ(run.state->lattice, nullptr);
-      if (!disabled && (c.h < 9 || c.w < 20)) EXPECT_EQ(code, 38);
+      if (!disabled && (c.h < 9 || c.w < 20)) {
+        EXPECT_EQ(code, 38);
+      }
       // Without a normalised region the run cannot make its stack images.
-      if (disabled) EXPECT_TRUE(code == 1 || code == 38 || code == 4) << code;
+      if (disabled) {
+        EXPECT_TRUE(code == 1 || code == 38 || code == 4) << code;
+      }
     }
     ImFreeArray(&a);
   }

@@ -644,7 +644,9 @@ TEST(FcVector, LevelCountsMatchThePlainLoop) {
     // One known pixel: an ink cleaned value counts once per call.
     int x = 0;
     while (x < w && level.cleaned.grey8[0][x] != 0) ++x;
-    if (x < w) EXPECT_EQ(b.state->dark_count.grey8[0][x], x % 5 + 3);
+    if (x < w) {
+      EXPECT_EQ(b.state->dark_count.grey8[0][x], x % 5 + 3);
+    }
     ImFreeArray(&level.cleaned);
     ImFreeArray(&level.canvas);
     ImFreeArray(&level.raw_ternary);
@@ -862,7 +864,9 @@ TEST(FcVector, RunComponentsMatchTheFloodFill) {
           EXPECT_EQ(f.width, r.width);
           EXPECT_EQ(f.height, r.height);
           ASSERT_EQ(f.pixels == nullptr, r.pixels == nullptr);
-          if (f.pixels) EXPECT_EQ(std::memcmp(f.pixels, r.pixels, sizeof(int32_t) * 2 * f.count), 0);
+          if (f.pixels) {
+            EXPECT_EQ(std::memcmp(f.pixels, r.pixels, sizeof(int32_t) * 2 * f.count), 0);
+          }
         }
         FreeImageComponents(fast.count, fast.components);
         FreeImageComponents(reference.count, reference.components);
