@@ -222,3 +222,112 @@ TEST(SgRead, HostileRegionsEndWithinTheTimeLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SgRead, TightOneRowRegionAsksForAWiderCandidate) {
+  Context ctx;
+  fctest::PlateSpec spec = BgSpec("CA1234AB");
+  spec.height = 36;  // the text nearly touches the region's top and bottom
+  spec.margin_y = 1;
+  fctest::Plate plate = fctest::DrawPlate(spec);
+  ImageArray image = Spaced(plate, {1, 5}, 6);
+  for (int32_t rows : {1, 2}) {
+    Candidate cand(image, rows, 1);
+    int32_t widen = -1;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+    EXPECT_EQ(widen, rows == 1 ? 1 : 0) << rows;
+    EXPECT_EQ(cand.c.graph, nullptr);
+  }
+  ImFreeArray(&image);
+}
+
+TEST(SgRead, NonCharacterStepKeepsThePlate) {
+  DuEnvSetInt("read_image.detect_nonchar", 1);
+  Context ctx;
+  ImageArray image = BgPlate("CA1234AB");
+  Candidate cand(image, 1, 1);
+  ImFreeArray(&image);
+  int32_t widen = 0;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+  DuEnvClear();
+  const std::vector<Reading> r = Readings(cand.c.graph);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].text, "CA1234AB");
+  // The step ran: the kept characters have their measures, and released sure readings say so.
+  int32_t measured = 0, released = 0;
+  const SgLine* line = SgGetLine(cand.c.graph, 0);
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    const SgHypothesis* h = SgEdgeAt(line, i);
+    if (h->empty) continue;
+    for (int32_t p = 0; p < SgPieceCount(h); ++p) measured += SgGetPiece(h, p)->grey_done;
+    released += h->reason_bits == 1024;
+  }
+  EXPECT_GE(measured, 8);
+  EXPECT_GE(released, 1);
+}
+
+// The graph of a read plate, with its syntax stage run again under changed conditions.
+int32_t HitsAgain(Candidate& cand, const Context& ctx) {
+  EXPECT_EQ(SgSyntax(ctx.c, RiClockNow(), cand.c.graph), 0);
+  return cand.c.graph->syntax_results->count;
+}
+
+TEST(SgRead, SyntaxStageChecksEveryCutPairOrOnceWithoutCuts) {
+  Context ctx;
+  ImageArray image = BgPlate("CA1234AB");
+  Candidate cand(image, 1, 1);
+  ImFreeArray(&image);
+  int32_t widen = 0;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+  SgExpertRun* run = cand.c.graph;
+  ASSERT_NE(run, nullptr);
+  const int32_t with_cuts = HitsAgain(cand, ctx);
+  EXPECT_GT(with_cuts, 1);
+  EXPECT_LE(with_cuts, run->left_cut_count * run->right_cut_count);
+  // Without cut candidates one check runs per path, over the whole line.
+  const int32_t left = run->left_cut_count, right = run->right_cut_count;
+  run->left_cut_count = run->right_cut_count = 0;
+  run->left_cut_found = run->right_cut_found = 0;
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);  // the frame's bars are read too, and no syntax takes them
+  SgLine* line = SgGetLine(run, 0);
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    SgHypothesis* h = SgEdgeAt(line, i);
+    if (!h->empty && h->end - h->start < 8) SgCutToFirst(h, 0, '#');  // the bars offer no record now
+  }
+  ASSERT_EQ(SgPathCount(run->path_sets[0]), 1);
+  EXPECT_EQ(HitsAgain(cand, ctx), 1);
+  // Found cuts without candidates leave no pair to check.
+  run->left_cut_found = 1;
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);
+  run->left_cut_count = left;
+  run->right_cut_count = right;
+  run->left_cut_found = run->right_cut_found = 1;
+  // A reject confidence above every score keeps every option out of the list.
+  ctx.c->reject_confidence = 999;
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);
+  ctx.c->reject_confidence = -1;
+  EXPECT_GE(HitsAgain(cand, ctx), with_cuts);  // the bars no longer spoil the wider cut pairs
+}
+
+TEST(SgRead, PathOfTwoReadableHypothesesIsNotChecked) {
+  Context ctx;
+  ImageArray image = BgPlate("CA1234AB");
+  Candidate cand(image, 1, 1);
+  ImFreeArray(&image);
+  int32_t widen = 0;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+  SgLine* line = SgGetLine(cand.c.graph, 0);
+  int32_t readable = 0;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    SgHypothesis* h = SgEdgeAt(line, i);
+    if (h->empty) continue;
+    // All but two hypotheses read '#' only: they offer the syntax no record.
+    if (readable++ >= 2)
+      for (int32_t k = 0; k < cand.c.graph->expert_count; ++k) SgCutToFirst(h, k, '#');
+  }
+  ASSERT_GT(readable, 2);
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);
+}
+
+}  // namespace
