@@ -549,3 +549,61 @@ TEST(SgNonChar, WeakStrokeEndsOfAnIFailTheQualityRule) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+TEST(SgPrune, BlankMarginOnOneSideIsCutOffAndReadAgain) {
+  Context c;
+  TestRun r(200, 1);
+  SgLine* line = r.Line();
+  SgHypothesis* h = Hyp(line, 10, 50);
+  Read(h, 0, '7', 900, -1, 2500, 5000);  // 15 blank columns on the left, a quarter is 6.25
+  SgHypothesis* both = Hyp(line, 60, 100);
+  Read(both, 0, '7', 900, -1, 7000, 9000);  // blank on both sides: left alone
+  ASSERT_EQ(SgTrimMargins(&c.c, r.run), 0);
+  SgHypothesis* right = nullptr;
+  SgHypothesis* left = nullptr;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    SgHypothesis* e = SgEdgeAt(line, i);
+    if (e->start == 25 && e->end == 50) right = e;
+    if (e->start == 10 && e->end == 24) left = e;
+    EXPECT_FALSE(e->start > 60 && e->start < 100) << e->start;
+  }
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(right->source, 0);
+  EXPECT_EQ(SgPieceCount(right), 1);
+  EXPECT_NE(SgResultOf(right, 0), nullptr);  // read again by the expert
+  EXPECT_NE(SgResultOf(left, 0), nullptr);
+  EXPECT_EQ(SgEdgeCount(line), 2 + 3);
+}
+
+TEST(SgPrune, WideHypothesisOfTheSixSymbolExpertIsCutOnce) {
+  Context c;
+  TestRun r(400, 3);  // expert 2 reads with "USA_FL:NORMAL"
+  SgLine* line = r.Line(0, 29);
+  for (int32_t i = 0; i < 3; ++i) Read(Hyp(line, 200 + 30 * i, 220 + 30 * i), 2, 'A', 950);
+  SgHypothesis* wide = Hyp(line, 100, 140);
+  Read(wide, 2, 'M', 700);
+  const int32_t before = SgEdgeCount(line);
+  ASSERT_EQ(SgSplitWideUsaFl(&c.c, r.run), 0);
+  EXPECT_EQ(SgEdgeCount(line), before + 3);  // a left part, a right part and the gap between
+  bool right_part = false;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    const SgHypothesis* e = SgEdgeAt(line, i);
+    if (e->start == 121 && e->end == 140) right_part = e->source == 2;
+  }
+  EXPECT_TRUE(right_part);
+  // Fewer than three well-read characters: no median width, no split.
+  TestRun few(400, 3);
+  SgLine* l2 = few.Line(0, 29);
+  Read(Hyp(l2, 200, 220), 2, 'A', 950);
+  Read(Hyp(l2, 230, 250), 2, 'B', 950);
+  Read(Hyp(l2, 100, 140), 2, 'M', 700);
+  ASSERT_EQ(SgSplitWideUsaFl(&c.c, few.run), 0);
+  EXPECT_EQ(SgEdgeCount(l2), 3);
+}
+
+}  // namespace
