@@ -415,3 +415,26 @@ TEST(SgRead, DrawnDangerousGoodsPlateReadsItsTwoNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SgRead, SpentTimeLimitEndsTheRunQuietly) {
+  Context ctx;
+  ctx.c->max_time = 0;  // exceeded at once
+  ImageArray image = BgPlate("CA1234AB");
+  const Result r = ReadRegion(ctx, image);
+  ImFreeArray(&image);
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.widen, 0);
+  EXPECT_FALSE(r.graph);
+  // With time to spare the same region reads.
+  Context unlimited;
+  unlimited.c->max_time = 60000;
+  ImageArray again = BgPlate("CA1234AB");
+  const Result full = ReadRegion(unlimited, again);
+  ImFreeArray(&again);
+  ASSERT_FALSE(full.readings.empty());
+  EXPECT_EQ(full.readings[0].text, "CA1234AB");
+}
+
+}  // namespace
