@@ -53,9 +53,9 @@ int32_t SgDgGeometryOk(const std::vector<const SgDgRecord*>& aligned) {
     if (int64_t{std::abs(g - a)} * 100 / a > 32) return 0;
   int32_t ones = 0;
   for (const SgDgRecord* r : lower) ones += r->symbol == '1';
-  if (ones == 4 && lower.size() == 4) {
+  if (ones == 4) {
     for (const SgDgRecord* r : lower)
-      for (size_t i = 1; i < upper.size(); ++i) {
+      for (size_t i = 1; i < upper.size() && r->symbol == '1'; ++i) {
         const int32_t middle = (upper[i - 1]->right + upper[i]->left) / 2;
         if (std::abs(centre(r) - middle) < a / 5) return 0;
       }
