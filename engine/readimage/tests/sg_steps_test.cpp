@@ -628,3 +628,23 @@ TEST(SgDangerousGoods, FourOnesUnderTheMiddleOfTwoUpperCharactersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SgDangerousGoods, CheapestAlignmentOutOfLayoutGivesWayToADearerOne) {
+  // Lower row 1 2 0 3 3: the first '3' (sure) sits too close to the '0'; the second (weak)
+  // is where the layout wants it. Aligning the first and skipping the weak one is cheapest
+  // (15) but breaks the even spacing, so the alignment that skips the sure one (50) wins.
+  std::vector<SgDgRecord> records = {Rec(1, '3', 950, 40, 4), Rec(1, '3', 950, 64, 4), Rec(2, '1', 950, 10, 4),
+                                     Rec(2, '2', 950, 34, 4), Rec(2, '0', 950, 58, 4), Rec(2, '3', 950, 66, 4),
+                                     Rec(2, '3', 550, 82, 4)};
+  int32_t value = 0;
+  const int32_t best = SgDgChooseCode(records, 200, &value);
+  ASSERT_GE(best, 0);
+  EXPECT_STREQ(kSgDgCodes[best], "33/1203");
+  EXPECT_EQ(value, 950);
+  EXPECT_EQ(records[5].selected, 0);
+  EXPECT_EQ(records[6].selected, 1);
+}
+
+}  // namespace
