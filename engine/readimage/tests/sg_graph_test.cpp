@@ -408,3 +408,59 @@ TEST(SgSteps, SameReadingsOnEveryThreadAndRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+TEST(SgOptions, StrokeContrastKeepsASharpTemplateAndRejectsOneOnFlatGrey) {
+  ImageArray grey = Ink(40, 40, 200);
+  ImageArray piece = Ink(20, 20, 255);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 5; x < 15; ++x) {
+      piece.grey8[y][x] = 0;
+      grey.grey8[10 + y][10 + x] = 30;
+    }
+  RcCharacterOutput o{};
+  o.symbol = 'H';
+  o.score = 900;
+  o.template_image = ImCopyArray(piece);
+  o.inside_difference = 7;
+  o.outside_difference = 4;
+  EXPECT_EQ(SgStrokeContrastCheck(grey, piece, 10, 10, 75, 1, &o), 0);
+  EXPECT_EQ(o.inside_difference, 0);  // accuracy 100: at most 100 - 100
+  EXPECT_EQ(o.outside_difference, 0);
+  EXPECT_EQ(o.symbol, 'H');
+  ImageArray flat = Ink(40, 40, 200);
+  EXPECT_EQ(SgStrokeContrastCheck(flat, piece, 10, 10, 75, 1, &o), 1);
+  EXPECT_EQ(o.symbol, '#');
+  EXPECT_EQ(o.score, 0);
+  for (ImageArray* a : {&grey, &piece, &flat, &o.template_image}) ImFreeArray(a);
+}
+
+TEST(SgOptions, OWithABreakInItsRightStrokeIsDoubtful) {
+  // A 44 x 20 ring (the check needs at least 6 rows between 15 % and 30 % of the height); the
+  // grey image dark under all of it, or bright under rows 18..24 of its right stroke.
+  ImageArray ring = Ink(44, 20, 255);
+  for (int32_t y = 0; y < 44; ++y)
+    for (int32_t x = 1; x < 19; ++x)
+      if (y < 6 || y >= 38 || x < 5 || x >= 15) ring.grey8[y][x] = 0;
+  ImageArray grey = Ink(70, 50, 200);
+  for (int32_t y = 0; y < 44; ++y)
+    for (int32_t x = 0; x < 20; ++x)
+      if (ring.grey8[y][x] == 0) grey.grey8[10 + y][10 + x] = 30;
+  EXPECT_EQ(SgDoubtfulO(grey, ring, 10, 10), 0);
+  for (int32_t y = 18; y <= 24; ++y)
+    for (int32_t x = 15; x < 19; ++x) grey.grey8[10 + y][10 + x] = 220;
+  EXPECT_EQ(SgDoubtfulO(grey, ring, 10, 10), 1);
+  // A ring of 30 rows is too short for the check.
+  ImageArray small = Ink(30, 20, 255);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 15; x < 19; ++x) small.grey8[y][x] = 0;
+  EXPECT_EQ(SgDoubtfulO(grey, small, 10, 10), 0);
+  ImFreeArray(&ring);
+  ImFreeArray(&small);
+  ImFreeArray(&grey);
+}
+
+}  // namespace
