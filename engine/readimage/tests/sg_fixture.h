@@ -56,8 +56,9 @@ inline ImageArray Ink(int32_t height, int32_t width, uint8_t value = 0) {
 inline SgHypothesis* Hyp(SgLine* line, int32_t start, int32_t end, int32_t source = -1) {
   SgHypothesis* h = nullptr;
   EXPECT_EQ(SgAddHypothesis(line, start, end, line->top, line->bottom, 0, source, &h), 0);
-  if (h && SgPieceCount(h) == 0)
+  if (h && SgPieceCount(h) == 0) {
     EXPECT_EQ(SgAddPiece(h, Ink(line->bottom - line->top + 1, end - start + 1), line->top, start, 90, 50), 0);
+  }
   return h;
 }
 
