@@ -58,7 +58,8 @@ void KorvaneLogRecognitionInput(KorvaneSettings settings, const ImageArray* cons
   KorvaneSaveSettingsWorker(settings_name, settings, 1);
   for (int32_t i = 0; i < image_count; ++i) {
     NameIn(image_name, image_count == 1 ? "%s_%ld_log_img.tif" : "%s_%ld_log_img_%d.tif", stamp, tick, i);
-    const ImageArray& image = ImArrayValid(*arrays16[i]) ? *arrays16[i] : *arrays8[i];
-    ImSaveArray(image_name, image, nullptr);
+    // The wide array when there is one; a writer without wide samples still gets the image.
+    if (!ImArrayValid(*arrays16[i]) || ImSaveArray(image_name, *arrays16[i], nullptr) == kImFileKindNotSupported)
+      ImSaveArray(image_name, *arrays8[i], nullptr);
   }
 }

@@ -15,3 +15,14 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
 // The best entry not yet taken (same country and text), or null; the hit index with it.
 void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_count, const SgExpertRun* run,
                          const SyntaxResultEntry** best, int32_t* hit_index);
+
+// Ranking of an area's readings; 0, or 3 when memory ran out (the area keeps its readings).
+int RiRankReadings(RecognitionArea* area, const RecognitionContext* context);
+void RiHalveFloridaTie(RecognitionArea* area);
+// Frees every reading at or below the limit, keeping the order of the others.
+void RiDropWeakReadings(int32_t limit, RecognitionArea* area);
+// Number of reading positions that have a character.
+int32_t RiCharacterCount(const PlateReading* reading);
+// Duels of two readings; 0, or 3 when memory ran out. Score > 0 favours a, < 0 favours b.
+int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score);
+int RiCompareSeparators(const PlateReading* a, const PlateReading* b, int32_t* score);

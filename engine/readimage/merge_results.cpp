@@ -39,23 +39,8 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
 }
 
-int RiMergeResults(RecognitionResult* result, const RecognitionContext* context) {
-  result->area_count = 0;
-  result->plate_count = 0;
-  result->recognized_count = 0;
-  result->areas = nullptr;
-  int32_t total = 0;
-  for (int32_t p = 0; p < result->pass_count; ++p) total += result->passes[p]->candidate_count;
-  if (total == 0) return 0;
-  auto* areas = static_cast<RecognitionArea*>(std::calloc(total, sizeof(RecognitionArea)));
-  if (!areas) return 3;
-  int32_t n = 0;
-  for (int32_t p = 0; p < result->pass_count; ++p) {
-    RecognitionPass* pass = result->passes[p];
-    for (int32_t c = 0; c < pass->candidate_count; ++c)
-      RiBuildArea(pass, p, c, &pass->candidates[c], &areas[n++], context);
-  }
-
+void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* context, int32_t* with_readings_out,
+                 int32_t* recognized_out) {
   int32_t with_readings = 0, recognized = 0;
   for (int32_t j = 0; j < n; ++j) {
     for (int32_t m = j + 1; m < n; ++m) {
@@ -80,6 +65,29 @@ int RiMergeResults(RecognitionResult* result, const RecognitionContext* context)
     }
     ++front;
   }
+  *with_readings_out = with_readings;
+  *recognized_out = recognized;
+}
+
+int RiMergeResults(RecognitionResult* result, const RecognitionContext* context) {
+  result->area_count = 0;
+  result->plate_count = 0;
+  result->recognized_count = 0;
+  result->areas = nullptr;
+  int32_t total = 0;
+  for (int32_t p = 0; p < result->pass_count; ++p) total += result->passes[p]->candidate_count;
+  if (total == 0) return 0;
+  auto* areas = static_cast<RecognitionArea*>(std::calloc(total, sizeof(RecognitionArea)));
+  if (!areas) return 3;
+  int32_t n = 0;
+  for (int32_t p = 0; p < result->pass_count; ++p) {
+    RecognitionPass* pass = result->passes[p];
+    for (int32_t c = 0; c < pass->candidate_count; ++c)
+      RiBuildArea(pass, p, c, &pass->candidates[c], &areas[n++], context);
+  }
+
+  int32_t with_readings = 0, recognized = 0;
+  RiRankAreas(areas, n, context, &with_readings, &recognized);
   result->areas = areas;
   result->area_count = n;
   result->plate_count = with_readings;

@@ -145,8 +145,7 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
           return 3;
         }
         auto* pass = static_cast<RecognitionPass*>(std::calloc(1, sizeof(RecognitionPass)));
-        if (!pass || !AppendPass(result, pass)) {
-          std::free(pass);
+        if (!pass) {
           ImFreeArray(&working);
           RiClearResult(result);
           return 3;
@@ -160,6 +159,11 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
         pass->candidate_count = 0;
         pass->candidates = nullptr;
         pass->segments = nullptr;
+        if (!AppendPass(result, pass)) {
+          RiFreePass(pass);
+          RiClearResult(result);
+          return 3;
+        }
 
         int32_t plates = 0;
         // Memory running out inside a pass is a failure of the call, not a quiet empty pass.

@@ -34,4 +34,8 @@ void RiMapCandidateQuad(const RecognitionPass* pass, int32_t coordinates[8]);
 
 // Merging all passes into ranked areas; 0, or 3 when the area array cannot be allocated.
 int RiMergeResults(RecognitionResult* result, const RecognitionContext* context);
+// Ranks the areas in place (plates first); the counts of areas with readings and of areas
+// above confidence 500.
+void RiRankAreas(RecognitionArea* areas, int32_t count, const RecognitionContext* context, int32_t* with_readings,
+                 int32_t* recognized);
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

@@ -31,3 +31,13 @@ void RiSelectBestReading(const SyntaxResultEntry* const*, int32_t, const SgExper
 }
 
 void RiCharacterOptions(const PlateCharacter*, int32_t*, char*, int32_t*) {}
+
+int RiCompareCharacterSets(const PlateReading*, const PlateReading*, int32_t* score) {
+  *score = 0;
+  return 0;
+}
+
+int RiCompareSeparators(const PlateReading*, const PlateReading*, int32_t* score) {
+  *score = 0;
+  return 0;
+}
