@@ -26,3 +26,8 @@ int32_t RiCharacterCount(const PlateReading* reading);
 // Duels of two readings; 0, or 3 when memory ran out. Score > 0 favours a, < 0 favours b.
 int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score);
 int RiCompareSeparators(const PlateReading* a, const PlateReading* b, int32_t* score);
+
+struct PlateCharacter;
+// The best score of the character's own symbol and the best other option of its reader.
+void RiCharacterOptions(const PlateCharacter* character, int32_t* best_confidence, char* second_symbol,
+                        int32_t* second_confidence);

@@ -16,7 +16,7 @@
 #include "context.h"
 #include "read_image.h"
 #include "ri_clock.h"
-#include "ri_standin.h"
+#include "na_multi_exp.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "../syntax/syntax.h"
 #include "../segment/segment.h"
 #include "context.h"
-#include "ri_standin.h"
+#include "area_readings.h"
+#include "sg_graph.h"
 #include "../image/im_transform.h"
 
 void RiFreeCandidate(RecognitionCandidate* c) {
