@@ -40,6 +40,14 @@ bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <
 
 }  // namespace
 
+void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
+  request->min_char_height = context->char_min;
+  request->max_char_height = context->char_max;
+  request->expected_char_height = candidate->char_height;
+  request->rows = candidate->rows == 1 ? 1 : 2;
+  if (context->camera_position == 1) request->width_percentage = 71;
+}
+
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen) {
   *widen = 0;
@@ -48,11 +56,7 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   FcRun fc;
   if (FcCreateConfig(&fc.config) || FcCreateRequest(&fc.request) || FcCreateState(&fc.state)) return 3;
   FcRequest* request = fc.request;
-  request->min_char_height = context->char_min;
-  request->max_char_height = context->char_max;
-  request->expected_char_height = candidate->char_height;
-  request->rows = candidate->rows == 1 ? 1 : 2;
-  if (context->camera_position == 1) request->width_percentage = 71;
+  NaFillRequest(context, candidate, request);
   int32_t pass_width = candidate->crop.width;
   if (candidate->pass && candidate->pass->image) pass_width = candidate->pass->image->width;
   FcState* state = fc.state;

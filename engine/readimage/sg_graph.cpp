@@ -287,3 +287,35 @@ int32_t SgCountPaths(const SgLine* line, int32_t from_column, int32_t to_column,
   }
   return count[0];
 }
+
+int SgAppendCandidate(SgHypothesis* h, int32_t k, const SgCandidate& values, SgCandidate** out) {
+  if (out) *out = nullptr;
+  const int32_t experts = h->line->run->expert_count;
+  if (k < 0 || k >= experts) return 3;
+  if (!h->results) {
+    if (DuArrayCreateSized(experts, &h->results)) return 3;
+    for (int32_t i = 0; i < experts; ++i) DuArrayItems(h->results)[i] = 0;
+  }
+  SgModelResult* r = SgResultOf(h, k);
+  if (!r) {
+    r = static_cast<SgModelResult*>(std::calloc(1, sizeof(SgModelResult)));
+    if (!r || DuArrayCreate(&r->candidates)) {
+      std::free(r);
+      return 3;
+    }
+    r->hypothesis = h;
+    r->expert = k;
+    DuArrayItems(h->results)[k] = V(r);
+  }
+  auto* c = static_cast<SgCandidate*>(std::malloc(sizeof(SgCandidate)));
+  if (!c) return 3;
+  *c = values;
+  c->model_result = r;
+  if (!c->reason_name) c->reason_name = "ok";
+  if (DuArrayAppend(r->candidates, V(c))) {
+    std::free(c);
+    return 3;
+  }
+  if (out) *out = c;
+  return 0;
+}

@@ -169,3 +169,6 @@ int32_t SgExpertOfFont(const SgExpertRun* run, const char* font_name);
 
 // Path counting between two nodes over hypotheses of source -1 or k, stopped at `limit`.
 int32_t SgCountPaths(const SgLine* line, int32_t from_column, int32_t to_column, int32_t k, int32_t limit);
+
+// Appends a copy of the candidate to the result of expert k (made when missing); 0 or 3.
+int SgAppendCandidate(SgHypothesis* h, int32_t k, const SgCandidate& values, SgCandidate** out);

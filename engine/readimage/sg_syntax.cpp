@@ -145,6 +145,47 @@ void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultE
   }
 }
 
+float SgSixSymbolChoice(const SgPath* path, int32_t k, int32_t chosen[6]) {
+  const float best_none = 100.0f;
+  const int32_t n = path->hypotheses->count;
+  std::vector<int32_t> listed;
+  for (int32_t limit : {899, 699}) {
+    listed.clear();
+    for (int32_t i = 0; i < n; ++i) {
+      const SgHypothesis* h = HypothesisAt(path, i);
+      const SgCandidate* c = h->empty ? nullptr : SgReadingOf(h, k);
+      if (c && !IsSpecial(c->symbol) && c->score > limit) listed.push_back(i);
+    }
+    if (listed.size() >= 6) break;
+  }
+  if (listed.size() < 6 || listed.size() > 8) return best_none;
+  const int32_t m = static_cast<int32_t>(listed.size());
+  float best = 100.0f;
+  int32_t p[6];
+  for (p[0] = 0; p[0] < m; ++p[0])
+    for (p[1] = p[0] + 1; p[1] < m; ++p[1])
+      for (p[2] = p[1] + 1; p[2] < m; ++p[2])
+        for (p[3] = p[2] + 1; p[3] < m; ++p[3])
+          for (p[4] = p[3] + 1; p[4] < m; ++p[4])
+            for (p[5] = p[4] + 1; p[5] < m; ++p[5]) {
+              const SgCandidate* c[6];
+              for (int q = 0; q < 6; ++q) c[q] = SgReadingOf(HypothesisAt(path, listed[p[q]]), k);
+              const float w = static_cast<float>(c[5]->right - c[0]->left) * 0.09633911401033401f;
+              float value = 0.0f;
+              for (int q = 0; q < 5; ++q) {
+                const float gap = static_cast<float>(c[q + 1]->left - c[q]->right);
+                const float expected = (q == 2 ? 3.02f : 0.34f) * w;
+                const float deviation = w < 0.0001f ? 2.0f * best : std::fabs(expected - gap) / w;
+                value = std::max(value, deviation);
+              }
+              if (value < best) {
+                best = value;
+                for (int q = 0; q < 6; ++q) chosen[q] = listed[p[q]];
+              }
+            }
+  return best;
+}
+
 int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
                         SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
                         int32_t right_column, int32_t right_marker) {
@@ -269,42 +310,8 @@ int SgSyntaxExpert(const RecognitionContext* context, SgExpertRun* run, int32_t 
     }
   }
   if (k != usa_fl || usa_fl < 0) return 0;
-  std::vector<int32_t> listed;
-  for (int32_t limit : {899, 699}) {
-    listed.clear();
-    for (int32_t i = 0; i < n; ++i) {
-      const SgHypothesis* h = HypothesisAt(path, i);
-      const SgCandidate* c = h->empty ? nullptr : SgReadingOf(h, k);
-      if (c && !IsSpecial(c->symbol) && c->score > limit) listed.push_back(i);
-    }
-    if (listed.size() >= 6) break;
-  }
-  if (listed.size() < 6 || listed.size() > 8) return 0;
-  const int32_t m = static_cast<int32_t>(listed.size());
-  float best = 100.0f;
   int32_t chosen[6] = {};
-  int32_t p[6];
-  for (p[0] = 0; p[0] < m; ++p[0])
-    for (p[1] = p[0] + 1; p[1] < m; ++p[1])
-      for (p[2] = p[1] + 1; p[2] < m; ++p[2])
-        for (p[3] = p[2] + 1; p[3] < m; ++p[3])
-          for (p[4] = p[3] + 1; p[4] < m; ++p[4])
-            for (p[5] = p[4] + 1; p[5] < m; ++p[5]) {
-              const SgCandidate* c[6];
-              for (int q = 0; q < 6; ++q) c[q] = SgReadingOf(HypothesisAt(path, listed[p[q]]), k);
-              const float w = static_cast<float>(c[5]->right - c[0]->left) * 0.09633911401033401f;
-              float value = 0.0f;
-              for (int q = 0; q < 5; ++q) {
-                const float gap = static_cast<float>(c[q + 1]->left - c[q]->right);
-                const float expected = (q == 2 ? 3.02f : 0.34f) * w;
-                const float deviation = w < 0.0001f ? 2.0f * best : std::fabs(expected - gap) / w;
-                value = std::max(value, deviation);
-              }
-              if (value < best) {
-                best = value;
-                for (int q = 0; q < 6; ++q) chosen[q] = listed[p[q]];
-              }
-            }
+  const float best = SgSixSymbolChoice(path, k, chosen);
   if (!(best < 0.7f)) return 0;
   std::fill(mask.begin(), mask.end(), 0);
   for (int q = 0; q < 6; ++q) mask[static_cast<size_t>(chosen[q])] = 1;

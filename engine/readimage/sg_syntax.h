@@ -41,6 +41,9 @@ void SgDeletionTest(const SyntaxInput* input, SyntaxResultEntry* option);
 void SgMarginTest(const SyntaxInput* input, const ImageArray& verified_ink, SyntaxResultEntry* option);
 // Sum and product (saturated above 1000) of the candidate list lengths of the path's hypotheses.
 void SgCandidateListSizes(const SgPath* path, int32_t* sum, int32_t* product);
+// The six well-read hypotheses of the path whose gaps best fit the layout of a six-symbol
+// plate with a wide gap after the third; the fit's value (100 when fewer than 6 or more than 8).
+float SgSixSymbolChoice(const SgPath* path, int32_t k, int32_t chosen[6]);
 void SgFreeSyntaxRun(SgSyntaxRun* run);
 void SgFreeSyntaxResults(SgExpertRun* run);
 
