@@ -58,25 +58,29 @@ Canvas FlatPlate(const std::string& text, int width) {
   const int band = width * 45 / 520;
   FillRect(c, border, border, border + band, height - border, {20, 60, 160});
 
+  // Lettering as plates are made: 75 mm characters in cells of 43 mm (digits), 23 mm ('1')
+  // and 47 mm (letters) with 3.5 mm on either side, and a 16 mm blank between groups.
   glyphs::Renderer renderer;
   const glyphs::FontFace& font = glyphs::FontByName("OSP-DIN");
-  const int char_height = std::max(8, int(std::lround(height * 0.66)));
-  const double space = char_height * 0.45, gap = char_height * 0.10;
-  const int left = border + band + width / 60, right = width - border - width / 60;
-  double natural = 0;
-  for (char ch : text) natural += ch == ' ' ? space : renderer.InkWidth(font, uint8_t(ch), char_height, {}) + gap;
-  const double factor = std::clamp((right - left) / natural, 0.7, 1.15);
-  glyphs::GlyphStyle style;
-  style.width_factor = factor;
-  double x = left + ((right - left) - natural * factor) / 2;
+  const double mm = width / 520.0;
+  const int char_height = std::max(8, int(std::lround(75 * mm)));
+  auto cell = [](char ch) { return ch == '1' ? 23.0 : (ch >= '0' && ch <= '9') ? 43.0 : 47.0; };
+  double total = 0;
+  for (char ch : text) total += ch == ' ' ? 16.0 : cell(ch) + (ch == '1' ? 27.0 : 7.0);
+  double x = (45 + (475 - total) / 2) * mm + border;
   const int top = (height - char_height) / 2;
   for (char ch : text) {
     if (ch == ' ') {
-      x += space * factor;
+      x += 16 * mm;
       continue;
     }
+    const double side = (ch == '1' ? 13.5 : 3.5) * mm, w = cell(ch) * mm;
+    glyphs::GlyphStyle style;
+    const double natural = renderer.InkWidth(font, uint8_t(ch), char_height, style);
+    style.width_factor = std::clamp(w / std::max(natural, 1.0), 0.6, 1.6);
+    if (ch == '1') style.width_factor = 1.0;
     const glyphs::Coverage g = renderer.Render(font, uint8_t(ch), char_height, style);
-    const int x0 = int(std::lround(x));
+    const int x0 = int(std::lround(x + side + (w - g.width) / 2));
     for (int gy = 0; gy < g.height; ++gy)
       for (int gx = 0; gx < g.width; ++gx) {
         const int px = x0 + gx, py = top + gy;
@@ -85,7 +89,7 @@ Canvas FlatPlate(const std::string& text, int width) {
         Rgb& o = c.at(px, py);
         o = {o.r + (20 - o.r) * a, o.g + (20 - o.g) * a, o.b + (20 - o.b) * a};
       }
-    x += g.width + gap * factor;
+    x += 2 * side + w;
   }
   return c;
 }
