@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: plate \"%s\" at", argv[1], o.text.c_str());
     for (int i = 0; i < 4; ++i) std::printf(" (%.1f, %.1f)", s.rows[i], s.columns[i]);
+    std::printf(", characters at");
+    for (int i = 0; i < 4; ++i) std::printf(" (%.1f, %.1f)", s.text_rows[i], s.text_columns[i]);
     std::printf("\n");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvane-scene: %s\n", e.what());

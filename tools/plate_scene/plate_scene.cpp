@@ -23,6 +23,7 @@ struct Rgb {
 
 struct Canvas {
   int w, h;
+  double ink_left = 1e9, ink_right = -1e9, ink_top = 1e9, ink_bottom = -1e9;
   std::vector<Rgb> p;
   Canvas(int width, int height, Rgb fill) : w(width), h(height), p(size_t(width) * height, fill) {}
   Rgb& at(int x, int y) { return p[size_t(y) * w + x]; }
@@ -86,6 +87,12 @@ Canvas FlatPlate(const std::string& text, int width) {
         const int px = x0 + gx, py = top + gy;
         if (px < 0 || py < 0 || px >= width || py >= height) continue;
         const double a = g.at(gx, gy);
+        if (a > 0.5) {
+          c.ink_left = std::min(c.ink_left, double(px));
+          c.ink_right = std::max(c.ink_right, px + 1.0);
+          c.ink_top = std::min(c.ink_top, double(py));
+          c.ink_bottom = std::max(c.ink_bottom, py + 1.0);
+        }
         Rgb& o = c.at(px, py);
         o = {o.r + (20 - o.r) * a, o.g + (20 - o.g) * a, o.b + (20 - o.b) * a};
       }
@@ -158,6 +165,17 @@ Scene Render(const Options& o) {
       s.columns[i] = cx + lx[i] * std::cos(angle) - ly[i] * std::sin(angle);
       s.rows[i] = cy + lx[i] * std::sin(angle) + ly[i] * std::cos(angle);
     }
+    // Flat-plate points into the scene, bilinear between the corners (close enough for
+    // the small perspective of these scenes).
+    auto place = [&](double fx, double fy, double* row, double* column) {
+      const double u = fx / plate.w, v = fy / plate.h;
+      *column = (1 - v) * ((1 - u) * s.columns[0] + u * s.columns[1]) + v * ((1 - u) * s.columns[3] + u * s.columns[2]);
+      *row = (1 - v) * ((1 - u) * s.rows[0] + u * s.rows[1]) + v * ((1 - u) * s.rows[3] + u * s.rows[2]);
+    };
+    place(plate.ink_left, plate.ink_top, &s.text_rows[0], &s.text_columns[0]);
+    place(plate.ink_right, plate.ink_top, &s.text_rows[1], &s.text_columns[1]);
+    place(plate.ink_right, plate.ink_bottom, &s.text_rows[2], &s.text_columns[2]);
+    place(plate.ink_left, plate.ink_bottom, &s.text_rows[3], &s.text_columns[3]);
     // A darker car body around the plate.
     FillRect(scene, int(cx - pw), int(cy - 1.5 * ph), int(cx + pw), int(cy + 1.5 * ph), {40, 45, 50});
     const int x0 = int(std::floor(*std::min_element(s.columns, s.columns + 4))) - 1;

@@ -28,6 +28,9 @@ struct Scene {
   // The plate's four corners (row, column), clockwise from the top-left.
   double rows[4] = {0, 0, 0, 0};
   double columns[4] = {0, 0, 0, 0};
+  // The same for the box of the characters' ink, the part of the plate a reading covers.
+  double text_rows[4] = {0, 0, 0, 0};
+  double text_columns[4] = {0, 0, 0, 0};
 };
 
 // Throws std::runtime_error when the typeface is missing or the plate does not fit.
