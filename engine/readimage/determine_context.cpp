@@ -126,6 +126,10 @@ namespace {
 
 // The candidate's 8-bit cut-out of the pass image; false when memory ran out.
 bool CutOut(RecognitionCandidate* c, const ImageArray& image, const RecognitionContext* context) {
+  // A region outside the image keeps no crop (nothing to read); only a failed copy is a failure.
+  if (c->top < 0 || c->left < 0 || c->bottom >= image.height || c->right >= image.width || c->top > c->bottom ||
+      c->left > c->right)
+    return true;
   ImageArray cut = ImCropArray(image, c->top, c->left, c->bottom - c->top + 1, c->right - c->left + 1);
   if (!ImArrayValid(cut)) return false;
   if (!ImKindIs8Bit(cut.kind)) {

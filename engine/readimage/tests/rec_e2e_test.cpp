@@ -18,6 +18,7 @@
 #include "plate_scene.h"
 #include "readimage/result_records.h"
 #include "segment/segment.h"
+#include "settings/settings.h"
 #include "syntax/tests/in_process_engine.h"
 
 namespace fs = std::filesystem;
@@ -278,6 +279,70 @@ TEST_F(EndToEnd, BadInputGivesAClearCode) {
     EXPECT_EQ(rc, KORVANE_RETURN_ILLEGAL_IMAGE_DATA);
     EXPECT_EQ(twelve, nullptr);
   }
+}
+
+TEST_F(EndToEnd, StopRulesEndTheLoopEarly) {
+  Folder folder;
+  Settings s;
+  Data d;
+  plate_scene::Options o;
+  SceneImage first(o, folder.path / "first.jpg");
+  o.seed = 2;
+  o.text = "PB 5678 TX";
+  SceneImage second(o, folder.path / "second.jpg");
+  KorvaneImage* both[2] = {first.image, second.image};
+  ASSERT_EQ(KorvaneDataSetImages(d.d, both, 2), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetMaxNumberOfPlates(s.s, KORVANE_READ_ALL_PLATES), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+  EXPECT_EQ(d.d->result->pass_count, 2);
+  int32_t plates = 0;
+  KorvaneGetNumberOfPlates(d.d, &plates);
+  EXPECT_EQ(plates, 2);
+
+  // One plate is enough: the second image is never worked on.
+  ASSERT_EQ(KorvaneSetMaxNumberOfPlates(s.s, 1), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+  EXPECT_EQ(d.d->result->pass_count, 1);
+  KorvaneGetNumberOfPlates(d.d, &plates);
+  EXPECT_EQ(plates, 1);
+
+  // A time limit used up before the first candidate: areas, no readings, and no failure.
+  ASSERT_EQ(KorvaneSetMaxNumberOfPlates(s.s, -1), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetStoppingCriteria(s.s, 1, 600, 4), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+  KorvaneGetNumberOfPlates(d.d, &plates);
+  EXPECT_EQ(plates, 0);
+  int32_t areas = 0;
+  KorvaneGetNumberOfAreas(d.d, &areas);
+  EXPECT_GT(areas, 0);
+  EXPECT_EQ(d.d->result->pass_count, 1);
+}
+
+TEST_F(EndToEnd, AreaOfInterestReplacesOnlyTheSearchArea) {
+  Folder folder;
+  Settings s;
+  Data d;
+  plate_scene::Options o;
+  SceneImage image(o, folder.path / "scene.jpg");
+  ASSERT_EQ(KorvaneDataSetImage(d.d, image.image), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+  int32_t plates = 0;
+  KorvaneGetNumberOfPlates(d.d, &plates);
+  ASSERT_EQ(plates, 1);
+  const RecognitionContext* built = s.s->context;
+  // A rectangle away from the plate: the same context, a search that misses the plate.
+  const int32_t below = static_cast<int32_t>(*std::max_element(image.scene.rows, image.scene.rows + 4)) + 20;
+  ASSERT_LT(below + 60, o.height);
+  ASSERT_EQ(KorvaneSetAreaOfInterest(s.s, below, 0, -1, -1), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+  EXPECT_EQ(s.s->context, built);
+  KorvaneGetNumberOfPlates(d.d, &plates);
+  EXPECT_EQ(plates, 0);
+  ASSERT_EQ(KorvaneSetAreaOfInterest(s.s, 0, 0, -1, -1), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+  EXPECT_EQ(s.s->context, built);
+  KorvaneGetNumberOfPlates(d.d, &plates);
+  EXPECT_EQ(plates, 1);
 }
 
 }  // namespace
