@@ -24,7 +24,8 @@ inline int64_t RoundFifth(int64_t k) {
 // Nearest integer of n / d (d > 0), halves away from zero.
 inline int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
 
-// The 128 values that lie between two 255 values of a row become 255.
+}  // namespace
+
 void FillStretches(uint8_t* row, int32_t groups) {
   int32_t x = 0;
   while (x < groups) {
@@ -38,8 +39,6 @@ void FillStretches(uint8_t* row, int32_t groups) {
     x = end;
   }
 }
-
-}  // namespace
 
 bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int32_t row_reach, int32_t group_reach) {
   height_ = height;

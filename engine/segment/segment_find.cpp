@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -223,6 +224,7 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
           b.box = MakeBox(std::max<int64_t>(scale(b.box.left), 0), std::max<int64_t>(scale(b.box.top), 0),
                           std::min<int64_t>(scale(b.box.right), searched.width - 1),
                           std::min<int64_t>(scale(b.box.bottom), searched.height - 1));
+          if (getenv("SEG_DEBUG")) fprintf(stderr, "level %d det %d pol %d score %ld rej %d px %d box %d..%d x %d..%d\n", level, d, k + 1, (long)b.score, b.rejected, b.pixels, b.box.top, b.box.bottom, b.box.left, b.box.right);
           found[d][k].push_back({b, -1});
         }
       }
@@ -231,15 +233,8 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
       for (auto& list : found[d])
         std::stable_sort(list.begin(), list.end(),
                          [](const LevelBlob& a, const LevelBlob& b) { return a.blob.score > b.blob.score; });
-      // The polarity-2 head goes first unless the polarity-1 head scores higher.
-      std::vector<LevelBlob>& merged = out->blobs[d];
-      size_t i = 0, j = 0;
-      const auto& one = found[d][0];
-      const auto& two = found[d][1];
-      while (i < one.size() || j < two.size()) {
-        if (j == two.size() || (i < one.size() && one[i].blob.score > two[j].blob.score)) merged.push_back(one[i++]);
-        else merged.push_back(two[j++]);
-      }
+      out->blobs[d] = segment::MergeByPolarity(found[d][0], found[d][1],
+                                               [](const LevelBlob& b) { return b.blob.score; });
     }
   } catch (const std::bad_alloc&) {
     out->blobs[0].clear();
@@ -282,6 +277,24 @@ std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, c
 }
 
 }  // namespace
+
+namespace segment {
+
+std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& one,
+                                          const std::vector<SegmentCandidate>& two) {
+  std::vector<SegmentCandidate> out;
+  out.reserve(one.size() + two.size());
+  size_t i = 0, j = 0;
+  while (i < one.size() || j < two.size()) {
+    if (j == two.size() || (i < one.size() && int64_t{two[j].score} < 2 * int64_t{one[i].score}))
+      out.push_back(one[i++]);
+    else
+      out.push_back(two[j++]);
+  }
+  return out;
+}
+
+}  // namespace segment
 
 int SegmentBoxesOverlap(const ImBox& a, const ImBox& b) {
   const int64_t area_a = Area(a), area_b = Area(b);
@@ -337,16 +350,7 @@ int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, c
       if (p->delete_overlaps == 1) DeleteOverlaps(&tracks, p->margin_factor_w, p->margin_factor_h);
       lists[d] = Candidates(tracks, d + 1, *p, searched, row_offset, column_offset, area, box, image);
     }
-    // One-row head first unless the two-row head scores at least twice as much.
-    size_t i = 0, j = 0;
-    const auto& one = lists[0];
-    const auto& two = lists[1];
-    while (i < one.size() || j < two.size()) {
-      if (j == two.size() || (i < one.size() && int64_t{two[j].score} < 2 * int64_t{one[i].score}))
-        result.push_back(one[i++]);
-      else
-        result.push_back(two[j++]);
-    }
+    result = segment::MergeByRows(lists[0], lists[1]);
   } catch (const std::bad_alloc&) {
     return kSegmentNoMemory;
   }

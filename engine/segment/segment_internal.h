@@ -57,11 +57,33 @@ class GroupIntegral {
 // that any map of `height` rows reads as zero anyway.
 int32_t BandShift(int32_t band_offset, int32_t height);
 
+// The 128 values of a detector-map row that lie between two 255 values become 255.
+void FillStretches(uint8_t* row, int32_t groups);
+
 // Detector map (height x groups bytes: 0, 128 or 255, stretches of 128 between 255 filled).
 void DetectorMap(const GroupIntegral& integral, Detector detector, int32_t band_shift, uint8_t* out);
 // Blobs of a detector map, scored and checked against the stroke map they came from.
 std::vector<Blob> ScoreBlobs(const GroupIntegral& integral, const uint8_t* stroke_map, int32_t map_width,
                              uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,
                              int32_t polarity);
+
+// The two polarities' blob lists of a level (each best first) as one list: the polarity-1 head
+// goes first when it scores higher than the polarity-2 head.
+template <class T, class Score>
+std::vector<T> MergeByPolarity(const std::vector<T>& one, const std::vector<T>& two, Score score) {
+  std::vector<T> out;
+  out.reserve(one.size() + two.size());
+  size_t i = 0, j = 0;
+  while (i < one.size() || j < two.size()) {
+    if (j == two.size() || (i < one.size() && score(one[i]) > score(two[j]))) out.push_back(one[i++]);
+    else out.push_back(two[j++]);
+  }
+  return out;
+}
+
+// One-row and two-row candidate lists as one: the one-row head goes first unless the
+// two-row head scores at least twice as much.
+std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& one,
+                                          const std::vector<SegmentCandidate>& two);
 
 }  // namespace segment
