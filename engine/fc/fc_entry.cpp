@@ -48,6 +48,16 @@ int ProfileAndVerified(FcConfig* c, FcRequest* r, FcState* s) {
 
 }  // namespace
 
+int FcLatticeWithRetries(FcConfig* config, FcRequest* request, FcState* state) {
+  int r = Run(state, 3000, FcBuildLattice, config, request);
+  if (r != 37) return r;
+  if ((r = Run(state, 3010, FcBoundaryRetryOutside, config, request))) return r;
+  r = Run(state, 3011, FcBuildLattice, config, request);
+  if (r != 37 || !state->touches_top) return r;
+  if ((r = Run(state, 3020, FcBoundaryRetryWeak, config, request))) return r;
+  return Run(state, 3021, FcBuildLattice, config, request);
+}
+
 int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state) {
   int64_t start = RiClockNow();
   if (!config || config->check != config) return 7;
@@ -105,16 +115,7 @@ int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state) {
   if (r) return r;
   if ((r = Run(state, 2060, BrightBarAndValues, config, request))) return r;
   if ((r = Run(state, 2070, ProfileAndVerified, config, request))) return r;
-  r = Run(state, 3000, FcBuildLattice, config, request);
-  if (r == 37) {
-    if ((r = Run(state, 3010, FcBoundaryRetryOutside, config, request))) return r;
-    r = Run(state, 3011, FcBuildLattice, config, request);
-    if (r == 37 && state->touches_top) {
-      if ((r = Run(state, 3020, FcBoundaryRetryWeak, config, request))) return r;
-      r = Run(state, 3021, FcBuildLattice, config, request);
-    }
-  }
-  if (r) return r;
+  if ((r = FcLatticeWithRetries(config, request, state))) return r;
   FcFinishLattice(state->lattice);
   return 0;
 }

@@ -35,6 +35,15 @@ inline int FcLevelIsValid(int32_t long_runs, int32_t short_runs) {
 // Ink runs (value 0) of every row: long ones (4 or more) and short ones.
 void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs);
 
+// Vector forms with the plain loops they must agree with.
+ImageArray FcMeanFilter3x3(const ImageArray& source);  // the samples of ImMeanFilter3x3
+void FcMeanFilterPlain(const ImageArray& source, const ImageArray& out);
+void FcAccumulateLevel(const FcLevel& level, FcState* state);
+ImageArray FcGradientMagnitude(const ImageArray& source);  // the samples of ImGradientMagnitude
+// The records and labels of GetImageComponentBoxes, by runs instead of pixels.
+ImComponentList FcComponentBoxes(const ImageArray& image, int value, int32_t* labels);
+void FcAccumulateLevelPlain(const FcLevel& level, FcState* state);
+
 // ---- Components and lines ----
 int FcResampleToStack(FcConfig* config, FcRequest* request, FcState* state);
 void FcForceClearPixels(FcState* state);
@@ -56,6 +65,8 @@ int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* state);
 int FcWarpImages(FcConfig* config, FcRequest* request, FcState* state);
 int FcTextCutFlags(FcConfig* config, FcRequest* request, FcState* state);
 void FcQuadSize(const double x[4], const double y[4], int32_t* width, int32_t* height);
+// 20 when the text block is too wide for its height, else 0.
+int FcAspectCheck(int32_t width, int32_t height, int32_t lines);
 // Shear of a 7-wide window over 121 scores (k = -60..60).
 int FcBestShear(const int64_t scores[121]);
 
@@ -86,3 +97,5 @@ int FcBoundaryRetryOutside(FcConfig* config, FcRequest* request, FcState* state)
 int FcBoundaryRetryWeak(FcConfig* config, FcRequest* request, FcState* state);
 int FcBuildLattice(FcConfig* config, FcRequest* request, FcState* state);
 int FcFinishLattice(FcLattice* lattice);
+// The lattice stage with its two boundary retries (progress 3000 to 3021).
+int FcLatticeWithRetries(FcConfig* config, FcRequest* request, FcState* state);

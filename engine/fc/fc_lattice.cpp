@@ -488,7 +488,7 @@ int FcBuildLattice(FcConfig*, FcRequest*, FcState* s) {
       while (e < row.end_count && row.ends[e] < start) ++e;
       if (e >= row.end_count) break;
       int r = CreateNode(s, lattice, line, start, row.ends[e], &registered);
-      for (int32_t f = e + 1; !r && f < row.end_count; ++f) {
+      for (int32_t f = e + 1; !r && registered <= 49 && f < row.end_count; ++f) {
         if (row.end_strengths[f - 1] > 999 || row.ends[f] - start > limit) break;
         r = CreateNode(s, lattice, line, start, row.ends[f], &registered);
       }
@@ -496,6 +496,7 @@ int FcBuildLattice(FcConfig*, FcRequest*, FcState* s) {
         FcFreeLattice(lattice);
         return r;
       }
+      if (registered > 49) break;
     }
     if (registered > 49) {
       FcFreeLattice(lattice);

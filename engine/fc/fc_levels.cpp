@@ -2,6 +2,8 @@
 // size rules, brought back to the stack frame and counted into vote images.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "../image/im_components.h"
@@ -119,9 +121,9 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 }
 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
-int GrowFlat(const ImageArray& t, std::vector<int32_t>& labels) {
+int GrowFlat(const ImageArray& t, int32_t* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = GetImageComponentBoxes(t, kFlat, labels.data());
+  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
   std::vector<uint8_t> large(flats.count);
@@ -151,9 +153,9 @@ int GrowFlat(const ImageArray& t, std::vector<int32_t>& labels) {
   return 0;
 }
 
-int ResolveFlat(const ImageArray& t, std::vector<int32_t>& labels) {
+int ResolveFlat(const ImageArray& t, int32_t* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = GetImageComponentBoxes(t, kFlat, labels.data());
+  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
   // 1: pixel by pixel; 2: whole region ink.
@@ -192,9 +194,9 @@ int ResolveFlat(const ImageArray& t, std::vector<int32_t>& labels) {
 }
 
 int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
-                    std::vector<int32_t>& labels) {
+                    int32_t* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList inks = GetImageComponentBoxes(t, kInk, labels.data());
+  ImComponentList inks = FcComponentBoxes(t, kInk, labels);
   if (inks.count < 0) return 1;
   if (inks.count == 0) return 0;
   std::vector<uint8_t> reason(inks.count, 255);
@@ -228,7 +230,7 @@ int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, i
 }
 
 int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
-                     std::vector<int32_t>& labels) {
+                     int32_t* labels) {
   int32_t w = t.width, h = t.height;
   ImageArray marks = ImCreateArray(h, w, 1);
   if (!ImArrayValid(marks)) return 1;
@@ -261,7 +263,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
     }
   }
   if (any) {
-    ImComponentList marked = GetImageComponentBoxes(marks, 0, labels.data());
+    ImComponentList marked = FcComponentBoxes(marks, 0, labels);
     if (marked.count < 0) {
       ImFreeArray(&marks);
       return 1;
@@ -310,24 +312,30 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     ImFillArray(im->ternary, 0xFFFFFF);
     ImFillArray(raw, 0x7F7F7F);
   } else {
-    im->smoothed = ImMeanFilter3x3(level, nullptr);
+    im->smoothed = FcMeanFilter3x3(level);
     if (!ImArrayValid(im->smoothed)) return 1;
     for (int32_t p = 0; p < params.mean_passes; ++p) {
-      ImageArray next = ImMeanFilter3x3(im->smoothed, nullptr);
+      ImageArray next = FcMeanFilter3x3(im->smoothed);
       if (!ImArrayValid(next)) return 1;
       Free(&im->smoothed);
       im->smoothed = next;
     }
-    ImageArray gradient = ImGradientMagnitude(im->smoothed);
+    ImageArray gradient = FcGradientMagnitude(im->smoothed);
     if (!ImArrayValid(gradient)) return 1;
-    im->gradient = ImMeanFilter3x3(gradient, nullptr);
+    im->gradient = FcMeanFilter3x3(gradient);
     ImFreeArray(&gradient);
     if (!ImArrayValid(im->gradient)) return 1;
     im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
     if (!ImArrayValid(im->ternary)) return 1;
     raw = ImCopyArray(im->ternary);
     if (!ImArrayValid(raw)) return 1;
-    std::vector<int32_t> labels(static_cast<size_t>(w) * h);
+    // Every labelling writes all of the buffer; no need to clear it.
+    std::unique_ptr<int32_t[]> label_buffer(new (std::nothrow) int32_t[static_cast<size_t>(w) * h]);
+    if (!label_buffer) {
+      Free(&raw);
+      return 1;
+    }
+    int32_t* labels = label_buffer.get();
     const ImageArray& t = im->ternary;
     if (sizes.two_rows) DarkRunsBetweenFlatAndLight(t, im->canvas);
     if (GrowFlat(t, labels)) {
@@ -546,21 +554,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
     FreeLevelImages(&im, true);
     if (lv.valid) {
       ++state->valid_level_count;
-      const ImageArray& tc = state->ternary_counts;
-      for (int32_t y = 0; y < params.stack_height; ++y) {
-        const uint8_t* cl = lv.cleaned.grey8[y];
-        const uint8_t* cv = lv.canvas.grey8[y];
-        const uint8_t* rt = lv.raw_ternary.grey8[y];
-        uint8_t* dc = state->dark_count.grey8[y];
-        uint8_t* rc = state->removal_count.grey8[y];
-        for (int32_t x = 0; x < params.stack_width; ++x) {
-          dc[x] += cl[x] == kInk;
-          rc[x] += cv[x] != 255;
-          tc.red8[y][x] += rt[x] == kInk;
-          tc.green8[y][x] += rt[x] == kFlat;
-          tc.blue8[y][x] += rt[x] == kLight;
-        }
-      }
+      FcAccumulateLevel(lv, state);
     }
     if (lv.long_runs >= 2000) stopped = true;
   }

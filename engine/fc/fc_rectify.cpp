@@ -118,7 +118,7 @@ int SearchBorder(const FcState* s, const FcBorderRows* b, float slope, float int
   for (int32_t r = r0; direction < 0 ? r >= end : r <= end; r += direction) {
     int32_t f = b->count[r];
     if (f > best_f) best_f = f, best = r;
-    if (f >= span || (passed_zero && f * 2 >= span)) {
+    if (f >= span || (passed_zero && f >= span / 2)) {
       stop = r;
       break;
     }
@@ -492,8 +492,12 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
   if (s->border_bottom_left >= 0 && std::abs(s->border_bottom_left - text_left) <= 1) s->border_bottom_left = -1;
   if (s->border_top_right >= 0 && std::abs(s->border_top_right - text_right) <= 1) s->border_top_right = -1;
   if (s->border_bottom_right >= 0 && std::abs(s->border_bottom_right - text_right) <= 1) s->border_bottom_right = -1;
-  int32_t limit = s->line_row_count == 1 ? 742 : 165;
-  int32_t a = (text_right - text_left) * 100 / std::max(1, s->last_line_bottom - s->first_line_top);
+  return FcAspectCheck(text_right - text_left, s->last_line_bottom - s->first_line_top, s->line_row_count);
+}
+
+int FcAspectCheck(int32_t width, int32_t height, int32_t lines) {
+  int32_t limit = lines == 1 ? 742 : 165;
+  int32_t a = static_cast<int32_t>(int64_t{width} * 100 / std::max(1, height));
   return a > 2 * limit ? 20 : 0;
 }
 

@@ -26,6 +26,7 @@ struct PlateSpec {
   int plate_grey = 205, ink_grey = 35, surround_grey = 90, frame_grey = 35;
   int frame = 2;           // frame width, 0 none
   int margin_x = 14, margin_y = 8;  // plate edge to text
+  double stroke = 0.0;     // stroke growth as a share of the glyph height
   double shear = 0.0;      // columns per row, positive leans the top to the right
   double noise = 2.0;      // grey sigma
   unsigned seed = 7;
@@ -66,11 +67,13 @@ inline Plate DrawPlate(const PlateSpec& spec) {
   int text_height = static_cast<int>(rows.size()) * spec.glyph_height + (static_cast<int>(rows.size()) - 1) * row_gap;
   std::vector<std::vector<glyphs::Coverage>> pictures;
   int widest = 0;
+  glyphs::GlyphStyle style;
+  style.stroke = spec.stroke;
   for (const std::string& row : rows) {
     std::vector<glyphs::Coverage> pics;
     int width = 0;
     for (char ch : row) {
-      pics.push_back(renderer.Render(font, static_cast<unsigned char>(ch), spec.glyph_height, glyphs::GlyphStyle{}));
+      pics.push_back(renderer.Render(font, static_cast<unsigned char>(ch), spec.glyph_height, style));
       width += pics.back().width + spec.gap;
     }
     width -= spec.gap;
