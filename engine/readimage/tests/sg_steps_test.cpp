@@ -465,3 +465,145 @@ TEST(SgMultiExpert, HostileRegionsEndWithACode) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+// A line of characters whose piece measures are set by the test (nothing to compute).
+struct MeasuredLine {
+  TestRun r{400, 2};
+  SgLine* line;
+  std::vector<SgHypothesis*> h;
+  MeasuredLine() {
+    r.run->grey = Ink(60, 400, 200);
+    line = r.Line(5, 34);
+  }
+  SgHypothesis* Add(int32_t left, char symbol, int32_t score, int32_t height = 20) {
+    SgHypothesis* x = nullptr;
+    EXPECT_EQ(SgAddHypothesis(line, left, left + 15, 5, 34, 0, -1, &x), 0);
+    EXPECT_EQ(SgAddPiece(x, Ink(height, 16), 10, left, 90, 40), 0);
+    SgPiece* p = SgGetPiece(x, 0);
+    p->grey_done = p->side_done = 1;
+    p->contrast_pm = 300;
+    p->dark_fraction = 300;
+    p->dark_rest = 3;
+    p->lr_contrast = 100;
+    p->piece_count = 1;
+    for (int32_t k = 0; k < 2; ++k) Read(x, k, symbol, score);
+    h.push_back(x);
+    return x;
+  }
+};
+
+TEST(SgNonChar, TallCharacterBecomesANonCharacter) {
+  MeasuredLine m;
+  for (int i = 0; i < 5; ++i) m.Add(10 + 25 * i, static_cast<char>('A' + i), 900);
+  SgHypothesis* tall = m.Add(135, 'K', 900, 40);
+  ASSERT_EQ(SgDetectNonCharacters(m.r.run), 0);
+  EXPECT_EQ(tall->nonchar, 1);
+  EXPECT_NE(tall->reason_bits & 2, 0);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(Symbol(tall, k), '?');
+    EXPECT_EQ(SgReadingOf(tall, k)->score, 1);
+  }
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(m.h[i]->nonchar, 0) << i;
+    EXPECT_EQ(Symbol(m.h[i], 0), 'A' + i);
+  }
+}
+
+TEST(SgNonChar, SureReadingOnASureLineIsReleased) {
+  MeasuredLine m;
+  for (int i = 0; i < 5; ++i) m.Add(10 + 25 * i, static_cast<char>('A' + i), 900);
+  SgHypothesis* sure = m.Add(135, 'K', 950, 40);  // twice the height, but read at 950
+  ASSERT_EQ(SgDetectNonCharacters(m.r.run), 0);
+  EXPECT_EQ(sure->nonchar, 0);
+  EXPECT_EQ(sure->reason_bits, 1024);
+  EXPECT_EQ(Symbol(sure, 0), 'K');
+  EXPECT_EQ(SgReadingOf(sure, 0)->score, 950);
+}
+
+TEST(SgNonChar, WeakStrokeEndsOfAnIFailTheQualityRule) {
+  MeasuredLine m;
+  for (int i = 0; i < 5; ++i) m.Add(10 + 25 * i, static_cast<char>('A' + i), 900);
+  SgHypothesis* i_bar = m.Add(135, 'I', 900);
+  SgGetPiece(i_bar, 0)->i_measure = 300;
+  SgHypothesis* other = m.Add(160, '-', 900);  // not a letter or digit: never changed
+  ASSERT_EQ(SgDetectNonCharacters(m.r.run), 0);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(Symbol(i_bar, k), '?');
+    EXPECT_EQ(SgReadingOf(i_bar, k)->score, 1);
+    EXPECT_STREQ(SgReadingOf(i_bar, k)->reason_name, "quality-T");
+    EXPECT_EQ(Symbol(other, k), '-');
+    EXPECT_EQ(SgReadingOf(other, k)->score, 900);
+  }
+  EXPECT_EQ(i_bar->reason_bits, 8192);
+  // A strong I-measure passes.
+  MeasuredLine n;
+  for (int i = 0; i < 5; ++i) n.Add(10 + 25 * i, static_cast<char>('A' + i), 900);
+  SgHypothesis* good = n.Add(135, 'I', 900);
+  SgGetPiece(good, 0)->i_measure = 800;
+  ASSERT_EQ(SgDetectNonCharacters(n.r.run), 0);
+  EXPECT_EQ(Symbol(good, 0), 'I');
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+TEST(SgPrune, BlankMarginOnOneSideIsCutOffAndReadAgain) {
+  Context c;
+  TestRun r(200, 1);
+  SgLine* line = r.Line();
+  SgHypothesis* h = Hyp(line, 10, 50);
+  Read(h, 0, '7', 900, -1, 2500, 5000);  // 15 blank columns on the left, a quarter is 6.25
+  SgHypothesis* both = Hyp(line, 60, 100);
+  Read(both, 0, '7', 900, -1, 7000, 9000);  // blank on both sides: left alone
+  ASSERT_EQ(SgTrimMargins(&c.c, r.run), 0);
+  SgHypothesis* right = nullptr;
+  SgHypothesis* left = nullptr;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    SgHypothesis* e = SgEdgeAt(line, i);
+    if (e->start == 25 && e->end == 50) right = e;
+    if (e->start == 10 && e->end == 24) left = e;
+    EXPECT_FALSE(e->start > 60 && e->start < 100) << e->start;
+  }
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(right->source, 0);
+  EXPECT_EQ(SgPieceCount(right), 1);
+  EXPECT_NE(SgResultOf(right, 0), nullptr);  // read again by the expert
+  EXPECT_NE(SgResultOf(left, 0), nullptr);
+  EXPECT_EQ(SgEdgeCount(line), 2 + 3);
+}
+
+TEST(SgPrune, WideHypothesisOfTheSixSymbolExpertIsCutOnce) {
+  Context c;
+  TestRun r(400, 3);  // expert 2 reads with "USA_FL:NORMAL"
+  SgLine* line = r.Line(0, 29);
+  for (int32_t i = 0; i < 3; ++i) Read(Hyp(line, 200 + 30 * i, 220 + 30 * i), 2, 'A', 950);
+  SgHypothesis* wide = Hyp(line, 100, 140);
+  Read(wide, 2, 'M', 700);
+  const int32_t before = SgEdgeCount(line);
+  ASSERT_EQ(SgSplitWideUsaFl(&c.c, r.run), 0);
+  EXPECT_EQ(SgEdgeCount(line), before + 3);  // a left part, a right part and the gap between
+  bool right_part = false;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    const SgHypothesis* e = SgEdgeAt(line, i);
+    if (e->start == 121 && e->end == 140) right_part = e->source == 2;
+  }
+  EXPECT_TRUE(right_part);
+  // Fewer than three well-read characters: no median width, no split.
+  TestRun few(400, 3);
+  SgLine* l2 = few.Line(0, 29);
+  Read(Hyp(l2, 200, 220), 2, 'A', 950);
+  Read(Hyp(l2, 230, 250), 2, 'B', 950);
+  Read(Hyp(l2, 100, 140), 2, 'M', 700);
+  ASSERT_EQ(SgSplitWideUsaFl(&c.c, few.run), 0);
+  EXPECT_EQ(SgEdgeCount(l2), 3);
+}
+
+}  // namespace
