@@ -94,6 +94,24 @@ TEST_F(Rec, RecogniseChecksInOrder) {
   EXPECT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
 }
 
+// A reference frame whose transform cannot be made (all corners in one point) fails the
+// recognition instead of running it without the frame.
+TEST_F(Rec, ContextPartThatCannotBeMadeIsReported) {
+  Settings s;
+  Data d;
+  Image image(480, 640);
+  ASSERT_EQ(KorvaneSetImageSize(s.s, 480, 640), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetReferenceFrame(s.s, 100, 100, 100, 100, 100, 100, 100, 100, 140, 420), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneDataSetImage(d.d, image.i), KORVANE_RETURN_OK);
+  EXPECT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OUT_OF_MEMORY);
+  EXPECT_EQ(s.s->context_valid, 0);
+  EXPECT_EQ(d.d->result, nullptr);  // a failure before the result step keeps the data as it was
+  ASSERT_EQ(KorvaneSetReferenceFrame(s.s, 100, 150, 90, 450, 300, 470, 310, 140, 140, 420), KORVANE_RETURN_OK);
+  EXPECT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+  EXPECT_EQ(s.s->context_valid, 1);
+  ASSERT_NE(s.s->context->reference, nullptr);
+}
+
 TEST_F(Rec, SettingImagesChecksCountAndHandles) {
   Data d;
   Image a(40, 60), b(40, 60);
