@@ -31,3 +31,11 @@ struct PlateCharacter;
 // The best score of the character's own symbol and the best other option of its reader.
 void RiCharacterOptions(const PlateCharacter* character, int32_t* best_confidence, char* second_symbol,
                         int32_t* second_confidence);
+
+struct SgLine;
+// A gap between two characters of a line (columns start..end of the run's combined votes)
+// judged for the symbol a reading puts there (0 for none): 1000 fits, 0 does not, -1 cannot tell.
+int32_t RiSeparatorScore(const SgExpertRun* run, char symbol, const SgLine* line, int32_t mean_width, int32_t start,
+                         int32_t end);
+// Two readings' different symbols for one gap: 750 (or 1000) favours a, -750 (or -1000) b, 0 neither.
+int32_t RiSeparatorCompare(const SgExpertRun* run, char a, char b, const SgLine* line, int32_t start, int32_t end);

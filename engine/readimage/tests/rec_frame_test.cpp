@@ -515,6 +515,27 @@ TEST_F(Rec, RegistrationTextNeedsRoomForItsZero) {
               KORVANE_RETURN_ILLEGAL_CHARACTER_INDEX);
 }
 
+TEST_F(Rec, InsertedSeparatorReadsAsItselfWithoutAPlace) {
+  PlateReading r = Reading("AB-12", 800, Country("D"));
+  static const SyntaxOrderedSymbol inserted = Symbol(2, -1);
+  r.characters[2].position = &inserted;
+  Filled f({r});
+  char best = 0, second = 0;
+  int32_t best_confidence = 0, second_confidence = 7;
+  ASSERT_EQ(KorvaneGetCharacterConfidence(f.data.d, 0, 2, &best, &best_confidence, &second, &second_confidence),
+            KORVANE_RETURN_OK);
+  EXPECT_EQ(best, '-');
+  EXPECT_EQ(best_confidence, 900);
+  EXPECT_EQ(second, '?');
+  EXPECT_EQ(second_confidence, 0);
+  int32_t q[8];
+  ASSERT_EQ(KorvaneGetCharacterQuadrangle(f.data.d, 0, 2, &q[0], &q[1], &q[2], &q[3], &q[4], &q[5], &q[6], &q[7]),
+            KORVANE_RETURN_OK);
+  for (int32_t v : q) EXPECT_EQ(v, -1);
+  // Four characters behind the five positions: the row penalty counts only those.
+  EXPECT_EQ(RiCharacterCount(&f.data.d->result->areas[0].readings[0]), 4);
+}
+
 TEST_F(Rec, PlateAlternativeAndAreaIndexes) {
   Filled f({Reading("AB123", 870, Country("D")), Reading("AB128", 600, Country("D")),
             Reading("A8123", 500, Country("XA"))},

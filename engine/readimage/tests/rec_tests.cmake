@@ -11,3 +11,7 @@ target_link_libraries(rec_e2e_test PRIVATE korvane_core korvane_plate_scene GTes
 target_compile_definitions(rec_e2e_test PRIVATE KORVANE_MODULE_DIR="${CMAKE_BINARY_DIR}/lib")
 add_dependencies(rec_e2e_test korvane_cm_BG korvane_cm_UAE_DU)
 gtest_discover_tests(rec_e2e_test)
+
+add_executable(rec_separator_test ${CMAKE_CURRENT_LIST_DIR}/rec_separator_test.cpp)
+target_link_libraries(rec_separator_test PRIVATE korvane_core GTest::gtest_main)
+gtest_discover_tests(rec_separator_test)
