@@ -1,6 +1,7 @@
 // Writes a rendered plate scene as a JPEG file and prints the plate's corners.
 //   korvane-scene OUT.jpg [--text TEXT] [--width W] [--height H] [--plate-width P]
-//                 [--colour] [--seed N] [--quality Q]
+//                 [--colour] [--seed N] [--quality Q] [--rotation DEGREES] [--perspective SHARE]
+//                 [--noise SIGMA]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     else if (a == "--plate-width") o.plate_width = std::atoi(next());
     else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
     else if (a == "--quality") quality = std::atoi(next());
+    else if (a == "--rotation") o.rotation = std::atof(next());
+    else if (a == "--perspective") o.perspective = std::atof(next());
+    else if (a == "--noise") o.noise = std::atof(next());
     else if (a == "--colour") o.colour = true;
     else {
       std::fprintf(stderr, "korvane-scene: unknown option %s\n", a.c_str());

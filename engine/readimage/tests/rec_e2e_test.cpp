@@ -107,10 +107,11 @@ TEST_F(EndToEnd, RenderedPlatesAreReadWithTheirQuadrangle) {
     int32_t width, height, plate_width;
     bool colour;
     uint32_t seed;
+    double rotation, perspective;
   } cases[] = {
-      {"CA 1234 AB", 640, 480, 160, false, 1},  {"PB 5678 TX", 640, 480, 100, true, 18},
-      {"EH 9012 KM", 640, 480, 240, false, 37}, {"CA 1234 AB", 1280, 720, 300, true, 16},
-      {"PB 5678 TX", 1280, 720, 160, false, 27}, {"EH 9012 KM", 1280, 720, 100, true, 42},
+      {"CA 1234 AB", 640, 480, 160, false, 1, 2.0, 0.06},   {"PB 5678 TX", 640, 480, 100, true, 18, -3.0, 0.1},
+      {"EH 9012 KM", 640, 480, 240, false, 37, 0.0, 0.0},   {"CA 1234 AB", 1280, 720, 300, true, 16, 4.0, 0.12},
+      {"PB 5678 TX", 1280, 720, 160, false, 27, -1.5, 0.03}, {"EH 9012 KM", 1280, 720, 100, true, 42, 2.5, 0.08},
   };
   Folder folder;
   Settings s;
@@ -123,6 +124,8 @@ TEST_F(EndToEnd, RenderedPlatesAreReadWithTheirQuadrangle) {
     o.text = c.text;
     o.colour = c.colour;
     o.seed = c.seed;
+    o.rotation = c.rotation;
+    o.perspective = c.perspective;
     SceneImage image(o, folder.path / "scene.jpg");
     ASSERT_NE(image.image, nullptr);
     ASSERT_EQ(KorvaneDataSetImage(d.d, image.image), KORVANE_RETURN_OK);
