@@ -21,3 +21,12 @@ target_link_libraries(rec_area_test PRIVATE korvane_core GTest::gtest_main)
 target_compile_definitions(rec_area_test PRIVATE KORVANE_SYNTAX_FIXTURE_DIR="${KORVANE_SYNTAX_FIXTURE_DIR}")
 add_dependencies(rec_area_test korvane_syntax_fixtures)
 gtest_discover_tests(rec_area_test)
+
+# The plate-reading program on the sample picture, and on a file it cannot read.
+add_test(NAME KorvaneReadSamplePicture
+         COMMAND korvane-read --countries BG --json ${PROJECT_SOURCE_DIR}/samples/plate_bg.jpg)
+set_tests_properties(KorvaneReadSamplePicture PROPERTIES PASS_REGULAR_EXPRESSION
+                     "\"plates\":\\[\\{\"text\":\"PB5678TX\",\"country\":\"BG\",\"confidence\":[0-9]+,\"box\":\\[3[0-9][0-9],2[0-9][0-9],1[0-9][0-9],[0-9]+\\]")
+add_test(NAME KorvaneReadGoesOnAfterAFileItCannotRead
+         COMMAND sh -c "! $<TARGET_FILE:korvane-read> --countries BG /nonexistent/plate.jpg ${PROJECT_SOURCE_DIR}/samples/plate_bg.jpg > out.txt 2> err.txt && grep -q 'PB5678TX' out.txt && grep -q 'plate.jpg: cannot read the image' err.txt"
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
