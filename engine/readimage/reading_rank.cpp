@@ -19,11 +19,13 @@ bool CountryIs(int32_t country, const char* code) {
 
 bool Generic(const PlateReading& r) { return RiIsGenericCountry(r.country) != 0; }
 
-// One duel kind over all pairs; a reading that loses stops dueling.
+// One duel kind over all pairs: a reading still standing when its turn comes duels every
+// later reading still standing.
 int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const PlateReading*, int32_t*)) {
   for (int32_t q = 0; q < area->reading_count; ++q) {
     PlateReading& a = area->readings[q];
-    for (int32_t r = q + 1; r < area->reading_count && a.confidence != 0; ++r) {
+    if (a.confidence == 0) continue;
+    for (int32_t r = q + 1; r < area->reading_count; ++r) {
       PlateReading& b = area->readings[r];
       if (b.confidence == 0) continue;
       int32_t score = 0;

@@ -38,12 +38,15 @@ struct Graph {
   SgModelResult results[5]{};
   SgCandidate options[5]{};
   SgCandidate* behind[5];
+  SgCandidate weak[5]{};  // the same characters, the first read poorly
+  SgCandidate* weak_behind[5];
   std::vector<std::vector<SyntaxResultEntry>> entries;
   std::vector<SgSyntaxRun> runs;
   std::vector<SgSyntaxHit> hits;
 
   // Per hit, its options as (text, score).
-  explicit Graph(const std::vector<std::vector<std::pair<std::string, int32_t>>>& options_per_hit) {
+  explicit Graph(const std::vector<std::vector<std::pair<std::string, int32_t>>>& options_per_hit,
+                 int32_t weak_hit = -1) {
     line.run = &run;
     line.top = 5;
     line.bottom = 30;
@@ -59,7 +62,10 @@ struct Graph {
       options[i].top = 500;
       options[i].bottom = 3000;
       behind[i] = &options[i];
+      weak[i] = options[i];
+      weak_behind[i] = &weak[i];
     }
+    weak[0].score = 500;
     run.line_height = 2600;
     entries.resize(options_per_hit.size());
     runs.resize(options_per_hit.size());
@@ -81,7 +87,7 @@ struct Graph {
         entries[h].push_back(e);
       }
       runs[h].record_count = 5;
-      runs[h].candidates = behind;
+      runs[h].candidates = static_cast<int32_t>(h) == weak_hit ? weak_behind : behind;
       runs[h].result.count = static_cast<int32_t>(entries[h].size());
       runs[h].result.entries = entries[h].data();
       hits[h].country = 0;
@@ -179,6 +185,22 @@ TEST(RecArea, RejectLimitAndSmear) {
     if (c.count) EXPECT_EQ(p.area.readings[0].confidence, c.first) << c.reject << " " << c.bright_bar;
     if (!c.count) EXPECT_EQ(p.area.readings, nullptr);
   }
+}
+
+// A reading whose characters are a poorly read subset of another's loses the duel,
+// whatever its own confidence.
+TEST(RecArea, ReadingWithFewerWellReadCharactersLosesTheDuel) {
+  Graph g({{{"AB123", 800}}, {{"XB123", 850}}}, 1);
+  Pass p;
+  p.Build(g);
+  ASSERT_EQ(p.area.reading_count, 1);
+  EXPECT_STREQ(p.area.readings[0].text, "AB123");
+  int32_t score = 0;
+  Graph same({{{"AB123", 800}, {"A8123", 700}}});
+  p.Build(same);
+  ASSERT_EQ(p.area.reading_count, 2);
+  ASSERT_EQ(RiCompareCharacterSets(&p.area.readings[0], &p.area.readings[1], &score), 0);
+  EXPECT_EQ(score, 0);
 }
 
 TEST(RecArea, CandidateWithoutOptionsHasNoReadings) {
