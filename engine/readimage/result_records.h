@@ -11,19 +11,13 @@
 
 struct RecognitionContext;
 struct RecognitionPass;
-struct SegmentCandidate;
+struct SegmentCandidateList;
 struct SgExpertRun;
 struct SgModelResult;
 struct SgPath;
 struct SyntaxResultEntry;
 struct SyntaxOrderedSymbol;
 struct ImTransform;
-
-// The segment library's candidates of one pass.
-struct RiSegmentList {
-  int32_t count;
-  SegmentCandidate* candidates;  // owned
-};
 
 struct RecognitionCandidate {
   RecognitionPass* pass;
@@ -51,7 +45,7 @@ struct RecognitionPass {
   const ImageArray* image;     // working when valid, else the chosen input array
   int32_t candidate_count;
   RecognitionCandidate* candidates;  // owned
-  RiSegmentList* segments;           // owned
+  SegmentCandidateList* segments;    // owned: the segment library's candidates of the pass
 };
 
 struct PlateCharacter {

@@ -24,15 +24,16 @@ constexpr int32_t kDefaultLevels[] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
 float SegmentLevelFactor(int32_t level) { return level >= 0 && level < kSegmentLevelCount ? kFactor[level] : 0.0f; }
 
 int32_t SegmentLevelForHeight(int32_t height) {
-  const float wanted = 13.0f / static_cast<float>(std::max(int64_t{height} - 2, int64_t{8}));
+  const double wanted = 13.0 / static_cast<double>(std::max(int64_t{height} - 2, int64_t{8}));
   for (int32_t i = 0; i < kSegmentLevelCount - 1; ++i)
-    if ((kFactor[i] + kFactor[i + 1]) / 2.0f < wanted) return i;
+    if ((double{kFactor[i]} + kFactor[i + 1]) / 2.0 < wanted) return i;
   return kSegmentLevelCount - 1;
 }
 
 int32_t SegmentHeightForLevel(int32_t level) {
   if (level < 0 || level >= kSegmentLevelCount) return 0;
-  return static_cast<int32_t>(13.0f / kFactor[level] + 0.5f);
+  // In double: 13 / 0.6666667f is 19.4999994, which single precision would round up to 20.
+  return static_cast<int32_t>(13.0 / kFactor[level] + 0.5);
 }
 
 SegmentScaleList* SegmentCreateScaleList(const int32_t* levels, int32_t count) {
