@@ -464,3 +464,35 @@ TEST(SgOptions, OWithABreakInItsRightStrokeIsDoubtful) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+TEST(SgOptions, RoundShapesOfTheSixSymbolFontAreDecidedByPieceVotes) {
+  Context c;
+  TestRun r(100, 1);
+  SgLine* line = r.Line();
+  SgHypothesis* h = Hyp(line, 10, 30);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(SgAddPiece(h, Ink(30, 21), 0, 10, 90, 50), 0);
+  const int32_t font = RcGetFontIndex("USA_FL:NORMAL");
+  ASSERT_GE(font, 0);
+  auto out = [&](char s, int32_t score) {
+    RcCharacterOutput o = Out(s, score, 10, 10);
+    o.font_index = font;
+    return o;
+  };
+  // Piece 0 votes '8', pieces 1 and 2 vote 'B': 'B' wins although '8' scores highest.
+  SetOutputs(h, 0, {out('8', 900), out('B', 898)});
+  SetOutputs(h, 1, {out('8', 850), out('B', 870)});
+  SetOutputs(h, 2, {out('8', 800), out('B', 820)});
+  ASSERT_EQ(SgCombineOptions(&c.c, h, 0), 0);
+  const SgModelResult* res = SgResultOf(h, 0);
+  ASSERT_EQ(SgCandidateCount(res), 2);
+  EXPECT_EQ(SgGetCandidate(res, 0)->symbol, 'B');
+  EXPECT_EQ(SgGetCandidate(res, 0)->score, 900);
+  EXPECT_EQ(SgGetCandidate(res, 1)->symbol, '8');
+  EXPECT_EQ(SgGetCandidate(res, 1)->score, 449);  // halved
+}
+
+}  // namespace
