@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "../env/du.h"
 #include "../image/im_transform.h"
@@ -24,11 +25,7 @@ int RiCreateContext(RecognitionContext** out) {
   *out = nullptr;
   auto* c = static_cast<RecognitionContext*>(std::calloc(1, sizeof(RecognitionContext)));
   if (!c) return kDuNoMemory;
-  if (SegmentCreateParameters(&c->segment) != kSegmentOk) {
-    std::free(c);
-    return kDuNoMemory;
-  }
-  c->segment->min_score_offset = 30;
+  c->segment = nullptr;
   c->reference = nullptr;
   c->max_time = -1;
   c->min_confidence = 600;
@@ -52,6 +49,11 @@ int RiCreateContext(RecognitionContext** out) {
   c->strict_template_compare = 1;
   c->detect_blobs = 0;
   c->predominant_country = nullptr;
+  if (SegmentCreateParameters(&c->segment) != 0 || !c->segment) {
+    std::free(c);
+    return kDuNoMemory;
+  }
+  c->segment->min_score_offset = 30;
   ReadInt("segment.rect_offset", &c->segment->band_offset);
   ReadInt("segment.margin_factor_w", &c->segment->margin_factor_w);
   ReadInt("segment.margin_factor_h", &c->segment->margin_factor_h);
@@ -69,7 +71,14 @@ int RiCreateContext(RecognitionContext** out) {
   ReadInt("read_image.detect_blobs", &c->detect_blobs);
   const char* country = nullptr;
   int rc = DuEnvGetString("readimage.predominant_country", &country);
-  if (rc == kDuOk) c->predominant_country = country;
+  // A copy: the store's own text goes away when the variable is set again.
+  if (rc == kDuOk && country) {
+    c->predominant_country = strdup(country);
+    if (!c->predominant_country) {
+      RiDestroyContext(c);
+      return kDuNoMemory;
+    }
+  }
   *out = c;
   return rc;
 }
@@ -77,30 +86,30 @@ int RiCreateContext(RecognitionContext** out) {
 void RiDestroyContext(RecognitionContext* c) {
   if (!c) return;
   if (c->reference) ImDestroyTransform(c->reference);
-  SegmentDestroyParameters(c->segment);
   RiDestroyModelTable(c->model_table);
+  SegmentDestroyParameters(c->segment);
+  std::free(c->predominant_country);
   std::free(c);
 }
 
 void RiSetCharacterSize(RecognitionContext* c, int32_t minimum, int32_t maximum) {
-  // Ascending levels from the smaller size's to the larger's, whichever argument holds it.
-  const int32_t a = SegmentLevelForHeight(minimum), b = SegmentLevelForHeight(maximum);
-  const int32_t first = std::min(a, b), last = std::max(a, b);
+  const int32_t low = SegmentLevelForHeight(minimum), high = SegmentLevelForHeight(maximum);
   int32_t levels[kSegmentLevelCount];
-  for (int32_t l = first; l <= last; ++l) levels[l - first] = l;
-  // Out of memory keeps the list the context had.
-  SegmentSetScaleList(c->segment, levels, last - first + 1);
+  int32_t count = 0;
+  for (int32_t l = std::min(low, high); l <= std::max(low, high) && count < kSegmentLevelCount; ++l) levels[count++] = l;
+  if (c->segment) SegmentSetScaleList(c->segment, levels, count);
   c->char_min = minimum;
   c->char_max = maximum;
 }
 
 void RiSetDefaultCharacterSize(RecognitionContext* c) {
-  const int32_t middle = SegmentLevelForHeight(22);
-  int32_t levels[3], count = 0;
-  if (middle - 1 >= 0) levels[count++] = middle - 1;
-  levels[count++] = middle;
-  if (middle + 1 < kSegmentLevelCount) levels[count++] = middle + 1;
-  SegmentSetScaleList(c->segment, levels, count);
+  const int32_t l = SegmentLevelForHeight(22);
+  int32_t levels[3];
+  int32_t count = 0;
+  if (l - 1 >= 0) levels[count++] = l - 1;
+  levels[count++] = l;
+  if (l + 1 < 10) levels[count++] = l + 1;
+  if (c->segment) SegmentSetScaleList(c->segment, levels, count);
   c->char_min = 13;
   c->char_max = 31;
 }

@@ -87,7 +87,12 @@ TEST_F(SegmentContext, CharacterSizeSelectsTheLevels) {
 
 struct Handle {
   KorvaneSettings s = nullptr;
-  Handle() { KorvaneCreateSettings("segment", &s); }
+  // A list whose model table builds: a context is not made without one, and the fixture's
+  // full list holds a style whose typeface no readchar model provides.
+  Handle() {
+    KorvaneCreateSettings("segment", &s);
+    KorvaneSetCountries(s, "D,XA");
+  }
   ~Handle() { KorvaneDestroySettings(s); }
   const SegmentParameters* segment() const { return s->context->segment; }
 };
