@@ -77,6 +77,20 @@ bool CmSocketCancelObjectOS::HandleCancelSignal() {
 
 CmStreamSocketConnection::CmStreamSocketConnection() = default;
 
+CmStreamSocketConnection::CmStreamSocketConnection(int acceptedSocket) : m_Socket(acceptedSocket) {
+    m_PeerLength = sizeof m_PeerAddress;
+    if (acceptedSocket < 0 || getpeername(acceptedSocket, reinterpret_cast<sockaddr*>(&m_PeerAddress), &m_PeerLength) != 0) {
+        m_PeerLength = 0;
+    }
+    const int flags = acceptedSocket >= 0 ? fcntl(acceptedSocket, F_GETFL) : -1;
+    m_Mode = flags >= 0 && (flags & O_NONBLOCK) ? kNonBlocking : kBlocking;
+}
+
+void CmStreamSocketConnection::Close() {
+    EndTLSSession();
+    CloseSocket();
+}
+
 void CmStreamSocketConnection::GetSocketDescriptors(std::list<std::int32_t>& descriptors) {
     descriptors.clear();
     if (m_Socket >= 0) descriptors.push_back(m_Socket);
