@@ -371,6 +371,31 @@ int PortZeroRetriesUntilBothFamiliesFit() {
     } catch (const CmSocketError& error) {
         if (error.GetCode() != 2 || fixed.IsOpened()) return 18;
     }
+    // With the last port taken too, no port fits both families: the retries
+    // end with the clash, and nothing is left open or started.
+    {
+        const int fd = ::socket(second, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        if (second == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_storage address{};
+        socklen_t length = TestListener::Loopback(second, 40003, address);
+        if (second == AF_INET) reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr = htonl(INADDR_ANY);
+        else reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr = in6addr_any;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) return 40;
+        taken.push_back(fd);
+    }
+    const int started = NmSocket::GetSocketStartCount();
+    CmDatagramSocket crowded;
+    try {
+        crowded.Open(0, "", 0, false, AF_UNSPEC);
+        return 41;
+    } catch (const CmSocketError& error) {
+        if (error.GetCode() != 2 || !error.GetNested()) return 42;
+        if (error.GetNested()->GetMessage() != std::string("Error binding UDP socket to port! : ") + strerror(EADDRINUSE)) {
+            return 43;
+        }
+    }
+    if (crowded.IsOpened() || crowded.GetSocketDescriptor() != -1 || NmSocket::GetSocketStartCount() != started) return 44;
     for (int fd : taken) close(fd);
     return 0;
 }

@@ -5,8 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mount.h>
 
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <thread>
@@ -488,4 +491,38 @@ TEST(SocketAddress, LocalhostTriesBothLoopbacksWhereTheHostFileNamesThem) {
     const int result = RunInPrivateNetwork(LocalhostWithBothLoopbacks, true);
     if (result == 10) GTEST_SKIP() << "no private namespaces allowed here";
     EXPECT_EQ(result, 0) << "failed at step " << result;
+}
+
+namespace {
+void IgnoreSignal(int) {}
+}  // namespace
+
+// Signals that interrupt a wait do not start its time-out again: a wait of
+// 100 ms under a signal every 10 ms still ends long before the signals do.
+TEST_F(StreamSocketTest, WaitEndsOnTimeUnderSignals) {
+    TestListener server;
+    ASSERT_TRUE(server.Ok());
+    CmStreamSocketConnection* connection = m_Client.Connect(server.Port(), "127.0.0.1", Ms(2000), nullptr);
+    ASSERT_NE(connection, nullptr);
+    struct sigaction action{}, old{};
+    action.sa_handler = &IgnoreSignal;  // no SA_RESTART: poll sees EINTR
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+    const pthread_t waiter = pthread_self();
+    std::atomic<bool> waited{false};
+    std::atomic<int> sent{0};
+    std::thread signaller([&] {
+        while (!waited && sent < 500) {  // 5 s of signals at most
+            pthread_kill(waiter, SIGUSR1);
+            ++sent;
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    bool readable = true, writable = false, failed = false;
+    connection->Wait(readable, writable, failed, Ms(100));
+    waited = true;
+    signaller.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_FALSE(readable);
+    EXPECT_LT(sent.load(), 500) << "the wait lasted as long as the signals";
 }

@@ -419,11 +419,15 @@ void CmStreamSocketConnection::Wait(bool& readable, bool& writable, bool& failed
         if (wantRead && !buffered) fd.events |= POLLIN;
         if (wantWrite) fd.events |= POLLOUT;
         if (wantFailure) fd.events |= POLLPRI;
-        const int ms = TimeoutMilliseconds(timeout);
+        const int ms = buffered ? 0 : TimeoutMilliseconds(timeout);
+        // A signal does not restart the wait from the beginning.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         int ready;
-        do {
-            ready = poll(&fd, 1, buffered ? 0 : ms);
-        } while (ready < 0 && errno == EINTR);
+        int left = ms;
+        while ((ready = poll(&fd, 1, left)) < 0 && errno == EINTR) {
+            const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            left = rest > 0 ? static_cast<int>(rest) : 0;
+        }
         if (ready < 0) throw NmError::CmSystemError(location, "Error waiting for socket file descriptors to change status!");
         // A closed or failed connection counts as readable (the read reports
         // it) and writable, as with select.
