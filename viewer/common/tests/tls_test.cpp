@@ -71,8 +71,9 @@ std::unique_ptr<Certificate> MakeCertificate(const char* commonName, const char*
 // A TLS server for one connection on the IPv4 loop-back: answers "pong" to "ping".
 class TlsServer {
 public:
-    explicit TlsServer(const Certificate& certificate, bool hangUpAfterHandshake = false)
-        : m_HangUp(hangUpAfterHandshake) {
+    // Quiet: after "pong" it sends nothing more until the client has closed.
+    explicit TlsServer(const Certificate& certificate, bool hangUpAfterHandshake = false, bool quiet = false)
+        : m_HangUp(hangUpAfterHandshake), m_Quiet(quiet) {
         m_Context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_Context, certificate.cert);
         SSL_CTX_use_PrivateKey(m_Context, certificate.key);
@@ -104,6 +105,7 @@ private:
             char buffer[16];
             const int got = SSL_read(session, buffer, sizeof buffer);
             if (got == 4 && std::string(buffer, 4) == "ping") SSL_write(session, "pong", 4);
+            if (m_Quiet) SSL_read(session, buffer, sizeof buffer);
             SSL_shutdown(session);
         }
         SSL_free(session);
@@ -111,6 +113,7 @@ private:
     }
 
     bool m_HangUp;
+    bool m_Quiet;
     TestListener m_Listener;
     SSL_CTX* m_Context = nullptr;
     std::thread m_Thread;
@@ -399,4 +402,39 @@ TEST(TlsConnect, CertificateIssuedByATrustedAuthorityPasses) {
             EXPECT_EQ(error.GetMessage(), "Invalid certificate");
         }
     }
+}
+
+// Bytes the session has decrypted but not handed out count as readable,
+// though the socket itself has nothing more.
+TEST(TlsConnect, DecryptedBytesNotYetReadCountAsReadable) {
+    const auto certificate = MakeCertificate("korvane.test", "DNS:korvane.test", -60, 3600);
+    TlsServer server(*certificate, false, true);
+    SSL_CTX* context = ClientContextTrusting(certificate.get());
+    CmStreamSocketClient client;
+    client.SetTLSContext(context);
+    SSL_CTX_free(context);
+    client.SetCertificateHostOverride("korvane.test");
+    CmStreamSocketConnection* connection = client.Connect(server.Port(), "127.0.0.1", CmTimeSpan(0, 0, 0, 5, 0), nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(connection->Write("ping", 4, 0), 4);
+    char buffer[4] = {};
+    int got = 0;
+    for (int i = 0; i < 50 && got == 0; ++i) {
+        bool readable = true, writable = false, failed = false;
+        connection->Wait(readable, writable, failed, CmTimeSpan(0, 0, 0, 0, 100));
+        if (readable) got = connection->Read(buffer, 2, 0);
+    }
+    ASSERT_EQ(std::string(buffer, got), "po");
+    // Readability alone: answered at once from the session, even with no time to wait.
+    bool readable = true, writable = false, failed = false;
+    connection->Wait(readable, writable, failed, CmTimeSpan());
+    EXPECT_TRUE(readable);
+    // With writability asked too, both come out.
+    readable = writable = true;
+    connection->Wait(readable, writable, failed, CmTimeSpan(0, 0, 0, 0, 100));
+    EXPECT_TRUE(readable);
+    EXPECT_TRUE(writable);
+    EXPECT_EQ(connection->Read(buffer, sizeof buffer, 0), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ng");
+    client.CloseConnection(connection);
 }
