@@ -301,6 +301,29 @@ TEST_F(StreamSocketTest, CancelEndsAWaitingConnect) {
     EXPECT_EQ(error.GetMessage(), "Operation has been canceled!");
 }
 
+// "localhost" gives several addresses: a cancel that throws while the first
+// is being tried ends the whole connect instead of moving to the next one.
+TEST_F(StreamSocketTest, ThrowingCancelEndsAConnectOverSeveralAddresses) {
+    TestListener server(AF_INET, 0);
+    ASSERT_TRUE(server.Ok());
+    server.Clog();
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    NmSocket::CmAddressList list;
+    ASSERT_EQ(NmSocket::GetAddressInfo("localhost", "80", hints, list), 0);
+    ASSERT_GE(list.Records().size(), 2u);
+    NmSocket::CmSocketCancelObjectOS throwing(true);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(100ms);
+        throwing.RequestCancel();
+    });
+    const CmSocketError error = Caught([&] { m_Client.Connect(server.Port(), "localhost", Ms(3000), &throwing); });
+    canceller.join();
+    EXPECT_EQ(error.GetCode(), 0);
+    EXPECT_EQ(error.GetMessage(), "Operation has been canceled!");
+    EXPECT_EQ(m_Client.GetConnectionCount(), 0u);
+}
+
 TEST(StreamSocketConnection, ArgumentAndStateErrors) {
     CmStreamSocketConnection closed;
     bool readable = true, writable = false, failed = false;

@@ -290,7 +290,8 @@ CmStreamSocketConnection* CmStreamSocketClient::Connect(unsigned short port, con
                 if (DoConnect(*records[i], local, host, span, cancel)) break;
                 if (cancel && cancel->IsCancelled()) return nullptr;
             } catch (...) {
-                if (i + 1 == records.size()) throw;
+                // A cancel that throws ends the connect, whichever address it met.
+                if (i + 1 == records.size() || (cancel && cancel->IsCancelled())) throw;
                 local.CloseSocket();
             }
         }
