@@ -118,6 +118,32 @@ TEST(SocketAddress, HostListLeavesTheStartCountAsItWas) {
     EXPECT_EQ(NmSocket::GetSocketStartCount(), before);
 }
 
+// Resolution keeps no shared result buffer: threads resolving different
+// addresses at once each get their own answer.
+TEST(SocketAddress, ConcurrentResolutionsKeepTheirOwnAnswers) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string host = "127.0." + std::to_string(t) + "." + std::to_string(i % 250 + 1);
+                const NmSocket::CmAddressList list =
+                    NmSocket::GetHostAddressList(host, static_cast<std::uint16_t>(1000 + t), SOCK_STREAM, AF_UNSPEC);
+                const auto records = list.Records();
+                char text[INET_ADDRSTRLEN] = "";
+                if (records.size() != 1 || records[0]->ai_family != AF_INET ||
+                    !inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(records[0]->ai_addr)->sin_addr, text,
+                               sizeof text) ||
+                    host != text || NmSocket::getPort(records[0]->ai_addr) != 1000 + t) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(SocketStartup, StopsAreCountedAgainstStarts) {
     const int before = NmSocket::GetSocketStartCount();
     NmSocket::InitializeSockets();
