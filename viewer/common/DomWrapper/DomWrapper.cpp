@@ -1,10 +1,12 @@
 #include "DomWrapper/DomWrapper.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 
+#include <climits>
 #include <mutex>
 
 namespace {
@@ -38,6 +40,28 @@ std::string FromXml(xmlChar* text) {
 }
 
 std::shared_ptr<_xmlDoc> Owned(xmlDocPtr doc) { return std::shared_ptr<_xmlDoc>(doc, [](xmlDocPtr d) { xmlFreeDoc(d); }); }
+
+// Set on a parser that met an entity declaration or an external DTD.
+int g_RefusedMark;
+
+// The parser stops at the first declaration of an entity (so no entity is
+// ever expanded) and at a document type naming an external DTD (so nothing
+// is fetched); the document is then refused.
+void StopAtEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    parser->_private = &g_RefusedMark;
+    xmlStopParser(parser);
+}
+
+void StopAtExternalSubset(void* context, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (externalId || systemId) {
+        parser->_private = &g_RefusedMark;
+        xmlStopParser(parser);
+        return;
+    }
+    xmlSAX2InternalSubset(context, name, externalId, systemId);
+}
 
 bool DeclaresEntitiesOrExternalDtd(xmlDocPtr doc) {
     const xmlDtdPtr dtd = doc->intSubset;
@@ -79,10 +103,23 @@ CmXmlDocument CmDomWrapperBase::LoadXml(const std::string& text) {
         SetErrorText("Failed to load MSXML2 Document 4.0");
         return {};
     }
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        xmlFreeParserCtxt(parser);
+        HandleParseError("The document is too large");
+        return {};
+    }
+    parser->sax->entityDecl = &StopAtEntity;
+    parser->sax->internalSubset = &StopAtExternalSubset;
     // No network, no DTD loading, no entity substitution; blank-only text
     // between elements is dropped, as the viewer's documents expect.
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr, nullptr, options);
+    if (parser->_private == &g_RefusedMark) {
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(parser);
+        HandleParseError("Documents that declare entities or an external DTD are not accepted");
+        return {};
+    }
     if (!doc) {
         const xmlError* error = xmlCtxtGetLastError(parser);
         HandleParseError(error && error->message ? Trimmed(error->message) : "The document could not be parsed");

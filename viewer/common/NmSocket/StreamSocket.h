@@ -53,6 +53,9 @@ struct CmTLSData {
 class CmStreamSocketConnection : public ImSocket, public NmCommon::ImInputOutputStream {
 public:
     CmStreamSocketConnection();
+    // The accepting side of a connection: adopts a descriptor from accept();
+    // a TLS session on it runs the server's handshake. Close() releases it.
+    explicit CmStreamSocketConnection(int acceptedSocket);
     // Copies every field, the descriptor included; never closes the socket
     // (the client does).
     CmStreamSocketConnection(const CmStreamSocketConnection&) = default;
@@ -76,9 +79,13 @@ public:
     void GetSocketDescriptors(std::list<std::int32_t>& descriptors) override;
 
     // Starts a TLS session on the connected socket and checks the peer;
-    // nothing happens without a context.
+    // nothing happens without a context. The accepting side with strict
+    // validity asks the peer for a certificate and refuses it without one.
     void InitializeSSL(ssl_ctx_st* context, const std::string& host, bool strictValidity, bool checkCommonName);
     bool HasTLSSession() const { return m_Session != nullptr; }
+    // Ends the TLS session and closes the socket, for a connection no client
+    // holds (the client closes its own through CloseConnection).
+    void Close();
 
 private:
     friend class CmStreamSocketClient;

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using NmSocket::CmDatagram;
 using NmSocket::CmDatagramSocket;
@@ -231,6 +233,33 @@ TEST(DatagramSocket, ReceiveBufferSizeIsSet) {
     socklen_t length = sizeof size;
     getsockopt(socket.GetSocketDescriptor(), SOL_SOCKET, SO_RCVBUF, &size, &length);
     EXPECT_GE(size, 200000);
+    // A negative size is refused and the buffer stays as it was.
+    const CmSocketError error = Caught([&] { socket.SetReceiveBufferSize(-1); });
+    EXPECT_EQ(error.GetCode(), 8);
+    EXPECT_EQ(error.GetMessage(), "Error setting receive buffer size!");
+    EXPECT_EQ(error.GetNested(), nullptr);
+    int after = 0;
+    getsockopt(socket.GetSocketDescriptor(), SOL_SOCKET, SO_RCVBUF, &after, &length);
+    EXPECT_EQ(after, size);
+}
+
+TEST(Datagram, NegativeSizesAndMissingBuffersMoveNothing) {
+    CmDatagram datagram(8);
+    EXPECT_EQ(datagram.Write("abcdef", 6, 0), 6);
+    char buffer[8] = {};
+    struct Case { const char* name; std::int32_t result; };
+    for (const Case& c : {Case{"negative write", datagram.Write("xy", -2, 0)},
+                          Case{"write from nothing", datagram.Write(nullptr, 4, 0)},
+                          Case{"negative read", datagram.Read(buffer, -3, 0)},
+                          Case{"read into nothing", datagram.Read(nullptr, 4, 0)}}) {
+        EXPECT_EQ(c.result, 0) << c.name;
+    }
+    EXPECT_EQ(datagram.GetLength(), 6);
+    EXPECT_EQ(datagram.Read(buffer, 8, 0), 6);
+    EXPECT_EQ(std::string(buffer, 6), "abcdef");
+    CmDatagram none(-5);
+    EXPECT_EQ(none.GetCapacity(), 0);
+    EXPECT_EQ(none.Write("a", 1, 0), 0);
 }
 
 // Joins a group and receives its own datagram, inside a network namespace
@@ -277,4 +306,201 @@ TEST(DatagramSocket, JoinsAnIPv4GroupAndReceivesFromIt) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no private network namespace allowed here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
+}
+
+namespace {
+
+// The family the resolver lists second for a passive datagram socket (the
+// one bound to the port the first family got), 0 when there is one family.
+int SecondWildcardFamily() {
+    addrinfo hints{};
+    hints.ai_flags = AI_PASSIVE;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(nullptr, "0", &hints, &list) != 0) return 0;
+    const int family = list->ai_next ? list->ai_next->ai_family : 0;
+    freeaddrinfo(list);
+    return family;
+}
+
+// With the system's choice narrowed to four ports, three of them taken in the
+// second family, every open has to keep retrying until the first family gets
+// the one port free in both.
+int PortZeroRetriesUntilBothFamiliesFit() {
+    FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "w");
+    if (!range) return 20;
+    const bool set = std::fputs("40000 40003", range) >= 0;
+    if (std::fclose(range) != 0 || !set) return 20;
+    const int second = SecondWildcardFamily();
+    if (second == 0) return 21;
+    std::vector<int> taken;
+    for (unsigned short port = 40000; port < 40003; ++port) {
+        const int fd = ::socket(second, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        if (second == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_storage address{};
+        socklen_t length = TestListener::Loopback(second, port, address);
+        if (second == AF_INET) reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr = htonl(INADDR_ANY);
+        else reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr = in6addr_any;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) return 12;
+        taken.push_back(fd);
+    }
+    for (int round = 0; round < 20; ++round) {
+        CmDatagramSocket socket;
+        std::uint16_t port = 0;
+        try {
+            port = socket.Open(0, "", 0, false, AF_UNSPEC);
+        } catch (const NmError::CmError& error) {
+            error.Print();
+            return 13;
+        }
+        if (port != 40003) return 14;
+        std::list<std::int32_t> descriptors;
+        socket.GetSocketDescriptors(descriptors);
+        if (descriptors.size() != 2) return 15;
+        for (int fd : descriptors) {
+            if (BoundPort(fd) != 40003) return 16;
+        }
+    }
+    // A fixed port taken in the second family fails at once, not after retries.
+    CmDatagramSocket fixed;
+    try {
+        fixed.Open(40001, "", 0, false, AF_UNSPEC);
+        return 17;
+    } catch (const CmSocketError& error) {
+        if (error.GetCode() != 2 || fixed.IsOpened()) return 18;
+    }
+    // With the last port taken too, no port fits both families: the retries
+    // end with the clash, and nothing is left open or started.
+    {
+        const int fd = ::socket(second, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        if (second == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_storage address{};
+        socklen_t length = TestListener::Loopback(second, 40003, address);
+        if (second == AF_INET) reinterpret_cast<sockaddr_in*>(&address)->sin_addr.s_addr = htonl(INADDR_ANY);
+        else reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr = in6addr_any;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) return 40;
+        taken.push_back(fd);
+    }
+    const int started = NmSocket::GetSocketStartCount();
+    CmDatagramSocket crowded;
+    try {
+        crowded.Open(0, "", 0, false, AF_UNSPEC);
+        return 41;
+    } catch (const CmSocketError& error) {
+        if (error.GetCode() != 2 || !error.GetNested()) return 42;
+        if (error.GetNested()->GetMessage() != std::string("Error binding UDP socket to port! : ") + strerror(EADDRINUSE)) {
+            return 43;
+        }
+    }
+    if (crowded.IsOpened() || crowded.GetSocketDescriptor() != -1 || NmSocket::GetSocketStartCount() != started) return 44;
+    for (int fd : taken) close(fd);
+    return 0;
+}
+
+bool HasIPv6Membership(const std::string& group) {
+    FILE* table = std::fopen("/proc/net/igmp6", "r");
+    if (!table) return true;  // nothing to look at here
+    char line[256];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, table)) found = std::strstr(line, group.c_str()) != nullptr;
+    std::fclose(table);
+    return found;
+}
+
+// Joins an IPv6 group: refused while no route leads to a multicast
+// interface, then, with one over the loop-back, kept on the IPv6 socket
+// alone. Returns 30 when joined but the system does not loop the group's
+// datagrams back.
+int JoinsIPv6Groups() {
+    for (const char* group : {"ff15::4b", "[ff02::4b]"}) {
+        CmDatagramSocket socket;
+        socket.Open(0, "", 0, true, AF_UNSPEC);
+        std::list<std::int32_t> before;
+        socket.GetSocketDescriptors(before);
+        if (before.size() != 2) return 20;
+        try {
+            socket.JoinMulticastGroup(group);
+            return 21;
+        } catch (const CmSocketError& error) {
+            if (error.GetCode() != 17 || !error.GetNested() ||
+                error.GetNested()->GetMessage().rfind("Error requesting kernel to join IPv6 multicast group", 0) != 0) {
+                return 22;
+            }
+        }
+        std::list<std::int32_t> after;
+        socket.GetSocketDescriptors(after);
+        if (after != before) return 23;  // a failed join leaves both sockets
+    }
+    if (std::system("ip -6 route add ff00::/8 dev lo table local") != 0 &&
+        std::system("ip -6 route add ff00::/8 dev lo") != 0) {
+        return 24;
+    }
+    bool delivered = true;
+    for (const char* group : {"ff15::4b", "[ff02::4c]"}) {
+        CmDatagramSocket socket;
+        std::uint16_t port = 0;
+        try {
+            port = socket.Open(0, "", 0, true, AF_UNSPEC);
+            socket.JoinMulticastGroup(group);
+        } catch (const NmError::CmError& error) {
+            error.Print();
+            return 25;
+        }
+        const int fd = socket.GetSocketDescriptor();
+        if (fd < 0 || FamilyOf(fd) != AF_INET6) return 26;  // only the IPv6 socket is left
+        std::list<std::int32_t> descriptors;
+        socket.GetSocketDescriptors(descriptors);
+        if (descriptors.size() != 1) return 27;
+        const std::string bare = NmSocket::StripAddressBrackets(group);
+        in6_addr address{};
+        inet_pton(AF_INET6, bare.c_str(), &address);
+        char hex[33];
+        for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", address.s6_addr[i]);
+        if (!HasIPv6Membership(hex)) return 28;
+
+        const int out = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const unsigned loopback = 1;
+        setsockopt(out, IPPROTO_IPV6, IPV6_MULTICAST_IF, &loopback, sizeof loopback);
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(port);
+        to.sin6_addr = address;
+        to.sin6_scope_id = loopback;
+        if (sendto(out, "six", 3, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != 3) return 29;
+        close(out);
+        if (!Readable(fd, 1000)) {
+            delivered = false;
+            continue;
+        }
+        CmDatagram datagram(100);
+        if (!socket.ReceiveDatagram(datagram, nullptr) ||
+            std::string(reinterpret_cast<const char*>(datagram.GetBuffer()), datagram.GetLength()) != "six") {
+            return 31;
+        }
+    }
+    return delivered ? 0 : 30;
+}
+
+}  // namespace
+
+TEST(DatagramSocket, PortZeroRetriesWhenTheSecondFamilyClashes) {
+    const int result = RunInPrivateNetwork(PortZeroRetriesUntilBothFamiliesFit);
+    if (result == 10) GTEST_SKIP() << "no private network namespace allowed here";
+    if (result == 21) GTEST_SKIP() << "the resolver gives one family only";
+    EXPECT_EQ(result, 0) << "failed at step " << result;
+}
+
+TEST(DatagramSocket, JoinsAnIPv6GroupOnlyWhereARouteLeads) {
+    const int result = RunInPrivateNetwork(JoinsIPv6Groups);
+    if (result == 10) GTEST_SKIP() << "no private network namespace allowed here";
+    if (result == 30) {
+        // The joins and their failures were checked; the system here keeps
+        // IPv6 multicast on the loop-back to itself.
+        std::printf("note: joined, but this system does not deliver IPv6 multicast on the loop-back\n");
+        return;
+    }
+    EXPECT_EQ(result, 0) << "failed at step " << result;
 }

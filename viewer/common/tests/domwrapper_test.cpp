@@ -1,7 +1,13 @@
 #include "DomWrapper/DomWrapper.h"
 
+#include <libxml/xmlIO.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
 
 using testing::HasSubstr;
 
@@ -13,6 +19,16 @@ const char* const kCameras =
     "  <camera id=\"1\" name=\"Einfahrt S\xC3\xBC" "d\"><title>Tor \xE2\x82\xAC</title></camera>\n"
     "  <camera id=\"2\"><title>Hof</title><ptz/></camera>\n"
     "</response>\n";
+
+// Records every resource the parser tries to open, and opens none.
+std::vector<std::string> g_Opened;
+int RecordOpen(const char* uri) {
+    g_Opened.push_back(uri ? uri : "");
+    return 1;
+}
+void* OpenNothing(const char*) { return nullptr; }
+int ReadNothing(void*, char*, int) { return -1; }
+int CloseNothing(void*) { return 0; }
 
 }  // namespace
 
@@ -120,4 +136,62 @@ TEST(DomWrapper, NodesKeepTheirDocumentAlive) {
         title = dom.SelectNode(doc, "//camera[@id='2']/title", 0);
     }
     EXPECT_EQ(dom.GetNodeText(title), "Hof");
+}
+
+TEST(DomWrapper, EntityPayloadsAreRefusedWithoutOpeningAnyFile) {
+    char path[] = "/tmp/domwrapper_secret_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "SECRET", 6), 6);
+    close(fd);
+    const std::string file = std::string("file://") + path;
+    ASSERT_GE(xmlRegisterInputCallbacks(&RecordOpen, &OpenNothing, &ReadNothing, &CloseNothing), 0);
+    g_Opened.clear();
+    std::string laughs = "<!DOCTYPE r [<!ENTITY a0 \"laugh\">";
+    for (int i = 1; i < 30; ++i) {
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) laughs += "&a" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><r>&a29;</r>";
+    CmDomWrapperBase dom;
+    for (const std::string& text : std::vector<std::string>{
+             laughs,
+             "<!DOCTYPE r [<!ENTITY s SYSTEM \"" + file + "\">]><r>&s;</r>",
+             "<!DOCTYPE r [<!ENTITY s SYSTEM \"" + std::string(path) + "\">]><r a=\"&s;\">&s;</r>",
+             "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + file + "\"> %p;]><r/>",
+             "<!DOCTYPE r SYSTEM \"" + file + "\"><r/>",
+             "<!DOCTYPE r PUBLIC \"-//x//y\" \"" + file + "\"><r/>",
+             "<r>&s;</r>",
+         }) {
+        dom.SetErrorText("");
+        const CmXmlDocument doc = dom.LoadXml(text);
+        EXPECT_FALSE(doc) << text << " gave " << dom.GetNodeXml(doc);
+        EXPECT_FALSE(dom.GetErrorText().empty()) << text;
+    }
+    xmlPopInputCallbacks();
+    std::remove(path);
+    EXPECT_THAT(g_Opened, testing::IsEmpty());
+}
+
+TEST(DomWrapper, DocumentsRoundTripAndStayUtf8) {
+    struct Case { const char* text; const char* xpath; const char* value; };
+    for (const Case& c : {
+             Case{"<r><a id=\"1\">x &amp; &lt;y&gt;</a><b/></r>", "/r/a", "x & <y>"},
+             Case{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>S\xFC" "d</r>", "/r", "S\xC3\xBC" "d"},
+             Case{"<r><![CDATA[<not markup> & ]]></r>", "/r", "<not markup> & "},
+             Case{"<?pi data?><!-- note --><r t=\"\xE2\x82\xAC\">&#x20AC;&#65;</r>", "/r", "\xE2\x82\xAC" "A"},
+             Case{"<n:r xmlns:n=\"urn:k\"><n:c>1</n:c></n:r>", "/*/*", "1"},
+             Case{"<!DOCTYPE r><r>\n  <a>  spaced  </a>\n</r>", "/r/a", "  spaced  "},
+         }) {
+        CmDomWrapperBase dom;
+        const CmXmlDocument doc = dom.LoadXml(c.text);
+        ASSERT_TRUE(doc) << c.text << ": " << dom.GetErrorText();
+        EXPECT_EQ(dom.GetNodeText(dom.SelectNode(doc, c.xpath, 0)), c.value) << c.text;
+        const std::string first = dom.GetNodeXmlUtf8(doc);
+        const CmXmlDocument again = dom.LoadXml(first);
+        ASSERT_TRUE(again) << first << ": " << dom.GetErrorText();
+        EXPECT_EQ(dom.GetNodeXmlUtf8(again), first) << c.text;
+        EXPECT_EQ(dom.GetNodeText(dom.SelectNode(again, c.xpath, 0)), c.value) << first;
+    }
 }

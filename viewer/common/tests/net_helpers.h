@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,4 +82,26 @@ private:
 inline unsigned short ClosedPort(int family = AF_INET) {
     TestListener listener(family);
     return listener.Port();
+}
+
+#include <sched.h>
+#include <sys/wait.h>
+
+#include <functional>
+
+// Runs a check in a child process inside a network namespace of its own
+// (with a mount namespace too when asked), so that routes, port ranges and
+// host files can be set without touching the machine. The check returns 0 or
+// the number of the step that failed; 10 means no namespace is allowed here.
+inline int RunInPrivateNetwork(const std::function<int()>& check, bool withMounts = false) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (unshare(CLONE_NEWNET | (withMounts ? CLONE_NEWNS : 0)) != 0) _exit(10);
+        if (std::system("ip link set lo up") != 0) _exit(11);
+        _exit(check());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }

@@ -5,6 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <thread>
@@ -111,6 +116,32 @@ TEST(SocketAddress, HostListLeavesTheStartCountAsItWas) {
         [] { NmSocket::GetHostAddressList("127.0.0.1", 80, 12345 /* no such socket type */, AF_INET); });
     EXPECT_EQ(error.GetMessage(), "Error getting host address list from host name and port number!");
     EXPECT_EQ(NmSocket::GetSocketStartCount(), before);
+}
+
+// Resolution keeps no shared result buffer: threads resolving different
+// addresses at once each get their own answer.
+TEST(SocketAddress, ConcurrentResolutionsKeepTheirOwnAnswers) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string host = "127.0." + std::to_string(t) + "." + std::to_string(i % 250 + 1);
+                const NmSocket::CmAddressList list =
+                    NmSocket::GetHostAddressList(host, static_cast<std::uint16_t>(1000 + t), SOCK_STREAM, AF_UNSPEC);
+                const auto records = list.Records();
+                char text[INET_ADDRSTRLEN] = "";
+                if (records.size() != 1 || records[0]->ai_family != AF_INET ||
+                    !inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(records[0]->ai_addr)->sin_addr, text,
+                               sizeof text) ||
+                    host != text || NmSocket::getPort(records[0]->ai_addr) != 1000 + t) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(SocketStartup, StopsAreCountedAgainstStarts) {
@@ -296,6 +327,29 @@ TEST_F(StreamSocketTest, CancelEndsAWaitingConnect) {
     EXPECT_EQ(error.GetMessage(), "Operation has been canceled!");
 }
 
+// "localhost" gives several addresses: a cancel that throws while the first
+// is being tried ends the whole connect instead of moving to the next one.
+TEST_F(StreamSocketTest, ThrowingCancelEndsAConnectOverSeveralAddresses) {
+    TestListener server(AF_INET, 0);
+    ASSERT_TRUE(server.Ok());
+    server.Clog();
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    NmSocket::CmAddressList list;
+    ASSERT_EQ(NmSocket::GetAddressInfo("localhost", "80", hints, list), 0);
+    ASSERT_GE(list.Records().size(), 2u);
+    NmSocket::CmSocketCancelObjectOS throwing(true);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(100ms);
+        throwing.RequestCancel();
+    });
+    const CmSocketError error = Caught([&] { m_Client.Connect(server.Port(), "localhost", Ms(3000), &throwing); });
+    canceller.join();
+    EXPECT_EQ(error.GetCode(), 0);
+    EXPECT_EQ(error.GetMessage(), "Operation has been canceled!");
+    EXPECT_EQ(m_Client.GetConnectionCount(), 0u);
+}
+
 TEST(StreamSocketConnection, ArgumentAndStateErrors) {
     CmStreamSocketConnection closed;
     bool readable = true, writable = false, failed = false;
@@ -331,4 +385,193 @@ TEST(StreamSocketConnection, ArgumentAndStateErrors) {
     client.Close();
     EXPECT_EQ(client.GetConnectionCount(), 0u);
     EXPECT_FALSE(client.IsOpened());
+}
+
+TEST_F(StreamSocketTest, EmptyReadsAreNoDisconnectAndBadSizesAreRefused) {
+    TestListener server;
+    ASSERT_TRUE(server.Ok());
+    CmStreamSocketConnection* connection = m_Client.Connect(server.Port(), "127.0.0.1", Ms(2000), nullptr);
+    ASSERT_NE(connection, nullptr);
+    const int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    char buffer[16];
+    // Nothing asked: nothing read, nothing sent, and the connection lives on.
+    EXPECT_EQ(connection->Read(buffer, 0, 0), 0);
+    EXPECT_EQ(connection->Read(nullptr, 0, 2), 0);
+    EXPECT_EQ(connection->Write(buffer, 0, 0), 0);
+    struct Case { const char* name; std::function<void()> call; int code; };
+    for (const Case& c : {Case{"negative read", [&] { connection->Read(buffer, -1, 0); }, 12},
+                          Case{"read into nothing", [&] { connection->Read(nullptr, 4, 0); }, 12},
+                          Case{"negative write", [&] { connection->Write(buffer, -5, 0); }, 13},
+                          Case{"write from nothing", [&] { connection->Write(nullptr, 4, 0); }, 13}}) {
+        const CmSocketError error = Caught([&] { c.call(); });
+        EXPECT_EQ(error.GetCode(), c.code) << c.name;
+        auto* cause = dynamic_cast<const NmError::CmIntegrityError*>(error.GetNested());
+        ASSERT_NE(cause, nullptr) << c.name;
+        EXPECT_EQ(cause->GetErrorCode(), 2) << c.name;
+    }
+    EXPECT_EQ(connection->GetMode(), 1);
+    ASSERT_EQ(send(peer, "still", 5, 0), 5);
+    EXPECT_EQ(connection->Read(buffer, sizeof buffer, 0), 5);
+    EXPECT_EQ(std::string(buffer, 5), "still");
+    close(peer);
+}
+
+// The image-server client's reader: waits of 20 ms for readability, then
+// reads at most the free part of a 30,000-byte buffer, mode 0, while another
+// thread writes on the same connection.
+TEST_F(StreamSocketTest, ReaderWithShortWaitsGetsAStreamIntactAlongsideAWriter) {
+    TestListener server;
+    ASSERT_TRUE(server.Ok());
+    CmStreamSocketConnection* connection = m_Client.Connect(server.Port(), "127.0.0.1", Ms(2000), nullptr);
+    ASSERT_NE(connection, nullptr);
+    const int peer = server.Accept();
+    ASSERT_GE(peer, 0);
+    std::string sent(250000, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 131 + i / 251);
+    std::thread serverSide([&] {
+        for (std::size_t at = 0; at < sent.size();) {
+            const std::size_t piece = std::min<std::size_t>(7001 + at % 5000, sent.size() - at);
+            const ssize_t n = send(peer, sent.data() + at, piece, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += static_cast<std::size_t>(n);
+            if (at % 3 == 0) std::this_thread::sleep_for(1ms);
+        }
+        // Drains what the client's writer sends, then closes.
+        char sink[4096];
+        std::size_t drained = 0;
+        while (drained < 100 * 1000) {
+            const ssize_t n = recv(peer, sink, sizeof sink, 0);
+            if (n <= 0) break;
+            drained += static_cast<std::size_t>(n);
+        }
+        shutdown(peer, SHUT_RDWR);
+    });
+    std::thread writer([&] {
+        const std::string request(1000, 'w');
+        for (int i = 0; i < 100; ++i) {
+            for (std::size_t at = 0; at < request.size();) at += connection->Write(request.data() + at, int(request.size() - at), 0);
+        }
+    });
+    std::string received;
+    std::vector<char> buffer(30000);
+    int used = 0;
+    int waits = 0;
+    try {
+        while (waits < 2000) {
+            bool readable = true, writable = false, failed = false;
+            connection->Wait(readable, writable, failed, Ms(20));
+            ++waits;
+            if (!readable) continue;
+            const std::int32_t got = connection->Read(buffer.data() + used, 30000 - used, 0);
+            EXPECT_GT(got, 0);  // readable, so there is data or the peer has closed
+            used += got;
+            if (used > 20000) {  // the consumer takes the buffer's content
+                received.append(buffer.data(), used);
+                used = 0;
+            }
+        }
+    } catch (const CmSocketError& error) {
+        EXPECT_EQ(error.GetCode(), 12);
+        ASSERT_NE(error.GetNested(), nullptr);
+        EXPECT_EQ(error.GetNested()->GetMessage(), "Disconnected by other end!");
+    }
+    received.append(buffer.data(), used);
+    writer.join();
+    serverSide.join();
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    close(peer);
+}
+
+namespace {
+
+// Inside a namespace whose host file names localhost for both loop-backs:
+// the list holds the system's answer, then IPv4, then IPv6, and a server on
+// either loop-back alone is reached through "localhost".
+int LocalhostWithBothLoopbacks() {
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 20;
+    char path[] = "/tmp/socket_test_hosts_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return 21;
+    const std::string hosts = "127.0.0.1 localhost\n::1 localhost\n";
+    const bool written = write(fd, hosts.data(), hosts.size()) == static_cast<ssize_t>(hosts.size());
+    close(fd);
+    const bool mounted = written && mount(path, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
+    unlink(path);
+    if (!mounted) return 22;
+
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    NmSocket::CmAddressList list;
+    if (NmSocket::GetAddressInfo("localhost", "80", hints, list) != 0) return 23;
+    std::vector<int> expected = SystemFamilies("localhost", AF_UNSPEC);
+    for (int family : SystemFamilies("localhost", AF_INET)) expected.push_back(family);
+    const std::vector<int> six = SystemFamilies("localhost", AF_INET6);
+    if (six != std::vector<int>{AF_INET6}) return 24;
+    expected.push_back(AF_INET6);
+    if (Families(list) != expected) return 25;
+    const addrinfo* last = list.Records().back();
+    if (!IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6*>(last->ai_addr)->sin6_addr)) return 26;
+
+    for (int family : {AF_INET6, AF_INET}) {
+        TestListener server(family);
+        if (!server.Ok()) return 27;
+        CmStreamSocketClient client;
+        CmStreamSocketConnection* connection = nullptr;
+        try {
+            connection = client.Connect(server.Port(), "localhost", Ms(2000), nullptr);
+        } catch (const NmError::CmError& error) {
+            error.Print();
+            return 28;
+        }
+        if (!connection) return 29;
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        getpeername(connection->GetSocketDescriptor(), reinterpret_cast<sockaddr*>(&peer), &length);
+        if (peer.ss_family != family) return 30;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(SocketAddress, LocalhostTriesBothLoopbacksWhereTheHostFileNamesThem) {
+    const int result = RunInPrivateNetwork(LocalhostWithBothLoopbacks, true);
+    if (result == 10) GTEST_SKIP() << "no private namespaces allowed here";
+    EXPECT_EQ(result, 0) << "failed at step " << result;
+}
+
+namespace {
+void IgnoreSignal(int) {}
+}  // namespace
+
+// Signals that interrupt a wait do not start its time-out again: a wait of
+// 100 ms under a signal every 10 ms still ends long before the signals do.
+TEST_F(StreamSocketTest, WaitEndsOnTimeUnderSignals) {
+    TestListener server;
+    ASSERT_TRUE(server.Ok());
+    CmStreamSocketConnection* connection = m_Client.Connect(server.Port(), "127.0.0.1", Ms(2000), nullptr);
+    ASSERT_NE(connection, nullptr);
+    struct sigaction action{}, old{};
+    action.sa_handler = &IgnoreSignal;  // no SA_RESTART: poll sees EINTR
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+    const pthread_t waiter = pthread_self();
+    std::atomic<bool> waited{false};
+    std::atomic<int> sent{0};
+    std::thread signaller([&] {
+        while (!waited && sent < 500) {  // 5 s of signals at most
+            pthread_kill(waiter, SIGUSR1);
+            ++sent;
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    bool readable = true, writable = false, failed = false;
+    connection->Wait(readable, writable, failed, Ms(100));
+    waited = true;
+    signaller.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_FALSE(readable);
+    EXPECT_LT(sent.load(), 500) << "the wait lasted as long as the signals";
 }

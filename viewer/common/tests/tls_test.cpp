@@ -31,7 +31,8 @@ struct Certificate {
 
 // A self-signed certificate made here, so the test needs no files.
 std::unique_ptr<Certificate> MakeCertificate(const char* commonName, const char* altNames, long notBefore,
-                                             long notAfter) {
+                                             long notAfter, const Certificate* issuer = nullptr,
+                                             bool authority = false) {
     auto c = std::make_unique<Certificate>();
     c->key = EVP_EC_gen("P-256");
     c->cert = X509_new();
@@ -43,24 +44,36 @@ std::unique_ptr<Certificate> MakeCertificate(const char* commonName, const char*
     X509_set_pubkey(c->cert, c->key);
     X509_NAME* name = X509_get_subject_name(c->cert);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509_set_issuer_name(c->cert, name);
-    if (altNames) {
+    X509_set_issuer_name(c->cert, issuer ? X509_get_subject_name(issuer->cert) : name);
+    if (authority) {
         X509V3_CTX context;
         X509V3_set_ctx_nodb(&context);
         X509V3_set_ctx(&context, c->cert, c->cert, nullptr, nullptr, 0);
+        for (const auto& [nid, value] : {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+                                         std::pair{NID_key_usage, "critical,keyCertSign,cRLSign"}}) {
+            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+            X509_add_ext(c->cert, extension, -1);
+            X509_EXTENSION_free(extension);
+        }
+    }
+    if (altNames) {
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, issuer ? issuer->cert : c->cert, c->cert, nullptr, nullptr, 0);
         X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, altNames);
         X509_add_ext(c->cert, extension, -1);
         X509_EXTENSION_free(extension);
     }
-    X509_sign(c->cert, c->key, EVP_sha256());
+    X509_sign(c->cert, issuer ? issuer->key : c->key, EVP_sha256());
     return c;
 }
 
 // A TLS server for one connection on the IPv4 loop-back: answers "pong" to "ping".
 class TlsServer {
 public:
-    explicit TlsServer(const Certificate& certificate, bool hangUpAfterHandshake = false)
-        : m_HangUp(hangUpAfterHandshake) {
+    // Quiet: after "pong" it sends nothing more until the client has closed.
+    explicit TlsServer(const Certificate& certificate, bool hangUpAfterHandshake = false, bool quiet = false)
+        : m_HangUp(hangUpAfterHandshake), m_Quiet(quiet) {
         m_Context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_Context, certificate.cert);
         SSL_CTX_use_PrivateKey(m_Context, certificate.key);
@@ -92,6 +105,7 @@ private:
             char buffer[16];
             const int got = SSL_read(session, buffer, sizeof buffer);
             if (got == 4 && std::string(buffer, 4) == "ping") SSL_write(session, "pong", 4);
+            if (m_Quiet) SSL_read(session, buffer, sizeof buffer);
             SSL_shutdown(session);
         }
         SSL_free(session);
@@ -99,6 +113,7 @@ private:
     }
 
     bool m_HangUp;
+    bool m_Quiet;
     TestListener m_Listener;
     SSL_CTX* m_Context = nullptr;
     std::thread m_Thread;
@@ -225,5 +240,201 @@ TEST(TlsConnect, WritingToAPeerThatHungUpIsAnErrorNotTheEndOfTheProcess) {
         }
     }
     EXPECT_TRUE(failed);
+    client.CloseConnection(connection);
+}
+
+// A peer that answers the client's hello with the start of one large record
+// and then a byte at a time: every handshake step wants more to read, so the
+// handshake never finishes within its retries and must fail.
+TEST(TlsConnect, HandshakeThatNeverFinishesFails) {
+    TestListener server;
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        const int fd = server.Accept();
+        if (fd < 0) return;
+        char hello[4096];
+        timeval limit{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        recv(fd, hello, sizeof hello, 0);
+        const unsigned char header[] = {0x16, 0x03, 0x03, 0x40, 0x00};  // handshake record of 16 kB
+        send(fd, header, sizeof header, MSG_NOSIGNAL);
+        for (int i = 0; i < 200 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const char zero = 0;
+            if (send(fd, &zero, 1, MSG_NOSIGNAL) != 1) break;
+        }
+        close(fd);
+    });
+    SSL_CTX* context = ClientContextTrusting(nullptr);
+    CmStreamSocketClient client;
+    client.SetTLSContext(context);
+    SSL_CTX_free(context);
+    try {
+        client.Connect(server.Port(), "127.0.0.1", CmTimeSpan(0, 0, 0, 5, 0), nullptr);
+        ADD_FAILURE() << "connected";
+    } catch (const CmSocketError& error) {
+        EXPECT_EQ(error.GetCode(), 22);
+        EXPECT_THAT(error.GetMessage(), testing::StartsWith("SSL handshake failed! '" + std::to_string(SSL_ERROR_WANT_READ) + "'"));
+    }
+    done = true;
+    peer.join();
+    EXPECT_EQ(client.GetConnectionCount(), 0u);
+}
+
+namespace {
+
+struct AcceptCase {
+    const char* name;
+    bool strict;
+    bool clientCertificate;
+    bool trusted;
+    bool accepted;
+};
+
+class TlsAccept : public testing::TestWithParam<AcceptCase> {};
+
+// A plain OpenSSL client: shows a certificate when given one, sends "hello"
+// and waits for the answer or the end.
+void RunClient(unsigned short port, const Certificate* certificate, std::string& answer) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = TestListener::Loopback(AF_INET, port, address);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return;
+    }
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (certificate) {
+        SSL_CTX_use_certificate(context, certificate->cert);
+        SSL_CTX_use_PrivateKey(context, certificate->key);
+    }
+    SSL* session = SSL_new(context);
+    SSL_set_fd(session, fd);
+    if (SSL_connect(session) == 1 && SSL_write(session, "hello", 5) == 5) {
+        char buffer[16];
+        const int got = SSL_read(session, buffer, sizeof buffer);
+        if (got > 0) answer.assign(buffer, static_cast<std::size_t>(got));
+    }
+    SSL_free(session);
+    SSL_CTX_free(context);
+    close(fd);
+}
+
+}  // namespace
+
+TEST_P(TlsAccept, StrictServerTakesOnlyPeersWithATrustedCertificate) {
+    const AcceptCase& c = GetParam();
+    const auto serverCertificate = MakeCertificate("server.test", "DNS:server.test", -60, 3600);
+    const auto clientCertificate = MakeCertificate("camera.test", "DNS:camera.test", -60, 3600);
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate(context, serverCertificate->cert);
+    SSL_CTX_use_PrivateKey(context, serverCertificate->key);
+    if (c.trusted) X509_STORE_add_cert(SSL_CTX_get_cert_store(context), clientCertificate->cert);
+
+    TestListener listener;
+    ASSERT_TRUE(listener.Ok());
+    std::string answer;
+    std::thread peer([&] { RunClient(listener.Port(), c.clientCertificate ? clientCertificate.get() : nullptr, answer); });
+    const int fd = listener.Accept();
+    ASSERT_GE(fd, 0);
+    CmStreamSocketConnection connection(fd);
+    try {
+        connection.InitializeSSL(context, "", c.strict, true);
+        EXPECT_TRUE(c.accepted) << c.name << ": accepted";
+        char buffer[16];
+        int got = 0;
+        for (int i = 0; i < 50 && got == 0; ++i) {
+            bool readable = true, writable = false, failed = false;
+            connection.Wait(readable, writable, failed, CmTimeSpan(0, 0, 0, 0, 100));
+            if (readable) got = connection.Read(buffer, sizeof buffer, 0);
+        }
+        EXPECT_EQ(std::string(buffer, got), "hello") << c.name;
+        EXPECT_EQ(connection.Write("welcome", 7, 0), 7);
+    } catch (const CmSocketError& error) {
+        EXPECT_FALSE(c.accepted) << c.name << ": " << error.GetDescription();
+        EXPECT_EQ(error.GetCode(), 22) << error.GetDescription();
+    }
+    connection.Close();
+    peer.join();
+    EXPECT_EQ(connection.GetSocketDescriptor(), -1);
+    EXPECT_EQ(answer, c.accepted ? "welcome" : "") << c.name;
+    SSL_CTX_free(context);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TlsAccept,
+    testing::Values(AcceptCase{"StrictWithoutCertificate", true, false, false, false},
+                    AcceptCase{"StrictWithUntrustedCertificate", true, true, false, false},
+                    AcceptCase{"StrictWithTrustedCertificate", true, true, true, true},
+                    AcceptCase{"RelaxedWithoutCertificate", false, false, false, true}),
+    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+
+// A server certificate issued by an authority: trusting the authority is
+// enough; trusting another one is not.
+TEST(TlsConnect, CertificateIssuedByATrustedAuthorityPasses) {
+    const auto authority = MakeCertificate("Korvane Test Authority", nullptr, -60, 7200, nullptr, true);
+    const auto stranger = MakeCertificate("Other Authority", nullptr, -60, 7200, nullptr, true);
+    const auto certificate = MakeCertificate("server", "DNS:korvane.test", -60, 3600, authority.get());
+    for (const Certificate* trusted : {authority.get(), stranger.get()}) {
+        TlsServer server(*certificate);
+        SSL_CTX* context = ClientContextTrusting(trusted);
+        CmStreamSocketClient client;
+        client.SetTLSContext(context);
+        SSL_CTX_free(context);
+        client.SetCertificateHostOverride("korvane.test");
+        const bool expected = trusted == authority.get();
+        try {
+            CmStreamSocketConnection* connection =
+                client.Connect(server.Port(), "127.0.0.1", CmTimeSpan(0, 0, 0, 5, 0), nullptr);
+            EXPECT_TRUE(expected) << "accepted under a stranger";
+            ASSERT_NE(connection, nullptr);
+            EXPECT_EQ(connection->Write("ping", 4, 0), 4);
+            client.CloseConnection(connection);
+        } catch (const CmSocketError& error) {
+            EXPECT_FALSE(expected) << error.GetDescription();
+            EXPECT_EQ(error.GetMessage(), "Invalid certificate");
+        }
+    }
+}
+
+// Bytes the session has decrypted but not handed out count as readable,
+// though the socket itself has nothing more.
+TEST(TlsConnect, DecryptedBytesNotYetReadCountAsReadable) {
+    const auto certificate = MakeCertificate("korvane.test", "DNS:korvane.test", -60, 3600);
+    TlsServer server(*certificate, false, true);
+    SSL_CTX* context = ClientContextTrusting(certificate.get());
+    CmStreamSocketClient client;
+    client.SetTLSContext(context);
+    SSL_CTX_free(context);
+    client.SetCertificateHostOverride("korvane.test");
+    CmStreamSocketConnection* connection = client.Connect(server.Port(), "127.0.0.1", CmTimeSpan(0, 0, 0, 5, 0), nullptr);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(connection->Write("ping", 4, 0), 4);
+    char buffer[4] = {};
+    int got = 0;
+    for (int i = 0; i < 50 && got == 0; ++i) {
+        bool readable = true, writable = false, failed = false;
+        connection->Wait(readable, writable, failed, CmTimeSpan(0, 0, 0, 0, 100));
+        if (readable) got = connection->Read(buffer, 2, 0);
+    }
+    ASSERT_EQ(std::string(buffer, got), "po");
+    // Readability alone: answered at once from the session, even with no time to wait.
+    bool readable = true, writable = false, failed = false;
+    connection->Wait(readable, writable, failed, CmTimeSpan());
+    EXPECT_TRUE(readable);
+    // With writability asked too, both come out.
+    readable = writable = true;
+    connection->Wait(readable, writable, failed, CmTimeSpan(0, 0, 0, 0, 100));
+    EXPECT_TRUE(readable);
+    EXPECT_TRUE(writable);
+    EXPECT_EQ(connection->Read(buffer, sizeof buffer, 0), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ng");
     client.CloseConnection(connection);
 }

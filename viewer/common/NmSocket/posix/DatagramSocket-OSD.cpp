@@ -19,6 +19,7 @@ namespace NmSocket {
 CmDatagram::CmDatagram(int capacity) : m_Buffer(static_cast<std::size_t>(std::max(capacity, 0))) {}
 
 std::int32_t CmDatagram::Read(void* buffer, int size, int) {
+    if (!buffer) return 0;
     const std::int32_t count = std::max(0, std::min(size, m_Length - m_ReadPosition));
     if (count > 0) std::memcpy(buffer, m_Buffer.data() + m_ReadPosition, static_cast<std::size_t>(count));
     m_ReadPosition += count;
@@ -26,6 +27,7 @@ std::int32_t CmDatagram::Read(void* buffer, int size, int) {
 }
 
 std::int32_t CmDatagram::Write(const void* data, int size, int) {
+    if (!data) return 0;
     const std::int32_t count = std::max(0, std::min(size, GetCapacity() - m_WritePosition));
     if (count > 0) std::memcpy(m_Buffer.data() + m_WritePosition, data, static_cast<std::size_t>(count));
     m_WritePosition += count;
@@ -234,7 +236,8 @@ void CmDatagramSocket::ApplyFilter(const std::string& host, std::uint16_t port) 
 
 void CmDatagramSocket::SetReceiveBufferSize(int size) {
     for (int fd : m_Sockets) {
-        if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
+        // The system would take a negative size as its smallest buffer and drop datagrams.
+        if (fd >= 0 && (size < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0)) {
             throw CmSocketError(NM_LOCATION("NmSocket::CmDatagramSocket::SetReceiveBufferSize"),
                                 "Error setting receive buffer size!", 8);
         }

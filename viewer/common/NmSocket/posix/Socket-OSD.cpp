@@ -77,6 +77,20 @@ bool CmSocketCancelObjectOS::HandleCancelSignal() {
 
 CmStreamSocketConnection::CmStreamSocketConnection() = default;
 
+CmStreamSocketConnection::CmStreamSocketConnection(int acceptedSocket) : m_Socket(acceptedSocket) {
+    m_PeerLength = sizeof m_PeerAddress;
+    if (acceptedSocket < 0 || getpeername(acceptedSocket, reinterpret_cast<sockaddr*>(&m_PeerAddress), &m_PeerLength) != 0) {
+        m_PeerLength = 0;
+    }
+    const int flags = acceptedSocket >= 0 ? fcntl(acceptedSocket, F_GETFL) : -1;
+    m_Mode = flags >= 0 && (flags & O_NONBLOCK) ? kNonBlocking : kBlocking;
+}
+
+void CmStreamSocketConnection::Close() {
+    EndTLSSession();
+    CloseSocket();
+}
+
 void CmStreamSocketConnection::GetSocketDescriptors(std::list<std::int32_t>& descriptors) {
     descriptors.clear();
     if (m_Socket >= 0) descriptors.push_back(m_Socket);
@@ -276,7 +290,8 @@ CmStreamSocketConnection* CmStreamSocketClient::Connect(unsigned short port, con
                 if (DoConnect(*records[i], local, host, span, cancel)) break;
                 if (cancel && cancel->IsCancelled()) return nullptr;
             } catch (...) {
-                if (i + 1 == records.size()) throw;
+                // A cancel that throws ends the connect, whichever address it met.
+                if (i + 1 == records.size() || (cancel && cancel->IsCancelled())) throw;
                 local.CloseSocket();
             }
         }
@@ -405,11 +420,15 @@ void CmStreamSocketConnection::Wait(bool& readable, bool& writable, bool& failed
         if (wantRead && !buffered) fd.events |= POLLIN;
         if (wantWrite) fd.events |= POLLOUT;
         if (wantFailure) fd.events |= POLLPRI;
-        const int ms = TimeoutMilliseconds(timeout);
+        const int ms = buffered ? 0 : TimeoutMilliseconds(timeout);
+        // A signal does not restart the wait from the beginning.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         int ready;
-        do {
-            ready = poll(&fd, 1, buffered ? 0 : ms);
-        } while (ready < 0 && errno == EINTR);
+        int left = ms;
+        while ((ready = poll(&fd, 1, left)) < 0 && errno == EINTR) {
+            const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            left = rest > 0 ? static_cast<int>(rest) : 0;
+        }
         if (ready < 0) throw NmError::CmSystemError(location, "Error waiting for socket file descriptors to change status!");
         // A closed or failed connection counts as readable (the read reports
         // it) and writable, as with select.

@@ -78,6 +78,9 @@ void CmStreamSocketConnection::InitializeSSL(ssl_ctx_st* context, const std::str
     m_ExpectedHost = host;
     m_StrictValidity = strictValidity;
     m_CheckCommonName = checkCommonName;
+    // A server that does not ask would take any peer: in strict mode the
+    // peer must show a certificate that verifies.
+    if (m_Accepted && m_StrictValidity) SSL_set_verify(m_Session, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     SetMode(kNonBlocking);
     SSL_set_fd(m_Session, m_Socket);
     if (!m_Accepted && !host.empty() && !IsAddressLiteral(host)) SSL_set_tlsext_host_name(m_Session, host.c_str());
@@ -110,6 +113,12 @@ void CmStreamSocketConnection::InitializeSSL(ssl_ctx_st* context, const std::str
         if (openssl.Post_connection_check(m_Session, expected, m_StrictValidity, m_CheckCommonName) != X509_V_OK) {
             throw CmSocketError(location, "Invalid certificate", 22);
         }
+    }
+    if (m_Accepted && m_StrictValidity) {
+        X509* certificate = SSL_get1_peer_certificate(m_Session);
+        const bool verified = certificate && SSL_get_verify_result(m_Session) == X509_V_OK;
+        X509_free(certificate);
+        if (!verified) throw CmSocketError(location, "Invalid certificate", 22);
     }
     if (X509* certificate = SSL_get1_peer_certificate(m_Session)) {
         char* subject = X509_NAME_oneline(X509_get_subject_name(certificate), nullptr, 0);
