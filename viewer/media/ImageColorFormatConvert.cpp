@@ -2,6 +2,9 @@
 
 #include "media/ImageBufferHelpers.h"
 #include "media/ImagePrimitives.h"
+#include "media/ReferenceCountingImageAllocator.h"
+
+#include <typeinfo>
 
 namespace NmMediaProcessing {
 
@@ -51,9 +54,19 @@ void CmImageColorFormatConvert::Execute(const CmImage& source, CmImage& destinat
         Execute(packed, destination);
         return;
     }
+    // The destination lends its buffers, so converting frame after frame
+    // into one image allocates once; they go back to it on failure.
     CmImage result;
-    result.Allocate(source.GetWidth(), source.GetHeight(), m_TargetFormat, m_Alignment);
-    ConvertPixels(source, result);
+    const bool lent = typeid(destination.RawAllocator()) == typeid(CmReferenceCountingImageAllocator) &&
+                      typeid(result.RawAllocator()) == typeid(CmReferenceCountingImageAllocator);
+    if (lent) result.RawAllocator().Swap(destination.RawAllocator());
+    try {
+        result.Allocate(source.GetWidth(), source.GetHeight(), m_TargetFormat, m_Alignment);
+        ConvertPixels(source, result);
+    } catch (...) {
+        if (lent) result.RawAllocator().Swap(destination.RawAllocator());
+        throw;
+    }
     result.Allocator().FinishWriting();
     result.CopyAttributesFrom(source);
     destination = result;

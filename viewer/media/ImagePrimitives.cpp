@@ -1,6 +1,9 @@
 #include "media/ImagePrimitives.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -290,10 +293,89 @@ inline void DecodePixel(int y, int cbTerm, int gTerm, int crTerm, std::uint8_t* 
     }
 }
 
+
+// Eight pixels at a time with AVX2, where the processor has it. The
+// arithmetic is the scalar code's, lane by lane (32-bit products, the same
+// shifts, saturation equal to the clamp), so both give identical bytes.
+std::atomic<bool> g_VectorCode{true};
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_VectorCode.load(std::memory_order_relaxed);
+}
+
+// Output bytes 0..15 and 16..23 of eight 3-byte pixels from the vectors
+// first = [c0 x8, c1 x8] and third = [c2 x8, ...].
+__attribute__((target("avx2"))) inline void Interleave8(__m128i first, __m128i third, std::uint8_t* out) {
+    const __m128i a0 = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+    const __m128i b0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i a1 = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i b1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_shuffle_epi8(first, a0), _mm_shuffle_epi8(third, b0)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_or_si128(_mm_shuffle_epi8(first, a1), _mm_shuffle_epi8(third, b1)));
+}
+
+__attribute__((target("avx2"))) inline __m128i Pack16(__m256i v) {
+    return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// One row of eight pixels from Y bytes y and four chroma samples.
+__attribute__((target("avx2"))) inline void Decode8(const std::uint8_t* y, const std::uint8_t* cb,
+                                                     const std::uint8_t* cr, std::uint8_t* d, bool bgr) {
+    std::int32_t cb4, cr4;
+    std::memcpy(&cb4, cb, 4);
+    std::memcpy(&cr4, cr, 4);
+    const __m128i cbBytes = _mm_cvtsi32_si128(cb4), crBytes = _mm_cvtsi32_si128(cr4);
+    const __m256i k128 = _mm256_set1_epi32(128);
+    const __m256i u = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpacklo_epi8(cbBytes, cbBytes)), k128);
+    const __m256i v = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpacklo_epi8(crBytes, crBytes)), k128);
+    const __m256i yv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)));
+    const __m256i yy = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(yv, _mm256_set1_epi32(16)),
+                                                           _mm256_set1_epi32(kYScale)),
+                                        _mm256_set1_epi32(32768));
+    const __m256i crTerm = _mm256_mullo_epi32(v, _mm256_set1_epi32(kCrToR));
+    const __m256i cbTerm = _mm256_mullo_epi32(u, _mm256_set1_epi32(kCbToB));
+    const __m256i gTerm = _mm256_add_epi32(_mm256_mullo_epi32(u, _mm256_set1_epi32(kCbToG)),
+                                           _mm256_mullo_epi32(v, _mm256_set1_epi32(kCrToG)));
+    const __m128i r = Pack16(_mm256_srai_epi32(_mm256_add_epi32(yy, crTerm), 16));
+    const __m128i g = Pack16(_mm256_srai_epi32(_mm256_sub_epi32(yy, gTerm), 16));
+    const __m128i b = Pack16(_mm256_srai_epi32(_mm256_add_epi32(yy, cbTerm), 16));
+    if (bgr) Interleave8(_mm_packus_epi16(b, g), _mm_packus_epi16(r, r), d);
+    else Interleave8(_mm_packus_epi16(r, g), _mm_packus_epi16(b, b), d);
+}
+
+// Channel c of eight 3-byte pixels as 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i Channel8(__m128i low, __m128i high, int c) {
+    __m128i lo, hi;
+    switch (c) {
+        case 0:
+            lo = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+            hi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, -1, -1, -1, -1, -1, -1, -1, -1);
+            break;
+        case 1:
+            lo = _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+            hi = _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+            break;
+        default:
+            lo = _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+            hi = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+            break;
+    }
+    return _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, lo), _mm_shuffle_epi8(high, hi)));
+}
+
 template <bool kBgr>
 void DecodeRows(const std::uint8_t* y0, const std::uint8_t* y1, const std::uint8_t* cb, const std::uint8_t* cr,
                 std::uint8_t* d0, std::uint8_t* d1, std::int32_t w) {
     std::int32_t x = 0;
+    if (HasAvx2()) {
+        for (; x + 8 <= w; x += 8) {
+            Decode8(y0 + x, cb + x / 2, cr + x / 2, d0 + x * 3, kBgr);
+            if (d1) Decode8(y1 + x, cb + x / 2, cr + x / 2, d1 + x * 3, kBgr);
+        }
+    }
     for (; x + 1 < w; x += 2) {
         const int u = cb[x >> 1] - 128, v = cr[x >> 1] - 128;
         const int cbTerm = kCbToB * u, gTerm = kCbToG * u + kCrToG * v, crTerm = kCrToR * v;
@@ -313,6 +395,8 @@ void DecodeRows(const std::uint8_t* y0, const std::uint8_t* y1, const std::uint8
 }
 
 }  // namespace
+
+void EnableVectorCode(bool enabled) { g_VectorCode = enabled; }
 
 std::int32_t YCbCr420ToPacked(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,
                               std::int32_t cbStep, const std::uint8_t* cr, std::int32_t crStep, std::uint8_t* dst,
@@ -349,11 +433,55 @@ inline std::uint8_t ChromaOf(int cr, int cg, int cb, int sr, int sg, int sb, int
     return Clamp(v >> (16 + shift));
 }
 
+
+// Two rows of eight pixels: their luma, and the chroma of their four blocks.
+template <bool kBgr>
+__attribute__((target("avx2"))) void Encode8(const std::uint8_t* s0, const std::uint8_t* s1, std::uint8_t* y0,
+                                             std::uint8_t* y1, std::uint8_t* cb, std::uint8_t* cr) {
+    constexpr int ri = kBgr ? 2 : 0, bi = kBgr ? 0 : 2;
+    __m256i sum[3];
+    const std::uint8_t* rows[2] = {s0, s1};
+    std::uint8_t* outs[2] = {y0, y1};
+    for (int k = 0; k < 2; ++k) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k]));
+        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[k] + 16));
+        const __m256i r = Channel8(low, high, ri), g = Channel8(low, high, 1), b = Channel8(low, high, bi);
+        const __m256i luma = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(kRY)),
+                                              _mm256_mullo_epi32(g, _mm256_set1_epi32(kGY))),
+                             _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(kBY)),
+                                              _mm256_set1_epi32((16 << 16) + 32768))),
+            16);
+        const __m128i packed = _mm_packus_epi16(Pack16(luma), Pack16(luma));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outs[k]), packed);
+        if (k == 0) {
+            sum[0] = r, sum[1] = g, sum[2] = b;
+        } else {
+            sum[0] = _mm256_add_epi32(sum[0], r), sum[1] = _mm256_add_epi32(sum[1], g), sum[2] = _mm256_add_epi32(sum[2], b);
+        }
+    }
+    alignas(32) std::int32_t sr[8], sg[8], sb[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sr), sum[0]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sg), sum[1]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sb), sum[2]);
+    for (int i = 0; i < 4; ++i) {
+        const int r = sr[2 * i] + sr[2 * i + 1], g = sg[2 * i] + sg[2 * i + 1], b = sb[2 * i] + sb[2 * i + 1];
+        cb[i] = ChromaOf(kRCb, kGCb, kBCb, r, g, b, 2);
+        cr[i] = ChromaOf(kRCr, kGCr, kBCr, r, g, b, 2);
+    }
+}
+
 template <bool kBgr>
 void EncodeRows(const std::uint8_t* s0, const std::uint8_t* s1, std::uint8_t* y0, std::uint8_t* y1,
                 std::uint8_t* cb, std::uint8_t* cr, std::int32_t w) {
     constexpr int ri = kBgr ? 2 : 0, bi = kBgr ? 0 : 2;
-    for (std::int32_t x = 0; x < w; x += 2) {
+    std::int32_t start = 0;
+    if (s1 && HasAvx2()) {
+        for (; start + 8 <= w; start += 8) {
+            Encode8<kBgr>(s0 + start * 3, s1 + start * 3, y0 + start, y1 + start, cb + start / 2, cr + start / 2);
+        }
+    }
+    for (std::int32_t x = start; x < w; x += 2) {
         const bool two = x + 1 < w;
         int sr = 0, sg = 0, sb = 0, n = 0;
         auto take = [&](const std::uint8_t* p, std::uint8_t* yo) {

@@ -48,6 +48,10 @@ std::int32_t RotateRight(const std::uint8_t* src, std::int32_t srcStep, SmSize s
 std::int32_t Resize(const std::uint8_t* src, std::int32_t srcStep, SmSize srcSize, std::uint8_t* dst,
                     std::int32_t dstStep, SmSize dstSize, std::int32_t channels, std::int32_t interpolation);
 
+// The 4:2:0 conversions run eight pixels at a time where the processor has
+// AVX2; both paths give the same bytes. Off: the plain code alone (tests).
+void EnableVectorCode(bool enabled);
+
 // Planar 4:2:0 to packed three-byte pixels (bgr selects B, G, R order), any
 // size: the last half blocks of odd sides use their own chroma sample.
 std::int32_t YCbCr420ToPacked(const std::uint8_t* y, std::int32_t yStep, const std::uint8_t* cb,

@@ -55,6 +55,7 @@ struct SmDecodeJob {
     bool m_BottomUp;
     std::vector<std::uint8_t>* m_Own;
     std::vector<std::uint8_t>* m_Row;
+    std::vector<JSAMPROW>* m_RowPointers;
     // Results.
     std::uint32_t m_Width = 0, m_Height = 0, m_Components = 0;
     std::uint8_t* m_Output = nullptr;
@@ -121,6 +122,7 @@ bool RunDecode(SmDecodeJob& job) {
             out = job.m_Own->data();
         }
         if (components == 4) job.m_Row->resize(std::size_t{width} * 4);
+        else job.m_RowPointers->resize(height);
     } catch (const std::bad_alloc&) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -136,8 +138,13 @@ bool RunDecode(SmDecodeJob& job) {
             jpeg_read_scanlines(&info, &cmyk, 1);
             CmykRowToPacked(job.m_Row->data(), row, width, inverted, job.m_BlueGreenRed);
         } else {
-            JSAMPROW target = row;
-            jpeg_read_scanlines(&info, &target, 1);
+            // All remaining rows in one call: the library then writes them
+            // straight from its upsampler, without a spare-row copy.
+            std::vector<JSAMPROW>& rows = *job.m_RowPointers;
+            const std::uint32_t left = height - y;
+            for (std::uint32_t k = 0; k < left; ++k)
+                rows[k] = out + stride * (job.m_BottomUp ? height - 1 - (y + k) : y + k);
+            jpeg_read_scanlines(&info, rows.data(), left);
         }
     }
     jpeg_finish_decompress(&info);
@@ -161,7 +168,8 @@ bool CmJPEGDecoderIJL::Decode(const std::uint8_t* data, std::uint32_t length, st
     m_OutputIsCallers = false;
     if (!data || length == 0) return false;
     std::vector<std::uint8_t> row;
-    SmDecodeJob job{data, length, callerBuffer, callerBufferSize, blueGreenRed, bottomUp, &m_Own, &row};
+    std::vector<JSAMPROW> rowPointers;
+    SmDecodeJob job{data, length, callerBuffer, callerBufferSize, blueGreenRed, bottomUp, &m_Own, &row, &rowPointers};
     if (!RunDecode(job)) return false;
     m_Width = job.m_Width;
     m_Height = job.m_Height;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/ImageColorFormatConvert.h"
+#include "media/ImagePrimitives.h"
 #include "media_test_util.h"
 
 using namespace NmMediaProcessing;
@@ -171,4 +172,19 @@ TEST(ColorConvert, Refusals) {
     EXPECT_EQ(destination.GetWidth(), 3u);  // left as it was
     CmImage empty, out;
     EXPECT_THROW(CmImageColorFormatConvert(1, 0).Execute(empty, out), CmIntegrityError);
+}
+
+TEST(ColorConvert, VectorAndPlainCode_GiveTheSameBytes) {
+    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{317, 239}, {16, 2}, {25, 9}}) {
+        const CmImage source = media_test::ImageFromRgb(media_test::RandomBytes(std::size_t{w} * h * 3, w), w, h, 1);
+        CmImage planarVector = Convert(source, 4), packedVector = Convert(planarVector, 0);
+        NmPrimitives::EnableVectorCode(false);
+        CmImage planarPlain = Convert(source, 4), packedPlain = Convert(planarPlain, 0);
+        NmPrimitives::EnableVectorCode(true);
+        for (std::uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(media_test::PlaneBytes(planarVector.Allocator().GetPlane(i)),
+                      media_test::PlaneBytes(planarPlain.Allocator().GetPlane(i)))
+                << w << "x" << h << " plane " << i;
+        EXPECT_EQ(media_test::RgbOf(packedVector), media_test::RgbOf(packedPlain)) << w << "x" << h;
+    }
 }
