@@ -300,7 +300,10 @@ inline void DecodePixel(int y, int cbTerm, int gTerm, int crTerm, std::uint8_t* 
 std::atomic<bool> g_VectorCode{true};
 
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has && g_VectorCode.load(std::memory_order_relaxed);
 }
 

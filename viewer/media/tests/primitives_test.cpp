@@ -25,7 +25,7 @@ std::int32_t IntegrityCode(F&& f, std::string* message = nullptr) {
 
 CmPlane PlaneOver(std::vector<std::uint8_t>& bytes, std::uint32_t w, std::uint32_t h, std::int32_t ps,
                   std::int32_t rs) {
-    bytes.resize(std::size_t{rs} * h);
+    bytes.resize(static_cast<std::size_t>(rs) * h);
     return CmPlane(w, h, ps, rs, bytes.data());
 }
 
@@ -118,7 +118,7 @@ TEST(Plane, Flip_MatchesReference_ForEveryStrideAndAxis) {
             const std::uint32_t w = 7, h = 5;
             std::vector<std::uint8_t> src = RandomBytes(std::size_t{w} * ps * h + 64, 3), dst(src.size(), 0);
             const std::int32_t rs = static_cast<std::int32_t>(w) * ps + 3;
-            src.resize(std::size_t{rs} * h);
+            src.resize(static_cast<std::size_t>(rs) * h);
             dst.assign(src.size(), 0);
             CmPlane s(w, h, ps, rs, src.data()), d(w, h, ps, rs, dst.data());
             CmImageBufferHelpers::FlipPlaneContents(s, d, axis);
@@ -161,7 +161,7 @@ TEST(Plane, Rotate_QuarterTurnClockwise) {
     for (std::int32_t ps : {1, 3, 4}) {
         for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{4, 1}, {1, 4}, {5, 3}, {33, 40}}) {
             const std::int32_t srs = static_cast<std::int32_t>(w) * ps + 1, drs = static_cast<std::int32_t>(h) * ps + 2;
-            std::vector<std::uint8_t> src = RandomBytes(std::size_t{srs} * h, w * 31 + h), dst(std::size_t{drs} * w, 0);
+            std::vector<std::uint8_t> src = RandomBytes(static_cast<std::size_t>(srs) * h, w * 31 + h), dst(static_cast<std::size_t>(drs) * w, 0);
             CmImageBufferHelpers::Rotate(CmPlane(w, h, ps, srs, src.data()), CmPlane(h, w, ps, drs, dst.data()));
             for (std::uint32_t y = 0; y < h; ++y) {
                 for (std::uint32_t x = 0; x < w; ++x) {
