@@ -342,3 +342,21 @@ TEST_F(JpegCodec, BitFlips_NeverCrash) {
     }
     EXPECT_LT(decoded, 300);  // many flips land in the headers or Huffman data
 }
+
+TEST(JpegDecoder, Grey_DecodesToThreeEqualBytes) {
+    const std::vector<std::uint8_t> jpeg = media_test::CjpegPicture(21, 13, "-grayscale", "grey");
+    ASSERT_FALSE(jpeg.empty());
+    CmImageCodecJPEG codec;
+    const std::vector<std::uint8_t> pixels = DecodeOrEmpty(codec, jpeg, true, false);
+    ASSERT_EQ(pixels.size(), 21u * 13 * 3);
+    bool varied = false;
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        ASSERT_EQ(pixels[i], pixels[i + 1]);
+        ASSERT_EQ(pixels[i], pixels[i + 2]);
+        varied = varied || pixels[i] != pixels[0];
+    }
+    EXPECT_TRUE(varied);
+    std::uint32_t w = 0, h = 0, c = 0;
+    ASSERT_TRUE(codec.GetImageSize(View(jpeg), &w, &h, &c));
+    EXPECT_EQ(c, 1u);
+}
