@@ -171,9 +171,7 @@ ImageArray FcGradientMagnitude(const ImageArray& a) {
 
 namespace {
 
-struct Run {
-  int32_t row, first, last, parent;
-};
+using Run = FcPixelRun;
 
 // First column from x whose sample equals (equal = true) or differs from value; w when none.
 inline int32_t Scan(const uint8_t* row, int32_t x, int32_t w, uint8_t value, bool equal) {
@@ -294,6 +292,62 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
     for (int32_t x = runs[i].first; x <= runs[i].last; ++x) l[x] = number[i];
   }
   return RecordsOfRuns(runs, number, count, h, w, false);
+}
+
+ImComponentList FcComponentRuns(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return ImComponentList{-1, nullptr};
+  int32_t count = LabelRuns(a, value, &labels->runs, &labels->number);
+  return RecordsOfRuns(labels->runs, labels->number, count, a.height, a.width, false);
+}
+
+void FcIsolatedPixelsPlain(const ImageArray& t, const ImageArray& canvas) {
+  for (int32_t y = 1; y <= t.height - 3; ++y) {
+    uint8_t* row = t.grey8[y];
+    for (int32_t x = 1; x + 1 < t.width; ++x)
+      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, canvas.grey8[y][x] = 12;
+  }
+}
+
+void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
+  // A changed sample has light neighbours, so no change alters a later test: the tests can
+  // all be taken on the samples as they were.
+  for (int32_t y = 1; y <= t.height - 3; ++y) {
+    uint8_t* row = t.grey8[y];
+    uint8_t* cv = canvas.grey8[y];
+    int32_t x = 1;
+#if defined(__SSE2__)
+    const __m128i light = _mm_set1_epi8(-1), zero = _mm_setzero_si128(), code = _mm_set1_epi8(12);
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; x + 17 <= t.width; x += 16) {
+      __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(load(row + x), zero),
+                                  _mm_and_si128(_mm_cmpeq_epi8(load(row + x - 1), light),
+                                                _mm_cmpeq_epi8(load(row + x + 1), light)));
+      if (!_mm_movemask_epi8(hit)) continue;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(load(row + x), hit));
+      __m128i c = load(cv + x);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cv + x),
+                       _mm_or_si128(_mm_and_si128(hit, code), _mm_andnot_si128(hit, c)));
+    }
+#endif
+    for (; x + 1 < t.width; ++x)
+      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, cv[x] = 12;
+  }
+}
+
+void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t long_run) {
+  const int32_t w = t.width;
+  for (int32_t y = 0; y < t.height; ++y) {
+    uint8_t* row = t.grey8[y];
+    int32_t x = 0;
+    while ((x = Scan(row, x, w, 0, true)) < w) {
+      int32_t e = Scan(row, x, w, 0, false);
+      if (e - x > long_run) {
+        std::memset(row + x, 127, static_cast<size_t>(e - x));
+        std::memset(canvas.grey8[y] + x, 1, static_cast<size_t>(e - x));
+      }
+      x = e;
+    }
+  }
 }
 
 ImComponentList FcComponents(const ImageArray& a, int value, int with_pixels) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fc_records.h"
 
@@ -47,6 +48,21 @@ ImComponentList FcComponentBoxes(const ImageArray& image, int value, int32_t* la
 // The records of GetImageComponentsFloodFill (numbering, boxes, pixel lists), by runs.
 ImComponentList FcComponents(const ImageArray& image, int value, int with_pixels);
 void FcAccumulateLevelPlain(const FcLevel& level, FcState* state);
+// Runs of one value in raster order with the component number of each (numbered by first pixel).
+struct FcPixelRun {
+  int32_t row, first, last, parent;
+};
+struct FcRunLabels {
+  std::vector<FcPixelRun> runs;
+  std::vector<int32_t> number;
+};
+// The records of FcComponentBoxes with the runs in place of a label per pixel.
+ImComponentList FcComponentRuns(const ImageArray& image, int value, FcRunLabels* labels);
+// Ink samples between two light ones become light (the canvas takes code 12); rows 1 .. h - 3.
+void FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);
+void FcIsolatedPixelsPlain(const ImageArray& ternary, const ImageArray& canvas);
+// Ink runs longer than long_run become flat (the canvas takes code 1).
+void FcFlattenLongRuns(const ImageArray& ternary, const ImageArray& canvas, int32_t long_run);
 
 // ---- Components and lines ----
 int FcResampleToStack(FcConfig* config, FcRequest* request, FcState* state);

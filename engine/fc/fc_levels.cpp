@@ -1,6 +1,7 @@
 // Scale levels: the region binarised at several scales into ternary images, cleaned by
 // size rules, brought back to the stack frame and counted into vote images.
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -121,9 +122,9 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 }
 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
-int GrowFlat(const ImageArray& t, int32_t* labels) {
+int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
+  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
   std::vector<uint8_t> large(flats.count);
@@ -135,34 +136,24 @@ int GrowFlat(const ImageArray& t, int32_t* labels) {
   }
   FreeImageComponents(flats.count, flats.components);
   if (!any) return 0;
-  std::vector<uint8_t> seed(static_cast<size_t>(w) * h, 0), across(static_cast<size_t>(w) * h, 0);
-  for (int64_t i = 0; i < int64_t{w} * h; ++i) seed[i] = labels[i] >= 0 && large[labels[i]];
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* s = &seed[static_cast<size_t>(y) * w];
-    uint8_t* a = &across[static_cast<size_t>(y) * w];
-    if (w == 1) {
-      a[0] = s[0];
-      continue;
-    }
-    a[0] = s[0] | s[1];
-    for (int32_t x = 1; x + 1 < w; ++x) a[x] = s[x - 1] | s[x] | s[x + 1];
-    a[w - 1] = s[w - 2] | s[w - 1];
-  }
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* a = &across[static_cast<size_t>(y) * w];
-    const uint8_t* up = y > 0 ? a - w : a;
-    const uint8_t* down = y + 1 < h ? a + w : a;
-    uint8_t* row = t.grey8[y];
-    for (int32_t x = 0; x < w; ++x) row[x] = (a[x] | up[x] | down[x]) ? kFlat : row[x];
+  // The 3 x 3 neighbourhood of every run of a large region, clipped to the image.
+  for (size_t i = 0; i < labels->runs.size(); ++i) {
+    if (!large[labels->number[i]]) continue;
+    const FcPixelRun& r = labels->runs[i];
+    int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
+    for (int32_t y = std::max(r.row - 1, 0); y <= std::min(r.row + 1, h - 1); ++y)
+      std::memset(t.grey8[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
   }
   return 0;
 }
 
-int ResolveFlat(const ImageArray& t, int32_t* labels) {
+int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
+  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
+  const std::vector<FcPixelRun>& runs = labels->runs;
+  const std::vector<int32_t>& number = labels->number;
   // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
   std::vector<uint8_t> small(flats.count);
   bool any_small = false;
@@ -170,14 +161,14 @@ int ResolveFlat(const ImageArray& t, int32_t* labels) {
   FreeImageComponents(flats.count, flats.components);
   std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
   if (any_small)
-    for (int32_t y = 0; y < h; ++y) {
-      const int32_t* lr = labels + static_cast<size_t>(y) * w;
-      const uint8_t* row = t.grey8[y];
-      const uint8_t* up = y > 0 ? t.grey8[y - 1] : nullptr;
-      const uint8_t* down = y + 1 < h ? t.grey8[y + 1] : nullptr;
-      for (int32_t x = 0; x < w; ++x) {
-        int32_t l = lr[x];
-        if (l < 0 || !small[l]) continue;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      int32_t l = number[i];
+      if (!small[l]) continue;
+      const FcPixelRun& r = runs[i];
+      const uint8_t* row = t.grey8[r.row];
+      const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
+      const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
+      for (int32_t x = r.first; x <= r.last; ++x) {
         auto add = [&](uint8_t v) {
           light[l] += v == kLight;
           ink[l] += v == kInk;
@@ -192,18 +183,17 @@ int ResolveFlat(const ImageArray& t, int32_t* labels) {
   std::vector<uint8_t> mode(flats.count, 1);
   for (int32_t k = 0; k < static_cast<int32_t>(mode.size()); ++k)
     if (small[k] && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t* lr = labels + static_cast<size_t>(y) * w;
-    uint8_t* row = t.grey8[y];
-    const uint8_t* up = y > 0 ? t.grey8[y - 1] : nullptr;
-    const uint8_t* down = y + 1 < h ? t.grey8[y + 1] : nullptr;
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t l = lr[x];
-      if (l < 0) continue;
-      if (mode[l] == 2) {
-        row[x] = kInk;
-        continue;
-      }
+  // Raster order, in place: a pixel sees the new values of those before it.
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const FcPixelRun& r = runs[i];
+    uint8_t* row = t.grey8[r.row];
+    if (mode[number[i]] == 2) {
+      std::memset(row + r.first, kInk, static_cast<size_t>(r.last - r.first + 1));
+      continue;
+    }
+    const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
+    const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
+    for (int32_t x = r.first; x <= r.last; ++x) {
       int inks = (x > 0 && row[x - 1] == kInk) + (x + 1 < w && row[x + 1] == kInk) + (up && up[x] == kInk) +
                  (down && down[x] == kInk);
       row[x] = inks >= 3 ? kInk : kLight;
@@ -212,10 +202,23 @@ int ResolveFlat(const ImageArray& t, int32_t* labels) {
   return 0;
 }
 
+// Every run of a region with a reason (not 255) becomes light, the canvas taking the reason.
+void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels& labels,
+               const std::vector<uint8_t>& reason) {
+  for (size_t i = 0; i < labels.runs.size(); ++i) {
+    uint8_t code = reason[labels.number[i]];
+    if (code == 255) continue;
+    const FcPixelRun& r = labels.runs[i];
+    size_t n = static_cast<size_t>(r.last - r.first + 1);
+    std::memset(t.grey8[r.row] + r.first, kLight, n);
+    std::memset(canvas.grey8[r.row] + r.first, code, n);
+  }
+}
+
 int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
-                    int32_t* labels) {
-  int32_t w = t.width, h = t.height;
-  ImComponentList inks = FcComponentBoxes(t, kInk, labels);
+                    FcRunLabels* labels) {
+  int32_t h = t.height;
+  ImComponentList inks = FcComponentRuns(t, kInk, labels);
   if (inks.count < 0) return 1;
   if (inks.count == 0) return 0;
   std::vector<uint8_t> reason(inks.count, 255);
@@ -237,19 +240,12 @@ int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, i
     }
   }
   FreeImageComponents(inks.count, inks.components);
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = t.grey8[y];
-    uint8_t* cv = canvas.grey8[y];
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t l = labels[static_cast<size_t>(y) * w + x];
-      if (l >= 0 && reason[l] != 255) row[x] = kLight, cv[x] = reason[l];
-    }
-  }
+  EraseRuns(t, canvas, *labels, reason);
   return 0;
 }
 
 int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
-                     int32_t* labels) {
+                     FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
   ImageArray marks = ImCreateArray(h, w, 1);
   if (!ImArrayValid(marks)) return 1;
@@ -282,33 +278,21 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
     }
   }
   if (any) {
-    ImComponentList marked = FcComponentBoxes(marks, 0, labels);
+    ImComponentList marked = FcComponentRuns(marks, 0, labels);
     if (marked.count < 0) {
       ImFreeArray(&marks);
       return 1;
     }
-    std::vector<uint8_t> keep(std::max(marked.count, 1), 0);
+    std::vector<uint8_t> reason(std::max(marked.count, 1), 11);
     for (int32_t k = 0; k < marked.count; ++k) {
       const ImageComponent& c = marked.components[k];
-      keep[k] = c.bottom - c.top >= 4 && c.right == c.left;
+      if (c.bottom - c.top >= 4 && c.right == c.left) reason[k] = 255;
     }
     FreeImageComponents(marked.count, marked.components);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        int32_t l = labels[static_cast<size_t>(y) * w + x];
-        if (l >= 0 && !keep[l]) t.grey8[y][x] = kLight, canvas.grey8[y][x] = 11;
-      }
+    EraseRuns(t, canvas, *labels, reason);
   }
   ImFreeArray(&marks);
   return 0;
-}
-
-void IsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
-  for (int32_t y = 1; y <= t.height - 3; ++y) {
-    uint8_t* row = t.grey8[y];
-    for (int32_t x = 1; x + 1 < t.width; ++x)
-      if (row[x] == kInk && row[x - 1] == kLight && row[x + 1] == kLight) row[x] = kLight, canvas.grey8[y][x] = 12;
-  }
 }
 
 int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v) {
@@ -348,35 +332,15 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     if (!ImArrayValid(im->ternary)) return 1;
     raw = ImCopyArray(im->ternary);
     if (!ImArrayValid(raw)) return 1;
-    // Every labelling writes all of the buffer; no need to clear it.
-    std::unique_ptr<int32_t[]> label_buffer(new (std::nothrow) int32_t[static_cast<size_t>(w) * h]);
-    if (!label_buffer) {
-      Free(&raw);
-      return 1;
-    }
-    int32_t* labels = label_buffer.get();
+    FcRunLabels labels_store;
+    FcRunLabels* labels = &labels_store;
     const ImageArray& t = im->ternary;
     if (sizes.two_rows) DarkRunsBetweenFlatAndLight(t, im->canvas);
     if (GrowFlat(t, labels)) {
       Free(&raw);
       return 1;
     }
-    int32_t long_run = (40 * w + 50) / 100;
-    for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = t.grey8[y];
-      int32_t x = 0;
-      while (x < w) {
-        if (row[x] != kInk) {
-          ++x;
-          continue;
-        }
-        int32_t e = x;
-        while (e < w && row[e] == kInk) ++e;
-        if (e - x > long_run)
-          for (int32_t i = x; i < e; ++i) row[i] = kFlat, im->canvas.grey8[y][i] = 1;
-        x = e;
-      }
-    }
+    FcFlattenLongRuns(t, im->canvas, (40 * w + 50) / 100);
     auto border = [&](int32_t x, int32_t y) {
       if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
       t.grey8[y][x] = kLight;
@@ -386,7 +350,7 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     int failed = ResolveFlat(t, labels);
     failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
     failed = failed || WeakVerticalRuns(t, im->canvas, level, labels);
-    if (!failed) IsolatedPixels(t, im->canvas);
+    if (!failed) FcIsolatedPixels(t, im->canvas);
     failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
     if (failed) {
       Free(&raw);

@@ -1,0 +1,135 @@
+// Fast paths of the scale levels against their plain forms on random images.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "../../image/im_components.h"
+#include "fc_internal.h"
+#include "plate_fixture.h"
+
+namespace {
+
+using fctest::MakeImage;
+
+bool Same(const ImageArray& a, const ImageArray& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y)
+    if (std::memcmp(a.grey8[y], b.grey8[y], static_cast<size_t>(a.width)) != 0) return false;
+  return true;
+}
+
+// Ternary-valued random images (0, 127, 255) of these sizes, ink at these densities.
+const std::pair<int, int> kSizes[] = {{1, 1}, {1, 40}, {40, 1}, {3, 17}, {5, 16}, {19, 33}, {64, 280}, {90, 131}};
+
+template <typename F>
+void ForRandomTernary(unsigned seed, F f) {
+  std::mt19937 random(seed);
+  for (auto [h, w] : kSizes)
+    for (int density : {5, 40, 75, 97}) {
+      ImageArray a = MakeImage(h, w, [&](int, int) {
+        int r = static_cast<int>(random() % 100);
+        return r < density ? 0 : r % 2 ? 127 : 255;
+      });
+      SCOPED_TRACE(::testing::Message() << h << " x " << w << " density " << density);
+      f(a);
+      ImFreeArray(&a);
+    }
+}
+
+TEST(FcFast, RunListsMatchTheLabelImage) {
+  ForRandomTernary(31, [](const ImageArray& a) {
+    for (int value : {0, 127, 255}) {
+      std::vector<int32_t> labels(static_cast<size_t>(a.height) * a.width, 5);
+      ImComponentList boxes = FcComponentBoxes(a, value, labels.data());
+      FcRunLabels runs;
+      ImComponentList listed = FcComponentRuns(a, value, &runs);
+      ASSERT_EQ(listed.count, boxes.count);
+      for (int32_t k = 0; k < listed.count; ++k) {
+        const ImageComponent &f = listed.components[k], &r = boxes.components[k];
+        EXPECT_EQ(f.count, r.count);
+        EXPECT_EQ(f.left, r.left);
+        EXPECT_EQ(f.right, r.right);
+        EXPECT_EQ(f.top, r.top);
+        EXPECT_EQ(f.bottom, r.bottom);
+      }
+      // Painting the runs gives the label image back, runs in raster order without overlap.
+      std::vector<int32_t> painted(labels.size(), -1);
+      int64_t previous = -1;
+      for (size_t i = 0; i < runs.runs.size(); ++i) {
+        const FcPixelRun& r = runs.runs[i];
+        ASSERT_LE(r.first, r.last);
+        int64_t start = int64_t{r.row} * a.width + r.first;
+        ASSERT_GT(start, previous);
+        previous = int64_t{r.row} * a.width + r.last;
+        for (int32_t x = r.first; x <= r.last; ++x) {
+          ASSERT_EQ(a.grey8[r.row][x], value);
+          painted[static_cast<size_t>(r.row) * a.width + x] = runs.number[i];
+        }
+      }
+      EXPECT_EQ(painted, labels);
+      if (listed.components) FreeImageComponents(listed.count, listed.components);
+      if (boxes.components) FreeImageComponents(boxes.count, boxes.components);
+    }
+  });
+}
+
+TEST(FcFast, IsolatedPixelsMatchThePlainLoop) {
+  ForRandomTernary(37, [](const ImageArray& a) {
+    // Sparse ink between light samples as well as the random fill.
+    for (int sparse : {0, 1}) {
+      ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
+      if (sparse)
+        for (int y = 0; y < a.height; ++y)
+          for (int x = 0; x < a.width; ++x) t1.grey8[y][x] = t2.grey8[y][x] = a.grey8[y][x] == 0 ? 0 : 255;
+      ImageArray c1 = MakeImage(a.height, a.width, [](int x, int y) { return (x * 7 + y) % 256; });
+      ImageArray c2 = ImCopyArray(c1);
+      FcIsolatedPixels(t1, c1);
+      FcIsolatedPixelsPlain(t2, c2);
+      EXPECT_TRUE(Same(t1, t2));
+      EXPECT_TRUE(Same(c1, c2));
+      ImFreeArray(&t1), ImFreeArray(&t2), ImFreeArray(&c1), ImFreeArray(&c2);
+    }
+  });
+  // A lone ink sample between light ones goes, one beside another ink sample stays.
+  ImageArray t = MakeImage(5, 40, [](int x, int) { return x == 20 || x == 30 || x == 31 ? 0 : 255; });
+  ImageArray c = MakeImage(5, 40, [](int, int) { return 255; });
+  FcIsolatedPixels(t, c);
+  EXPECT_EQ(t.grey8[1][20], 255);
+  EXPECT_EQ(c.grey8[1][20], 12);
+  EXPECT_EQ(t.grey8[2][30], 0);
+  EXPECT_EQ(t.grey8[3][20], 0);  // row h - 2 is left alone
+  ImFreeArray(&t), ImFreeArray(&c);
+}
+
+TEST(FcFast, LongRunsBecomeFlat) {
+  ForRandomTernary(41, [](const ImageArray& a) {
+    for (int32_t long_run : {0, 1, 3, 17}) {
+      ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
+      ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
+      ImageArray c2 = ImCopyArray(c1);
+      FcFlattenLongRuns(t1, c1, long_run);
+      for (int32_t y = 0; y < a.height; ++y) {
+        uint8_t* row = t2.grey8[y];
+        for (int32_t x = 0; x < a.width;) {
+          if (row[x] != 0) {
+            ++x;
+            continue;
+          }
+          int32_t e = x;
+          while (e < a.width && row[e] == 0) ++e;
+          if (e - x > long_run)
+            for (int32_t i = x; i < e; ++i) row[i] = 127, c2.grey8[y][i] = 1;
+          x = e;
+        }
+      }
+      EXPECT_TRUE(Same(t1, t2)) << long_run;
+      EXPECT_TRUE(Same(c1, c2)) << long_run;
+      ImFreeArray(&t1), ImFreeArray(&t2), ImFreeArray(&c1), ImFreeArray(&c2);
+    }
+  });
+}
+
+}  // namespace
