@@ -61,6 +61,12 @@ ImComponentList FcComponentRuns(const ImageArray& image, int value, FcRunLabels*
 // Ink samples between two light ones become light (the canvas takes code 12); rows 1 .. h - 3.
 void FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);
 void FcIsolatedPixelsPlain(const ImageArray& ternary, const ImageArray& canvas);
+// Flat regions resolved to ink or light (small ones by their side neighbours), in raster order.
+int FcResolveFlat(const ImageArray& ternary);
+int FcResolveFlatPlain(const ImageArray& ternary);
+// Short vertical ink runs no darker than their surroundings are erased (codes 10 and 11).
+int FcWeakVerticalRuns(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
+int FcWeakVerticalRunsPlain(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
 // Ink runs longer than long_run become flat (the canvas takes code 1).
 void FcFlattenLongRuns(const ImageArray& ternary, const ImageArray& canvas, int32_t long_run);
 

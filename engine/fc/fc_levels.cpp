@@ -11,6 +11,10 @@
 #include "../image/im_resample.h"
 #include "fc_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint8_t kInk = 0, kFlat = 127, kLight = 255;
@@ -193,11 +197,20 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
     }
     const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
     const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
-    for (int32_t x = r.first; x <= r.last; ++x) {
-      int inks = (x > 0 && row[x - 1] == kInk) + (x + 1 < w && row[x + 1] == kInk) + (up && up[x] == kInk) +
-                 (down && down[x] == kInk);
-      row[x] = inks >= 3 ? kInk : kLight;
+    // Inside the run the right neighbour is still flat, so a pixel turns ink only with ink on
+    // its left and above and below: ink spreads from the left end while both rows hold ink,
+    // everything after it is light, and only the last pixel also counts its right neighbour.
+    auto vertical = [&](int32_t x) { return (up && up[x] == kInk) + (down && down[x] == kInk); };
+    bool left = r.first > 0 && row[r.first - 1] == kInk;
+    int32_t x = r.first;
+    if (left)
+      for (; x < r.last && vertical(x) == 2; ++x) row[x] = kInk;
+    if (x < r.last) {
+      std::memset(row + x, kLight, static_cast<size_t>(r.last - x));
+      left = false;
     }
+    int inks = left + vertical(r.last) + (r.last + 1 < w && row[r.last + 1] == kInk);
+    row[r.last] = inks >= 3 ? kInk : kLight;
   }
   return 0;
 }
@@ -251,32 +264,54 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   if (!ImArrayValid(marks)) return 1;
   ImFillArray(marks, 0xFFFFFF);
   bool any = false;
-  for (int32_t x = 0; x < w; ++x) {
-    int32_t y = 1;
-    while (y <= h - 2) {
-      if (t.grey8[y][x] != kInk) {
-        ++y;
-        continue;
+  // Vertical ink runs within rows 1 .. h - 2, every column on its own; taken row by row with
+  // the open run of each column, touching only the columns where a run starts or ends.
+  auto close = [&](int32_t x, int32_t j, int32_t k) {
+    if (k == j) {
+      if (k + 1 >= h || t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10;
+    } else if (k - j + 1 <= 7) {
+      int darkest = 255;
+      for (int32_t r = j; r <= k; ++r) darkest = std::min<int>(darkest, level.grey8[r][x]);
+      int above = level.grey8[j - 1][x];
+      if (j >= 2) above = std::max<int>(above, level.grey8[j - 2][x]);
+      int below = k + 1 < h ? level.grey8[k + 1][x] : 0;
+      if (k + 2 < h) below = std::max<int>(below, level.grey8[k + 2][x]);
+      if (darkest >= above || (k + 1 < h && darkest >= below)) {
+        for (int32_t r = j; r <= k; ++r) marks.grey8[r][x] = 0;
+        any = true;
       }
-      int32_t j = y, k = y;
-      while (k + 1 <= h - 2 && t.grey8[k + 1][x] == kInk) ++k;
-      if (k == j) {
-        if (y + 1 >= h || t.grey8[y + 1][x] != kInk) t.grey8[y][x] = kLight, canvas.grey8[y][x] = 10;
-      } else if (k - j + 1 <= 7) {
-        int darkest = 255;
-        for (int32_t r = j; r <= k; ++r) darkest = std::min<int>(darkest, level.grey8[r][x]);
-        int above = level.grey8[j - 1][x];
-        if (j >= 2) above = std::max<int>(above, level.grey8[j - 2][x]);
-        int below = k + 1 < h ? level.grey8[k + 1][x] : 0;
-        if (k + 2 < h) below = std::max<int>(below, level.grey8[k + 2][x]);
-        if (darkest >= above || (k + 1 < h && darkest >= below)) {
-          for (int32_t r = j; r <= k; ++r) marks.grey8[r][x] = 0;
-          any = true;
-        }
-      }
-      y = k + 1;
     }
+  };
+  std::vector<uint8_t> open(static_cast<size_t>(w) + 16, 0);  // 0 or 255 (ink at the row before)
+  std::vector<int32_t> start(static_cast<size_t>(w), 0);
+  auto change = [&](int32_t x, int32_t y) {
+    if (open[x]) {
+      close(x, start[x], y - 1);
+      open[x] = 0;
+    } else {
+      start[x] = y;
+      open[x] = 255;
+    }
+  };
+  for (int32_t y = 1; y <= h - 2; ++y) {
+    const uint8_t* row = t.grey8[y];
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= w; x += 16) {
+      __m128i ink = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128());
+      __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(open.data() + x));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(ink, was)));
+      while (mask) {
+        change(x + __builtin_ctz(mask), y);
+        mask &= mask - 1;
+      }
+    }
+#endif
+    for (; x < w; ++x)
+      if ((row[x] == kInk) != (open[x] != 0)) change(x, y);
   }
+  for (int32_t x = 0; x < w; ++x)
+    if (open[x]) close(x, start[x], h - 2);
   if (any) {
     ImComponentList marked = FcComponentRuns(marks, 0, labels);
     if (marked.count < 0) {
@@ -366,6 +401,129 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
 }
 
 }  // namespace
+
+// The pixel-by-pixel forms of the flat resolution and the weak vertical runs.
+int FcResolveFlatPlain(const ImageArray& t) {
+  std::vector<int32_t> label_buffer(static_cast<size_t>(t.width) * t.height);
+  int32_t* labels = label_buffer.data();
+  int32_t w = t.width, h = t.height;
+  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
+  if (flats.count < 0) return 1;
+  if (flats.count == 0) return 0;
+  // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
+  std::vector<uint8_t> small(flats.count);
+  bool any_small = false;
+  for (int32_t k = 0; k < flats.count; ++k) any_small |= (small[k] = flats.components[k].count <= 100) != 0;
+  FreeImageComponents(flats.count, flats.components);
+  std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
+  if (any_small)
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t* lr = labels + static_cast<size_t>(y) * w;
+      const uint8_t* row = t.grey8[y];
+      const uint8_t* up = y > 0 ? t.grey8[y - 1] : nullptr;
+      const uint8_t* down = y + 1 < h ? t.grey8[y + 1] : nullptr;
+      for (int32_t x = 0; x < w; ++x) {
+        int32_t l = lr[x];
+        if (l < 0 || !small[l]) continue;
+        auto add = [&](uint8_t v) {
+          light[l] += v == kLight;
+          ink[l] += v == kInk;
+        };
+        if (x > 0) add(row[x - 1]);
+        if (x + 1 < w) add(row[x + 1]);
+        if (up) add(up[x]);
+        if (down) add(down[x]);
+      }
+    }
+  // 1: pixel by pixel; 2: the whole region becomes ink.
+  std::vector<uint8_t> mode(flats.count, 1);
+  for (int32_t k = 0; k < static_cast<int32_t>(mode.size()); ++k)
+    if (small[k] && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t* lr = labels + static_cast<size_t>(y) * w;
+    uint8_t* row = t.grey8[y];
+    const uint8_t* up = y > 0 ? t.grey8[y - 1] : nullptr;
+    const uint8_t* down = y + 1 < h ? t.grey8[y + 1] : nullptr;
+    for (int32_t x = 0; x < w; ++x) {
+      int32_t l = lr[x];
+      if (l < 0) continue;
+      if (mode[l] == 2) {
+        row[x] = kInk;
+        continue;
+      }
+      int inks = (x > 0 && row[x - 1] == kInk) + (x + 1 < w && row[x + 1] == kInk) + (up && up[x] == kInk) +
+                 (down && down[x] == kInk);
+      row[x] = inks >= 3 ? kInk : kLight;
+    }
+  }
+  return 0;
+}
+
+int FcWeakVerticalRunsPlain(const ImageArray& t, const ImageArray& canvas, const ImageArray& level) {
+  std::vector<int32_t> label_buffer(static_cast<size_t>(t.width) * t.height);
+  int32_t* labels = label_buffer.data();
+  int32_t w = t.width, h = t.height;
+  ImageArray marks = ImCreateArray(h, w, 1);
+  if (!ImArrayValid(marks)) return 1;
+  ImFillArray(marks, 0xFFFFFF);
+  bool any = false;
+  for (int32_t x = 0; x < w; ++x) {
+    int32_t y = 1;
+    while (y <= h - 2) {
+      if (t.grey8[y][x] != kInk) {
+        ++y;
+        continue;
+      }
+      int32_t j = y, k = y;
+      while (k + 1 <= h - 2 && t.grey8[k + 1][x] == kInk) ++k;
+      if (k == j) {
+        if (y + 1 >= h || t.grey8[y + 1][x] != kInk) t.grey8[y][x] = kLight, canvas.grey8[y][x] = 10;
+      } else if (k - j + 1 <= 7) {
+        int darkest = 255;
+        for (int32_t r = j; r <= k; ++r) darkest = std::min<int>(darkest, level.grey8[r][x]);
+        int above = level.grey8[j - 1][x];
+        if (j >= 2) above = std::max<int>(above, level.grey8[j - 2][x]);
+        int below = k + 1 < h ? level.grey8[k + 1][x] : 0;
+        if (k + 2 < h) below = std::max<int>(below, level.grey8[k + 2][x]);
+        if (darkest >= above || (k + 1 < h && darkest >= below)) {
+          for (int32_t r = j; r <= k; ++r) marks.grey8[r][x] = 0;
+          any = true;
+        }
+      }
+      y = k + 1;
+    }
+  }
+  if (any) {
+    ImComponentList marked = FcComponentBoxes(marks, 0, labels);
+    if (marked.count < 0) {
+      ImFreeArray(&marks);
+      return 1;
+    }
+    std::vector<uint8_t> keep(std::max(marked.count, 1), 0);
+    for (int32_t k = 0; k < marked.count; ++k) {
+      const ImageComponent& c = marked.components[k];
+      keep[k] = c.bottom - c.top >= 4 && c.right == c.left;
+    }
+    FreeImageComponents(marked.count, marked.components);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        int32_t l = labels[static_cast<size_t>(y) * w + x];
+        if (l >= 0 && !keep[l]) t.grey8[y][x] = kLight, canvas.grey8[y][x] = 11;
+      }
+  }
+  ImFreeArray(&marks);
+  return 0;
+}
+
+int FcResolveFlat(const ImageArray& t) {
+  FcRunLabels labels;
+  return ResolveFlat(t, &labels);
+}
+
+int FcWeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level) {
+  FcRunLabels labels;
+  return WeakVerticalRuns(t, canvas, level, &labels);
+}
 
 ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                                int32_t bright_level, int32_t min_gradient) {

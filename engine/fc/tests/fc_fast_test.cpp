@@ -39,6 +39,61 @@ void ForRandomTernary(unsigned seed, F f) {
     }
 }
 
+// Ternary images with regions: each sample copies its left or upper neighbour with the given
+// chance, so flat and ink regions of every size and vertical runs of every length occur.
+template <typename F>
+void ForRandomRegions(unsigned seed, F f) {
+  std::mt19937 random(seed);
+  for (auto [h, w] : kSizes)
+    for (int copy : {0, 50, 80, 95}) {
+      ImageArray a = ImCreateArray(h, w, 1);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int r = static_cast<int>(random() % 100);
+          int v = r % 3 == 0 ? 0 : r % 3 == 1 ? 127 : 255;
+          if (r < copy && (x > 0 || y > 0)) v = (y == 0 || (x > 0 && random() % 2)) ? a.grey8[y][x - 1] : a.grey8[y - 1][x];
+          a.grey8[y][x] = static_cast<uint8_t>(v);
+        }
+      SCOPED_TRACE(::testing::Message() << h << " x " << w << " copy " << copy);
+      f(a, random);
+      ImFreeArray(&a);
+    }
+}
+
+TEST(FcFast, FlatResolutionMatchesThePixelLoop) {
+  int changed = 0;
+  ForRandomRegions(43, [&](const ImageArray& a, std::mt19937&) {
+    ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
+    EXPECT_EQ(FcResolveFlat(t1), 0);
+    EXPECT_EQ(FcResolveFlatPlain(t2), 0);
+    EXPECT_TRUE(Same(t1, t2));
+    for (int y = 0; y < a.height; ++y) changed += std::memcmp(a.grey8[y], t1.grey8[y], static_cast<size_t>(a.width)) != 0;
+    ImFreeArray(&t1), ImFreeArray(&t2);
+  });
+  EXPECT_GT(changed, 0);
+}
+
+TEST(FcFast, WeakVerticalRunsMatchTheColumnLoop) {
+  int erased = 0;
+  ForRandomRegions(47, [&](const ImageArray& a, std::mt19937& random) {
+    // A level whose columns rise and fall, so some short runs are darker than their ends.
+    ImageArray level = MakeImage(a.height, a.width, [&](int x, int y) {
+      return static_cast<int>((x * 13 + (y % 5) * 40 + random() % 60) % 256);
+    });
+    ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
+    ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
+    ImageArray c2 = ImCopyArray(c1);
+    EXPECT_EQ(FcWeakVerticalRuns(t1, c1, level), 0);
+    EXPECT_EQ(FcWeakVerticalRunsPlain(t2, c2, level), 0);
+    EXPECT_TRUE(Same(t1, t2));
+    EXPECT_TRUE(Same(c1, c2));
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) erased += c1.grey8[y][x] == 11;
+    ImFreeArray(&t1), ImFreeArray(&t2), ImFreeArray(&c1), ImFreeArray(&c2), ImFreeArray(&level);
+  });
+  EXPECT_GT(erased, 0);
+}
+
 TEST(FcFast, RunListsMatchTheLabelImage) {
   ForRandomTernary(31, [](const ImageArray& a) {
     for (int value : {0, 127, 255}) {
