@@ -173,18 +173,36 @@ namespace {
 
 using Run = FcPixelRun;
 
-// First column from x whose sample equals (equal = true) or differs from value; w when none.
-inline int32_t Scan(const uint8_t* row, int32_t x, int32_t w, uint8_t value, bool equal) {
+// A row as bits: bit x of the words is set where the sample equals value; none past w.
+void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
+  int32_t x = 0, i = 0;
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-  for (; x + 16 <= w; x += 16) {
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), v));
-    if (!equal) mask = ~mask & 0xFFFF;
-    if (mask) return x + __builtin_ctz(static_cast<unsigned>(mask));
-  }
+  auto bits16 = [&](int32_t at) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), v))));
+  };
+  for (; x + 64 <= w; x += 64, ++i)
+    words[i] = bits16(x) | bits16(x + 16) << 16 | bits16(x + 32) << 32 | bits16(x + 48) << 48;
 #endif
-  while (x < w && (row[x] == value) != equal) ++x;
-  return x;
+  for (; x < w; x += 64, ++i) {
+    uint64_t word = 0;
+    for (int32_t k = 0; k < 64 && x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
+    words[i] = word;
+  }
+}
+
+// First column from x whose bit is set (set = true) or clear; w when none.
+inline int32_t NextBit(const uint64_t* words, int32_t w, int32_t x, bool set) {
+  if (x >= w) return w;
+  const int32_t n = (w + 63) >> 6;
+  int32_t i = x >> 6;
+  uint64_t m = (set ? words[i] : ~words[i]) & (~uint64_t{0} << (x & 63));
+  while (!m) {
+    if (++i >= n) return w;
+    m = set ? words[i] : ~words[i];
+  }
+  return std::min(w, (i << 6) + __builtin_ctzll(m));
 }
 
 int32_t Find(std::vector<Run>& runs, int32_t i) {
@@ -205,14 +223,15 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   runs.reserve(static_cast<size_t>(h) * 4);
   size_t previous_end = 0, previous_begin = 0;
   const uint8_t v = static_cast<uint8_t>(value);
+  std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = a.grey8[y];
+    RowBits(a.grey8[y], w, v, bits.data());
     size_t begin = runs.size();
     size_t p = previous_begin;
     int32_t x = 0;
-    while ((x = Scan(row, x, w, v, true)) < w) {
+    while ((x = NextBit(bits.data(), w, x, true)) < w) {
       int32_t first = x;
-      x = Scan(row, x, w, v, false);
+      x = NextBit(bits.data(), w, x, false);
       int32_t index = static_cast<int32_t>(runs.size());
       runs.push_back(Run{y, first, x - 1, index});
       // Runs of the row above that share a column join this one.
@@ -336,11 +355,13 @@ void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
 
 void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t long_run) {
   const int32_t w = t.width;
+  std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.grey8[y];
+    RowBits(row, w, 0, bits.data());
     int32_t x = 0;
-    while ((x = Scan(row, x, w, 0, true)) < w) {
-      int32_t e = Scan(row, x, w, 0, false);
+    while ((x = NextBit(bits.data(), w, x, true)) < w) {
+      int32_t e = NextBit(bits.data(), w, x, false);
       if (e - x > long_run) {
         std::memset(row + x, 127, static_cast<size_t>(e - x));
         std::memset(canvas.grey8[y] + x, 1, static_cast<size_t>(e - x));
@@ -348,6 +369,24 @@ void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t lo
       x = e;
     }
   }
+}
+
+void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
+  const int32_t w = image.width;
+  int32_t l = 0, s = 0;
+  std::vector<uint64_t> bits(static_cast<size_t>(std::max((w + 63) >> 6, 1)));
+  for (int32_t y = 0; y < image.height && w > 0; ++y) {
+    RowBits(image.grey8[y], w, 0, bits.data());
+    int32_t x = 0;
+    while ((x = NextBit(bits.data(), w, x, true)) < w) {
+      int32_t e = NextBit(bits.data(), w, x, false);
+      if (e - x >= 4) ++l;
+      else ++s;
+      x = e;
+    }
+  }
+  *long_runs = l;
+  *short_runs = s;
 }
 
 ImComponentList FcComponents(const ImageArray& a, int value, int with_pixels) {

@@ -37,6 +37,7 @@ inline int FcLevelIsValid(int32_t long_runs, int32_t short_runs) {
 }
 // Ink runs (value 0) of every row: long ones (4 or more) and short ones.
 void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs);
+void FcCountInkRunsPlain(const ImageArray& image, int32_t* long_runs, int32_t* short_runs);
 
 // Vector forms with the plain loops they must agree with.
 ImageArray FcMeanFilter3x3(const ImageArray& source);  // the samples of ImMeanFilter3x3

@@ -560,7 +560,7 @@ void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageAr
   }
 }
 
-void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
+void FcCountInkRunsPlain(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
   int32_t l = 0, s = 0;
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t* row = image.grey8[y];

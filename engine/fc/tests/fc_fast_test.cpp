@@ -159,6 +159,19 @@ TEST(FcFast, IsolatedPixelsMatchThePlainLoop) {
   ImFreeArray(&t), ImFreeArray(&c);
 }
 
+TEST(FcFast, InkRunCountsMatchThePlainLoop) {
+  int64_t total = 0;
+  ForRandomRegions(53, [&](const ImageArray& a, std::mt19937&) {
+    int32_t l1 = -1, s1 = -1, l2 = -2, s2 = -2;
+    FcCountInkRuns(a, &l1, &s1);
+    FcCountInkRunsPlain(a, &l2, &s2);
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(s1, s2);
+    total += l1 + s1;
+  });
+  EXPECT_GT(total, 0);
+}
+
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
     for (int32_t long_run : {0, 1, 3, 17}) {
