@@ -31,6 +31,7 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
 ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                                int32_t bright_level, int32_t min_gradient);
 void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes);
+void FcVotesToImagePlain(int32_t valid_count, const ImageArray& counts, const ImageArray& votes);
 // Validity rule of a level's ink runs.
 inline int FcLevelIsValid(int32_t long_runs, int32_t short_runs) {
   return long_runs < 2000 && short_runs * 3 < long_runs * 2 && long_runs > 100;

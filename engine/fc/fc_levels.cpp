@@ -548,7 +548,7 @@ ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smooth
   return t;
 }
 
-void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
+void FcVotesToImagePlain(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
   uint8_t table[256];
   table[0] = 255;
   for (int k = 1; k < 256; ++k)
@@ -557,6 +557,30 @@ void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageAr
     const uint8_t* in = counts.grey8[y];
     uint8_t* out = votes.grey8[y];
     for (int32_t x = 0; x < counts.width; ++x) out[x] = table[in[x]];
+  }
+}
+
+void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
+  uint8_t table[256];
+  table[0] = 255;
+  for (int k = 1; k < 256; ++k)
+    table[k] = valid_count > 0 ? static_cast<uint8_t>(std::max(0, valid_count - k) * 255 / valid_count) : 255;
+  for (int32_t y = 0; y < counts.height; ++y) {
+    const uint8_t* in = counts.grey8[y];
+    uint8_t* out = votes.grey8[y];
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Most of the frame holds one count over long stretches: sixteen equal counts, one lookup.
+    for (; x + 16 <= counts.width; x += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(in[x])))) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_set1_epi8(static_cast<char>(table[in[x]])));
+      } else {
+        for (int32_t k = 0; k < 16; ++k) out[x + k] = table[in[x + k]];
+      }
+    }
+#endif
+    for (; x < counts.width; ++x) out[x] = table[in[x]];
   }
 }
 

@@ -172,6 +172,25 @@ TEST(FcFast, InkRunCountsMatchThePlainLoop) {
   EXPECT_GT(total, 0);
 }
 
+TEST(FcFast, VotesMatchThePlainLoop) {
+  std::mt19937 random(59);
+  for (auto [h, w] : kSizes)
+    for (int valid : {0, 1, 7, 10, 255}) {
+      // Stretches of one count broken by single other counts.
+      int current = 0;
+      ImageArray counts = MakeImage(h, w, [&](int, int) {
+        if (random() % 23 == 0) current = static_cast<int>(random() % 12);
+        return random() % 31 == 0 ? static_cast<int>(random() % 256) : current;
+      });
+      ImageArray v1 = MakeImage(h, w, [](int, int) { return 3; });
+      ImageArray v2 = ImCopyArray(v1);
+      FcVotesToImage(valid, counts, v1);
+      FcVotesToImagePlain(valid, counts, v2);
+      EXPECT_TRUE(Same(v1, v2)) << h << " x " << w << " valid " << valid;
+      ImFreeArray(&counts), ImFreeArray(&v1), ImFreeArray(&v2);
+    }
+}
+
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
     for (int32_t long_run : {0, 1, 3, 17}) {
