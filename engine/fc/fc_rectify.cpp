@@ -415,8 +415,13 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
       int r = tc.red8[y][x], gr = tc.green8[y][x], b = tc.blue8[y][x];
       polarity.grey8[y][x] = (b == g || b >= gr + r) ? 255 : (r == g || r >= b + gr) ? 127 : 0;
     }
+  FcWarpGrid grid;
+  if (FcMakeWarpGrid(s->transform, &grid)) {
+    ImFreeArray(&polarity);
+    return 1;
+  }
   Free(&s->ternary);
-  s->ternary = ImWarpArray(s->transform, polarity, nullptr);
+  s->ternary = FcWarpWithGrid(s->transform, grid, polarity);
   ImFreeArray(&polarity);
   if (!ImArrayValid(s->ternary)) return 1;
   const ImageArray& t = s->ternary;
@@ -430,9 +435,9 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
   Free(&s->rect_removal_votes);
   Free(&s->rect_grey);
   Free(&s->rect_input);
-  s->rect_removal_votes = ImWarpArray(s->transform, s->removal_votes, nullptr);
-  s->rect_grey = ImWarpArray(s->transform, s->normalised_stack, nullptr);
-  s->rect_input = ImWarpArray(s->transform, s->input_stack, nullptr);
+  s->rect_removal_votes = FcWarpWithGrid(s->transform, grid, s->removal_votes);
+  s->rect_grey = FcWarpWithGrid(s->transform, grid, s->normalised_stack);
+  s->rect_input = FcWarpWithGrid(s->transform, grid, s->input_stack);
   if (!ImArrayValid(s->rect_removal_votes) || !ImArrayValid(s->rect_grey) || !ImArrayValid(s->rect_input)) return 1;
   const FcBorderRows* b = s->border_rows;
   auto border_column = [&](int32_t bx, float slope, float intercept) {

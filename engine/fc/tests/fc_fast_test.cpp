@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../image/im_components.h"
+#include "../../image/im_transform.h"
 #include "fc_internal.h"
 #include "plate_fixture.h"
 
@@ -189,6 +190,37 @@ TEST(FcFast, VotesMatchThePlainLoop) {
       EXPECT_TRUE(Same(v1, v2)) << h << " x " << w << " valid " << valid;
       ImFreeArray(&counts), ImFreeArray(&v1), ImFreeArray(&v2);
     }
+}
+
+TEST(FcFast, GridWarpMatchesTheImageLibrary) {
+  std::mt19937 random(61);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (random() % 100001) / 100000.0; };
+  int compared = 0;
+  for (int i = 0; i < 60; ++i) {
+    int sh = 2 + static_cast<int>(random() % 120), sw = 2 + static_cast<int>(random() % 400);
+    // Quadrangles inside, across and beyond the source, some of them far out.
+    double spread = i % 10 == 0 ? 5000 : 40;
+    double x[4] = {uniform(-spread, sw * 0.4), uniform(sw * 0.6, sw + spread), uniform(sw * 0.6, sw + spread),
+                   uniform(-spread, sw * 0.4)};
+    double y[4] = {uniform(-spread, sh * 0.4), uniform(-spread, sh * 0.4), uniform(sh * 0.6, sh + spread),
+                   uniform(sh * 0.6, sh + spread)};
+    int iw = 1 + static_cast<int>(random() % 300), ih = 1 + static_cast<int>(random() % 90);
+    int top = static_cast<int>(random() % 4), left = static_cast<int>(random() % 4);
+    int bottom = static_cast<int>(random() % 4), right = static_cast<int>(random() % 4);
+    int method = i % 3 == 0 ? kImWarpBilinear : kImWarpBilinearNoTables;
+    ImTransform* t = ImCreateTransform(x, y, sw, sh, iw, ih, top, left, bottom, right, method, 0);
+    if (!t) continue;
+    ImageArray a = MakeImage(sh, sw, [&](int, int) { return static_cast<int>(random() % 256); });
+    FcWarpGrid grid;
+    ASSERT_EQ(FcMakeWarpGrid(t, &grid), 0);
+    ImageArray fast = FcWarpWithGrid(t, grid, a);
+    ImageArray reference = ImWarpArray(t, a, nullptr);
+    EXPECT_TRUE(Same(fast, reference)) << i;
+    ++compared;
+    ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&reference);
+    ImDestroyTransform(t);
+  }
+  EXPECT_GT(compared, 40);
 }
 
 TEST(FcFast, LongRunsBecomeFlat) {
