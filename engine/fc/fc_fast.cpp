@@ -234,13 +234,18 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       x = NextBit(bits.data(), w, x, false);
       int32_t index = static_cast<int32_t>(runs.size());
       runs.push_back(Run{y, first, x - 1, index});
-      // Runs of the row above that share a column join this one.
+      // Runs of the row above that share a column join this one; the smaller index stays the
+      // root, so every component's root is its first run.
       while (p < previous_end && runs[p].last < first) ++p;
+      int32_t root = index;
       for (size_t q = p; q < previous_end && runs[q].first <= x - 1; ++q) {
-        int32_t r1 = Find(runs, index), r2 = Find(runs, static_cast<int32_t>(q));
-        if (r1 != r2) {
-          if (r1 < r2) runs[r2].parent = r1;
-          else runs[r1].parent = r2;
+        int32_t other = Find(runs, static_cast<int32_t>(q));
+        if (other == root) continue;
+        if (root < other) {
+          runs[other].parent = root;
+        } else {
+          runs[root].parent = other;
+          root = other;
         }
       }
     }
@@ -248,12 +253,12 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     previous_end = runs.size();
   }
   std::vector<int32_t>& number = *out_number;
-  number.assign(runs.size(), -1);
+  number.resize(runs.size());
   int32_t count = 0;
+  // A root comes before the other runs of its component.
   for (size_t i = 0; i < runs.size(); ++i) {
     int32_t root = Find(runs, static_cast<int32_t>(i));
-    if (number[root] < 0) number[root] = count++;
-    number[i] = number[root];
+    number[i] = root == static_cast<int32_t>(i) ? count++ : number[root];
   }
   return count;
 }

@@ -330,7 +330,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   return 0;
 }
 
-int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v) {
+int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v, FcRunLabels* labels) {
   const ImageArray& level = im->level;
   int32_t w = level.width, h = level.height;
   im->min_height = sizes.min_height * v / 100;
@@ -367,8 +367,6 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     if (!ImArrayValid(im->ternary)) return 1;
     raw = ImCopyArray(im->ternary);
     if (!ImArrayValid(raw)) return 1;
-    FcRunLabels labels_store;
-    FcRunLabels* labels = &labels_store;
     const ImageArray& t = im->ternary;
     if (sizes.two_rows) DarkRunsBetweenFlatAndLight(t, im->canvas);
     if (GrowFlat(t, labels)) {
@@ -695,6 +693,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t last = state->level_count;
   if (config->stack_increment > 0) last = std::min(last, state->next_level + config->stack_increment);
   bool stopped = false;
+  FcRunLabels labels;  // its buffers serve every labelling of the levels
   int32_t i = state->next_level;
   for (; i < last && !stopped; ++i) {
     FcLevel& lv = state->levels[i];
@@ -706,7 +705,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
     lw = std::max(lw, 1);
     if (lv.vertical_scale == 100 && lv.horizontal_scale == 100) im.level = ImCopyArray(source);
     else im.level = ImResampleArray(source, lh, lw, kImBilinearInt);
-    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale)) {
+    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale, &labels)) {
       FreeLevelImages(&im, false);
       return 1;
     }
