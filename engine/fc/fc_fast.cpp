@@ -394,6 +394,53 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
   *short_runs = s;
 }
 
+int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
+                      int32_t width) {
+  for (int k = 0; k < count; ++k) *targets[k] = kImInvalidArray;
+  if (count <= 0) return 0;
+  const ImageArray& first = *sources[0];
+  for (int k = 0; k < count; ++k)
+    if (sources[k]->kind != 1 || !ImArrayValid(*sources[k]) || sources[k]->width != first.width ||
+        sources[k]->height != first.height)
+      return 1;
+  if (height < 1) height = first.height;
+  if (width < 1) width = first.width;
+  auto fail = [&] {
+    for (int k = 0; k < count; ++k)
+      if (ImArrayValid(*targets[k])) ImFreeArray(targets[k]);
+    return 1;
+  };
+  for (int k = 0; k < count; ++k) {
+    *targets[k] = height == first.height && width == first.width ? ImCopyArray(*sources[k])
+                                                                 : ImCreateArray(height, width, 1);
+    if (!ImArrayValid(*targets[k])) return fail();
+  }
+  if (height == first.height && width == first.width) return 0;
+  if (first.width < 2 || first.height < 2 || width < 2 || height < 2) {
+    for (int k = 0; k < count; ++k) ImClearArray(*targets[k]);
+    return 0;
+  }
+  const int64_t cw = width - 1, ch = height - 1;
+  std::vector<int32_t> cols(static_cast<size_t>(width));
+  for (int32_t j = 0; j < width; ++j) cols[j] = static_cast<int32_t>((j * int64_t{first.width - 1} + cw / 2) / cw);
+  int64_t previous = -1;
+  for (int32_t i = 0; i < height; ++i) {
+    const int64_t r = (i * int64_t{first.height - 1} + ch / 2) / ch;
+    for (int k = 0; k < count; ++k) {
+      uint8_t* out = targets[k]->grey8[i];
+      // Rows that sample the same source row are the same row.
+      if (r == previous) {
+        std::memcpy(out, targets[k]->grey8[i - 1], static_cast<size_t>(width));
+        continue;
+      }
+      const uint8_t* in = sources[k]->grey8[r];
+      for (int32_t j = 0; j < width; ++j) out[j] = in[cols[j]];
+    }
+    previous = r;
+  }
+  return 0;
+}
+
 ImComponentList FcComponents(const ImageArray& a, int value, int with_pixels) {
   if (a.kind != 1 || !ImArrayValid(a)) return ImComponentList{-1, nullptr};
   std::vector<Run> runs;

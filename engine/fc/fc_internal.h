@@ -69,6 +69,10 @@ int FcResolveFlatPlain(const ImageArray& ternary);
 // Short vertical ink runs no darker than their surroundings are erased (codes 10 and 11).
 int FcWeakVerticalRuns(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
 int FcWeakVerticalRunsPlain(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
+// The samples of ImResampleArray(source, height, width, kImNearestInt) for grey sources of one
+// size, sharing the column and row tables; 1 (no targets) on a bad source or no memory.
+int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
+                      int32_t width);
 // Ink runs longer than long_run become flat (the canvas takes code 1).
 void FcFlattenLongRuns(const ImageArray& ternary, const ImageArray& canvas, int32_t long_run);
 

@@ -365,8 +365,10 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     if (!ImArrayValid(im->gradient)) return 1;
     im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
     if (!ImArrayValid(im->ternary)) return 1;
-    raw = ImCopyArray(im->ternary);
-    if (!ImArrayValid(raw)) return 1;
+    // The uncleaned ternary image goes to the stack frame before the cleaning changes it.
+    const ImageArray* before[] = {&im->ternary};
+    ImageArray* stack_raw[] = {&im->stack_raw};
+    if (FcResampleNearest(before, stack_raw, 1, params.stack_height, params.stack_width)) return 1;
     const ImageArray& t = im->ternary;
     if (sizes.two_rows) DarkRunsBetweenFlatAndLight(t, im->canvas);
     if (GrowFlat(t, labels)) {
@@ -390,12 +392,16 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
       return 1;
     }
   }
-  im->stack_cleaned = ImResampleArray(im->ternary, params.stack_height, params.stack_width, kImNearestInt);
-  im->stack_canvas = ImResampleArray(im->canvas, params.stack_height, params.stack_width, kImNearestInt);
-  im->stack_raw = ImResampleArray(raw, params.stack_height, params.stack_width, kImNearestInt);
-  Free(&raw);
-  if (!ImArrayValid(im->stack_cleaned) || !ImArrayValid(im->stack_canvas) || !ImArrayValid(im->stack_raw)) return 1;
-  return 0;
+  if (ImArrayValid(raw)) {
+    const ImageArray* before[] = {&raw};
+    ImageArray* stack_raw[] = {&im->stack_raw};
+    int failed = FcResampleNearest(before, stack_raw, 1, params.stack_height, params.stack_width);
+    Free(&raw);
+    if (failed) return 1;
+  }
+  const ImageArray* sources[] = {&im->ternary, &im->canvas};
+  ImageArray* targets[] = {&im->stack_cleaned, &im->stack_canvas};
+  return FcResampleNearest(sources, targets, 2, params.stack_height, params.stack_width);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../image/im_components.h"
+#include "../../image/im_resample.h"
 #include "../../image/im_transform.h"
 #include "fc_internal.h"
 #include "plate_fixture.h"
@@ -221,6 +222,34 @@ TEST(FcFast, GridWarpMatchesTheImageLibrary) {
     ImDestroyTransform(t);
   }
   EXPECT_GT(compared, 40);
+}
+
+TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
+  std::mt19937 random(67);
+  const std::pair<int, int> sources[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {64, 280}, {150, 700}, {37, 41}};
+  const std::pair<int, int> targets[] = {{1, 1}, {1, 20}, {2, 2}, {112, 490}, {64, 280}, {30, 50}, {224, 980}};
+  for (auto [sh, sw] : sources)
+    for (auto [th, tw] : targets) {
+      ImageArray a = MakeImage(sh, sw, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray b = MakeImage(sh, sw, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray fa = kImInvalidArray, fb = kImInvalidArray;
+      const ImageArray* in[] = {&a, &b};
+      ImageArray* out[] = {&fa, &fb};
+      ASSERT_EQ(FcResampleNearest(in, out, 2, th, tw), 0);
+      ImageArray ra = ImResampleArray(a, th, tw, kImNearestInt), rb = ImResampleArray(b, th, tw, kImNearestInt);
+      EXPECT_TRUE(Same(fa, ra)) << sh << " x " << sw << " to " << th << " x " << tw;
+      EXPECT_TRUE(Same(fb, rb)) << sh << " x " << sw << " to " << th << " x " << tw;
+      ImFreeArray(&a), ImFreeArray(&b), ImFreeArray(&fa), ImFreeArray(&fb), ImFreeArray(&ra), ImFreeArray(&rb);
+    }
+  // Sources of different sizes are refused without targets.
+  ImageArray a = MakeImage(4, 5, [](int, int) { return 1; }), b = MakeImage(5, 4, [](int, int) { return 1; });
+  ImageArray fa = kImInvalidArray, fb = kImInvalidArray;
+  const ImageArray* in[] = {&a, &b};
+  ImageArray* out[] = {&fa, &fb};
+  EXPECT_EQ(FcResampleNearest(in, out, 2, 8, 8), 1);
+  EXPECT_FALSE(ImArrayValid(fa));
+  EXPECT_FALSE(ImArrayValid(fb));
+  ImFreeArray(&a), ImFreeArray(&b);
 }
 
 TEST(FcFast, LongRunsBecomeFlat) {
