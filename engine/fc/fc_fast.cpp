@@ -394,6 +394,19 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
   *short_runs = s;
 }
 
+namespace {
+
+void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, int32_t width, uint8_t* __restrict out) {
+  int32_t j = 0;
+  for (; j + 4 <= width; j += 4) {
+    const uint8_t a = in[cols[j]], b = in[cols[j + 1]], c = in[cols[j + 2]], d = in[cols[j + 3]];
+    out[j] = a, out[j + 1] = b, out[j + 2] = c, out[j + 3] = d;
+  }
+  for (; j < width; ++j) out[j] = in[cols[j]];
+}
+
+}  // namespace
+
 int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
                       int32_t width) {
   for (int k = 0; k < count; ++k) *targets[k] = kImInvalidArray;
@@ -433,8 +446,7 @@ int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targe
         std::memcpy(out, targets[k]->grey8[i - 1], static_cast<size_t>(width));
         continue;
       }
-      const uint8_t* in = sources[k]->grey8[r];
-      for (int32_t j = 0; j < width; ++j) out[j] = in[cols[j]];
+      GatherRow(sources[k]->grey8[r], cols.data(), width, out);
     }
     previous = r;
   }

@@ -102,7 +102,8 @@ int FcAspectCheck(int32_t width, int32_t height, int32_t lines);
 // Sampling positions of a transform's canvas, shared by the images warped through it.
 struct FcWarpGrid {
   int32_t width = 0, height = 0;
-  std::vector<double> x, y;
+  std::vector<int32_t> ix, iy;  // truncated positions
+  std::vector<double> fx, fy;   // and what the truncation left
 };
 int FcMakeWarpGrid(const ImTransform* transform, FcWarpGrid* grid);
 // The samples of ImWarpArray(transform, source, nullptr), through the grid where it applies.

@@ -6,6 +6,10 @@
 #include "../image/im_transform.h"
 #include "fc_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kFar = 1 << 30;
@@ -28,16 +32,20 @@ bool GridApplies(const ImTransform* t, const ImageArray& source) {
 
 int FcMakeWarpGrid(const ImTransform* t, FcWarpGrid* grid) {
   grid->width = grid->height = 0;
-  grid->x.clear(), grid->y.clear();
   if (!t || t->canvas_width <= 0 || t->canvas_height <= 0) return 1;
   size_t n = static_cast<size_t>(t->canvas_width) * t->canvas_height;
-  grid->x.resize(n), grid->y.resize(n);
+  std::vector<double> x(n), y(n);
   for (int32_t i = 0; i < t->canvas_height; ++i)
     for (int32_t j = 0; j < t->canvas_width; ++j) {
       size_t k = static_cast<size_t>(i) * t->canvas_width + j;
-      grid->x[k] = j, grid->y[k] = i;
+      x[k] = j, y[k] = i;
     }
-  ImTransformPointsInverse(t, grid->x.data(), grid->y.data(), static_cast<int32_t>(n));
+  ImTransformPointsInverse(t, x.data(), y.data(), static_cast<int32_t>(n));
+  grid->ix.resize(n), grid->iy.resize(n), grid->fx.resize(n), grid->fy.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    grid->ix[k] = Trunc(x[k]), grid->iy[k] = Trunc(y[k]);
+    grid->fx[k] = x[k] - grid->ix[k], grid->fy[k] = y[k] - grid->iy[k];
+  }
   grid->width = t->canvas_width, grid->height = t->canvas_height;
   return 0;
 }
@@ -53,14 +61,38 @@ ImageArray FcWarpWithGrid(const ImTransform* t, const FcWarpGrid& grid, const Im
   }
   uint8_t** in = s.grey8;
   const int32_t last_col = s.width - 1, last_row = s.height - 1;
+  auto inner = [&](int32_t ix, int32_t iy) { return ix >= 0 && ix + 1 < s.width && iy >= 0 && iy + 1 < s.height; };
   for (int32_t i = 0; i < grid.height; ++i) {
     uint8_t* o = out.grey8[i];
-    const double* xs = grid.x.data() + static_cast<size_t>(i) * grid.width;
-    const double* ys = grid.y.data() + static_cast<size_t>(i) * grid.width;
-    for (int32_t j = 0; j < grid.width; ++j) {
-      const double x = xs[j], y = ys[j];
-      const int32_t ix = Trunc(x), iy = Trunc(y);
-      const double fx = x - ix, fy = y - iy;
+    const size_t base = static_cast<size_t>(i) * grid.width;
+    const int32_t* ixs = grid.ix.data() + base;
+    const int32_t* iys = grid.iy.data() + base;
+    const double* fxs = grid.fx.data() + base;
+    const double* fys = grid.fy.data() + base;
+    int32_t j = 0;
+    while (j < grid.width) {
+#if defined(__SSE2__)
+      // Two pixels inside the source at once, with the scalar operations in the same order.
+      if (j + 1 < grid.width && inner(ixs[j], iys[j]) && inner(ixs[j + 1], iys[j + 1])) {
+        const uint8_t *t0 = in[iys[j]] + ixs[j], *b0 = in[iys[j] + 1] + ixs[j];
+        const uint8_t *t1 = in[iys[j + 1]] + ixs[j + 1], *b1 = in[iys[j + 1] + 1] + ixs[j + 1];
+        auto pair = [](int a, int b) { return _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0)); };
+        const __m128d fx = _mm_loadu_pd(fxs + j), fy = _mm_loadu_pd(fys + j);
+        const __m128d a = pair(t0[0], t1[0]), b = pair(t0[1], t1[1]);
+        const __m128d c = pair(b0[0], b1[0]), d = pair(b0[1], b1[1]);
+        const __m128d top = _mm_add_pd(a, _mm_mul_pd(fx, _mm_sub_pd(b, a)));
+        const __m128d bottom = _mm_add_pd(c, _mm_mul_pd(fx, _mm_sub_pd(d, c)));
+        __m128d v = _mm_add_pd(top, _mm_mul_pd(fy, _mm_sub_pd(bottom, top)));
+        v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+        const __m128i q = _mm_cvttpd_epi32(v);
+        o[j] = static_cast<uint8_t>(_mm_cvtsi128_si32(q));
+        o[j + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+        j += 2;
+        continue;
+      }
+#endif
+      const int32_t ix = ixs[j], iy = iys[j];
+      const double fx = fxs[j], fy = fys[j];
       const bool left = ix < 0, right = !left && ix + 1 >= s.width;
       const bool above = iy < 0, below = !above && iy + 1 >= s.height;
       if (left || right) {
@@ -74,6 +106,7 @@ ImageArray FcWarpWithGrid(const ImTransform* t, const FcWarpGrid& grid, const Im
       } else {
         o[j] = ClampByte(Bilinear(in[iy] + ix, in[iy + 1] + ix, fx, fy));
       }
+      ++j;
     }
   }
   return out;
