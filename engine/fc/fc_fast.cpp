@@ -184,12 +184,21 @@ void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
   };
   for (; x + 64 <= w; x += 64, ++i)
     words[i] = bits16(x) | bits16(x + 16) << 16 | bits16(x + 32) << 32 | bits16(x + 48) << 48;
-#endif
+  if (x < w) {
+    // The last word: sixteen samples at a time while they lie inside the row.
+    uint64_t word = 0;
+    int32_t k = 0;
+    for (; x + k + 16 <= w; k += 16) word |= bits16(x + k) << k;
+    for (; x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
+    words[i] = word;
+  }
+#else
   for (; x < w; x += 64, ++i) {
     uint64_t word = 0;
     for (int32_t k = 0; k < 64 && x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
     words[i] = word;
   }
+#endif
 }
 
 // First column from x whose bit is set (set = true) or clear; w when none.
