@@ -134,9 +134,14 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
 
 ImageArray FcGradientMagnitude(const ImageArray& a) {
   if (a.kind != 1 || !ImArrayValid(a)) return kImInvalidArray;
-  ImageArray out = ImCreateClearedArray(a.height, a.width, 1);
-  if (!ImArrayValid(out) || a.height < 3 || a.width < 3) return out;
+  if (a.height < 3 || a.width < 3) return ImCreateClearedArray(a.height, a.width, 1);
+  ImageArray out = ImCreateArray(a.height, a.width, 1);
+  if (!ImArrayValid(out)) return out;
   const int32_t w = a.width;
+  // Only the frame stays 0; the inside is written below.
+  std::memset(out.grey8[0], 0, static_cast<size_t>(w));
+  std::memset(out.grey8[a.height - 1], 0, static_cast<size_t>(w));
+  for (int32_t r = 1; r + 1 < a.height; ++r) out.grey8[r][0] = out.grey8[r][w - 1] = 0;
   for (int32_t r = 1; r + 1 < a.height; ++r) {
     const uint8_t *t = a.grey8[r - 1], *m = a.grey8[r], *b = a.grey8[r + 1];
     uint8_t* o = out.grey8[r];

@@ -99,15 +99,10 @@ int FcTextCutFlags(FcConfig* config, FcRequest* request, FcState* state);
 void FcQuadSize(const double x[4], const double y[4], int32_t* width, int32_t* height);
 // 20 when the text block is too wide for its height, else 0.
 int FcAspectCheck(int32_t width, int32_t height, int32_t lines);
-// Sampling positions of a transform's canvas, shared by the images warped through it.
-struct FcWarpGrid {
-  int32_t width = 0, height = 0;
-  std::vector<int32_t> ix, iy;  // truncated positions
-  std::vector<double> fx, fy;   // and what the truncation left
-};
-int FcMakeWarpGrid(const ImTransform* transform, FcWarpGrid* grid);
-// The samples of ImWarpArray(transform, source, nullptr), through the grid where it applies.
-ImageArray FcWarpWithGrid(const ImTransform* transform, const FcWarpGrid& grid, const ImageArray& source);
+// The samples of ImWarpArray(transform, source, nullptr) for each source, the positions of the
+// canvas computed once for all; 1 (no targets) when one of them cannot be made.
+int FcWarpSeveral(const ImTransform* transform, const ImageArray* const* sources, ImageArray* const* targets,
+                  int count);
 // Shear of a 7-wide window over 121 scores (k = -60..60).
 int FcBestShear(const int64_t scores[121]);
 

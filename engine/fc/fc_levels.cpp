@@ -37,6 +37,15 @@ struct LevelImages {
   int32_t min_height, max_height;
 };
 
+// Runs are mostly a few pixels long: a loop beats the call for those.
+inline void Fill(uint8_t* p, uint8_t v, size_t n) {
+  if (n >= 32) {
+    std::memset(p, v, n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) p[i] = v;
+}
+
 void Free(ImageArray* a) {
   if (ImArrayValid(*a)) ImFreeArray(a);
   *a = kImInvalidArray;
@@ -146,7 +155,7 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
     const FcPixelRun& r = labels->runs[i];
     int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
     for (int32_t y = std::max(r.row - 1, 0); y <= std::min(r.row + 1, h - 1); ++y)
-      std::memset(t.grey8[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
+      Fill(t.grey8[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
   }
   return 0;
 }
@@ -192,7 +201,7 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
     const FcPixelRun& r = runs[i];
     uint8_t* row = t.grey8[r.row];
     if (mode[number[i]] == 2) {
-      std::memset(row + r.first, kInk, static_cast<size_t>(r.last - r.first + 1));
+      Fill(row + r.first, kInk, static_cast<size_t>(r.last - r.first + 1));
       continue;
     }
     const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
@@ -206,7 +215,7 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
     if (left)
       for (; x < r.last && vertical(x) == 2; ++x) row[x] = kInk;
     if (x < r.last) {
-      std::memset(row + x, kLight, static_cast<size_t>(r.last - x));
+      Fill(row + x, kLight, static_cast<size_t>(r.last - x));
       left = false;
     }
     int inks = left + vertical(r.last) + (r.last + 1 < w && row[r.last + 1] == kInk);
@@ -223,8 +232,8 @@ void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels&
     if (code == 255) continue;
     const FcPixelRun& r = labels.runs[i];
     size_t n = static_cast<size_t>(r.last - r.first + 1);
-    std::memset(t.grey8[r.row] + r.first, kLight, n);
-    std::memset(canvas.grey8[r.row] + r.first, code, n);
+    Fill(t.grey8[r.row] + r.first, kLight, n);
+    Fill(canvas.grey8[r.row] + r.first, code, n);
   }
 }
 

@@ -415,15 +415,15 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
       int r = tc.red8[y][x], gr = tc.green8[y][x], b = tc.blue8[y][x];
       polarity.grey8[y][x] = (b == g || b >= gr + r) ? 255 : (r == g || r >= b + gr) ? 127 : 0;
     }
-  FcWarpGrid grid;
-  if (FcMakeWarpGrid(s->transform, &grid)) {
-    ImFreeArray(&polarity);
-    return 1;
-  }
   Free(&s->ternary);
-  s->ternary = FcWarpWithGrid(s->transform, grid, polarity);
+  Free(&s->rect_removal_votes);
+  Free(&s->rect_grey);
+  Free(&s->rect_input);
+  const ImageArray* sources[] = {&polarity, &s->removal_votes, &s->normalised_stack, &s->input_stack};
+  ImageArray* targets[] = {&s->ternary, &s->rect_removal_votes, &s->rect_grey, &s->rect_input};
+  int failed = FcWarpSeveral(s->transform, sources, targets, 4);
   ImFreeArray(&polarity);
-  if (!ImArrayValid(s->ternary)) return 1;
+  if (failed) return 1;
   const ImageArray& t = s->ternary;
   int32_t w = t.width, h = t.height;
   for (int32_t y = 0; y < h; ++y)
@@ -432,13 +432,6 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
       v = v < 64 ? 0 : v < 192 ? 127 : 255;
       if (s->rect_dark_votes.grey8[y][x] < 229) v = 127;
     }
-  Free(&s->rect_removal_votes);
-  Free(&s->rect_grey);
-  Free(&s->rect_input);
-  s->rect_removal_votes = FcWarpWithGrid(s->transform, grid, s->removal_votes);
-  s->rect_grey = FcWarpWithGrid(s->transform, grid, s->normalised_stack);
-  s->rect_input = FcWarpWithGrid(s->transform, grid, s->input_stack);
-  if (!ImArrayValid(s->rect_removal_votes) || !ImArrayValid(s->rect_grey) || !ImArrayValid(s->rect_input)) return 1;
   const FcBorderRows* b = s->border_rows;
   auto border_column = [&](int32_t bx, float slope, float intercept) {
     if (bx < 0) return -1;

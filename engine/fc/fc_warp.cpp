@@ -1,7 +1,8 @@
-// Several grey images warped through one transform: the sampling positions (a division per
-// pixel) are computed once and every image is sampled as the image library's bilinear warp
-// with extended edges samples it.
+// Several grey images warped through one transform: the sampling positions of a canvas row
+// (a division per pixel) are computed once for all of them, and every image is sampled as the
+// image library's bilinear warp with extended edges samples it.
 #include <cstdlib>
+#include <vector>
 
 #include "../image/im_transform.h"
 #include "fc_internal.h"
@@ -28,86 +29,89 @@ bool GridApplies(const ImTransform* t, const ImageArray& source) {
          (t->interpolation == kImWarpBilinear || t->interpolation == kImWarpBilinearNoTables);
 }
 
-}  // namespace
-
-int FcMakeWarpGrid(const ImTransform* t, FcWarpGrid* grid) {
-  grid->width = grid->height = 0;
-  if (!t || t->canvas_width <= 0 || t->canvas_height <= 0) return 1;
-  size_t n = static_cast<size_t>(t->canvas_width) * t->canvas_height;
-  std::vector<double> x(n), y(n);
-  for (int32_t i = 0; i < t->canvas_height; ++i)
-    for (int32_t j = 0; j < t->canvas_width; ++j) {
-      size_t k = static_cast<size_t>(i) * t->canvas_width + j;
-      x[k] = j, y[k] = i;
-    }
-  ImTransformPointsInverse(t, x.data(), y.data(), static_cast<int32_t>(n));
-  grid->ix.resize(n), grid->iy.resize(n), grid->fx.resize(n), grid->fy.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    grid->ix[k] = Trunc(x[k]), grid->iy[k] = Trunc(y[k]);
-    grid->fx[k] = x[k] - grid->ix[k], grid->fy[k] = y[k] - grid->iy[k];
-  }
-  grid->width = t->canvas_width, grid->height = t->canvas_height;
-  return 0;
-}
-
-ImageArray FcWarpWithGrid(const ImTransform* t, const FcWarpGrid& grid, const ImageArray& s) {
-  if (!GridApplies(t, s) || grid.width != t->canvas_width || grid.height != t->canvas_height)
-    return ImWarpArray(t, s, nullptr);
-  ImageArray out = ImCreateArray(t->canvas_height, t->canvas_width, 1);
-  if (!ImArrayValid(out)) return out;
-  if (t->inner_width < 2 || t->inner_height < 2) {
-    ImClearArray(out);
-    return out;
-  }
+// One canvas row of a grey source, as the library's bilinear warp with extended edges samples it.
+void SampleRow(const ImageArray& s, const int32_t* ixs, const int32_t* iys, const double* fxs, const double* fys,
+               int32_t width, uint8_t* o) {
   uint8_t** in = s.grey8;
   const int32_t last_col = s.width - 1, last_row = s.height - 1;
   auto inner = [&](int32_t ix, int32_t iy) { return ix >= 0 && ix + 1 < s.width && iy >= 0 && iy + 1 < s.height; };
-  for (int32_t i = 0; i < grid.height; ++i) {
-    uint8_t* o = out.grey8[i];
-    const size_t base = static_cast<size_t>(i) * grid.width;
-    const int32_t* ixs = grid.ix.data() + base;
-    const int32_t* iys = grid.iy.data() + base;
-    const double* fxs = grid.fx.data() + base;
-    const double* fys = grid.fy.data() + base;
-    int32_t j = 0;
-    while (j < grid.width) {
+  int32_t j = 0;
+  while (j < width) {
 #if defined(__SSE2__)
-      // Two pixels inside the source at once, with the scalar operations in the same order.
-      if (j + 1 < grid.width && inner(ixs[j], iys[j]) && inner(ixs[j + 1], iys[j + 1])) {
-        const uint8_t *t0 = in[iys[j]] + ixs[j], *b0 = in[iys[j] + 1] + ixs[j];
-        const uint8_t *t1 = in[iys[j + 1]] + ixs[j + 1], *b1 = in[iys[j + 1] + 1] + ixs[j + 1];
-        auto pair = [](int a, int b) { return _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0)); };
-        const __m128d fx = _mm_loadu_pd(fxs + j), fy = _mm_loadu_pd(fys + j);
-        const __m128d a = pair(t0[0], t1[0]), b = pair(t0[1], t1[1]);
-        const __m128d c = pair(b0[0], b1[0]), d = pair(b0[1], b1[1]);
-        const __m128d top = _mm_add_pd(a, _mm_mul_pd(fx, _mm_sub_pd(b, a)));
-        const __m128d bottom = _mm_add_pd(c, _mm_mul_pd(fx, _mm_sub_pd(d, c)));
-        __m128d v = _mm_add_pd(top, _mm_mul_pd(fy, _mm_sub_pd(bottom, top)));
-        v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
-        const __m128i q = _mm_cvttpd_epi32(v);
-        o[j] = static_cast<uint8_t>(_mm_cvtsi128_si32(q));
-        o[j + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
-        j += 2;
-        continue;
-      }
+    // Two pixels inside the source at once, with the scalar operations in the same order.
+    if (j + 1 < width && inner(ixs[j], iys[j]) && inner(ixs[j + 1], iys[j + 1])) {
+      const uint8_t *t0 = in[iys[j]] + ixs[j], *b0 = in[iys[j] + 1] + ixs[j];
+      const uint8_t *t1 = in[iys[j + 1]] + ixs[j + 1], *b1 = in[iys[j + 1] + 1] + ixs[j + 1];
+      auto pair = [](int a, int b) { return _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0)); };
+      const __m128d fx = _mm_loadu_pd(fxs + j), fy = _mm_loadu_pd(fys + j);
+      const __m128d a = pair(t0[0], t1[0]), b = pair(t0[1], t1[1]);
+      const __m128d c = pair(b0[0], b1[0]), d = pair(b0[1], b1[1]);
+      const __m128d top = _mm_add_pd(a, _mm_mul_pd(fx, _mm_sub_pd(b, a)));
+      const __m128d bottom = _mm_add_pd(c, _mm_mul_pd(fx, _mm_sub_pd(d, c)));
+      __m128d v = _mm_add_pd(top, _mm_mul_pd(fy, _mm_sub_pd(bottom, top)));
+      v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+      const __m128i q = _mm_cvttpd_epi32(v);
+      o[j] = static_cast<uint8_t>(_mm_cvtsi128_si32(q));
+      o[j + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+      j += 2;
+      continue;
+    }
 #endif
-      const int32_t ix = ixs[j], iy = iys[j];
-      const double fx = fxs[j], fy = fys[j];
-      const bool left = ix < 0, right = !left && ix + 1 >= s.width;
-      const bool above = iy < 0, below = !above && iy + 1 >= s.height;
-      if (left || right) {
-        const int32_t col = left ? 0 : last_col;
-        if (above) o[j] = in[0][col];
-        else if (below) o[j] = in[last_row][col];
-        else o[j] = ClampByte(Lerp(in[iy][col], in[iy + 1][col], fy));
-      } else if (above || below) {
-        const uint8_t* row = in[above ? 0 : last_row];
-        o[j] = ClampByte(Lerp(row[ix], row[ix + 1], fx));
-      } else {
-        o[j] = ClampByte(Bilinear(in[iy] + ix, in[iy + 1] + ix, fx, fy));
-      }
-      ++j;
+    const int32_t ix = ixs[j], iy = iys[j];
+    const double fx = fxs[j], fy = fys[j];
+    const bool left = ix < 0, right = !left && ix + 1 >= s.width;
+    const bool above = iy < 0, below = !above && iy + 1 >= s.height;
+    if (left || right) {
+      const int32_t col = left ? 0 : last_col;
+      if (above) o[j] = in[0][col];
+      else if (below) o[j] = in[last_row][col];
+      else o[j] = ClampByte(Lerp(in[iy][col], in[iy + 1][col], fy));
+    } else if (above || below) {
+      const uint8_t* row = in[above ? 0 : last_row];
+      o[j] = ClampByte(Lerp(row[ix], row[ix + 1], fx));
+    } else {
+      o[j] = ClampByte(Bilinear(in[iy] + ix, in[iy + 1] + ix, fx, fy));
+    }
+    ++j;
+  }
+}
+
+}  // namespace
+
+int FcWarpSeveral(const ImTransform* t, const ImageArray* const* sources, ImageArray* const* targets, int count) {
+  for (int k = 0; k < count; ++k) *targets[k] = kImInvalidArray;
+  auto fail = [&] {
+    for (int k = 0; k < count; ++k)
+      if (ImArrayValid(*targets[k])) ImFreeArray(targets[k]);
+    return 1;
+  };
+  if (!t) return 1;
+  // Sources the shared path does not cover go through the image library.
+  std::vector<int> shared;
+  for (int k = 0; k < count; ++k) {
+    if (GridApplies(t, *sources[k])) {
+      *targets[k] = ImCreateArray(t->canvas_height, t->canvas_width, 1);
+      if (!ImArrayValid(*targets[k])) return fail();
+      if (t->inner_width < 2 || t->inner_height < 2) ImClearArray(*targets[k]);
+      else shared.push_back(k);
+    } else {
+      *targets[k] = ImWarpArray(t, *sources[k], nullptr);
+      if (!ImArrayValid(*targets[k])) return fail();
     }
   }
-  return out;
+  if (shared.empty()) return 0;
+  const int32_t cw = t->canvas_width;
+  std::vector<double> x(static_cast<size_t>(cw)), y(static_cast<size_t>(cw)), fxs(x.size()), fys(x.size());
+  std::vector<int32_t> ixs(x.size()), iys(x.size());
+  for (int32_t i = 0; i < t->canvas_height; ++i) {
+    // The positions of one canvas row, as the image library's row positions give them.
+    for (int32_t j = 0; j < cw; ++j) x[j] = j, y[j] = i;
+    ImTransformPointsInverse(t, x.data(), y.data(), cw);
+    for (int32_t j = 0; j < cw; ++j) {
+      ixs[j] = Trunc(x[j]), iys[j] = Trunc(y[j]);
+      fxs[j] = x[j] - ixs[j], fys[j] = y[j] - iys[j];
+    }
+    for (int k : shared) SampleRow(*sources[k], ixs.data(), iys.data(), fxs.data(), fys.data(), cw, targets[k]->grey8[i]);
+  }
+  return 0;
 }

@@ -193,7 +193,7 @@ TEST(FcFast, VotesMatchThePlainLoop) {
     }
 }
 
-TEST(FcFast, GridWarpMatchesTheImageLibrary) {
+TEST(FcFast, SharedWarpMatchesTheImageLibrary) {
   std::mt19937 random(61);
   auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (random() % 100001) / 100000.0; };
   int compared = 0;
@@ -211,14 +211,21 @@ TEST(FcFast, GridWarpMatchesTheImageLibrary) {
     int method = i % 3 == 0 ? kImWarpBilinear : kImWarpBilinearNoTables;
     ImTransform* t = ImCreateTransform(x, y, sw, sh, iw, ih, top, left, bottom, right, method, 0);
     if (!t) continue;
+    // Two sources of the transform's size and one of another size, warped together.
     ImageArray a = MakeImage(sh, sw, [&](int, int) { return static_cast<int>(random() % 256); });
-    FcWarpGrid grid;
-    ASSERT_EQ(FcMakeWarpGrid(t, &grid), 0);
-    ImageArray fast = FcWarpWithGrid(t, grid, a);
-    ImageArray reference = ImWarpArray(t, a, nullptr);
-    EXPECT_TRUE(Same(fast, reference)) << i;
+    ImageArray b = MakeImage(sh, sw, [&](int x, int y) { return (x * 5 + y * 3) % 256; });
+    ImageArray c = MakeImage(sh + 3, sw / 2 + 1, [&](int, int) { return static_cast<int>(random() % 256); });
+    ImageArray fa = kImInvalidArray, fb = kImInvalidArray, fc = kImInvalidArray;
+    const ImageArray* in[] = {&a, &b, &c};
+    ImageArray* out[] = {&fa, &fb, &fc};
+    ASSERT_EQ(FcWarpSeveral(t, in, out, 3), 0);
+    ImageArray ra = ImWarpArray(t, a, nullptr), rb = ImWarpArray(t, b, nullptr), rc = ImWarpArray(t, c, nullptr);
+    EXPECT_TRUE(Same(fa, ra)) << i;
+    EXPECT_TRUE(Same(fb, rb)) << i;
+    EXPECT_TRUE(Same(fc, rc)) << i;
     ++compared;
-    ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&reference);
+    ImageArray* all[] = {&a, &b, &c, &fa, &fb, &fc, &ra, &rb, &rc};
+    for (ImageArray* p : all) ImFreeArray(p);
     ImDestroyTransform(t);
   }
   EXPECT_GT(compared, 40);
