@@ -262,8 +262,11 @@ int FcRectify(FcConfig* config, FcRequest* request, FcState* s) {
   s->transform = ImCreateTransform(qx, qy, ws, hs, wr, hr, 0, 0, 0, 0, kImWarpBilinearNoTables, 0);
   if (!s->transform) return 1;
   Free(&s->rect_dark_votes);
-  s->rect_dark_votes = ImWarpArray(s->transform, s->dark_votes, nullptr);
-  if (!ImArrayValid(s->rect_dark_votes)) return 1;
+  {
+    const ImageArray* sources[] = {&s->dark_votes};
+    ImageArray* targets[] = {&s->rect_dark_votes};
+    if (FcWarpSeveral(s->transform, sources, targets, 1)) return 1;
+  }
   int32_t height = s->rect_dark_votes.height;
   FcFreeLineRows(s);
   std::vector<int32_t> order;
@@ -391,8 +394,10 @@ int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* s) {
     ImTransform* t = ImCreateTransform(px, py, s->dark_votes.width, s->dark_votes.height, nw, nh, 0, 0, 0, 0,
                                        kImWarpBilinearNoTables, 0);
     if (!t) return 1;
-    ImageArray warped = ImWarpArray(t, s->dark_votes, nullptr);
-    if (!ImArrayValid(warped)) {
+    ImageArray warped = kImInvalidArray;
+    const ImageArray* sources[] = {&s->dark_votes};
+    ImageArray* targets[] = {&warped};
+    if (FcWarpSeveral(t, sources, targets, 1)) {
       ImDestroyTransform(t);
       return 1;
     }
