@@ -29,6 +29,51 @@ bool GridApplies(const ImTransform* t, const ImageArray& source) {
          (t->interpolation == kImWarpBilinear || t->interpolation == kImWarpBilinearNoTables);
 }
 
+// Truncated positions and fractions of canvas row i: the image library's row mapping (its
+// numerators and denominator scaled by the inner sizes, one division per coordinate), with the
+// same operations in the same order, two columns at a time. Inner sizes are 2 or more here.
+void PositionRow(const ImTransform* t, int32_t i, int32_t width, int32_t* ixs, int32_t* iys, double* fxs,
+                 double* fys) {
+  const double du = t->inner_width - 1, dv = t->inner_height - 1;
+  const double r = i - t->top;
+  const double ax = t->aX * dv, dy = t->dY * dv, g = t->g * dv;
+  const double x0 = t->bX * r * du - t->column_constant * du * dv;
+  const double y0 = t->eY * r * du - t->row_constant * du * dv;
+  const double w0 = t->h * r * du - t->denominator_constant * du * dv;
+  int32_t j = 0;
+#if defined(__SSE2__)
+  const __m128d vax = _mm_set1_pd(ax), vdy = _mm_set1_pd(dy), vg = _mm_set1_pd(g);
+  const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vw0 = _mm_set1_pd(w0);
+  const __m128d low = _mm_set1_pd(-kFar), high = _mm_set1_pd(kFar);
+  const __m128i far = _mm_set1_epi32(-kFar);
+  auto trunc = [&](__m128d v) {
+    // Outside (-2^30, 2^30), or not a number, gives -2^30.
+    const __m128d ok = _mm_and_pd(_mm_cmpgt_pd(v, low), _mm_cmplt_pd(v, high));
+    const __m128i ok32 = _mm_shuffle_epi32(_mm_castpd_si128(ok), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i q = _mm_cvttpd_epi32(_mm_and_pd(v, ok));
+    return _mm_or_si128(_mm_and_si128(ok32, q), _mm_andnot_si128(ok32, far));
+  };
+  for (; j + 2 <= width; j += 2) {
+    const __m128d c = _mm_setr_pd(j - t->left, j + 1 - t->left);
+    const __m128d w = _mm_add_pd(_mm_mul_pd(vg, c), vw0);
+    const __m128d x = _mm_div_pd(_mm_add_pd(_mm_mul_pd(vax, c), vx0), w);
+    const __m128d y = _mm_div_pd(_mm_add_pd(_mm_mul_pd(vdy, c), vy0), w);
+    const __m128i ix = trunc(x), iy = trunc(y);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(ixs + j), ix);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(iys + j), iy);
+    _mm_storeu_pd(fxs + j, _mm_sub_pd(x, _mm_cvtepi32_pd(ix)));
+    _mm_storeu_pd(fys + j, _mm_sub_pd(y, _mm_cvtepi32_pd(iy)));
+  }
+#endif
+  for (; j < width; ++j) {
+    const double c = j - t->left;
+    const double w = g * c + w0;
+    const double x = (ax * c + x0) / w, y = (dy * c + y0) / w;
+    ixs[j] = Trunc(x), iys[j] = Trunc(y);
+    fxs[j] = x - ixs[j], fys[j] = y - iys[j];
+  }
+}
+
 // One canvas row of a grey source, as the library's bilinear warp with extended edges samples it.
 void SampleRow(const ImageArray& s, const int32_t* ixs, const int32_t* iys, const double* fxs, const double* fys,
                int32_t width, uint8_t* o) {
@@ -101,16 +146,10 @@ int FcWarpSeveral(const ImTransform* t, const ImageArray* const* sources, ImageA
   }
   if (shared.empty()) return 0;
   const int32_t cw = t->canvas_width;
-  std::vector<double> x(static_cast<size_t>(cw)), y(static_cast<size_t>(cw)), fxs(x.size()), fys(x.size());
-  std::vector<int32_t> ixs(x.size()), iys(x.size());
+  std::vector<double> fxs(static_cast<size_t>(cw)), fys(fxs.size());
+  std::vector<int32_t> ixs(fxs.size()), iys(fxs.size());
   for (int32_t i = 0; i < t->canvas_height; ++i) {
-    // The positions of one canvas row, as the image library's row positions give them.
-    for (int32_t j = 0; j < cw; ++j) x[j] = j, y[j] = i;
-    ImTransformPointsInverse(t, x.data(), y.data(), cw);
-    for (int32_t j = 0; j < cw; ++j) {
-      ixs[j] = Trunc(x[j]), iys[j] = Trunc(y[j]);
-      fxs[j] = x[j] - ixs[j], fys[j] = y[j] - iys[j];
-    }
+    PositionRow(t, i, cw, ixs.data(), iys.data(), fxs.data(), fys.data());
     for (int k : shared) SampleRow(*sources[k], ixs.data(), iys.data(), fxs.data(), fys.data(), cw, targets[k]->grey8[i]);
   }
   return 0;

@@ -1,6 +1,8 @@
 // Fast paths of the scale levels against their plain forms on random images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -208,6 +210,13 @@ TEST(FcFast, SharedWarpMatchesTheImageLibrary) {
     int iw = 1 + static_cast<int>(random() % 300), ih = 1 + static_cast<int>(random() % 90);
     int top = static_cast<int>(random() % 4), left = static_cast<int>(random() % 4);
     int bottom = static_cast<int>(random() % 4), right = static_cast<int>(random() % 4);
+    if (i % 10 == 5) {
+      // A trapezoid narrowing almost to a point, with margins: the extended rows run towards
+      // its vanishing line and far out.
+      double tx[4] = {0, sw * 1.0, sw * 0.5 + 0.01, sw * 0.5 - 0.01}, ty[4] = {0, 0, sh * 0.3, sh * 0.3};
+      std::copy(tx, tx + 4, x), std::copy(ty, ty + 4, y);
+      ih = 2 + i % 3, bottom = 40, top = 3;
+    }
     int method = i % 3 == 0 ? kImWarpBilinear : kImWarpBilinearNoTables;
     ImTransform* t = ImCreateTransform(x, y, sw, sh, iw, ih, top, left, bottom, right, method, 0);
     if (!t) continue;
@@ -229,6 +238,26 @@ TEST(FcFast, SharedWarpMatchesTheImageLibrary) {
     ImDestroyTransform(t);
   }
   EXPECT_GT(compared, 40);
+}
+
+TEST(FcFast, SharedWarpBeyondTheVanishingLine) {
+  // A trapezoid narrowing downwards: the mapping sends the line a frame height above it to
+  // infinity, and the rows of the top margin reach that line and pass it.
+  const double x[4] = {0, 8, 6, 2}, y[4] = {0, 0, 4, 4};
+  ImTransform* t = ImCreateTransform(x, y, 20, 20, 9, 3, 3, 2, 2, 2, kImWarpBilinearNoTables, 0);
+  ASSERT_NE(t, nullptr);
+  double px[1] = {4}, py[1] = {1};  // canvas row 1 is two rows above the inner frame, on the line
+  ImTransformPointsInverse(t, px, py, 1);
+  EXPECT_FALSE(std::fabs(px[0]) < (1 << 30) && std::fabs(py[0]) < (1 << 30));
+  ImageArray a = MakeImage(20, 20, [](int x, int y) { return (x * 11 + y * 7 + 5) % 256; });
+  ImageArray fast = kImInvalidArray;
+  const ImageArray* in[] = {&a};
+  ImageArray* out[] = {&fast};
+  ASSERT_EQ(FcWarpSeveral(t, in, out, 1), 0);
+  ImageArray reference = ImWarpArray(t, a, nullptr);
+  EXPECT_TRUE(Same(fast, reference));
+  ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&reference);
+  ImDestroyTransform(t);
 }
 
 TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
