@@ -56,6 +56,24 @@ ImageArray FcMeanFilter3x3(const ImageArray& s) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
     // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; c + 17 <= w; c += 16) {
+      // Column sums of sixteen columns from x, in two halves.
+      auto columns = [&](int32_t x, __m128i* low, __m128i* high) {
+        const __m128i va = load16(a + x), vb = load16(b + x), vd = load16(d + x);
+        *low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                             _mm_unpacklo_epi8(vd, zero));
+        *high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
+                              _mm_unpackhi_epi8(vd, zero));
+      };
+      __m128i l0, h0, l1, h1, l2, h2;
+      columns(c - 1, &l0, &h0);
+      columns(c, &l1, &h1);
+      columns(c + 1, &l2, &h2);
+      const __m128i low = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(l0, l1), l2), ninth);
+      const __m128i high = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(h0, h1), h2), ninth);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(low, high));
+    }
     for (; c + 8 < w; c += 8) {
       auto column = [&](int32_t x) {
         __m128i va = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x)), zero);

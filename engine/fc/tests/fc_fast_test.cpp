@@ -288,6 +288,21 @@ TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
   ImFreeArray(&a), ImFreeArray(&b);
 }
 
+TEST(FcFast, MeanFilterMatchesThePlainLoopAtEveryWidth) {
+  // Widths around the sixteen- and eight-sample steps and their tails (a single row or column
+  // is copied, as the image library does).
+  std::mt19937 random(71);
+  for (int w = 2; w <= 70; ++w)
+    for (int h : {2, 3, 4, 7}) {
+      ImageArray a = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray fast = FcMeanFilter3x3(a);
+      ImageArray plain = ImCreateArray(h, w, 1);
+      FcMeanFilterPlain(a, plain);
+      EXPECT_TRUE(Same(fast, plain)) << h << " x " << w;
+      ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&plain);
+    }
+}
+
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
     for (int32_t long_run : {0, 1, 3, 17}) {
