@@ -84,8 +84,8 @@ int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state) {
   config->stack_increment = 2;
   if ((r = Run(state, 2, FcRunLevels, config, request))) return r;
   if (config->max_time == -1 && state->next_level < state->level_count) {
-    // Without a budget the remaining steps of one level each come to one step over them all:
-    // the votes are made once instead of after every level.
+    // Without a time budget the remaining levels run as one step: the same levels and votes,
+    // the votes made once instead of after every level.
     config->stack_increment = 0;
     r = Run(state, 2, FcRunLevels, config, request);
     config->stack_increment = 1;

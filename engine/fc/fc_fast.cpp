@@ -170,6 +170,25 @@ ImageArray FcGradientMagnitude(const ImageArray& a) {
       return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     };
     auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
+    for (; c + 17 <= w; c += 16) {
+      const __m128i vtl = load16(t + c - 1), vtm = load16(t + c), vtr = load16(t + c + 1);
+      const __m128i vml = load16(m + c - 1), vmr = load16(m + c + 1);
+      const __m128i vbl = load16(b + c - 1), vbm = load16(b + c), vbr = load16(b + c + 1);
+      __m128i half[2];
+      for (int k = 0; k < 2; ++k) {
+        auto widen = [&](__m128i v) { return k == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+        const __m128i tl = widen(vtl), tm = widen(vtm), tr = widen(vtr), ml = widen(vml), mr = widen(vmr);
+        const __m128i bl = widen(vbl), bm = widen(vbm), br = widen(vbr);
+        const __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)),
+                                         _mm_add_epi16(_mm_add_epi16(tr, br), _mm_add_epi16(mr, mr)));
+        const __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(bl, br), _mm_add_epi16(bm, bm)),
+                                         _mm_add_epi16(_mm_add_epi16(tl, tr), _mm_add_epi16(tm, tm)));
+        half[k] = _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(half[0], half[1]));
+    }
     for (; c + 8 < w; c += 8) {
       __m128i tl = at(t + c - 1), tm = at(t + c), tr = at(t + c + 1);
       __m128i ml = at(m + c - 1), mr = at(m + c + 1);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -300,6 +301,29 @@ TEST(FcFast, MeanFilterMatchesThePlainLoopAtEveryWidth) {
       FcMeanFilterPlain(a, plain);
       EXPECT_TRUE(Same(fast, plain)) << h << " x " << w;
       ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&plain);
+    }
+}
+
+TEST(FcFast, GradientMatchesThePlainLoopAtEveryWidth) {
+  std::mt19937 random(73);
+  for (int w = 1; w <= 70; ++w)
+    for (int h : {1, 2, 3, 4, 7}) {
+      // Random samples and hard edges, so the sums reach the clamp at 255.
+      ImageArray a = MakeImage(h, w, [&](int x, int) { return random() % 3 ? static_cast<int>(random() % 256) : (x % 2) * 255; });
+      ImageArray fast = FcGradientMagnitude(a);
+      ASSERT_TRUE(ImArrayValid(fast));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int expected = 0;
+          if (y > 0 && y + 1 < h && x > 0 && x + 1 < w) {
+            auto at = [&](int dx, int dy) { return static_cast<int>(a.grey8[y + dy][x + dx]); };
+            int gx = at(-1, -1) + 2 * at(-1, 0) + at(-1, 1) - at(1, -1) - 2 * at(1, 0) - at(1, 1);
+            int gy = at(-1, 1) + 2 * at(0, 1) + at(1, 1) - at(-1, -1) - 2 * at(0, -1) - at(1, -1);
+            expected = std::min(255, std::abs(gx) + std::abs(gy));
+          }
+          ASSERT_EQ(fast.grey8[y][x], expected) << h << " x " << w << " at " << x << "," << y;
+        }
+      ImFreeArray(&a), ImFreeArray(&fast);
     }
 }
 
