@@ -543,6 +543,25 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     const uint8_t *s = smoothed.grey8[y], *up = smoothed.grey8[y - 2], *down = smoothed.grey8[y + 2];
     const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
     int32_t x = 2;
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
+    for (; x + 18 <= w; x += 16) {
+      const __m128i vc = load16(s + x), vl = load16(s + x - 2), vr = load16(s + x + 2);
+      const __m128i vu = load16(up + x), vd = load16(down + x), vg = load16(g + x), vlev = load16(l + x);
+      __m128i half[2];
+      for (int k = 0; k < 2; ++k) {
+        auto widen = [&](__m128i v) { return k == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+        const __m128i c = widen(vc);
+        const __m128i lap = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(widen(vl), widen(vr)), _mm_add_epi16(widen(vu), widen(vd))),
+                                          _mm_slli_epi16(c, 2));
+        const __m128i is_flat = _mm_cmplt_epi16(widen(vg), gmin);
+        const __m128i is_light =
+            _mm_or_si128(_mm_cmplt_epi16(lap, zero), _mm_xor_si128(_mm_cmpgt_epi16(bright, widen(vlev)), _mm_set1_epi16(-1)));
+        const __m128i v = _mm_and_si128(is_light, light);
+        half[k] = _mm_or_si128(_mm_and_si128(is_flat, flat), _mm_andnot_si128(is_flat, v));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(half[0], half[1]));
+    }
     for (; x + 10 <= w; x += 8) {
       __m128i c = at(s + x);
       __m128i lap = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(at(s + x - 2), at(s + x + 2)), _mm_add_epi16(at(up + x), at(down + x))),

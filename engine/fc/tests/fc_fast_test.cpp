@@ -327,6 +327,23 @@ TEST(FcFast, GradientMatchesThePlainLoopAtEveryWidth) {
     }
 }
 
+TEST(FcFast, TernaryMatchesThePlainLoopAtEveryWidth) {
+  std::mt19937 random(79);
+  for (int w = 5; w <= 70; ++w)
+    for (int h : {5, 6, 9}) {
+      ImageArray level = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray smooth = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray grad = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 12); });
+      for (int bright : {0, 128, 256}) {
+        ImageArray fast = FcTernaryImage(level, smooth, grad, bright, 5);
+        ImageArray plain = FcTernaryImagePlain(level, smooth, grad, bright, 5);
+        EXPECT_TRUE(Same(fast, plain)) << h << " x " << w << " bright " << bright;
+        ImFreeArray(&fast), ImFreeArray(&plain);
+      }
+      ImFreeArray(&level), ImFreeArray(&smooth), ImFreeArray(&grad);
+    }
+}
+
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
     for (int32_t long_run : {0, 1, 3, 17}) {
