@@ -1,6 +1,7 @@
 #include "synth_styles.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
