@@ -1,5 +1,6 @@
 #include "synth_run.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,26 @@ bool Accepts(const std::string& country, const std::string& text) {
          result == 1;
 }
 
+namespace {
+
+// "[520 x 110 mm, black on white, ...]" in a style's description.
+void FromDescription(const std::string& description, Style* s) {
+  const size_t open = description.find('[');
+  if (open == std::string::npos) return;
+  int w = 0, h = 0;
+  char text[32] = {}, ground[32] = {};
+  const int got = std::sscanf(description.c_str() + open, "[%d x %d mm, %31s on %31[a-zA-Z]", &w, &h, text, ground);
+  if (got >= 2 && w > 0 && h > 0) s->columns = w, s->rows = h;
+  if (got == 4) {
+    s->text_colour = text;
+    s->background = ground;
+    for (std::string* c : {&s->text_colour, &s->background})
+      for (char& ch : *c) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  }
+}
+
+}  // namespace
+
 bool LoadCountry(const std::string& modules, const std::string& country, std::vector<Style>* styles,
                  Layouts* layouts, std::string* error) {
   int32_t count = 0;
@@ -74,11 +95,7 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
   std::vector<Style> pictures;
   if (!ReadPictureStyles((data / "picture_styles.txt").string(), &pictures, error)) return false;
   if (!ReadLayouts((data / "layouts.txt").string(), layouts, error)) return false;
-  if (int(pictures.size()) != count) {
-    *error = country + ": the engine reports " + std::to_string(count) + " styles, the picture list has " +
-             std::to_string(pictures.size());
-    return false;
-  }
+  const std::string font = pictures.empty() ? std::string("OSP-DIN") : pictures[0].font;
   styles->clear();
   for (int i = 0; i < count; ++i) {
     KorvaneImage *p1 = nullptr, *p2 = nullptr, *p3 = nullptr;
@@ -87,13 +104,48 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
       *error = country + ": the engine cannot describe style " + std::to_string(i);
       return false;
     }
+    int32_t picture_rows = 0, picture_columns = 0;
+    if (p1) KorvaneGetImageDimensions(p1, &picture_rows, &picture_columns);
     for (KorvaneImage* p : {p1, p2, p3})
       if (p) KorvaneDestroyImage(p);
-    Style s = pictures[size_t(i)];
+    const std::string d = description ? description : "";
+    // The picture line of the style: by the name the description starts with, else by
+    // position when the list has one line per style.
+    Style s;
+    s.font = font;
+    bool matched = false;
+    if (d.size() > 1 && d[0] == ':') {
+      const std::string name = d.substr(1, d.find(':', 1) - 1);
+      for (const Style& p : pictures)
+        if (p.name == name) s = p, matched = true;
+    }
+    if (!matched && int(pictures.size()) == count) s = pictures[size_t(i)], matched = true;
+    if (!matched) {
+      s.name = "style_" + std::to_string(i);
+      s.band = false;
+      if (picture_rows > 0 && picture_columns > 0) s.rows = picture_rows, s.columns = picture_columns;
+    }
+    FromDescription(d, &s);
     s.country = country;
     s.index = i;
-    s.description = description ? description : "";
+    s.description = d;
     s.syntax = syntax ? syntax : "";
+    s.patterns = SyntaxPatterns(s.syntax);
+    if (s.patterns.empty() && !matched) {
+      *error = country + ": style " + std::to_string(i) + " has neither a usable syntax nor a picture line";
+      return false;
+    }
+    // A plate of more lines than its syntax shows (a square plate of a one-line reading)
+    // breaks at the syntax's gaps.
+    size_t lines = 1;
+    for (char c : s.sample) lines += c == '/';
+    for (std::string& p : s.patterns) {
+      size_t have = 1;
+      for (char c : p) have += c == '/';
+      for (size_t k = 0; k < p.size() && have < lines; ++k)
+        if (p[k] == ' ') p[k] = '/', ++have;
+    }
+    if (s.sample.empty()) s.sample = s.patterns[0];
     styles->push_back(s);
   }
   return true;

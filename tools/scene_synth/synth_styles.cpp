@@ -166,14 +166,79 @@ std::string FromLayout(const std::vector<Token>& layout, Random& random) {
   return out;
 }
 
-// Puts the sample's line breaks (after the same count of symbols) into a text; separators
-// stay as blanks.
-std::string WithLines(const std::string& text, const std::string& sample) {
+}  // namespace
+
+std::vector<std::string> SyntaxPatterns(const std::string& syntax) {
+  std::vector<std::string> out;
+  std::string alt;
+  auto finish = [&]() {
+    std::string p;
+    bool ok = true;
+    int symbols = 0;
+    for (char c : alt) {
+      char m = 0;
+      if (c == 'L' || c == 'l') m = 'L';
+      else if (c == 'D' || c == 'd') m = 'D';
+      else if (c == 'X' || c == 'x') m = '?';
+      else if (c == '_' || c == ' ' || c == '-' || c == '.') m = ' ';
+      else if (c == '/') m = '/';
+      else ok = false;
+      if (m == ' ' && (p.empty() || p.back() == ' ' || p.back() == '/')) continue;
+      if (m == '/' && !p.empty() && p.back() == ' ') p.pop_back();
+      if (m) p += m;
+      symbols += m == 'L' || m == 'D' || m == '?';
+    }
+    while (!p.empty() && (p.back() == ' ' || p.back() == '/')) p.pop_back();
+    if (ok && symbols > 0 && symbols <= 16 && p.front() != '/') out.push_back(p);
+    alt.clear();
+  };
+  for (char c : syntax) {
+    if (c == ',' || c == '|') finish();
+    else alt += c;
+  }
+  finish();
+  for (std::string& p : out)
+    while (!p.empty() && p.front() == ' ') p.erase(p.begin());
+  return out;
+}
+
+namespace {
+
+bool PatternSymbol(char c) { return IsLetter(c) || IsDigit(c) || c == '?'; }
+
+// The pattern of a sample text.
+std::string SamplePattern(const std::string& sample) {
+  std::string p;
+  for (char c : sample) {
+    if (IsLetter(c)) p += 'L';
+    else if (IsDigit(c)) p += 'D';
+    else if (c == '/') p += '/';
+    else if (!p.empty() && p.back() != ' ' && p.back() != '/') p += ' ';
+  }
+  return p;
+}
+
+std::string PatternShape(const std::string& pattern) {
+  std::string out;
+  for (char c : pattern)
+    if (c == 'L' || c == 'D' || c == '?') out += c;
+  return out;
+}
+
+bool ShapesMeet(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != '?' && b[i] != '?' && a[i] != b[i]) return false;
+  return true;
+}
+
+// Breaks a text into lines at the pattern's breaks (after as many symbols).
+std::string PatternLines(const std::string& text, const std::string& pattern) {
   std::vector<size_t> breaks;
   size_t symbols = 0;
-  for (char c : sample) {
+  for (char c : pattern) {
     if (c == '/') breaks.push_back(symbols);
-    else if (IsLetter(c) || IsDigit(c)) ++symbols;
+    else if (PatternSymbol(c)) ++symbols;
   }
   std::string out;
   symbols = 0;
@@ -200,9 +265,10 @@ std::string WithLines(const std::string& text, const std::string& sample) {
 
 std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
                      const std::function<bool(const std::string&)>& accepts) {
-  const std::string shape = Shape(style.sample);
-  // Layouts that can give the sample's shape and draw plate symbols only.
-  std::vector<const std::vector<Token>*> fitting;
+  std::vector<std::string> patterns = style.patterns;
+  if (patterns.empty()) patterns.push_back(SamplePattern(style.sample));
+  // (layout, pattern) pairs whose shapes meet, for layouts that draw plate symbols only.
+  std::vector<std::pair<const std::vector<Token>*, const std::string*>> fitting;
   std::string letters, digits;
   for (const auto& layout : layouts.layouts) {
     std::string s;
@@ -223,34 +289,35 @@ std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
       }
       s += letter && !digit ? 'L' : digit && !letter ? 'D' : '?';
     }
-    if (drawable && s.size() == shape.size()) {
-      bool same = true;
-      for (size_t i = 0; i < s.size(); ++i) same = same && (s[i] == '?' || s[i] == shape[i]);
-      if (same) fitting.push_back(&layout);
-    }
+    if (!drawable) continue;
+    for (const std::string& p : patterns)
+      if (ShapesMeet(s, PatternShape(p))) fitting.emplace_back(&layout, &p);
   }
   for (int attempt = 0; attempt < 400 && !fitting.empty(); ++attempt) {
-    const auto& layout = *fitting[size_t(random.Int(0, int(fitting.size()) - 1))];
-    const std::string text = WithLines(FromLayout(layout, random), style.sample);
-    if (Shape(text) == shape && accepts(text)) return text;
+    const auto& [layout, pattern] = fitting[size_t(random.Int(0, int(fitting.size()) - 1))];
+    const std::string text = PatternLines(FromLayout(*layout, random), *pattern);
+    if (ShapesMeet(Shape(text), PatternShape(*pattern)) && accepts(text)) return text;
   }
-  // The sample's shape, filled with symbols the layouts use.
+  // A pattern filled with symbols the layouts use.
   if (letters.empty()) letters = "ABCDEFGHJKLMNPRSTUVWXYZ";
   if (digits.empty()) digits = "0123456789";
   for (int attempt = 0; attempt < 400; ++attempt) {
+    const std::string& pattern = patterns[size_t(random.Int(0, int(patterns.size()) - 1))];
     std::string text;
-    for (char c : style.sample) {
-      if (IsLetter(c)) text += letters[size_t(random.Int(0, int(letters.size()) - 1))];
-      else if (IsDigit(c)) text += digits[size_t(random.Int(0, int(digits.size()) - 1))];
+    for (char c : pattern) {
+      const bool letter = c == 'L' || (c == '?' && random.Chance(0.5));
+      if (c == 'L' || c == 'D' || c == '?')
+        text += letter ? letters[size_t(random.Int(0, int(letters.size()) - 1))]
+                       : digits[size_t(random.Int(0, int(digits.size()) - 1))];
       else text += c;
     }
     if (accepts(text)) return text;
   }
-  if (accepts(style.sample)) return style.sample;
-  // The syntax knows no text of the sample's shape: any text it accepts, broken into the
-  // style's lines at its first separators.
+  if (style.patterns.empty() && accepts(style.sample)) return style.sample;
+  // The syntax knows no text of these shapes: any text it accepts, broken into the
+  // pattern's lines at its first separators.
   size_t lines = 1;
-  for (char c : style.sample) lines += c == '/';
+  for (char c : patterns[0]) lines += c == '/';
   for (int attempt = 0; attempt < 400; ++attempt) {
     const auto& layout = layouts.layouts[size_t(random.Int(0, int(layouts.layouts.size()) - 1))];
     const std::string read = FromLayout(layout, random);

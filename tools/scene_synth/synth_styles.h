@@ -25,7 +25,14 @@ struct Style {
   bool band = false;        // the blue country band at the left
   std::string font = "OSP-DIN";
   std::string sample;       // sample text; '/' ends a line
+  // Shapes of the style's texts from the reported syntax: 'L' letter, 'D' digit, '?' either,
+  // ' ' a gap, '/' the end of a line. Empty: the sample's shape.
+  std::vector<std::string> patterns;
 };
+
+// The shapes of a reported syntax ("LL DDDD, L-DDDD", "ll_dddd|l/dddd", "XXXX"); alternatives
+// with other signs are left out.
+std::vector<std::string> SyntaxPatterns(const std::string& syntax);
 
 // One layout token: any character of `choices` (a set or a literal read from the plate),
 // one word of `words` (a group), or an inserted separator.
@@ -63,9 +70,9 @@ class Random {
   std::mt19937_64 engine_;
 };
 
-// A text for the style: drawn from the layouts whose symbols have the shape of the style's
-// sample, else the sample's shape filled with the layouts' letters and digits, split into
-// lines as the sample is. `accepts` is the module's syntax check; only texts it accepts are
+// A text for the style: drawn from the layouts whose symbols have the shape of one of the
+// style's patterns, else a pattern filled with the layouts' letters and digits, split into
+// lines as the pattern is, else any layout text broken into the pattern's lines. `accepts` is the module's syntax check; only texts it accepts are
 // returned. Empty when none was found.
 std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
                      const std::function<bool(const std::string&)>& accepts);

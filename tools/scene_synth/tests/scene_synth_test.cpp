@@ -234,7 +234,7 @@ TEST(SceneSynth, EveryTextPassesTheModulesSyntax) {
         EXPECT_EQ(fits, 1) << style.name << ": " << text;
         size_t lines = 1, sample_lines = 1;
         for (char c : text) lines += c == '/';
-        for (char c : style.sample) sample_lines += c == '/';
+        for (char c : style.patterns.empty() ? style.sample : style.patterns[0]) sample_lines += c == '/';
         EXPECT_EQ(lines, sample_lines) << style.name << ": " << text;
         seen.push_back(text);
       }
@@ -295,6 +295,35 @@ TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
   o.modules = (f.path / "nowhere").string();
   EXPECT_FALSE(synth::Run(o, &error));
   EXPECT_NE(error.find("picture_styles.txt"), std::string::npos);
+}
+
+TEST(SceneSynth, ReportedSyntaxGivesTheShapesOfTexts) {
+  const struct {
+    const char* syntax;
+    std::vector<std::string> patterns;
+  } cases[] = {
+      {"LL DDDD, L-DDDD", {"LL DDDD", "L DDDD"}},
+      {"ll_ll/dddd|l-l/dddd", {"LL LL/DDDD", "L L/DDDD"}},
+      {"DDDDD-DDD-DD", {"DDDDD DDD DD"}},
+      {"D- DDDD", {"D DDDD"}},
+      {"XXXX, X XXX", {"????", "? ???"}},
+      {"LL*DDD, LL DDD", {"LL DDD"}},
+      {"Any string of 5 to 15 characters [0..9,A..Z]", {}},
+      {"..., XXXXX", {"?????"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(synth::SyntaxPatterns(c.syntax), c.patterns) << c.syntax;
+  // Sizes and colours as the engine describes the style.
+  synth::Layouts layouts;
+  const auto styles = Styles("UAE_DU", &layouts);
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles[0].columns, 305);
+  EXPECT_EQ(styles[0].rows, 155);
+  EXPECT_EQ(styles[1].columns, 520);
+  EXPECT_EQ(styles[1].rows, 110);
+  EXPECT_EQ(styles[0].text_colour, "BLACK");
+  EXPECT_EQ(styles[0].background, "WHITE");
+  EXPECT_EQ(styles[1].patterns, (std::vector<std::string>{"L DDD", "L DDDD", "L DDDDD"}));
 }
 
 // A few good-light scenes of the passenger style, written as JPEG and read by the engine.
