@@ -132,8 +132,10 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
     s.syntax = syntax ? syntax : "";
     s.patterns = SyntaxPatterns(s.syntax);
     if (s.patterns.empty() && !matched) {
-      *error = country + ": style " + std::to_string(i) + " has neither a usable syntax nor a picture line";
-      return false;
+      // Signs beyond letters and digits (emblems, stickers) and no picture line: nothing to
+      // draw it from; the caller leaves it out.
+      styles->push_back(s);
+      continue;
     }
     // A plate of more lines than its syntax shows (a square plate of a one-line reading)
     // breaks at the syntax's gaps.
@@ -215,6 +217,11 @@ bool Run(const RunOptions& o, std::string* error) {
     std::vector<Style> styles;
     if (!LoadCountry(o.modules, o.countries[c], &styles, &layouts[c], error)) return false;
     for (const Style& s : styles) {
+      if (s.sample.empty()) {
+        std::cerr << "korvane-synth: " << s.country << " style " << s.index << " (" << s.syntax
+                  << "): signs the tool cannot draw, left out\n";
+        continue;
+      }
       Random probe(SceneSeed(o.seed, -1 - s.index, 2));
       if (DrawText(s, layouts[c], probe, [&](const std::string& t) { return Accepts(s.country, t); }).empty()) {
         std::cerr << "korvane-synth: " << s.country << " " << s.name << ": no text of its syntax fits, left out\n";

@@ -24,7 +24,8 @@ struct RunOptions {
 bool Accepts(const std::string& country, const std::string& text);
 
 // The styles of a country as the engine reports them, joined with the module's example
-// picture list, and the module's layouts. False with a message when the engine does not
+// picture list, and the module's layouts. A style whose syntax holds signs other than
+// letters and digits and that has no picture line comes with an empty sample. False with a message when the engine does not
 // know the country or the data files are unreadable or disagree with the engine.
 bool LoadCountry(const std::string& modules, const std::string& country, std::vector<Style>* styles,
                  Layouts* layouts, std::string* error);
