@@ -1,0 +1,56 @@
+// One synthetic scene: a plate of a given style and text drawn flat, set into a street-like
+// picture under a perspective view, then spoiled by the camera (blur, noise, light, JPEG).
+// Everything follows from the seed; the truth is exact because the plate goes through one
+// homography and every truth point goes through the same one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "synth_styles.h"
+
+namespace synth {
+
+struct Conditions {
+  int min_plate_width = 60;  // pixels along the plate's top edge
+  int max_plate_width = 400;
+  bool good_light = false;   // daylight only, mild blur and noise, good JPEG quality
+};
+
+struct Point {
+  double x = 0, y = 0;
+};
+
+struct CharTruth {
+  char symbol = 0;
+  int line = 0;
+  Point corners[4];                        // clockwise from the top-left
+  int left = 0, top = 0, right = 0, bottom = 0;  // pixel box, right and bottom exclusive
+};
+
+struct Scene {
+  int width = 0, height = 0;
+  bool colour = false;
+  std::vector<uint8_t> pixels;  // grey, or red-green-blue interleaved
+  int quality = 90;             // JPEG quality to write with
+  Point corners[4];             // the plate, clockwise from the top-left
+  int left = 0, top = 0, right = 0, bottom = 0;  // box of the plate, right and bottom exclusive
+  std::vector<CharTruth> characters;
+  // What was done, for the truth file.
+  double yaw = 0, pitch = 0, roll = 0;
+  double plate_width = 0;
+  double motion_blur = 0, focus_blur = 0, noise = 0;
+  std::string light;  // "day", "overexposed", "night", "infrared"
+  int interlace = 0;  // columns the second field is shifted by
+  bool shadow = false, dirt = false;
+  int fixings = 0;    // screws or rivets
+};
+
+// Throws std::runtime_error when the typeface cannot be loaded.
+Scene Render(const Style& style, const std::string& text, const Conditions& conditions, uint64_t seed);
+
+// Writes the scene's pixels as a JPEG file at the scene's quality; false on failure.
+bool WriteJpeg(const Scene& scene, const std::string& path);
+
+}  // namespace synth

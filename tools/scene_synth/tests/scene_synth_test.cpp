@@ -1,0 +1,378 @@
+// The scene tool: same seed same bytes, truths that agree with the pictures, texts the
+// module's syntax accepts, and scenes the engine reads back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "korvane.h"
+#include "synth_run.h"
+#include "synth_scene.h"
+#include "synth_styles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Engine : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(KorvaneInitLibrary("scene-synth-test", nullptr, nullptr), KORVANE_RETURN_OK); }
+  void TearDown() override { KorvaneFinitLibrary(); }
+};
+const testing::Environment* const kEngine = testing::AddGlobalTestEnvironment(new Engine);
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    char name[] = "/tmp/korvane_synth_test_XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~Folder() { fs::remove_all(path); }
+};
+
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    out[e.path().filename().string()] = s.str();
+  }
+  return out;
+}
+
+synth::RunOptions Options(const fs::path& out, uint64_t seed, int count) {
+  synth::RunOptions o;
+  o.countries = {"BG", "UAE_DU"};
+  o.count = count;
+  o.seed = seed;
+  o.conditions.min_plate_width = 60;
+  o.conditions.max_plate_width = 160;
+  o.modules = KORVANE_SYNTH_MODULES;
+  o.out = out.string();
+  return o;
+}
+
+std::vector<synth::Style> Styles(const std::string& country, synth::Layouts* layouts) {
+  std::vector<synth::Style> styles;
+  std::string error;
+  EXPECT_TRUE(synth::LoadCountry(KORVANE_SYNTH_MODULES, country, &styles, layouts, &error)) << error;
+  return styles;
+}
+
+TEST(SceneSynth, SameSeedGivesTheSameBytesAndAnotherSeedOtherScenes) {
+  Folder a, b, c;
+  std::string error;
+  ASSERT_TRUE(synth::Run(Options(a.path, 11, 5), &error)) << error;
+  ASSERT_TRUE(synth::Run(Options(b.path, 11, 5), &error)) << error;
+  ASSERT_TRUE(synth::Run(Options(c.path, 12, 5), &error)) << error;
+  const auto first = Contents(a.path), second = Contents(b.path), other = Contents(c.path);
+  ASSERT_EQ(first.size(), 15u);  // picture, annotation and truth per scene, no leftovers
+  EXPECT_TRUE(first == second);
+  ASSERT_EQ(other.size(), first.size());
+  for (const auto& [name, bytes] : first) {
+    ASSERT_TRUE(other.count(name)) << name;
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".jpg") EXPECT_NE(bytes, other.at(name)) << name;
+  }
+}
+
+TEST(SceneSynth, TheAnnotationNamesThePictureItsBoxAndPlate) {
+  Folder f;
+  std::string error;
+  ASSERT_TRUE(synth::Run(Options(f.path, 5, 12), &error)) << error;
+  int scenes = 0;
+  for (const auto& e : fs::directory_iterator(f.path)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".txt" || name.find(".truth") != std::string::npos) continue;
+    ++scenes;
+    std::ifstream in(e.path());
+    std::string line, rest;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_FALSE(std::getline(in, rest) && !rest.empty()) << name << ": one line only";
+    std::vector<std::string> fields;
+    std::stringstream s(line);
+    for (std::string field; std::getline(s, field, '\t');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 6u) << line;
+    EXPECT_EQ(fields[0], e.path().stem().string() + ".jpg");
+    EXPECT_TRUE(fs::exists(f.path / fields[0]));
+    EXPECT_GT(std::stoi(fields[3]), 0);
+    EXPECT_GT(std::stoi(fields[4]), 0);
+    EXPECT_FALSE(fields[5].empty());
+    EXPECT_EQ(synth::Symbols(fields[5]), fields[5]) << "only letters and digits";
+    // The truth file carries the same plate and box.
+    std::ifstream t(f.path / (e.path().stem().string() + ".truth.json"));
+    std::stringstream truth;
+    truth << t.rdbuf();
+    EXPECT_NE(truth.str().find("\"plate\": \"" + fields[5] + "\""), std::string::npos);
+    EXPECT_NE(truth.str().find("\"box\": [" + fields[1] + ", " + fields[2] + ", " + fields[3] + ", " + fields[4] + "]"),
+              std::string::npos);
+  }
+  EXPECT_EQ(scenes, 12);
+}
+
+bool InsideQuad(const synth::Point q[4], synth::Point p, double slack) {
+  for (int i = 0; i < 4; ++i) {
+    const synth::Point a = q[i], b = q[(i + 1) % 4];
+    const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    if (cross < -slack * std::hypot(b.x - a.x, b.y - a.y)) return false;  // clockwise in image rows
+  }
+  return true;
+}
+
+// Every style of both modules, full range of conditions.
+TEST(SceneSynth, TruthsAgreeWithEachOther) {
+  for (const std::string country : {"BG", "UAE_DU"}) {
+    synth::Layouts layouts;
+    const auto styles = Styles(country, &layouts);
+    for (const synth::Style& style : styles)
+      for (uint64_t seed = 1; seed <= 3; ++seed) {
+        synth::Random r(seed);
+        const std::string text =
+            synth::DrawText(style, layouts, r, [&](const std::string& t) { return synth::Accepts(country, t); });
+        ASSERT_FALSE(text.empty()) << style.name;
+        synth::Conditions cond;
+        cond.min_plate_width = 60;
+        cond.max_plate_width = 400;
+        const synth::Scene s = synth::Render(style, text, cond, seed * 977 + style.index);
+        SCOPED_TRACE(style.name + " " + text);
+        const std::string symbols = synth::Symbols(text);
+        ASSERT_EQ(s.characters.size(), symbols.size());
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const synth::Point& p : s.corners) {
+          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+          EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height);
+        }
+        // The box is the quadrangle's own box in whole pixels.
+        EXPECT_EQ(s.left, int(std::floor(x0)));
+        EXPECT_EQ(s.top, int(std::floor(y0)));
+        EXPECT_EQ(s.right, int(std::ceil(x1)));
+        EXPECT_EQ(s.bottom, int(std::ceil(y1)));
+        const double top_edge = std::hypot(s.corners[1].x - s.corners[0].x, s.corners[1].y - s.corners[0].y);
+        EXPECT_NEAR(top_edge, s.plate_width, 0.01);
+        EXPECT_GE(s.plate_width, 60 - 1e-9);
+        EXPECT_LE(s.plate_width, 400 + 1e-9);
+        int line = 0;
+        for (size_t i = 0; i < symbols.size(); ++i) {
+          const synth::CharTruth& c = s.characters[i];
+          EXPECT_EQ(c.symbol, symbols[i]);
+          EXPECT_GE(c.line, line);
+          line = c.line;
+          EXPECT_GE(c.left, s.left);
+          EXPECT_GE(c.top, s.top);
+          EXPECT_LE(c.right, s.right);
+          EXPECT_LE(c.bottom, s.bottom);
+          EXPECT_LT(c.left, c.right);
+          EXPECT_LT(c.top, c.bottom);
+          for (const synth::Point& p : c.corners) EXPECT_TRUE(InsideQuad(s.corners, p, 0.01));
+          if (i > 0 && c.line == s.characters[i - 1].line)  // reading order, left to right
+            EXPECT_GT(c.corners[0].x + c.corners[3].x, s.characters[i - 1].corners[0].x + s.characters[i - 1].corners[3].x);
+        }
+      }
+  }
+}
+
+double MeanGrey(const synth::Scene& s, int l, int t, int r, int b) {
+  double sum = 0;
+  int n = 0;
+  const int channels = s.colour ? 3 : 1;
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x, ++n)
+      for (int k = 0; k < channels; ++k) sum += s.pixels[(size_t(y) * s.width + x) * channels + k] / double(channels);
+  return n ? sum / n : 0;
+}
+
+// Dark characters on a light plate: the truth boxes must sit on the ink.
+TEST(SceneSynth, CharacterBoxesSitOnTheInk) {
+  synth::Layouts layouts;
+  const auto styles = Styles("BG", &layouts);
+  ASSERT_FALSE(styles.empty());
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    synth::Random r(seed);
+    const std::string text =
+        synth::DrawText(styles[0], layouts, r, [](const std::string& t) { return synth::Accepts("BG", t); });
+    synth::Conditions cond;
+    cond.good_light = true;
+    cond.min_plate_width = 150;
+    cond.max_plate_width = 300;
+    const synth::Scene s = synth::Render(styles[0], text, cond, seed);
+    for (const synth::CharTruth& c : s.characters) {
+      const int w = c.right - c.left, h = c.bottom - c.top;
+      const double ink = MeanGrey(s, c.left + w / 4, c.top + h / 4, c.right - w / 4, c.bottom - h / 4);
+      // The band of plate just above the character.
+      const int gap = std::max(2, h / 5);
+      const double ground = MeanGrey(s, c.left, std::max(0, c.top - gap), c.right, std::max(1, c.top - 1));
+      EXPECT_LT(ink + 25, ground) << text << " " << c.symbol << " seed " << seed;
+    }
+  }
+}
+
+TEST(SceneSynth, EveryTextPassesTheModulesSyntax) {
+  for (const std::string country : {"BG", "UAE_DU"}) {
+    synth::Layouts layouts;
+    const auto styles = Styles(country, &layouts);
+    int32_t count = 0;
+    ASSERT_EQ(KorvaneGetNofSupportedPlateStyles(country.c_str(), &count), KORVANE_RETURN_OK);
+    ASSERT_EQ(int(styles.size()), count);
+    for (const synth::Style& style : styles) {
+      synth::Random r(100 + style.index);
+      std::vector<std::string> seen;
+      for (int i = 0; i < 25; ++i) {
+        const std::string text =
+            synth::DrawText(style, layouts, r, [&](const std::string& t) { return synth::Accepts(country, t); });
+        ASSERT_FALSE(text.empty()) << style.name;
+        std::string plain = text;
+        std::replace(plain.begin(), plain.end(), '/', ' ');
+        int32_t fits = 0;
+        ASSERT_EQ(KorvaneCheckPlateRegistrationNumber(plain.c_str(), country.c_str(), &fits), KORVANE_RETURN_OK);
+        EXPECT_EQ(fits, 1) << style.name << ": " << text;
+        size_t lines = 1, sample_lines = 1;
+        for (char c : text) lines += c == '/';
+        for (char c : style.patterns.empty() ? style.sample : style.patterns[0]) sample_lines += c == '/';
+        EXPECT_EQ(lines, sample_lines) << style.name << ": " << text;
+        seen.push_back(text);
+      }
+      std::sort(seen.begin(), seen.end());
+      EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 10) << style.name << ": texts vary";
+    }
+  }
+  // A syntax that accepts nothing gets no text, whatever the layouts offer.
+  synth::Layouts layouts;
+  const auto styles = Styles("BG", &layouts);
+  synth::Random r(1);
+  EXPECT_EQ(synth::DrawText(styles[0], layouts, r, [](const std::string&) { return false; }), "");
+  // Texts of the sample's shape come first where the syntax has them.
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(synth::Shape(synth::DrawText(styles[0], layouts, r, [](const std::string& t) {
+                return synth::Accepts("BG", t);
+              })),
+              synth::Shape(styles[0].sample));
+}
+
+TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
+  Folder f;
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(f.path / name) << text;
+    return (f.path / name).string();
+  };
+  std::string error;
+  std::vector<synth::Style> styles;
+  EXPECT_FALSE(synth::ReadPictureStyles(write("p1", "picture \"A\" 0 22 BLACK WHITE none \"AB 12\"\n"), &styles, &error));
+  EXPECT_NE(error.find("bad picture line"), std::string::npos);
+  EXPECT_FALSE(synth::ReadPictureStyles(write("p2", "picture \"A\" 0 0 98 BLACK WHITE none \"AB 12\"\n"), &styles, &error));
+  EXPECT_FALSE(synth::ReadPictureStyles((f.path / "missing").string(), &styles, &error));
+  ASSERT_TRUE(synth::ReadPictureStyles(
+      write("p3", "# x\nfont DejaVuSansCondensed-Bold\npicture \"A\" 0 40 56 RED WHITE band \"AB/12 3\"\n"), &styles, &error))
+      << error;
+  ASSERT_EQ(styles.size(), 1u);
+  EXPECT_EQ(styles[0].rows, 40);
+  EXPECT_EQ(styles[0].columns, 56);
+  EXPECT_EQ(styles[0].text_colour, "RED");
+  EXPECT_TRUE(styles[0].band);
+  EXPECT_EQ(styles[0].sample, "AB/12 3");
+  EXPECT_EQ(styles[0].font, "DejaVuSansCondensed-Bold");
+  synth::Layouts layouts;
+  EXPECT_FALSE(synth::ReadLayouts(write("l1", "set D 0123\nlayout D NOPE\n"), &layouts, &error));
+  EXPECT_NE(error.find("NOPE"), std::string::npos);
+  EXPECT_FALSE(synth::ReadLayouts(write("l2", "set D 0123\n"), &layouts, &error));
+
+  synth::RunOptions o = Options(f.path / "out", 1, 2);
+  o.countries = {"ZZ"};
+  EXPECT_FALSE(synth::Run(o, &error));
+  EXPECT_NE(error.find("ZZ"), std::string::npos);
+  EXPECT_FALSE(fs::exists(f.path / "out"));
+  o = Options(f.path / "out", 1, 2);
+  o.conditions.min_plate_width = 300;
+  o.conditions.max_plate_width = 200;
+  EXPECT_FALSE(synth::Run(o, &error));
+  o = Options(f.path / "out", 1, 2);
+  o.modules = (f.path / "nowhere").string();
+  EXPECT_FALSE(synth::Run(o, &error));
+  EXPECT_NE(error.find("picture_styles.txt"), std::string::npos);
+}
+
+TEST(SceneSynth, ReportedSyntaxGivesTheShapesOfTexts) {
+  const struct {
+    const char* syntax;
+    std::vector<std::string> patterns;
+  } cases[] = {
+      {"LL DDDD, L-DDDD", {"LL DDDD", "L DDDD"}},
+      {"ll_ll/dddd|l-l/dddd", {"LL LL/DDDD", "L L/DDDD"}},
+      {"DDDDD-DDD-DD", {"DDDDD DDD DD"}},
+      {"D- DDDD", {"D DDDD"}},
+      {"XXXX, X XXX", {"????", "? ???"}},
+      {"LL*DDD, LL DDD", {"LL DDD"}},
+      {"Any string of 5 to 15 characters [0..9,A..Z]", {}},
+      {"..., XXXXX", {"?????"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(synth::SyntaxPatterns(c.syntax), c.patterns) << c.syntax;
+  // Sizes and colours as the engine describes the style.
+  synth::Layouts layouts;
+  const auto styles = Styles("UAE_DU", &layouts);
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles[0].columns, 305);
+  EXPECT_EQ(styles[0].rows, 155);
+  EXPECT_EQ(styles[1].columns, 520);
+  EXPECT_EQ(styles[1].rows, 110);
+  EXPECT_EQ(styles[0].text_colour, "BLACK");
+  EXPECT_EQ(styles[0].background, "WHITE");
+  EXPECT_EQ(styles[1].patterns, (std::vector<std::string>{"L DDD", "L DDDD", "L DDDDD"}));
+}
+
+// A few good-light scenes of the passenger style, written as JPEG and read by the engine.
+TEST(SceneSynth, GoodLightScenesAreReadBack) {
+  synth::Layouts layouts;
+  const auto styles = Styles("BG", &layouts);
+  Folder f;
+  KorvaneSettings settings = nullptr;
+  ASSERT_EQ(KorvaneCreateSettings("synth", &settings), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetCountries(settings, "BG"), KORVANE_RETURN_OK);
+  int exact = 0, found = 0;
+  const int scenes = 10;
+  for (int i = 0; i < scenes; ++i) {
+    synth::Random r(synth::SceneSeed(2024, i, 1));
+    const std::string text =
+        synth::DrawText(styles[0], layouts, r, [](const std::string& t) { return synth::Accepts("BG", t); });
+    synth::Conditions cond;
+    cond.good_light = true;
+    cond.min_plate_width = 150;
+    cond.max_plate_width = 260;
+    const synth::Scene s = synth::Render(styles[0], text, cond, synth::SceneSeed(2024, i, 0));
+    const std::string file = (f.path / ("s" + std::to_string(i) + ".jpg")).string();
+    ASSERT_TRUE(synth::WriteJpeg(s, file));
+    KorvaneImage* image = nullptr;
+    ASSERT_EQ(KorvaneLoadImage(file.c_str(), 0, &image), KORVANE_RETURN_OK);
+    KorvaneData data = nullptr;
+    ASSERT_EQ(KorvaneCreateData(&data), KORVANE_RETURN_OK);
+    ASSERT_EQ(KorvaneDataSetImage(data, image), KORVANE_RETURN_OK);
+    ASSERT_EQ(KorvaneRecognize(settings, data), KORVANE_RETURN_OK);
+    int32_t plates = 0;
+    KorvaneGetNumberOfPlates(data, &plates);
+    for (int32_t p = 0; p < plates; ++p) {
+      char buffer[64] = {};
+      int32_t top = 0, left = 0, bottom = 0, right = 0;
+      ASSERT_EQ(KorvaneGetPlateRegistrationNumber(data, p, buffer, sizeof buffer), KORVANE_RETURN_OK);
+      ASSERT_EQ(KorvaneGetPlateLocation(data, p, &top, &left, &bottom, &right), KORVANE_RETURN_OK);
+      // A reported plate lies on the true one.
+      const int ix = std::min(right, s.right) - std::max(left, s.left);
+      const int iy = std::min(bottom, s.bottom) - std::max(top, s.top);
+      EXPECT_TRUE(ix > 0 && iy > 0) << text << " read as " << buffer;
+      if (ix > 0 && iy > 0) ++found;
+      if (synth::Symbols(buffer) == synth::Symbols(text)) ++exact;
+    }
+    KorvaneDestroyData(data);
+    KorvaneDestroyImage(image);
+  }
+  KorvaneDestroySettings(settings);
+  std::printf("good-light BG scenes: %d of %d read exactly, %d plates found on the truth\n", exact, scenes, found);
+  EXPECT_GE(exact, 3);
+}
+
+}  // namespace
