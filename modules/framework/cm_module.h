@@ -38,6 +38,9 @@ struct CmNeuralDesc {
   int32_t declared_outputs;
   CmTableNetwork net12;  // reads feature set 12
   CmTableNetwork net13;  // reads feature set 13
+  // Outputs that stand for a second shape of a class: pairs (output, output of the
+  // second shape), ending with -1. Null in the standard form.
+  const int32_t* second_shapes;
 };
 
 using CmScoreProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
@@ -85,6 +88,29 @@ struct CmGeometryRow {
   int32_t gap_after;
   int32_t height;
 };
+
+// How a module's geometry checks differ from the reference generation; the syntax
+// description's null pointer selects kCmReferenceGeometry.
+enum class CmWideRule : int32_t {
+  kReject = 0,  // a character too wide or too narrow (not yet twice as wide) rejects the row
+  kCap = 1,     // it only caps the character's confidence; the row stands
+};
+
+struct CmGeometryVariant {
+  int32_t centre_tolerance;     // line centres (0x10)
+  int32_t alignment_tolerance;  // line alignment (0x1)
+  int32_t spacing_tolerance;    // character spacing (0x1)
+  char line_end_symbol;         // a third of its width is the line-end tolerance (0x200)
+  const char* scale_skip;       // symbols the horizontal scale leaves out at first
+  const char* scale_fallback;   // of those, the ones it takes when fewer than 3 values were found
+  const char* narrow_symbols;   // marked wide only beyond four times their width, else never tested
+  const char* tall_symbols;     // marked tall at the ends whatever their confidence
+  const char* rigid_symbols;    // a misplaced one of these rejects the row instead of costing confidence
+  CmWideRule wide_rule;
+  const char* capped_wide_symbols;  // kCap: symbols with the wider window (3w/4) and the cap of 650
+};
+
+extern const CmGeometryVariant kCmReferenceGeometry;
 
 // Geometry checks a syntax row asks for.
 enum : int32_t {
@@ -150,6 +176,7 @@ struct CmSyntaxDesc {
   int32_t max_lines;               // text lines the line buffers take
   const CmLayoutRow* layout_rows;  // layout-row checks
   CmSpacingRule spacing_rule;
+  const CmGeometryVariant* geometry_variant;  // null: the reference generation
 };
 
 // ---- The module ----

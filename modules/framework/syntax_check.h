@@ -70,3 +70,12 @@ int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c);
 // 0 when the row cannot be measured (no boxes at the ends, or a zero unit width).
 int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row, CmRowSpacing* spacing);
 int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// Integer means of the tops and bottoms of the list items' boxes; 0 when no item has one.
+int32_t CmMeanBoxTop(const CmSyntaxCandidate& c);
+int32_t CmMeanBoxBottom(const CmSyntaxCandidate& c);
+// Plate box of a reading: left of the first boxed list item, right of the last one (0
+// when no item has a box; an inserted mark at either end has none), the mean top and bottom.
+void CmWriteReadingBox(CmSyntaxCandidate* c);
+// The callback of the modules that keep every reading: writes the plate box, returns 1.
+int CmCheckSyntaxKeepAll(const CmModuleDesc& desc, CmSyntaxCandidate* c);

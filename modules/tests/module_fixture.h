@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,34 @@ struct Reading {
     return s;
   }
 };
+
+// The bulk sizes of a module as the catalogue lists them: example pictures (count and
+// base64 characters) and the automaton's states and classes.
+struct BulkSizes {
+  int pictures = 0;
+  long base64 = 0;
+  int states = 0;
+  int classes = 0;
+  bool operator==(const BulkSizes&) const = default;
+};
+
+inline BulkSizes MeasureBulk(const CmModelSet& s) {
+  BulkSizes b;
+  const CmCountryInfo& c = *s.country;
+  for (int i = 0; i < c.style_count; ++i)
+    for (const CmPlateImage* picture : c.styles[i].images)
+      if (picture) {
+        ++b.pictures;
+        b.base64 += static_cast<long>(std::strlen(picture->base64));
+      }
+  b.states = StateCount(*s.syntax);
+  b.classes = s.syntax->class_count;
+  return b;
+}
+
+inline std::ostream& operator<<(std::ostream& o, const BulkSizes& b) {
+  return o << b.pictures << " pictures, " << b.base64 << " base64 characters, " << b.states << " x " << b.classes;
+}
 
 inline std::vector<uint8_t> DecodeBase64(const char* text) {
   auto value = [](char c) -> int {

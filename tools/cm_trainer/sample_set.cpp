@@ -52,6 +52,7 @@ Variation DegradedVariation() {
   v.min_noise = 6;
   v.max_noise = 12;
   v.min_contrast = 100;
+  v.min_jpeg = v.max_jpeg = 40;
   return v;
 }
 
@@ -76,7 +77,12 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
   d.blur = uniform(v.min_blur, v.max_blur) * height / 20.0;
   d.noise = uniform(v.min_noise, v.max_noise);
   std::mt19937 noise(static_cast<uint32_t>(random()));
-  const glyphs::Grey grey = glyphs::Degrade(glyph, d, noise);
+  glyphs::Grey grey = glyphs::Degrade(glyph, d, noise);
+  if (v.max_jpeg > 0) {
+    // Drawn after every other draw, so sets without JPEG keep their pieces.
+    const int quality = std::uniform_int_distribution<int>(v.min_jpeg, v.max_jpeg)(random);
+    grey = glyphs::JpegRoundTrip(grey, quality);
+  }
   return glyphs::CutPiece(grey, (d.ink + d.background + 1) / 2);
 }
 
@@ -103,9 +109,13 @@ std::vector<Sample> MakeSamples(const Request& request, int threads) {
     int font, character, index;
   };
   std::vector<Job> jobs;
+  glyphs::Renderer lookup;
   for (int f = 0; f < static_cast<int>(request.fonts.size()); ++f)
     for (int c = 0; c < static_cast<int>(request.characters.size()); ++c)
-      for (int i = 0; i < request.per_character_and_font; ++i) jobs.push_back({f, c, i});
+      // A font without a glyph of its own for the character gives no samples of it.
+      if (lookup.HasCharacter(glyphs::FontByName(request.fonts[f]),
+                              static_cast<unsigned char>(request.characters[c])))
+        for (int i = 0; i < request.per_character_and_font; ++i) jobs.push_back({f, c, i});
   std::vector<Sample> samples(jobs.size());
   std::vector<char> made(jobs.size(), 0);
   std::atomic<size_t> next{0};
@@ -120,7 +130,8 @@ std::vector<Sample> MakeSamples(const Request& request, int threads) {
           MakePiece(renderer, glyphs::FontByName(request.fonts[job.font]), ch, request.variation, seed);
       Sample& s = samples[j];
       if (!Features(piece, s.f12, s.f13)) continue;
-      s.label = request.labels[job.character];
+      s.label = request.font_labels.empty() ? request.labels[job.character]
+                                            : request.font_labels[job.font][job.character];
       s.character = ch;
       s.font = job.font;
       made[j] = 1;

@@ -29,11 +29,12 @@ struct Variation {
   double min_noise = 0.0, max_noise = 0.0;
   int min_contrast = 200;                 // background minus ink level
   bool phase = true;
+  int min_jpeg = 0, max_jpeg = 0;         // JPEG quality of a round trip before the cut; 0 none
 };
 
 // The training mixture: mostly degraded, down to 9 rows.
 Variation TrainingVariation(bool degraded);
-// The measuring sets: clean glyphs, and degraded ones at 10 rows.
+// The measuring sets: clean glyphs, and degraded ones at 10 rows (blur, noise, JPEG at 40).
 Variation CleanVariation();
 Variation DegradedVariation();
 
@@ -41,6 +42,9 @@ struct Request {
   std::vector<std::string> fonts;
   std::string characters;       // one per label entry character, in class order
   std::vector<int> labels;      // output of each character
+  // Per font (when not empty): the output of each character in that font, where a
+  // font's glyph is a second shape with an output of its own.
+  std::vector<std::vector<int>> font_labels;
   int per_character_and_font = 100;
   uint64_t seed = 1;
   Variation variation;

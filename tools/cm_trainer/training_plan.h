@@ -6,6 +6,10 @@
 //   samples N              samples per character, font and kind (clean, degraded)
 //   seed N                 the base seed
 //   epochs N
+//   small N                further degraded samples per character and font at 9 to 12 rows
+//   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
+//   shape ENTRY C FONT...  in these fonts character C is trained under the output of the
+//                          label entry ENTRY (a second shape of C, "a" for a second '3')
 #pragma once
 
 #include <cstdint>
@@ -24,13 +28,26 @@ struct TrainingPlan {
   int samples = 200;
   uint64_t seed = 1;
   int epochs = 40;
+  int min_jpeg = 0, max_jpeg = 0;
+  int small = 0;
   int outputs = 0;
+  struct Shape {
+    int output;
+    char character;
+    std::vector<std::string> fonts;
+  };
+  std::vector<Shape> shapes;
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;
 };
 
 TrainingPlan ReadTrainingPlan(const std::string& path);
+
+// The training mixture of the plan: clean or degraded, with the plan's JPEG range.
+Variation PlanVariation(const TrainingPlan& plan, bool degraded);
+// The plan's small degraded characters.
+Variation SmallVariation(const TrainingPlan& plan);
 
 // A sample request for the plan's characters.
 Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fonts, int per_character_and_font,
