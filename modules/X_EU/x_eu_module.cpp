@@ -75,6 +75,9 @@ const CmGeometryVariant kEuropeanGeometry = {
     .rigid_symbols = "1I",
     .wide_rule = CmWideRule::kCap,
     .capped_wide_symbols = "MW",
+    .alignment_flag = kGeoSpacing,
+    .pair_rule = CmPairRule::kPenalise,
+    .strict_rows = 0,
 };
 
 static_assert(cm_data::kClassCount == 36 && cm_data::kStateCount == 16 && cm_data::kAcceptingCount == 13,

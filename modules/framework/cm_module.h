@@ -96,6 +96,11 @@ enum class CmWideRule : int32_t {
   kCap = 1,     // it only caps the character's confidence; the row stands
 };
 
+enum class CmPairRule : int32_t {
+  kPenalise = 0,   // a misplaced pair costs both characters confidence (rigid symbols reject)
+  kRejectAny = 1,  // any misplaced pair rejects the row
+};
+
 struct CmGeometryVariant {
   int32_t centre_tolerance;     // line centres (0x10)
   int32_t alignment_tolerance;  // line alignment (0x1)
@@ -108,6 +113,9 @@ struct CmGeometryVariant {
   const char* rigid_symbols;    // a misplaced one of these rejects the row instead of costing confidence
   CmWideRule wide_rule;
   const char* capped_wide_symbols;  // kCap: symbols with the wider window (3w/4) and the cap of 650
+  int32_t alignment_flag;           // the row flag that runs the line alignment (0 or 0x1; 0x8 alone)
+  CmPairRule pair_rule;
+  int32_t strict_rows;  // rows below this index also reject a pair beyond 1.5 times the tolerance
 };
 
 extern const CmGeometryVariant kCmReferenceGeometry;

@@ -19,6 +19,9 @@ const CmGeometryVariant kCmReferenceGeometry = {
     .rigid_symbols = "1",
     .wide_rule = CmWideRule::kReject,
     .capped_wide_symbols = "",
+    .alignment_flag = kGeoSpacing,
+    .pair_rule = CmPairRule::kPenalise,
+    .strict_rows = 0,
 };
 
 namespace {
@@ -313,7 +316,10 @@ struct Geometry {
         const int32_t model = ((line.model[k][0] + line.model[k][1]) - (line.model[prev][0] + line.model[prev][1])) / 2;
         const int32_t d = measured - model;
         if (d < -tolerance || d > tolerance) {
-          if (OneOf(line.symbol[prev], v.rigid_symbols) || OneOf(line.symbol[k], v.rigid_symbols)) {
+          if (row < v.strict_rows && (d < -3 * tolerance / 2 || d > 3 * tolerance / 2)) result = 0;
+          if (v.pair_rule == CmPairRule::kRejectAny) {
+            result = 0;
+          } else if (OneOf(line.symbol[prev], v.rigid_symbols) || OneOf(line.symbol[k], v.rigid_symbols)) {
             result = 0;
           } else {
             line.confidence[prev] = std::max(line.confidence[prev] - penalty, 0);
@@ -381,9 +387,9 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
   if ((flags & kGeoTallEnds) && !g.MarkTallEndCharacters(vertical)) return 0;
   if ((flags & kGeoCentredLines) && !g.CheckLineCentres(v.centre_tolerance, horizontal)) return 0;
   if ((flags & kGeoLineEnds) && !g.CheckLineEnds(horizontal)) return 0;
-  if ((flags & kGeoSpacing) && (!g.CheckLineAlignment(vertical, v.alignment_tolerance) ||
-                                !g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)))
-    return 0;
+  const int32_t alignment_flag = v.alignment_flag ? v.alignment_flag : kGeoSpacing;
+  if ((flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
+  if ((flags & kGeoSpacing) && !g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)) return 0;
   if ((flags & kGeoPlateWidth) && !g.CheckPlateWidth(*area, horizontal)) return 0;
   return 1;
 }

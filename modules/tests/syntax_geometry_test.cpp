@@ -139,6 +139,9 @@ const CmGeometryVariant kCapping = {
     .rigid_symbols = "1I",
     .wide_rule = CmWideRule::kCap,
     .capped_wide_symbols = "MW",
+    .alignment_flag = kGeoSpacing,
+    .pair_rule = CmPairRule::kPenalise,
+    .strict_rows = 0,
 };
 
 CmModuleDesc VariantDesc(int32_t max_lines, const CmGeometryVariant* variant) {

@@ -45,6 +45,9 @@ struct Request {
   // Per font (when not empty): the output of each character in that font, where a
   // font's glyph is a second shape with an output of its own.
   std::vector<std::vector<int>> font_labels;
+  // Per character (when not empty): the code point rendered for it, where a class stands
+  // for a symbol that is no letter of the fonts (the wheelchair of handicapped plates).
+  std::vector<uint32_t> code_points;
   int per_character_and_font = 100;
   uint64_t seed = 1;
   Variation variation;
@@ -54,7 +57,7 @@ struct Request {
 std::vector<Sample> MakeSamples(const Request& request, int threads);
 
 // One piece as the engine would cut it, or an empty picture when nothing is left.
-glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font, char character,
+glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font, uint32_t character,
                        const Variation& v, uint64_t seed);
 
 // The engine's features of a piece; false when the engine refuses it.

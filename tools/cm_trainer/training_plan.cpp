@@ -37,6 +37,11 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       w >> s.seed;
     } else if (key == "epochs") {
       w >> s.epochs;
+    } else if (key == "glyph") {
+      std::string c, hex;
+      w >> c >> hex;
+      if (c.size() != 1 || hex.empty()) throw std::runtime_error(path + ": glyph C HEX: " + line);
+      s.glyphs.push_back({c[0], static_cast<uint32_t>(std::stoul(hex, nullptr, 16))});
     } else if (key == "small") {
       w >> s.small;
     } else if (key == "jpeg") {
@@ -107,6 +112,11 @@ Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fo
   r.fonts = fonts;
   r.characters = plan.characters;
   r.labels = plan.character_outputs;
+  if (!plan.glyphs.empty()) {
+    for (char c : plan.characters) r.code_points.push_back(static_cast<unsigned char>(c));
+    for (const auto& [c, code] : plan.glyphs)
+      if (const size_t at = plan.characters.find(c); at != std::string::npos) r.code_points[at] = code;
+  }
   if (!plan.shapes.empty())
     for (const std::string& font : fonts) {
       std::vector<int> labels = plan.character_outputs;

@@ -8,6 +8,7 @@
 //   epochs N
 //   small N                further degraded samples per character and font at 9 to 12 rows
 //   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
+//   glyph C HEX            class character C is rendered as code point HEX (a symbol)
 //   shape ENTRY C FONT...  in these fonts character C is trained under the output of the
 //                          label entry ENTRY (a second shape of C, "a" for a second '3')
 #pragma once
@@ -37,6 +38,7 @@ struct TrainingPlan {
     std::vector<std::string> fonts;
   };
   std::vector<Shape> shapes;
+  std::vector<std::pair<char, uint32_t>> glyphs;
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;
