@@ -227,4 +227,65 @@ TEST(SyntaxGeometryVariants, WideCharactersAreCappedOrRejected) {
   }
 }
 
+// ---- Variants of the pair and alignment checks ----
+
+const CmSyntaxRow kPairRows[] = {
+    {"spaced", "xxxx", 0, kGeometry, 10000, kGeoSpacing},
+    {"aligned", "ll/lll", 1, kGeometry, 10000, kGeoLineAlign},
+    {nullptr, nullptr, 0, nullptr, 0, 0},
+};
+
+CmModuleDesc PairDesc(const CmGeometryVariant* variant) {
+  CmModuleDesc d{};
+  d.syntax.rows = kPairRows;
+  d.syntax.max_lines = 2;
+  d.syntax.check = CmCheckSyntaxRows;
+  d.syntax.geometry_variant = variant;
+  return d;
+}
+
+CmGeometryVariant Variant(int32_t tolerance, CmPairRule rule, int32_t strict_rows, int32_t alignment_flag) {
+  CmGeometryVariant v = kCmReferenceGeometry;
+  v.spacing_tolerance = v.alignment_tolerance = tolerance;
+  v.pair_rule = rule;
+  v.strict_rows = strict_rows;
+  v.alignment_flag = alignment_flag;
+  return v;
+}
+
+TEST(SyntaxGeometryVariants, MisplacedPairsCostConfidenceOrRejectTheRow) {
+  // The third of four characters 10 mm to the right of its model place: both of its
+  // pairs are 1000 off.
+  std::vector<Item> items = Line("ABCD", 1000);
+  items[2].left += 1000;
+  items[2].right += 1000;
+  struct Case {
+    CmGeometryVariant variant;
+    int kept, confidence;  // of the moved character
+  } cases[] = {
+      {Variant(900, CmPairRule::kPenalise, 0, kGeoSpacing), 1, 800 - 2 * 250},  // 1000 / 4 items per pair
+      {Variant(950, CmPairRule::kRejectAny, 0, kGeoLineAlign), 0, 0},
+      {Variant(1000, CmPairRule::kRejectAny, 0, kGeoLineAlign), 1, 800},      // within the tolerance
+      {Variant(600, CmPairRule::kPenalise, 1, kGeoSpacing), 0, 0},            // beyond 1.5 x 600 in a strict row
+      {Variant(700, CmPairRule::kPenalise, 1, kGeoSpacing), 1, 300},          // within 1.5 x 700 = 1050
+  };
+  for (const Case& c : cases) {
+    Reading r(items);
+    const CmModuleDesc desc = PairDesc(&c.variant);
+    ASSERT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.variant.spacing_tolerance;
+    if (c.kept) EXPECT_EQ(r.At(2).confidence, c.confidence) << c.variant.spacing_tolerance;
+  }
+}
+
+TEST(SyntaxGeometryVariants, TheAlignmentRunsUnderTheVariantsFlag) {
+  std::vector<Item> low = TwoLines("AB", "CDE", 10000);
+  for (size_t i = 3; i < low.size(); ++i) low[i].top += 1000, low[i].bottom += 1000;  // 10 mm lower
+  const CmGeometryVariant own_flag = Variant(950, CmPairRule::kRejectAny, 0, kGeoLineAlign);
+  const CmGeometryVariant reference = Variant(900, CmPairRule::kPenalise, 0, kGeoSpacing);
+  // The row sets only 0x8: its own flag runs the alignment, the reference runs nothing.
+  EXPECT_EQ(CheckWith(PairDesc(&own_flag), low), 0);
+  EXPECT_EQ(CheckWith(PairDesc(&reference), low), 1);
+  EXPECT_EQ(CheckWith(PairDesc(&own_flag), TwoLines("AB", "CDE", 10000)), 1);
+}
+
 }  // namespace
