@@ -247,8 +247,8 @@ constexpr int kCmOk = 0;
 constexpr int kCmNoOutput = 2;
 constexpr int kCmBadLabelList = 5;
 
-// Binds a description to the four exports and the record callbacks of module CC.
-#define KORVANE_CM_MODULE(CC, DESC)                                                                             \
+// The module's static state and the thunks that bind its callbacks to the description.
+#define KORVANE_CM_MODULE_STATE(DESC)                                                                           \
   namespace {                                                                                                  \
   CmModuleState g_cm_state;                                                                                    \
   int CmThunkCheck(CmSyntaxCandidate* candidate) { return (DESC).syntax.check((DESC), candidate); }            \
@@ -260,11 +260,10 @@ constexpr int kCmBadLabelList = 5;
     return (DESC).readchar.procedure((DESC), g_cm_state, s, context, request);                                \
   }                                                                                                            \
   const CmCallbacks kCmCallbacks = {CmThunkCheck, CmThunkScore, CmThunkStep};                                  \
-  }                                                                                                            \
-  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const CmEngineCallbacks*,                    \
-                                                     const char** module_version, const CmModelSet** models) { \
-    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
-  }                                                                                                            \
+  }
+
+// The three exports besides the initialisation.
+#define KORVANE_CM_MODULE_EXPORTS(CC, DESC)                                                                     \
   extern "C" KORVANE_CM_EXPORT int CmFinalize_##CC(void) { return CmModuleFinalize(&g_cm_state); }             \
   extern "C" KORVANE_CM_EXPORT const char* CmGetVersion_##CC(const char** major, const char** minor,           \
                                                              const char** build, const char** description) {   \
@@ -273,3 +272,23 @@ constexpr int kCmBadLabelList = 5;
   extern "C" KORVANE_CM_EXPORT int CmGetLocalizedChar_##CC(int32_t character, uint16_t* out) {                 \
     return CmModuleLocalizedChar(character, out);                                                             \
   }
+
+// Binds a description to the four exports and the record callbacks of module CC.
+#define KORVANE_CM_MODULE(CC, DESC)                                                                             \
+  KORVANE_CM_MODULE_STATE(DESC)                                                                                \
+  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const CmEngineCallbacks*,                    \
+                                                     const char** module_version, const CmModelSet** models) { \
+    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
+  }                                                                                                            \
+  KORVANE_CM_MODULE_EXPORTS(CC, DESC)
+
+// The same with the older three-argument initialisation (engine interface version, module
+// interface version, model set), which the engine calls after a four-argument call has
+// handed back no model set.
+#define KORVANE_CM_MODULE_OLDER(CC, DESC)                                                                       \
+  KORVANE_CM_MODULE_STATE(DESC)                                                                                \
+  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const char** module_version,                 \
+                                                     const CmModelSet** models) {                             \
+    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
+  }                                                                                                            \
+  KORVANE_CM_MODULE_EXPORTS(CC, DESC)

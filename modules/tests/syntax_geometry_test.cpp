@@ -273,7 +273,9 @@ TEST(SyntaxGeometryVariants, MisplacedPairsCostConfidenceOrRejectTheRow) {
     Reading r(items);
     const CmModuleDesc desc = PairDesc(&c.variant);
     ASSERT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.variant.spacing_tolerance;
-    if (c.kept) EXPECT_EQ(r.At(2).confidence, c.confidence) << c.variant.spacing_tolerance;
+    if (c.kept) {
+      EXPECT_EQ(r.At(2).confidence, c.confidence) << c.variant.spacing_tolerance;
+    }
   }
 }
 

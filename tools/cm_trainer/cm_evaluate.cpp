@@ -53,6 +53,7 @@ Result Score(const CmNeuralModel& model, const std::map<char, int>& entry,
   const std::string classes = model.class_string;
   std::vector<int32_t> scores(classes.size());
   for (const training::Sample& s : samples) {
+    if (classes.find(s.character) == std::string::npos) continue;  // an output the scoring never reads
     training::Sample copy = s;
     model.score(48, copy.f12, 64, copy.f13, nullptr, scores.data());
     size_t best = 0;
@@ -90,7 +91,14 @@ int main(int argc, char** argv) {
   auto initialize = reinterpret_cast<CmInitializeFunction>(dlsym(module, ("CmInitialize_" + code).c_str()));
   const char* version = nullptr;
   const CmModelSet* models = nullptr;
-  if (!initialize || initialize(KORVANE_CM_INTERFACE_VERSION, nullptr, &version, &models) != 0 || !models) {
+  if (initialize && initialize(KORVANE_CM_INTERFACE_VERSION, nullptr, &version, &models) == 0 && !models) {
+    // A module of the older three-argument form: started again as the engine does.
+    auto finalize = reinterpret_cast<int (*)(void)>(dlsym(module, ("CmFinalize_" + code).c_str()));
+    if (finalize) finalize();
+    reinterpret_cast<CmInitializeOldFunction>(reinterpret_cast<void (*)()>(initialize))(KORVANE_CM_INTERFACE_VERSION,
+                                                                                      &version, &models);
+  }
+  if (!initialize || !models) {
     std::cerr << "the module does not initialise\n";
     return 1;
   }

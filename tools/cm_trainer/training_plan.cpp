@@ -12,6 +12,7 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
   TrainingPlan s;
   std::vector<std::pair<std::string, std::string>> shape_lines;
   std::vector<std::vector<std::string>> shape_fonts;
+  std::string extras;
   for (const std::string& line : tool_files::ReadInputLines(path)) {
     std::istringstream w(line);
     std::string key;
@@ -37,6 +38,11 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       w >> s.seed;
     } else if (key == "epochs") {
       w >> s.epochs;
+    } else if (key == "extra") {
+      std::string c;
+      w >> c;
+      if (c.size() != 1) throw std::runtime_error(path + ": extra C: " + line);
+      extras += c;
     } else if (key == "glyph") {
       std::string c, hex;
       w >> c >> hex;
@@ -74,6 +80,19 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
     s.character_outputs.push_back(output);
   }
   s.outputs = output + 1;
+  const size_t class_characters = s.characters.size();
+  for (char c : extras) {
+    int entry = 0;
+    bool found = false;
+    for (char l : s.labels) {
+      if (l == ',') ++entry;
+      else if (l == c && s.classes.find(c) == std::string::npos) found = true;
+      if (found) break;
+    }
+    if (!found) throw std::runtime_error(path + ": an extra character is one of a label entry outside the classes");
+    s.characters += c;
+    s.character_outputs.push_back(entry);
+  }
   // Outputs of the label entries, for the second shapes.
   std::vector<std::string> entries(1);
   for (char c : s.labels) {
@@ -95,13 +114,14 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
   // Every output must be trained: an entry of class characters, or a second shape.
   for (size_t e = 0; e < entries.size(); ++e) {
     bool trained = false;
-    for (char c : entries[e]) trained = trained || s.classes.find(c) != std::string::npos;
+    for (char c : entries[e])
+      trained = trained || s.classes.find(c) != std::string::npos || extras.find(c) != std::string::npos;
     for (const TrainingPlan::Shape& shape : s.shapes) trained = trained || shape.output == static_cast<int>(e);
     if (!trained)
       throw std::runtime_error(path + ": label entry " + std::to_string(e) + " (\"" + entries[e] +
                                "\") names no character the training renders");
   }
-  if (s.classes.empty() || s.characters.size() != s.classes.size() || s.fonts.empty())
+  if (s.classes.empty() || class_characters != s.classes.size() || s.fonts.empty())
     throw std::runtime_error(path + ": the label list must name every class character once, and fonts are needed");
   return s;
 }

@@ -8,6 +8,8 @@
 //   epochs N
 //   small N                further degraded samples per character and font at 9 to 12 rows
 //   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
+//   extra C                a character of a label entry outside the class string, trained
+//                          under its output (an output the scoring never reads)
 //   glyph C HEX            class character C is rendered as code point HEX (a symbol)
 //   shape ENTRY C FONT...  in these fonts character C is trained under the output of the
 //                          label entry ENTRY (a second shape of C, "a" for a second '3')
