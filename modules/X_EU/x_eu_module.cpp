@@ -112,7 +112,9 @@ const CmModuleDesc kXeu = {
                .max_lines = 3,
                .layout_rows = nullptr,
                .spacing_rule = nullptr,
-               .geometry_variant = &kEuropeanGeometry},
+               .geometry_variant = &kEuropeanGeometry,
+               .rows_by_pattern = 0,
+               .pair_tolerance = 0},
     .font_model = nullptr,
     .neural = {.code = "X_EU",
                .description = "Networks version 2.0.6The networks are trained on generated data from all known EU "

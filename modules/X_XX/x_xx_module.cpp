@@ -56,7 +56,9 @@ const CmModuleDesc kXxx = {
                .max_lines = 1,
                .layout_rows = nullptr,
                .spacing_rule = nullptr,
-               .geometry_variant = nullptr},
+               .geometry_variant = nullptr,
+               .rows_by_pattern = 0,
+               .pair_tolerance = 0},
     .font_model = nullptr,
     .neural = {.code = "X_XX",
                .description = "Neural omni-font model based on features F12 and F13. The networks are trained on "

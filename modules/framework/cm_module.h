@@ -185,6 +185,11 @@ struct CmSyntaxDesc {
   const CmLayoutRow* layout_rows;  // layout-row checks
   CmSpacingRule spacing_rule;
   const CmGeometryVariant* geometry_variant;  // null: the reference generation
+  // Layout rows: 1 when the rows are chosen by the pattern language on the reading's
+  // symbols, 0 by the exact layout text; with no spacing rule, every pair deviation must
+  // lie within -pair_tolerance .. pair_tolerance.
+  int32_t rows_by_pattern;
+  int32_t pair_tolerance;
 };
 
 // ---- The module ----
