@@ -44,8 +44,9 @@ const CmSpacingEntry kDu4[] = DU_TABLE(1400);
 #undef DU_TABLE
 
 const CmLayoutRow kLayoutRows[] = {
-    {"US style_LDDDDD", "l_ddddd", 0, kDu0}, {"US style_LDDDD", "l_dddd", 1, kDu1}, {"EU_LDDDDD", "l=ddddd", 2, kDu2},
-    {"EU_LDDDD", "l=dddd", 3, kDu3},         {"EU_LDDD", "l=ddd", 3, kDu4},         {nullptr, nullptr, 0, nullptr},
+    {"US style_LDDDDD", "l_ddddd", 0, kDu0, 0}, {"US style_LDDDD", "l_dddd", 1, kDu1, 0},
+    {"EU_LDDDDD", "l=ddddd", 2, kDu2, 0},       {"EU_LDDDD", "l=dddd", 3, kDu3, 0},
+    {"EU_LDDD", "l=ddd", 3, kDu4, 0},           {nullptr, nullptr, 0, nullptr, 0},
 };
 
 bool Within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }

@@ -158,6 +158,7 @@ struct CmLayoutRow {
   const char* patterns;
   int32_t unread;
   const CmSpacingEntry* table;
+  int32_t polarity_class;  // 1 or 2: the plate area's must be the same; 0 or 3: either
 };
 
 // The measured and nominal centre distances of a layout-row check.

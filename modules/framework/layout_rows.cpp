@@ -101,6 +101,9 @@ int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
   const int32_t row = CmFindLayoutRow(desc, *c);
   if (row < 0) return 0;
   CmRowSpacing spacing;
+  const int32_t polarity = desc.syntax.layout_rows[row].polarity_class;
+  const CmPlateArea* area = CmCandidateArea(*c);
+  if ((polarity == 1 || polarity == 2) && (!area || area->polarity_class != polarity)) return 0;
   if (!CmMeasureRowSpacing(desc, *c, row, &spacing)) return 0;
   if (desc.syntax.spacing_rule) {
     if (!desc.syntax.spacing_rule(row, spacing)) return 0;

@@ -79,3 +79,10 @@ int32_t CmMeanBoxBottom(const CmSyntaxCandidate& c);
 void CmWriteReadingBox(CmSyntaxCandidate* c);
 // The callback of the modules that keep every reading: writes the plate box, returns 1.
 int CmCheckSyntaxKeepAll(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// 1 when the pattern ('l' letter, 'd' digit, 'x' either, '!' either or '_', '?' any,
+// else the character itself) fits the list's symbols one by one, lengths equal.
+int CmMatchMarkedPattern(const CmSyntaxCandidate& c, const char* pattern);
+// Three digit groups joined by inserted dashes (1 to 5, 3 or 2, and 2 digits), judged by
+// widths, close gaps and group boundaries in per cent of the reading's mean width.
+int CmCheckSyntaxDigitGroups(const CmModuleDesc& desc, CmSyntaxCandidate* c);

@@ -13,9 +13,9 @@ using cm_test::Reading;
 // Characters of 30 mm with 5 mm either side; '1' narrower; the blank a 40 mm gap.
 const CmSpacingEntry kModels[] = {{'1', 800, 1400, 800}, {'_', 0, 4000, 0}, {0, 500, 3000, 500}};
 const CmLayoutRow kRows[] = {
-    {"letters first", "lll_ddd", 0, kModels},
-    {"digits first", "ddd=lll|dddd", 1, kModels},
-    {nullptr, nullptr, 0, nullptr},
+    {"letters first", "lll_ddd", 0, kModels, 0},
+    {"digits first", "ddd=lll|dddd", 1, kModels, 0},
+    {nullptr, nullptr, 0, nullptr, 0},
 };
 
 CmModuleDesc Desc(int32_t tolerance) {
