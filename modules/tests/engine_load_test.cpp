@@ -11,7 +11,7 @@ namespace {
 
 using korvane_test::EngineCopy;
 
-const std::vector<std::string> kShipped = {"BG",     "CH",     "H",      "HKJ",    "IS",     "TR",
+const std::vector<std::string> kShipped = {"BG",     "CH",     "DZ",     "H",      "HKJ",    "IS",     "TR",
                                            "UAE_DU", "USA_AL", "USA_CO", "USA_ID", "USA_KS", "USA_NJ",
                                            "USA_NY", "USA_PA", "USA_RI", "USA_SC", "USA_TN", "X_EU",
                                            "X_XX"};
