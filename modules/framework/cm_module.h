@@ -175,6 +175,37 @@ using CmSyntaxProcedure = int (*)(const CmModuleDesc& desc, CmSyntaxCandidate* c
 // Decides whether the measured pairs of a layout row are within the module's tolerances.
 using CmSpacingRule = int (*)(int32_t row, const CmRowSpacing& spacing);
 
+// Pattern spacing: fixed pattern texts, each with its close pairs (neighbours inside a
+// group) and boundaries (across a mark or between groups), list indexes from 0.
+struct CmSpacingBoundary {
+  int32_t a, b;
+  int32_t low, high;  // per cent of W
+};
+
+struct CmPatternLayout {
+  const char* patterns;  // alternatives separated by '|', tried in order
+  int32_t close[8][2];
+  int32_t close_count;
+  CmSpacingBoundary boundaries[2];
+  int32_t boundary_count;
+  int32_t second_try;  // 1: close gaps and boundaries tried again at 26/40
+};
+
+struct CmSymbolPercent {
+  int32_t symbol;  // 0 in the default entry, which ends the table
+  int32_t percent;
+};
+
+struct CmPatternSpacing {
+  const CmPatternLayout* layouts;  // tried in order; the first that passes keeps the reading
+  int32_t layout_count;
+  const CmSymbolPercent* units;    // width of a symbol in per cent of a standard character
+  const CmSymbolPercent* narrow;   // extra gap beside a narrow symbol, per cent of W
+  int32_t width_low, width_high;   // per cent of W
+  int32_t close_low, close_high;   // per cent of W
+  int32_t one_line_only;           // 1: a two-line plate area is kept without a layout check
+};
+
 struct CmSyntaxDesc {
   const int32_t* char_map;  // 256 entries
   const CmSyntaxTransition* transitions;
@@ -191,6 +222,7 @@ struct CmSyntaxDesc {
   // lie within -pair_tolerance .. pair_tolerance.
   int32_t rows_by_pattern;
   int32_t pair_tolerance;
+  const CmPatternSpacing* pattern_spacing;  // pattern spacing checks
 };
 
 // ---- The module ----

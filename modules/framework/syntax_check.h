@@ -86,3 +86,7 @@ int CmMatchMarkedPattern(const CmSyntaxCandidate& c, const char* pattern);
 // Three digit groups joined by inserted dashes (1 to 5, 3 or 2, and 2 digits), judged by
 // widths, close gaps and group boundaries in per cent of the reading's mean width.
 int CmCheckSyntaxDigitGroups(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// The pattern spacing check of the description's pattern_spacing: the first fitting
+// layout whose widths, close gaps and boundaries pass keeps the reading.
+int CmCheckSyntaxPatternSpacing(const CmModuleDesc& desc, CmSyntaxCandidate* c);
