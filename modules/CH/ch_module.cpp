@@ -252,6 +252,10 @@ const CmGeometryVariant kSwissGeometry = {
     .alignment_flag = kGeoSpacing,
     .pair_rule = CmPairRule::kPenalise,
     .strict_rows = 3,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 

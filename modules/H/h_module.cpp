@@ -80,6 +80,10 @@ const CmGeometryVariant kHungarianGeometry = {
     .alignment_flag = kGeoLineAlign,
     .pair_rule = CmPairRule::kRejectAny,
     .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 

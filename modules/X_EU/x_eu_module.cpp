@@ -78,6 +78,10 @@ const CmGeometryVariant kEuropeanGeometry = {
     .alignment_flag = kGeoSpacing,
     .pair_rule = CmPairRule::kPenalise,
     .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 static_assert(cm_data::kClassCount == 36 && cm_data::kStateCount == 16 && cm_data::kAcceptingCount == 13,

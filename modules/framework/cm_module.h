@@ -99,6 +99,7 @@ enum class CmWideRule : int32_t {
 enum class CmPairRule : int32_t {
   kPenalise = 0,   // a misplaced pair costs both characters confidence (rigid symbols reject)
   kRejectAny = 1,  // any misplaced pair rejects the row
+  kGraded = 2,     // a misplaced pair costs both (|d| / tolerance) x 100; the row stands
 };
 
 struct CmGeometryVariant {
@@ -116,6 +117,10 @@ struct CmGeometryVariant {
   int32_t alignment_flag;           // the row flag that runs the line alignment (0 or 0x1; 0x8 alone)
   CmPairRule pair_rule;
   int32_t strict_rows;  // rows below this index also reject a pair beyond 1.5 times the tolerance
+  const char* skipped_symbols;  // neither measured for width nor paired for spacing
+  int32_t no_alignment;         // 1: the line alignment never runs
+  int32_t no_tall_mark;         // 1: tall end characters are capped, not marked '!'
+  int32_t one_line;             // 1: no row break is looked for on two-line plate areas
 };
 
 extern const CmGeometryVariant kCmReferenceGeometry;
