@@ -119,7 +119,8 @@ const CmModuleDesc kXeu = {
                .geometry_variant = &kEuropeanGeometry,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
-               .pattern_spacing = nullptr},
+               .pattern_spacing = nullptr,
+               .character_models = nullptr},
     .font_model = nullptr,
     .neural = {.code = "X_EU",
                .description = "Networks version 2.0.6The networks are trained on generated data from all known EU "

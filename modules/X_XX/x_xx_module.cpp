@@ -59,7 +59,8 @@ const CmModuleDesc kXxx = {
                .geometry_variant = nullptr,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
-               .pattern_spacing = nullptr},
+               .pattern_spacing = nullptr,
+               .character_models = nullptr},
     .font_model = nullptr,
     .neural = {.code = "X_XX",
                .description = "Neural omni-font model based on features F12 and F13. The networks are trained on "

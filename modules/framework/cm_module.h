@@ -211,6 +211,16 @@ struct CmPatternSpacing {
   int32_t one_line_only;           // 1: a two-line plate area is kept without a layout check
 };
 
+// Character-model spacing: every symbol's nominal width and spaces (in the table's unit),
+// the reading's own unit width W, and tolerances of the deviations in per cent of W.
+struct CmCharacterModels {
+  const CmSpacingEntry* table;  // symbol, space before, width, space after
+  int32_t unit;                 // model value of one standard character (100 or 125)
+  int32_t width_tolerance;      // widths within -t .. t
+  int32_t close_tolerance;      // gaps of neighbouring boxed items
+  int32_t spaced_tolerance;     // gaps across unboxed items
+};
+
 struct CmSyntaxDesc {
   const int32_t* char_map;  // 256 entries
   const CmSyntaxTransition* transitions;
@@ -228,6 +238,7 @@ struct CmSyntaxDesc {
   int32_t rows_by_pattern;
   int32_t pair_tolerance;
   const CmPatternSpacing* pattern_spacing;  // pattern spacing checks
+  const CmCharacterModels* character_models;  // character-model spacing checks
 };
 
 // ---- The module ----

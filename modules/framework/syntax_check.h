@@ -90,3 +90,8 @@ int CmCheckSyntaxDigitGroups(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 // The pattern spacing check of the description's pattern_spacing: the first fitting
 // layout whose widths, close gaps and boundaries pass keeps the reading.
 int CmCheckSyntaxPatternSpacing(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// The widths and gaps of the reading against the character models: 1 when all lie within
+// the tolerances; 0 too when nothing can be measured (no box, or W of 0).
+int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandidate& c);
+int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c);
