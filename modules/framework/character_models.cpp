@@ -47,11 +47,13 @@ int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandida
     if (previous >= 0) {
       const CmSpacingEntry& a = ModelOf(models.table, CmItemSymbol(c, previous));
       const int64_t gap = static_cast<int64_t>(b->left) - CmItemBox(c, previous)->right;
+      // Each model value is converted on its own, then the nominal gap is their sum.
       if (first_unboxed < 0) {
-        if (!within(gap, nominal(a.after + m.before), models.close_tolerance)) return 0;
+        if (!within(gap, nominal(a.after) + nominal(m.before), models.close_tolerance)) return 0;
       } else {
         const CmSpacingEntry& u = ModelOf(models.table, CmItemSymbol(c, first_unboxed));
-        if (!within(gap, nominal(a.after + u.before + u.width + u.after + m.before), models.spaced_tolerance)) return 0;
+        const int64_t across = nominal(a.after) + nominal(u.before) + nominal(u.width) + nominal(u.after) + nominal(m.before);
+        if (!within(gap, across, models.spaced_tolerance)) return 0;
       }
     }
     previous = i;
