@@ -110,6 +110,7 @@ const CmModuleDesc kBg = {
                .geometry_variant = nullptr,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
+               .pair_low = 0,
                .pattern_spacing = nullptr,
                .character_models = nullptr},
     .font_model = nullptr,

@@ -108,6 +108,7 @@ const CmModuleDesc kDesc = {
                .geometry_variant = nullptr,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
+               .pair_low = 0,
                .pattern_spacing = nullptr,
                .character_models = &kCharacterModels},
     .font_model = nullptr,

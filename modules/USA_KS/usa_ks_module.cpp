@@ -100,6 +100,7 @@ const CmModuleDesc kDesc = {
                .geometry_variant = nullptr,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
+               .pair_low = 0,
                .pattern_spacing = nullptr,
                .character_models = nullptr},
     .font_model = nullptr,

@@ -142,6 +142,7 @@ const CmModuleDesc kDesc = {
                .geometry_variant = nullptr,
                .rows_by_pattern = 1,
                .pair_tolerance = 500,
+               .pair_low = 0,
                .pattern_spacing = nullptr,
                .character_models = nullptr},
     .font_model = nullptr,

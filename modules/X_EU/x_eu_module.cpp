@@ -119,6 +119,7 @@ const CmModuleDesc kXeu = {
                .geometry_variant = &kEuropeanGeometry,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
+               .pair_low = 0,
                .pattern_spacing = nullptr,
                .character_models = nullptr},
     .font_model = nullptr,

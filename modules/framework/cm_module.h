@@ -236,7 +236,8 @@ struct CmSyntaxDesc {
   // symbols, 0 by the exact layout text; with no spacing rule, every pair deviation must
   // lie within -pair_tolerance .. pair_tolerance.
   int32_t rows_by_pattern;
-  int32_t pair_tolerance;
+  int32_t pair_tolerance;  // upper bound of a pair deviation
+  int32_t pair_low;        // lower bound; 0 means -pair_tolerance
   const CmPatternSpacing* pattern_spacing;  // pattern spacing checks
   const CmCharacterModels* character_models;  // character-model spacing checks
 };

@@ -157,6 +157,7 @@ TEST_P(KeepAll, EveryLayoutIsAcceptedAndAWrongClassIsNot) {
       }
       wrong_expected[i] = wrong[j++];
     }
+    if (cm_test::FitsAnyLayout(k.layouts, wrong)) continue;  // the turned character makes another layout
     const std::vector<std::string> spoilt = cm_test::Walk(a, wrong);
     EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
   }

@@ -57,7 +57,8 @@ struct LayoutRowModule {
   std::vector<Model> models;
   std::string plate;
   int tolerance;
-  int polarity;  // the row's class: 3 either
+  int polarity;       // the row's class: 3 either
+  std::string wrong;  // the plate with one character of a wrong class: no row fits
 };
 
 void PrintTo(const LayoutRowModule& m, std::ostream* out) { *out << m.code; }
@@ -65,21 +66,21 @@ void PrintTo(const LayoutRowModule& m, std::ostream* out) { *out << m.code; }
 const LayoutRowModule kModules[] = {
     {"USA_TN", "USA_TN", "1.0.2 (built on Jan 23 2008 16:39:44)", "USA - Tennessee country module", 16,
      {16, 103800, 14, 38}, 1, {"ddd[=]lll", "lll[_]ddd"}, "ABZ", "", {},
-     {{'1', 844, 2280, 844}, {'_', 0, 4031, 0}, {'=', 0, 7300, 0}, {0, 504, 2960, 504}}, "ABC_234", 500, 3},
+     {{'1', 844, 2280, 844}, {'_', 0, 4031, 0}, {'=', 0, 7300, 0}, {0, 504, 2960, 504}}, "ABC_234", 500, 3, "7BC_234"},
     {"USA_AL", "USA_AL", "1.0.2 (built on Jan 23 2008 16:02:24)", "USA - Alabama country module", 27,
      {27, 180808, 18, 37}, 1, {"dldddl", "dldldl", "ddldddl", "ddldldl", "dlddddl", "ddlddddl"}, "ABZ", "", {},
-     {{'1', 892, 1540, 1292}, {0, 362, 3000, 362}}, "2A3456B", 500, 3},
+     {{'1', 892, 1540, 1292}, {0, 362, 3000, 362}}, "2A3456B", 500, 3, "KA3456B"},
     {"USA_PA", "USA_PA", "1.0.2 (built on Jan 23 2008 16:38:29)", "USA - Pennsylvania country module country module",
      40, {40, 292800, 34, 43}, 1, {"ll[.]ddddd", "lll[.]dddd"}, "ABZ", "", {{'w', 0x267F}},
-     {{'1', 875, 1700, 875}, {'I', 170, 2040, 705}, {'.', 0, 2200, 0}, {0, 345, 2760, 345}}, "ABC.2345", 500, 3},
+     {{'1', 875, 1700, 875}, {'I', 170, 2040, 705}, {'.', 0, 2200, 0}, {0, 345, 2760, 345}}, "ABC.2345", 500, 3, "7BC.2345"},
     {"USA_NJ", "USA - New Jersey", "5.1.10 (built on Jan 26 2009 15:53:12)", "USA - New Jersey country module", 11,
      {11, 76080, 125, 38}, 2,
      {"lldddd", "llddddd", "llddddl", "llldddd", "dddl[-]ld", "l[-]ddddl", "ld[-]lddd", "ldd[-]ldd", "ldd[-]ldl",
       "lddd[-]ll", "ldl[-]ddd", "ll[-]dddd", "ll[-]dddl", "ll[-]ddll", "ll[-]lddd", "lll[-]ddl"},
-     "ABZ", "0O1I", {}, {{'1', 1104, 1600, 1104}, {'-', 0, 1794, 0}, {0, 454, 2900, 454}}, "ABC-23D", 300, 3},
+     "ABZ", "0O1I", {}, {{'1', 1104, 1600, 1104}, {'-', 0, 1794, 0}, {0, 454, 2900, 454}}, "ABC-23D", 300, 3, "7BC-23D"},
     {"USA_NY", "USA - New York", "5.2.6 (built on Jan 26 2009 15:45:41)", "USA - New York country module", 29,
      {27, 190176, 33, 38}, 1, {"lddddddl", "ldd[-]dll", "ddddd[-]ll", "ll[-]ddddd", "lll[-]dddd"}, "ABZ", "0O1I", {},
-     {{'1', 667, 1220, 1239}, {'5', 163, 2800, 163}, {'-', 0, 3505, 0}, {0, 343, 2440, 343}}, "ABC-2346", 400, 2},
+     {{'1', 667, 1220, 1239}, {'5', 163, 2800, 163}, {'-', 0, 3505, 0}, {0, 343, 2440, 343}}, "ABC-2346", 400, 2, "7BC-2346"},
 };
 
 class LayoutRowModules : public ::testing::TestWithParam<LayoutRowModule> {};
@@ -131,6 +132,7 @@ TEST_P(LayoutRowModules, EveryLayoutIsAcceptedAndAWrongClassIsNot) {
     }
     const std::vector<std::string> found = cm_test::Walk(a, input);
     EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
+    if (cm_test::FitsAnyLayout(k.layouts, wrong)) continue;  // the turned character makes another layout
     const std::vector<std::string> spoilt = cm_test::Walk(a, wrong);
     EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
   }
@@ -200,9 +202,7 @@ TEST_P(LayoutRowModules, APlateOfTheModelsPassesAndAMisplacedCharacterFails) {
     EXPECT_EQ(a.check(&other.candidate), 0);
   }
   // One character of a wrong class fits no row.
-  std::string wrong = k.plate;
-  wrong[0] = wrong[0] >= '0' && wrong[0] <= '9' ? 'K' : '7';
-  Reading w(LayOut(wrong, k.models, "_=.-"));
+  Reading w(LayOut(k.wrong, k.models, "_=.-"));
   w.area.polarity_class = k.polarity == 3 ? 1 : k.polarity;
   EXPECT_EQ(a.check(&w.candidate), 0);
 }
