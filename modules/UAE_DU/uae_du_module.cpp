@@ -44,8 +44,9 @@ const CmSpacingEntry kDu4[] = DU_TABLE(1400);
 #undef DU_TABLE
 
 const CmLayoutRow kLayoutRows[] = {
-    {"US style_LDDDDD", "l_ddddd", 0, kDu0}, {"US style_LDDDD", "l_dddd", 1, kDu1}, {"EU_LDDDDD", "l=ddddd", 2, kDu2},
-    {"EU_LDDDD", "l=dddd", 3, kDu3},         {"EU_LDDD", "l=ddd", 3, kDu4},         {nullptr, nullptr, 0, nullptr},
+    {"US style_LDDDDD", "l_ddddd", 0, kDu0, 0}, {"US style_LDDDD", "l_dddd", 1, kDu1, 0},
+    {"EU_LDDDDD", "l=ddddd", 2, kDu2, 0},       {"EU_LDDDD", "l=dddd", 3, kDu3, 0},
+    {"EU_LDDD", "l=ddd", 3, kDu4, 0},           {nullptr, nullptr, 0, nullptr, 0},
 };
 
 bool Within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -114,7 +115,14 @@ const CmModuleDesc kUaeDu = {
                .rows = nullptr,
                .max_lines = 1,
                .layout_rows = kLayoutRows,
-               .spacing_rule = SpacingRule},
+               .spacing_rule = SpacingRule,
+               .geometry_variant = nullptr,
+               .rows_by_pattern = 0,
+               .pair_tolerance = 0,
+               .pair_low = 0,
+               .pattern_spacing = nullptr,
+               .character_models = nullptr,
+               .interval_rows = nullptr},
     .font_model = &kFontModel,
     .neural = {.code = "UAE_DU",
                .description = "Neural model v1.0.0",
@@ -122,7 +130,8 @@ const CmModuleDesc kUaeDu = {
                .class_string = "0123456789ABCDEFGHIJ",
                .declared_outputs = 20,
                .net12 = {48, 20, CmNetVariant::kB, cm_data::kNet12Weights},
-               .net13 = {64, 20, CmNetVariant::kA, cm_data::kNet13Weights}},
+               .net13 = {64, 20, CmNetVariant::kA, cm_data::kNet13Weights},
+               .second_shapes = nullptr},
     .score = CmScoreStandard,
     .readchar = {.code = "UAE_DU",
                  .description = "United Arabic Emirates - Dubai readchar model",

@@ -38,6 +38,9 @@ struct CmNeuralDesc {
   int32_t declared_outputs;
   CmTableNetwork net12;  // reads feature set 12
   CmTableNetwork net13;  // reads feature set 13
+  // Outputs that stand for a second shape of a class: pairs (output, output of the
+  // second shape), ending with -1. Null in the standard form.
+  const int32_t* second_shapes;
 };
 
 using CmScoreProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
@@ -86,6 +89,42 @@ struct CmGeometryRow {
   int32_t height;
 };
 
+// How a module's geometry checks differ from the reference generation; the syntax
+// description's null pointer selects kCmReferenceGeometry.
+enum class CmWideRule : int32_t {
+  kReject = 0,  // a character too wide or too narrow (not yet twice as wide) rejects the row
+  kCap = 1,     // it only caps the character's confidence; the row stands
+};
+
+enum class CmPairRule : int32_t {
+  kPenalise = 0,   // a misplaced pair costs both characters confidence (rigid symbols reject)
+  kRejectAny = 1,  // any misplaced pair rejects the row
+  kGraded = 2,     // a misplaced pair costs both (|d| / tolerance) x 100; the row stands
+};
+
+struct CmGeometryVariant {
+  int32_t centre_tolerance;     // line centres (0x10)
+  int32_t alignment_tolerance;  // line alignment (0x1)
+  int32_t spacing_tolerance;    // character spacing (0x1)
+  char line_end_symbol;         // a third of its width is the line-end tolerance (0x200)
+  const char* scale_skip;       // symbols the horizontal scale leaves out at first
+  const char* scale_fallback;   // of those, the ones it takes when fewer than 3 values were found
+  const char* narrow_symbols;   // marked wide only beyond four times their width, else never tested
+  const char* tall_symbols;     // marked tall at the ends whatever their confidence
+  const char* rigid_symbols;    // a misplaced one of these rejects the row instead of costing confidence
+  CmWideRule wide_rule;
+  const char* capped_wide_symbols;  // kCap: symbols with the wider window (3w/4) and the cap of 650
+  int32_t alignment_flag;           // the row flag that runs the line alignment (0 or 0x1; 0x8 alone)
+  CmPairRule pair_rule;
+  int32_t strict_rows;  // rows below this index also reject a pair beyond 1.5 times the tolerance
+  const char* skipped_symbols;  // neither measured for width nor paired for spacing
+  int32_t no_alignment;         // 1: the line alignment never runs
+  int32_t no_tall_mark;         // 1: tall end characters are capped, not marked '!'
+  int32_t one_line;             // 1: no row break is looked for on two-line plate areas
+};
+
+extern const CmGeometryVariant kCmReferenceGeometry;
+
 // Geometry checks a syntax row asks for.
 enum : int32_t {
   kGeoSpacing = 0x1,
@@ -124,6 +163,7 @@ struct CmLayoutRow {
   const char* patterns;
   int32_t unread;
   const CmSpacingEntry* table;
+  int32_t polarity_class;  // 1 or 2: the plate area's must be the same; 0 or 3: either
 };
 
 // The measured and nominal centre distances of a layout-row check.
@@ -140,6 +180,61 @@ using CmSyntaxProcedure = int (*)(const CmModuleDesc& desc, CmSyntaxCandidate* c
 // Decides whether the measured pairs of a layout row are within the module's tolerances.
 using CmSpacingRule = int (*)(int32_t row, const CmRowSpacing& spacing);
 
+// Pattern spacing: fixed pattern texts, each with its close pairs (neighbours inside a
+// group) and boundaries (across a mark or between groups), list indexes from 0.
+struct CmSpacingBoundary {
+  int32_t a, b;
+  int32_t low, high;  // per cent of W
+};
+
+struct CmPatternLayout {
+  const char* patterns;  // alternatives separated by '|', tried in order
+  int32_t close[8][2];
+  int32_t close_count;
+  CmSpacingBoundary boundaries[2];
+  int32_t boundary_count;
+  int32_t second_try;  // 1: close gaps and boundaries tried again at 26/40
+};
+
+struct CmSymbolPercent {
+  int32_t symbol;  // 0 in the default entry, which ends the table
+  int32_t percent;
+};
+
+struct CmPatternSpacing {
+  const CmPatternLayout* layouts;  // tried in order; the first that passes keeps the reading
+  int32_t layout_count;
+  const CmSymbolPercent* units;    // width of a symbol in per cent of a standard character
+  const CmSymbolPercent* narrow;   // extra gap beside a narrow symbol, per cent of W
+  int32_t width_low, width_high;   // per cent of W
+  int32_t close_low, close_high;   // per cent of W
+  int32_t one_line_only;           // 1: a two-line plate area is kept without a layout check
+};
+
+// Character-model spacing: every symbol's nominal width and spaces (in the table's unit),
+// the reading's own unit width W, and tolerances of the deviations in per cent of W.
+struct CmCharacterModels {
+  const CmSpacingEntry* table;  // symbol, space before, width, space after
+  int32_t unit;                 // model value of one standard character (100 or 125)
+  int32_t width_tolerance;      // widths within -t .. t
+  int32_t close_tolerance;      // gaps of neighbouring boxed items
+  int32_t spaced_tolerance;     // gaps across unboxed items
+};
+
+// Layout rows whose character models carry a tolerance interval of their own.
+struct CmIntervalEntry {
+  int32_t symbol;  // 0 in the default entry, which ends the table
+  int32_t before, width, after;
+  int32_t low, high;  // the character's share of a pair's tolerance (model units)
+};
+
+struct CmIntervalRow {
+  const char* description;
+  const char* patterns;  // null ends the table
+  int32_t unread;
+  const CmIntervalEntry* table;
+};
+
 struct CmSyntaxDesc {
   const int32_t* char_map;  // 256 entries
   const CmSyntaxTransition* transitions;
@@ -150,6 +245,16 @@ struct CmSyntaxDesc {
   int32_t max_lines;               // text lines the line buffers take
   const CmLayoutRow* layout_rows;  // layout-row checks
   CmSpacingRule spacing_rule;
+  const CmGeometryVariant* geometry_variant;  // null: the reference generation
+  // Layout rows: 1 when the rows are chosen by the pattern language on the reading's
+  // symbols, 0 by the exact layout text; with no spacing rule, every pair deviation must
+  // lie within -pair_tolerance .. pair_tolerance.
+  int32_t rows_by_pattern;
+  int32_t pair_tolerance;  // upper bound of a pair deviation
+  int32_t pair_low;        // lower bound; 0 means -pair_tolerance
+  const CmPatternSpacing* pattern_spacing;  // pattern spacing checks
+  const CmCharacterModels* character_models;  // character-model spacing checks
+  const CmIntervalRow* interval_rows;         // interval layout rows; row 0 is for one-line areas
 };
 
 // ---- The module ----
@@ -212,8 +317,8 @@ constexpr int kCmOk = 0;
 constexpr int kCmNoOutput = 2;
 constexpr int kCmBadLabelList = 5;
 
-// Binds a description to the four exports and the record callbacks of module CC.
-#define KORVANE_CM_MODULE(CC, DESC)                                                                             \
+// The module's static state and the thunks that bind its callbacks to the description.
+#define KORVANE_CM_MODULE_STATE(DESC)                                                                           \
   namespace {                                                                                                  \
   CmModuleState g_cm_state;                                                                                    \
   int CmThunkCheck(CmSyntaxCandidate* candidate) { return (DESC).syntax.check((DESC), candidate); }            \
@@ -225,11 +330,10 @@ constexpr int kCmBadLabelList = 5;
     return (DESC).readchar.procedure((DESC), g_cm_state, s, context, request);                                \
   }                                                                                                            \
   const CmCallbacks kCmCallbacks = {CmThunkCheck, CmThunkScore, CmThunkStep};                                  \
-  }                                                                                                            \
-  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const CmEngineCallbacks*,                    \
-                                                     const char** module_version, const CmModelSet** models) { \
-    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
-  }                                                                                                            \
+  }
+
+// The three exports besides the initialisation.
+#define KORVANE_CM_MODULE_EXPORTS(CC, DESC)                                                                     \
   extern "C" KORVANE_CM_EXPORT int CmFinalize_##CC(void) { return CmModuleFinalize(&g_cm_state); }             \
   extern "C" KORVANE_CM_EXPORT const char* CmGetVersion_##CC(const char** major, const char** minor,           \
                                                              const char** build, const char** description) {   \
@@ -238,3 +342,23 @@ constexpr int kCmBadLabelList = 5;
   extern "C" KORVANE_CM_EXPORT int CmGetLocalizedChar_##CC(int32_t character, uint16_t* out) {                 \
     return CmModuleLocalizedChar(character, out);                                                             \
   }
+
+// Binds a description to the four exports and the record callbacks of module CC.
+#define KORVANE_CM_MODULE(CC, DESC)                                                                             \
+  KORVANE_CM_MODULE_STATE(DESC)                                                                                \
+  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const CmEngineCallbacks*,                    \
+                                                     const char** module_version, const CmModelSet** models) { \
+    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
+  }                                                                                                            \
+  KORVANE_CM_MODULE_EXPORTS(CC, DESC)
+
+// The same with the older three-argument initialisation (engine interface version, module
+// interface version, model set), which the engine calls after a four-argument call has
+// handed back no model set.
+#define KORVANE_CM_MODULE_OLDER(CC, DESC)                                                                       \
+  KORVANE_CM_MODULE_STATE(DESC)                                                                                \
+  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const char** module_version,                 \
+                                                     const CmModelSet** models) {                             \
+    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
+  }                                                                                                            \
+  KORVANE_CM_MODULE_EXPORTS(CC, DESC)

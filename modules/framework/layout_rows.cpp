@@ -21,6 +21,22 @@ int32_t Centre(const CmCharBox& b) { return (b.left + b.right) / 2; }
 int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c) {
   char layout[CM_SYNTAX_MAX_LIST + 1];
   const int32_t n = c.list_count < 0 ? 0 : c.list_count > CM_SYNTAX_MAX_LIST ? CM_SYNTAX_MAX_LIST : c.list_count;
+  if (desc.syntax.rows_by_pattern) {
+    // The symbols themselves against the patterns: 'd', 'l' and 'x' fit boxed items only.
+    char text[CM_SYNTAX_MAX_LIST + 1];
+    int32_t has_box[CM_SYNTAX_MAX_LIST];
+    for (int32_t i = 0; i < n; ++i) {
+      text[i] = CmItemSymbol(c, i);
+      has_box[i] = CmItemBox(c, i) != nullptr;
+    }
+    text[n] = '\0';
+    for (int32_t r = 0; desc.syntax.layout_rows && desc.syntax.layout_rows[r].patterns; ++r)
+      if (CmForEachAlternative(desc.syntax.layout_rows[r].patterns, [&](const char* alternative, int32_t length) {
+            return CmMatchSyntaxPattern(text, has_box, alternative, length) == 1;
+          }))
+        return r;
+    return -1;
+  }
   for (int32_t i = 0; i < n; ++i) {
     const char s = CmItemSymbol(c, i);
     layout[i] = !CmItemBox(c, i) ? s : (s >= '0' && s <= '9') ? 'd' : 'l';
@@ -85,7 +101,18 @@ int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
   const int32_t row = CmFindLayoutRow(desc, *c);
   if (row < 0) return 0;
   CmRowSpacing spacing;
-  if (!CmMeasureRowSpacing(desc, *c, row, &spacing) || !desc.syntax.spacing_rule(row, spacing)) return 0;
+  const int32_t polarity = desc.syntax.layout_rows[row].polarity_class;
+  const CmPlateArea* area = CmCandidateArea(*c);
+  if ((polarity == 1 || polarity == 2) && (!area || area->polarity_class != polarity)) return 0;
+  if (!CmMeasureRowSpacing(desc, *c, row, &spacing)) return 0;
+  if (desc.syntax.spacing_rule) {
+    if (!desc.syntax.spacing_rule(row, spacing)) return 0;
+  } else {
+    const int32_t high = desc.syntax.pair_tolerance;
+    const int32_t low = desc.syntax.pair_low ? desc.syntax.pair_low : -high;
+    for (int32_t k = 0; k < spacing.pair_count; ++k)
+      if (spacing.deviation[k] < low || spacing.deviation[k] > high) return 0;
+  }
   // The plate box runs over the boxed items: the first and last, and the mean top and bottom.
   int32_t first = -1, last = -1, boxes = 0;
   int64_t top = 0, bottom = 0;

@@ -360,3 +360,19 @@ int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const 
   }
   return 0;
 }
+
+int CmScoreSecondShapes(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                        const int32_t* feature13, CmCharContext*, int32_t* scores) {
+  int32_t o1[kCmMaxOutputs], o2[kCmMaxOutputs];
+  CmEvaluateTableNetwork(desc.neural.net12, feature12, o1);
+  CmEvaluateTableNetwork(desc.neural.net13, feature13, o2);
+  const int32_t outputs = desc.neural.net12.outputs;
+  auto score = [&](int32_t k) { return ((o1[k] + o2[k]) * 1000) / 2048; };
+  for (int32_t p = 0; p < state.class_count; ++p) {
+    const int32_t k = state.output_map[p];
+    scores[p] = score(k);
+    for (const int32_t* pair = desc.neural.second_shapes; pair && pair[0] >= 0 && pair[1] >= 0; pair += 2)
+      if (pair[0] == k && pair[1] < outputs && score(pair[1]) > scores[p]) scores[p] = score(pair[1]);
+  }
+  return 0;
+}

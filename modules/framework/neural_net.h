@@ -25,3 +25,8 @@ void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, 
 // Standard scoring: score of position p = ((o1[k] + o2[k]) x 1000) / 2048 with k = map[p].
 int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
                     const int32_t* feature13, CmCharContext* context, int32_t* scores);
+
+// The standard scores, each class taking the better of its own output and the output
+// of its second shape (the description's pairs).
+int CmScoreSecondShapes(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                        const int32_t* feature13, CmCharContext* context, int32_t* scores);

@@ -3,10 +3,34 @@
 // model are measured, and the syntax row's flags choose the checks.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "syntax_check.h"
 
+const CmGeometryVariant kCmReferenceGeometry = {
+    .centre_tolerance = 700,
+    .alignment_tolerance = 900,
+    .spacing_tolerance = 900,
+    .line_end_symbol = '8',
+    .scale_skip = "1",
+    .scale_fallback = "1",
+    .narrow_symbols = "1",
+    .tall_symbols = "1",
+    .rigid_symbols = "1",
+    .wide_rule = CmWideRule::kReject,
+    .capped_wide_symbols = "",
+    .alignment_flag = kGeoSpacing,
+    .pair_rule = CmPairRule::kPenalise,
+    .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
+};
+
 namespace {
+
+bool OneOf(char c, const char* set) { return c && set && std::strchr(set, c); }
 
 const CmGeometryRow& GeometryOf(const CmModuleDesc& desc, int32_t row, char symbol) {
   const CmGeometryRow* g = desc.syntax.rows[row].geometry;
@@ -30,6 +54,7 @@ struct Geometry {
   const CmSyntaxCandidate& c;
   int32_t row;
   CmPlateLine* lines;
+  const CmGeometryVariant& v;
   int32_t n = 0;
 
   const CmCharBox* Box(const CmPlateLine& line, int32_t k) const { return CmItemBox(c, line.first + k); }
@@ -135,10 +160,12 @@ struct Geometry {
     for (int32_t l = 0; l < n; ++l) {
       const CmPlateLine& line = lines[l];
       for (int32_t k = 0; k < line.count; ++k)
-        if (const CmCharBox* b = Box(line, k); b && line.symbol[k] != '1') add(*b, line.symbol[k]);
+        if (const CmCharBox* b = Box(line, k); b && !OneOf(line.symbol[k], v.scale_skip)) add(*b, line.symbol[k]);
       if (count < 3)
         for (int32_t k = 0; k < line.count; ++k)
-          if (const CmCharBox* b = Box(line, k); b && line.symbol[k] == '1') add(*b, line.symbol[k]);
+          if (const CmCharBox* b = Box(line, k);
+              b && OneOf(line.symbol[k], v.scale_skip) && OneOf(line.symbol[k], v.scale_fallback))
+            add(*b, line.symbol[k]);
     }
     return count ? Median(values, count) : -1;
   }
@@ -180,17 +207,25 @@ struct Geometry {
       CmPlateLine& line = lines[l];
       for (int32_t k = 0; k < line.count; ++k) {
         const CmCharBox* b = Box(line, k);
-        if (!b) continue;
+        if (!b || OneOf(line.symbol[k], v.skipped_symbols)) continue;
         const char s = line.symbol[k];
         const int32_t w = Width(s);
         const int32_t m = ToModel(b->right - b->left, scale);
+        const bool narrow = OneOf(s, v.narrow_symbols);
         if (m > 2 * w) {
-          if (!(s == '1' && m <= 4 * w)) {
+          if (!(narrow && m <= 4 * w)) {
             line.symbol[k] = '#';
             line.confidence[k] = 0;
           }
-        } else if (s != '1' && (m - w > w / 2 || m - w < w / (-3))) {
-          failed = true;
+        } else if (narrow) {
+          continue;
+        } else if (v.wide_rule == CmWideRule::kCap && OneOf(s, v.capped_wide_symbols)) {
+          if (m - w > 3 * w / 4 || m - w < w / (-3)) line.confidence[k] = std::min(line.confidence[k], 650);
+        } else if (m - w > w / 2 || m - w < w / (-3)) {
+          if (v.wide_rule == CmWideRule::kCap)
+            line.confidence[k] = std::min(line.confidence[k], 500);
+          else
+            failed = true;
         }
       }
     }
@@ -204,9 +239,9 @@ struct Geometry {
     const int32_t h = ToModel(static_cast<int64_t>(b->bottom) - b->top + 1, scale);
     const int32_t height = Height(s);
     const int32_t confidence = c.positions[c.list[line.first + k]].confidence;
-    if ((s == '1' || confidence < 650) && h - height > height / 5) {
+    if ((OneOf(s, v.tall_symbols) || confidence < 650) && h - height > height / 5) {
       line.confidence[k] = std::min(line.confidence[k], 500);
-      line.symbol[k] = '!';
+      if (!v.no_tall_mark) line.symbol[k] = '!';
       return true;
     }
     return false;
@@ -243,7 +278,7 @@ struct Geometry {
 
   int CheckLineEnds(int32_t scale) const {
     if (n < 2) return 1;
-    const int32_t t = Width('8') / 3;
+    const int32_t t = Width(v.line_end_symbol) / 3;
     for (int32_t l = 1; l < n; ++l) {
       const CmPlateLine& upper = lines[l - 1];
       const CmPlateLine& lower = lines[l];
@@ -278,14 +313,24 @@ struct Geometry {
     for (int32_t l = 0; l < n; ++l) {
       CmPlateLine& line = lines[l];
       int32_t prev = 0;
-      for (int32_t k = 1; k < line.count; ++k) {
+      // The first paired item: boxed and not skipped.
+      while (prev < line.count && (!Box(line, prev) || OneOf(line.symbol[prev], v.skipped_symbols))) ++prev;
+      for (int32_t k = prev + 1; k < line.count; ++k) {
         const CmCharBox* b = Box(line, k);
-        if (!b) continue;
+        if (!b || OneOf(line.symbol[k], v.skipped_symbols)) continue;
         const int32_t measured = ToModel(Centre(*b) - Centre(*Box(line, prev)), scale);
         const int32_t model = ((line.model[k][0] + line.model[k][1]) - (line.model[prev][0] + line.model[prev][1])) / 2;
         const int32_t d = measured - model;
         if (d < -tolerance || d > tolerance) {
-          if (line.symbol[prev] == '1' || line.symbol[k] == '1') {
+          if (row < v.strict_rows && (d < -3 * tolerance / 2 || d > 3 * tolerance / 2)) result = 0;
+          if (v.pair_rule == CmPairRule::kRejectAny) {
+            result = 0;
+          } else if (v.pair_rule == CmPairRule::kGraded) {
+            const int64_t magnitude = d < 0 ? -static_cast<int64_t>(d) : d;
+            const int32_t graded = static_cast<int32_t>(tolerance > 0 ? magnitude / tolerance * 100 : 0);
+            line.confidence[prev] = std::max(line.confidence[prev] - graded, 0);
+            line.confidence[k] = std::max(line.confidence[k] - graded, 0);
+          } else if (OneOf(line.symbol[prev], v.rigid_symbols) || OneOf(line.symbol[k], v.rigid_symbols)) {
             result = 0;
           } else {
             line.confidence[prev] = std::max(line.confidence[prev] - penalty, 0);
@@ -337,7 +382,8 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
                          int32_t* line_count) {
   const CmPlateArea* area = CmCandidateArea(c);
   if (!area) return 0;
-  Geometry g{desc, c, row, lines};
+  const CmGeometryVariant& v = desc.syntax.geometry_variant ? *desc.syntax.geometry_variant : kCmReferenceGeometry;
+  Geometry g{desc, c, row, lines, v};
   const int32_t max_lines = std::min<int32_t>(desc.syntax.max_lines > 0 ? desc.syntax.max_lines : 2, kCmMaxLines);
   g.n = g.BuildPlateLines(max_lines);
   *line_count = g.n;
@@ -350,11 +396,11 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
   if ((flags & kGeoVerticalWindow) && !g.CheckVerticalWindow()) return 0;
   if ((flags & kGeoWideMark) && !g.MarkWideCharacters(horizontal)) return 0;
   if ((flags & kGeoTallEnds) && !g.MarkTallEndCharacters(vertical)) return 0;
-  if ((flags & kGeoCentredLines) && !g.CheckLineCentres(700, horizontal)) return 0;
+  if ((flags & kGeoCentredLines) && !g.CheckLineCentres(v.centre_tolerance, horizontal)) return 0;
   if ((flags & kGeoLineEnds) && !g.CheckLineEnds(horizontal)) return 0;
-  if ((flags & kGeoSpacing) &&
-      (!g.CheckLineAlignment(vertical, 900) || !g.CheckCharacterSpacing(horizontal, 900)))
-    return 0;
+  const int32_t alignment_flag = v.alignment_flag ? v.alignment_flag : kGeoSpacing;
+  if (!v.no_alignment && (flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
+  if ((flags & kGeoSpacing) && !g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)) return 0;
   if ((flags & kGeoPlateWidth) && !g.CheckPlateWidth(*area, horizontal)) return 0;
   return 1;
 }

@@ -70,3 +70,33 @@ int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c);
 // 0 when the row cannot be measured (no boxes at the ends, or a zero unit width).
 int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row, CmRowSpacing* spacing);
 int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// Integer means of the tops and bottoms of the list items' boxes; 0 when no item has one.
+int32_t CmMeanBoxTop(const CmSyntaxCandidate& c);
+int32_t CmMeanBoxBottom(const CmSyntaxCandidate& c);
+// Plate box of a reading: left of the first boxed list item, right of the last one (0
+// when no item has a box; an inserted mark at either end has none), the mean top and bottom.
+void CmWriteReadingBox(CmSyntaxCandidate* c);
+// The callback of the modules that keep every reading: writes the plate box, returns 1.
+int CmCheckSyntaxKeepAll(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// 1 when the pattern ('l' letter, 'd' digit, 'x' either, '!' either or '_', '?' any,
+// else the character itself) fits the list's symbols one by one, lengths equal.
+int CmMatchMarkedPattern(const CmSyntaxCandidate& c, const char* pattern);
+// Three digit groups joined by inserted dashes (1 to 5, 3 or 2, and 2 digits), judged by
+// widths, close gaps and group boundaries in per cent of the reading's mean width.
+int CmCheckSyntaxDigitGroups(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// The pattern spacing check of the description's pattern_spacing: the first fitting
+// layout whose widths, close gaps and boundaries pass keeps the reading.
+int CmCheckSyntaxPatternSpacing(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// The widths and gaps of the reading against the character models: 1 when all lie within
+// the tolerances; 0 too when nothing can be measured (no box, or W of 0).
+int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandidate& c);
+int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// One interval layout row judged for the candidate (the line test first): 1 or 0.
+int CmCheckIntervalRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row);
+// The callback: the first row whose patterns fit, judged by CmCheckIntervalRow.
+int CmCheckSyntaxIntervalRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);

@@ -1,5 +1,5 @@
-// The engine starts with BG and UAE_DU beside it and reaches their records through
-// its exports.
+// The engine starts with the shipped modules beside it and reaches their records
+// through its exports.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,13 +11,24 @@ namespace {
 
 using korvane_test::EngineCopy;
 
+const std::vector<std::string> kShipped = {"A",      "BG",     "CH",     "DK",     "DZ",     "E",      "H",
+                                           "HKJ",    "I",      "IS",     "L",      "PL",     "RO",     "TR",
+                                           "UAE_DU", "USA_AL", "USA_CO", "USA_ID", "USA_KS", "USA_MD", "USA_NJ",
+                                           "USA_NY", "USA_PA", "USA_RI", "USA_SC", "USA_TN", "X_EU",   "X_XX"};
+
+std::vector<std::string> ShippedFiles() {
+  std::vector<std::string> files;
+  for (const std::string& code : kShipped) files.push_back("korvane_cm_" + code + ".so");
+  return files;
+}
+
 class EngineWithModules : public ::testing::Test {
  protected:
   void SetUp() override {
     work_ = korvane_test::MakeTempFolder("korvane-modules-work");
     cwd_ = std::make_unique<korvane_test::ScopedCurrentFolder>(work_);
     engine_ = std::make_unique<EngineCopy>(KORVANE_LIBRARY_FILE, KORVANE_MODULE_DIR,
-                                           std::vector<std::string>{"korvane_cm_BG.so", "korvane_cm_UAE_DU.so"});
+                                           ShippedFiles());
     ASSERT_EQ(KORVANE_GET(*engine_, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
   }
   void TearDown() override {
@@ -32,12 +43,14 @@ class EngineWithModules : public ::testing::Test {
   std::unique_ptr<EngineCopy> engine_;
 };
 
-TEST_F(EngineWithModules, BothModulesAreLoadedAtStartUp) {
+TEST_F(EngineWithModules, EveryShippedModuleIsLoadedAtStartUp) {
   const char* countries = nullptr;
   int32_t count = 0;
   ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLibraryCountries)(&countries, &count), KORVANE_RETURN_OK);
-  EXPECT_STREQ(countries, "BG,UAE_DU");
-  EXPECT_EQ(count, 2);
+  std::string expected;
+  for (const std::string& code : kShipped) expected += (expected.empty() ? "" : ",") + code;
+  EXPECT_EQ(std::string(countries), expected);
+  EXPECT_EQ(count, static_cast<int32_t>(kShipped.size()));
   const char* description = nullptr;
   ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetModuleDescription)("UAE_DU", &description), KORVANE_RETURN_OK);
   EXPECT_STREQ(description, "UAE_DU");
@@ -45,6 +58,8 @@ TEST_F(EngineWithModules, BothModulesAreLoadedAtStartUp) {
   ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLibraryInfo)(&version, &date, &report), KORVANE_RETURN_OK);
   EXPECT_NE(std::string(report).find("5.0.8 (built on Mar 10 2009 17:37:52)"), std::string::npos) << report;
   EXPECT_NE(std::string(report).find("1.0.15 (built on May 15 2008 08:48:16)"), std::string::npos) << report;
+  EXPECT_NE(std::string(report).find("5.0.6 (built on Jan 15 2009 18:13:32)"), std::string::npos) << report;
+  EXPECT_NE(std::string(report).find("1.1.5 (built on Oct 26 2006 12:05:09)"), std::string::npos) << report;
 }
 
 TEST_F(EngineWithModules, PlateStylesAndTheirPicturesAreReachable) {
@@ -57,14 +72,19 @@ TEST_F(EngineWithModules, PlateStylesAndTheirPicturesAreReachable) {
     int rows, columns;
     const char* syntax;
   } cases[] = {{"BG", 0, 22, 98, "ll_dddd_ll"}, {"BG", 1, 40, 56, "ll_ll/dddd"}, {"BG", 2, 31, 40, "ll_ldddd"},
-               {"UAE_DU", 0, 31, 61, "L DDDD, L DDDDD"}, {"UAE_DU", 1, 25, 104, "L DDD, L DDDD, L DDDDD"}};
+               {"UAE_DU", 0, 31, 61, "L DDDD, L DDDDD"}, {"UAE_DU", 1, 25, 104, "L DDD, L DDDD, L DDDDD"},
+               {"X_EU", 1, 40, 60, nullptr},  {"X_XX", 0, 22, 104, nullptr}};
   for (const Case& c : cases) {
     KorvaneImage *p1 = nullptr, *p2 = nullptr, *p3 = nullptr;
     const char *description = nullptr, *syntax = nullptr;
     ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetSupportedPlateStyle)(c.country, c.index, &p1, &p2, &p3, &description,
                                                                    &syntax),
               KORVANE_RETURN_OK);
-    EXPECT_STREQ(syntax, c.syntax);
+    if (c.syntax) {
+      EXPECT_STREQ(syntax, c.syntax);
+    } else {
+      EXPECT_NE(syntax, nullptr);
+    }
     ASSERT_NE(p1, nullptr) << c.country << c.index;  // the example picture decoded
     EXPECT_EQ(p2, nullptr);
     EXPECT_EQ(p3, nullptr);
@@ -82,7 +102,11 @@ TEST_F(EngineWithModules, SyntaxAndLocalizedCharacters) {
     const char* styles;
     int32_t fits;
   } cases[] = {{"CA1234AB", "BG", 1}, {"A1234B", "BG", 1}, {"OA1234AB", "BG", 0}, {"CA12345AB", "BG", 0},
-               {"B12345", "UAE_DU", 1}, {"J123", "UAE_DU", 1}, {"K123", "UAE_DU", 0}, {"B12", "UAE_DU", 0}};
+               {"B12345", "UAE_DU", 1}, {"J123", "UAE_DU", 1}, {"K123", "UAE_DU", 0}, {"B12", "UAE_DU", 0},
+               // A Brazilian plate is read by the complementary modules.
+               {"ABC1234", "X_EU", 1}, {"ABC1234", "X_XX", 1}, {"ABC1234", "BG", 0},
+               {"AB1", "X_EU", 1},     {"AB1", "X_XX", 0},     {"AB", "X_EU", 0},
+               {"ABC12345678901234", "X_XX", 0}};
   for (const Case& c : cases) {
     int32_t result = -1;
     ASSERT_EQ(KORVANE_GET(*engine_, KorvaneCheckPlateRegistrationNumber)(c.text, c.styles, &result),

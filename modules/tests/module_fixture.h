@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,58 @@ struct Reading {
     return s;
   }
 };
+
+// Whether a text reads as a catalogued layout ('l' a letter, 'd' a digit, "[c]" inserted
+// without reading, any other character itself).
+inline bool FitsLayout(const std::string& layout, const std::string& text) {
+  size_t t = 0;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] == '[') {
+      i += 2;
+      continue;
+    }
+    if (t >= text.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(text[t++]);
+    const bool digit = c >= '0' && c <= '9', letter = (c >= 'A' && c <= 'Z') || c >= 0xC0;
+    if (layout[i] == 'l' ? !letter : layout[i] == 'd' ? !digit : c != static_cast<unsigned char>(layout[i]))
+      return false;
+  }
+  return t == text.size();
+}
+
+inline bool FitsAnyLayout(const std::vector<std::string>& layouts, const std::string& text) {
+  for (const std::string& l : layouts)
+    if (FitsLayout(l, text)) return true;
+  return false;
+}
+
+// The bulk sizes of a module as the catalogue lists them: example pictures (count and
+// base64 characters) and the automaton's states and classes.
+struct BulkSizes {
+  int pictures = 0;
+  long base64 = 0;
+  int states = 0;
+  int classes = 0;
+  bool operator==(const BulkSizes&) const = default;
+};
+
+inline BulkSizes MeasureBulk(const CmModelSet& s) {
+  BulkSizes b;
+  const CmCountryInfo& c = *s.country;
+  for (int i = 0; i < c.style_count; ++i)
+    for (const CmPlateImage* picture : c.styles[i].images)
+      if (picture) {
+        ++b.pictures;
+        b.base64 += static_cast<long>(std::strlen(picture->base64));
+      }
+  b.states = StateCount(*s.syntax);
+  b.classes = s.syntax->class_count;
+  return b;
+}
+
+inline std::ostream& operator<<(std::ostream& o, const BulkSizes& b) {
+  return o << b.pictures << " pictures, " << b.base64 << " base64 characters, " << b.states << " x " << b.classes;
+}
 
 inline std::vector<uint8_t> DecodeBase64(const char* text) {
   auto value = [](char c) -> int {

@@ -17,8 +17,10 @@ struct GlyphReading {
   bool scores_in_range = true;
 };
 
+// `symbols`: class characters rendered as another code point ("w" as the wheelchair).
 inline GlyphReading ReadCleanGlyphs(const CmNeuralModel& n, const std::vector<std::string>& fonts, uint64_t seed,
-                                    int per_character_and_font) {
+                                    int per_character_and_font,
+                                    const std::vector<std::pair<char, uint32_t>>& symbols = {}) {
   PreprocInitialize();
   training::Request r;
   r.fonts = fonts;
@@ -27,6 +29,11 @@ inline GlyphReading ReadCleanGlyphs(const CmNeuralModel& n, const std::vector<st
   r.per_character_and_font = per_character_and_font;
   r.seed = seed;
   r.variation = training::CleanVariation();
+  if (!symbols.empty()) {
+    for (char c : r.characters) r.code_points.push_back(static_cast<unsigned char>(c));
+    for (const auto& [c, code] : symbols)
+      if (const size_t at = r.characters.find(c); at != std::string::npos) r.code_points[at] = code;
+  }
   GlyphReading g;
   const size_t classes = r.characters.size();
   for (training::Sample s : training::MakeSamples(r, 4)) {

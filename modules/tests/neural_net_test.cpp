@@ -147,4 +147,51 @@ TEST(ScoreStandard, SumsBothNetworksPerClassThroughTheMap) {
   EXPECT_EQ(scores[3], scores[0]);
 }
 
+TEST(ScoreSecondShapes, AClassTakesTheBetterOfItsOutputAndItsSecondShape) {
+  // Four outputs: '3' (0), its second shape (1), '4' (2), its second shape (3).
+  struct Case {
+    int32_t bias[4];  // output biases of both networks
+    int32_t three, four;
+  } cases[] = {
+      {{46080, -46080, -46080, 0}, 1000, 500},   // '3' by its own output, '4' by its second shape (512)
+      {{-46080, 46080, 0, -46080}, 1000, 500},   // '3' by its second shape, '4' by its own
+      {{0, 0, -46080, -46080}, 500, 0},          // a tie keeps the value; nothing is added
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> a = ZeroBlock(48, 4), b(30 + 4 + 30 * 64 + 30 * 4, 0);
+    for (int k = 0; k < 4; ++k) OutputBias(a)[k] = b[30 + k] = c.bias[k];
+    const int32_t pairs[] = {0, 1, 2, 3, -1};
+    CmModuleDesc desc{};
+    desc.neural.net12 = {48, 4, CmNetVariant::kA, a.data()};
+    desc.neural.net13 = {64, 4, CmNetVariant::kA, b.data()};
+    desc.neural.second_shapes = pairs;
+    CmModuleState state{};
+    state.class_count = 2;
+    state.output_map[0] = 0;
+    state.output_map[1] = 2;
+    int32_t f12[48] = {}, f13[64] = {}, scores[2] = {-1, -1};
+    CmScoreSecondShapes(desc, state, f12, f13, nullptr, scores);
+    EXPECT_EQ(scores[0], c.three) << c.bias[0] << " " << c.bias[1];
+    EXPECT_EQ(scores[1], c.four) << c.bias[2] << " " << c.bias[3];
+    // The standard form reads only each class's own output.
+    CmScoreStandard(desc, state, f12, f13, nullptr, scores);
+    EXPECT_EQ(scores[0], (2 * CmSigmoid(c.bias[0], 1024, 1024)) * 1000 / 2048);
+  }
+}
+
+TEST(ScoreSecondShapes, PairsBeyondTheNetworksOutputsAreNotRead) {
+  std::vector<int32_t> a = ZeroBlock(48, 2), b(30 + 2 + 30 * 64 + 30 * 2, 0);
+  OutputBias(a)[0] = b[30] = -46080;
+  const int32_t pairs[] = {0, 7, -1};  // output 7 does not exist
+  CmModuleDesc desc{};
+  desc.neural.net12 = {48, 2, CmNetVariant::kA, a.data()};
+  desc.neural.net13 = {64, 2, CmNetVariant::kA, b.data()};
+  desc.neural.second_shapes = pairs;
+  CmModuleState state{};
+  state.class_count = 1;
+  int32_t f12[48] = {}, f13[64] = {}, scores[1];
+  CmScoreSecondShapes(desc, state, f12, f13, nullptr, scores);
+  EXPECT_EQ(scores[0], 0);
+}
+
 }  // namespace

@@ -114,4 +114,184 @@ TEST(SyntaxGeometry, LinesMustStandWhereTheModelPutsThem) {
   EXPECT_EQ(Check(low), 0);
 }
 
+// ---- Variants: three text lines, the line-end tolerance, capping instead of rejecting ----
+
+const CmGeometryRow kWideA[] = {{'A', 100, 2200, 100, 2000}, {'1', 100, 400, 100, 2000}, {'/', 0, 0, 0, 1000},
+                                {0, 100, 1000, 100, 2000}};
+
+const CmSyntaxRow kThreeLineRows[] = {
+    {"ends3", "xx/xx/xx", 0, kGeometry, 10000, kGeoLineEnds},
+    {"centred3", "xxx/xxx/xxx", 1, kGeometry, 10000, kGeoCentredLines},
+    {"ends2", "xx/xx", 2, kWideA, 10000, kGeoLineEnds},
+    {"wide", "xxxxx", 3, kGeometry, 10000, kGeoWideMark},
+    {nullptr, nullptr, 0, nullptr, 0, 0},
+};
+
+const CmGeometryVariant kCapping = {
+    .centre_tolerance = 700,
+    .alignment_tolerance = 900,
+    .spacing_tolerance = 900,
+    .line_end_symbol = 'A',
+    .scale_skip = "1IMW",
+    .scale_fallback = "MW",
+    .narrow_symbols = "1I",
+    .tall_symbols = "1I",
+    .rigid_symbols = "1I",
+    .wide_rule = CmWideRule::kCap,
+    .capped_wide_symbols = "MW",
+    .alignment_flag = kGeoSpacing,
+    .pair_rule = CmPairRule::kPenalise,
+    .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
+};
+
+CmModuleDesc VariantDesc(int32_t max_lines, const CmGeometryVariant* variant) {
+  CmModuleDesc d{};
+  d.syntax.rows = kThreeLineRows;
+  d.syntax.max_lines = max_lines;
+  d.syntax.check = CmCheckSyntaxRows;
+  d.syntax.geometry_variant = variant;
+  return d;
+}
+
+// Three lines of the same symbols, 30 mm apart; `shift` moves line `moved` right.
+std::vector<Item> ThreeLines(const std::string& symbols, int moved, int shift) {
+  std::vector<Item> items;
+  for (int l = 0; l < 3; ++l) {
+    if (l) items.push_back({'/', false, 0, 0, 0, 0, 0});
+    const std::vector<Item> line = Line(symbols, 1000 + 3000 * l, 10000 + (l == moved ? shift : 0));
+    items.insert(items.end(), line.begin(), line.end());
+  }
+  return items;
+}
+
+int CheckWith(const CmModuleDesc& desc, const std::vector<Item>& items) {
+  Reading r(items);
+  return desc.syntax.check(desc, &r.candidate);
+}
+
+TEST(SyntaxGeometryVariants, ThreeLinesAreCheckedPairByPair) {
+  const CmModuleDesc three = VariantDesc(3, &kCapping);
+  EXPECT_EQ(CheckWith(three, ThreeLines("23", 2, 0)), 1);
+  // The third line's ends both off by more than the tolerance: only the last pair fails.
+  EXPECT_EQ(CheckWith(three, ThreeLines("23", 2, 800)), 0);
+  EXPECT_EQ(CheckWith(three, ThreeLines("23", 2, 300)), 1);  // within a third of 'A' (1000 / 3)
+  // Centres of the third line against the second.
+  EXPECT_EQ(CheckWith(three, ThreeLines("234", 2, 700)), 1);
+  EXPECT_EQ(CheckWith(three, ThreeLines("234", 2, 701)), 0);
+  EXPECT_EQ(CheckWith(three, ThreeLines("234", 1, -701)), 0);
+}
+
+TEST(SyntaxGeometryVariants, ARowWithMoreLinesThanTheBuffersIsRefused) {
+  // Buffers of two lines: the three-line rows cannot be laid out, the reading is dropped.
+  EXPECT_EQ(CheckWith(VariantDesc(2, &kCapping), ThreeLines("23", 2, 0)), 0);
+  EXPECT_EQ(CheckWith(VariantDesc(2, nullptr), ThreeLines("234", 2, 0)), 0);
+  // One line is always possible.
+  EXPECT_EQ(CheckWith(VariantDesc(1, nullptr), Line("23456", 1000)), 1);
+}
+
+TEST(SyntaxGeometryVariants, TheLineEndToleranceComesFromTheVariantsSymbol) {
+  // Lower line 500 to the right: a third of '8' (333) is exceeded, a third of 'A' (733) not.
+  const std::vector<Item> items = TwoLines("23", "45", 10000 + 500);
+  EXPECT_EQ(CheckWith(VariantDesc(2, nullptr), items), 0);
+  EXPECT_EQ(CheckWith(VariantDesc(2, &kCapping), items), 1);
+}
+
+TEST(SyntaxGeometryVariants, WideCharactersAreCappedOrRejected) {
+  struct Case {
+    const char* text;
+    int item, width;
+    int reference_kept;
+    char symbol;
+    int capped;  // confidence under the capping variant
+  } cases[] = {
+      {"23456", 2, 1600, 0, '4', 500},  // 60 % too wide
+      {"23456", 2, 600, 0, '4', 500},   // 40 % too narrow
+      {"23456", 2, 1400, 1, '4', 800},
+      {"23M56", 2, 1800, 0, 'M', 650},  // 'M' has a window of three quarters
+      {"23M56", 2, 1600, 0, 'M', 800},
+      {"23I56", 2, 1500, 1, 'I', 800},  // 'I' stays untested below four times its width...
+      {"23I56", 2, 4100, 1, '#', 0},    // ...beyond it, it is marked
+      {"23456", 2, 2100, 1, '#', 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> items = Line(c.text, 1000);
+    const int centre = (items[c.item].left + items[c.item].right) / 2;
+    items[c.item].left = centre - c.width / 2;
+    items[c.item].right = items[c.item].left + c.width;
+    EXPECT_EQ(CheckWith(VariantDesc(1, nullptr), items), c.reference_kept) << c.text << " " << c.width;
+    Reading r(items);
+    const CmModuleDesc capping = VariantDesc(1, &kCapping);
+    ASSERT_EQ(capping.syntax.check(capping, &r.candidate), 1) << c.text << " " << c.width;
+    EXPECT_EQ(r.At(c.item).symbol, c.symbol) << c.text << " " << c.width;
+    EXPECT_EQ(r.At(c.item).confidence, c.capped) << c.text << " " << c.width;
+  }
+}
+
+// ---- Variants of the pair and alignment checks ----
+
+const CmSyntaxRow kPairRows[] = {
+    {"spaced", "xxxx", 0, kGeometry, 10000, kGeoSpacing},
+    {"aligned", "ll/lll", 1, kGeometry, 10000, kGeoLineAlign},
+    {nullptr, nullptr, 0, nullptr, 0, 0},
+};
+
+CmModuleDesc PairDesc(const CmGeometryVariant* variant) {
+  CmModuleDesc d{};
+  d.syntax.rows = kPairRows;
+  d.syntax.max_lines = 2;
+  d.syntax.check = CmCheckSyntaxRows;
+  d.syntax.geometry_variant = variant;
+  return d;
+}
+
+CmGeometryVariant Variant(int32_t tolerance, CmPairRule rule, int32_t strict_rows, int32_t alignment_flag) {
+  CmGeometryVariant v = kCmReferenceGeometry;
+  v.spacing_tolerance = v.alignment_tolerance = tolerance;
+  v.pair_rule = rule;
+  v.strict_rows = strict_rows;
+  v.alignment_flag = alignment_flag;
+  return v;
+}
+
+TEST(SyntaxGeometryVariants, MisplacedPairsCostConfidenceOrRejectTheRow) {
+  // The third of four characters 10 mm to the right of its model place: both of its
+  // pairs are 1000 off.
+  std::vector<Item> items = Line("ABCD", 1000);
+  items[2].left += 1000;
+  items[2].right += 1000;
+  struct Case {
+    CmGeometryVariant variant;
+    int kept, confidence;  // of the moved character
+  } cases[] = {
+      {Variant(900, CmPairRule::kPenalise, 0, kGeoSpacing), 1, 800 - 2 * 250},  // 1000 / 4 items per pair
+      {Variant(950, CmPairRule::kRejectAny, 0, kGeoLineAlign), 0, 0},
+      {Variant(1000, CmPairRule::kRejectAny, 0, kGeoLineAlign), 1, 800},      // within the tolerance
+      {Variant(600, CmPairRule::kPenalise, 1, kGeoSpacing), 0, 0},            // beyond 1.5 x 600 in a strict row
+      {Variant(700, CmPairRule::kPenalise, 1, kGeoSpacing), 1, 300},          // within 1.5 x 700 = 1050
+  };
+  for (const Case& c : cases) {
+    Reading r(items);
+    const CmModuleDesc desc = PairDesc(&c.variant);
+    ASSERT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.variant.spacing_tolerance;
+    if (c.kept) {
+      EXPECT_EQ(r.At(2).confidence, c.confidence) << c.variant.spacing_tolerance;
+    }
+  }
+}
+
+TEST(SyntaxGeometryVariants, TheAlignmentRunsUnderTheVariantsFlag) {
+  std::vector<Item> low = TwoLines("AB", "CDE", 10000);
+  for (size_t i = 3; i < low.size(); ++i) low[i].top += 1000, low[i].bottom += 1000;  // 10 mm lower
+  const CmGeometryVariant own_flag = Variant(950, CmPairRule::kRejectAny, 0, kGeoLineAlign);
+  const CmGeometryVariant reference = Variant(900, CmPairRule::kPenalise, 0, kGeoSpacing);
+  // The row sets only 0x8: its own flag runs the alignment, the reference runs nothing.
+  EXPECT_EQ(CheckWith(PairDesc(&own_flag), low), 0);
+  EXPECT_EQ(CheckWith(PairDesc(&reference), low), 1);
+  EXPECT_EQ(CheckWith(PairDesc(&own_flag), TwoLines("AB", "CDE", 10000)), 1);
+}
+
 }  // namespace

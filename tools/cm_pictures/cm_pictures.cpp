@@ -7,8 +7,8 @@
 //
 // Input file:
 //   font FONT
-//   picture "STYLE" SLOT ROWS COLUMNS TEXT-COLOUR BACKGROUND BAND "TEXT"
-// BAND is "band" or "none"; a blank in TEXT leaves a gap.
+//   picture "STYLE" SLOT ROWS COLUMNS TEXT-COLOUR BACKGROUND BAND "TEXT" [grey]
+// BAND is "band" or "none"; a blank in TEXT leaves a gap; "grey" writes one grey plane.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
     std::string text_colour, background, band;
     if (!(w >> slot >> rows >> columns >> text_colour >> background >> band)) Fail("bad line: " + line);
     const std::string text = Quoted(w);
+    std::string kind;
+    w >> kind;
+    if (!kind.empty() && kind != "grey") Fail("bad line: " + line);
+    const bool grey = kind == "grey";
     const Rgb ink = Colour(text_colour), plate = Colour(background);
 
     Canvas canvas(rows, columns, plate);
@@ -159,10 +163,15 @@ int main(int argc, char** argv) {
       }
     }
     std::vector<uint8_t> planes;
-    for (int plane = 0; plane < 3; ++plane)
-      for (const Rgb& p : canvas.pixels) planes.push_back(static_cast<uint8_t>(std::clamp(p[plane], 0, 255)));
+    if (grey) {
+      for (const Rgb& p : canvas.pixels)
+        planes.push_back(static_cast<uint8_t>(std::clamp((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000, 0, 255)));
+    } else {
+      for (int plane = 0; plane < 3; ++plane)
+        for (const Rgb& p : canvas.pixels) planes.push_back(static_cast<uint8_t>(std::clamp(p[plane], 0, 255)));
+    }
     const std::string b64 = Base64(planes);
-    out << "picture \"" << style << "\" " << slot << " " << rows << " " << columns << " 1\n";
+    out << "picture \"" << style << "\" " << slot << " " << rows << " " << columns << " " << (grey ? 0 : 1) << "\n";
     for (size_t i = 0; i < b64.size(); i += 76) out << b64.substr(i, 76) << "\n";
     out << "end\n";
     ++count;

@@ -100,7 +100,13 @@ int main(int argc, char** argv) {
   for (int degraded = 0; degraded < 2; ++degraded) {
     auto part = training::MakeSamples(
         training::MakeRequest(plan, plan.fonts, plan.samples, plan.seed * 10 + 1 + degraded,
-                              training::TrainingVariation(degraded)),
+                              training::PlanVariation(plan, degraded)),
+        threads);
+    train.insert(train.end(), part.begin(), part.end());
+  }
+  if (plan.small > 0) {
+    auto part = training::MakeSamples(
+        training::MakeRequest(plan, plan.fonts, plan.small, plan.seed * 10 + 3, training::SmallVariation(plan)),
         threads);
     train.insert(train.end(), part.begin(), part.end());
   }
@@ -108,7 +114,7 @@ int main(int argc, char** argv) {
   for (int degraded = 0; degraded < 2; ++degraded) {
     auto part = training::MakeSamples(
         training::MakeRequest(plan, plan.fonts, std::max(10, plan.samples / 5), plan.seed * 10 + 5 + degraded,
-                              training::TrainingVariation(degraded)),
+                              training::PlanVariation(plan, degraded)),
         threads);
     validation.insert(validation.end(), part.begin(), part.end());
   }

@@ -52,10 +52,11 @@ Variation DegradedVariation() {
   v.min_noise = 6;
   v.max_noise = 12;
   v.min_contrast = 100;
+  v.min_jpeg = v.max_jpeg = 40;
   return v;
 }
 
-glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font, char character,
+glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font, uint32_t character,
                        const Variation& v, uint64_t seed) {
   std::mt19937_64 random(seed);
   auto uniform = [&](double a, double b) { return a + (b - a) * std::uniform_real_distribution<double>(0, 1)(random); };
@@ -68,7 +69,7 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
     style.phase_x = uniform(0.0, 1.0);
     style.phase_y = uniform(0.0, 1.0);
   }
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(font, static_cast<unsigned char>(character), height, style), 4, 4, 4, 4);
+  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(font, character, height, style), 4, 4, 4, 4);
   glyphs::Degradation d;
   const int contrast = std::uniform_int_distribution<int>(v.min_contrast, 250)(random);
   d.ink = std::uniform_int_distribution<int>(0, 255 - contrast)(random);
@@ -76,7 +77,12 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
   d.blur = uniform(v.min_blur, v.max_blur) * height / 20.0;
   d.noise = uniform(v.min_noise, v.max_noise);
   std::mt19937 noise(static_cast<uint32_t>(random()));
-  const glyphs::Grey grey = glyphs::Degrade(glyph, d, noise);
+  glyphs::Grey grey = glyphs::Degrade(glyph, d, noise);
+  if (v.max_jpeg > 0) {
+    // Drawn after every other draw, so sets without JPEG keep their pieces.
+    const int quality = std::uniform_int_distribution<int>(v.min_jpeg, v.max_jpeg)(random);
+    grey = glyphs::JpegRoundTrip(grey, quality);
+  }
   return glyphs::CutPiece(grey, (d.ink + d.background + 1) / 2);
 }
 
@@ -98,14 +104,25 @@ bool Features(const glyphs::Grey& piece, int32_t* f12, int32_t* f13) {
   return true;
 }
 
+namespace {
+
+uint32_t CodePoint(const Request& request, int c) {
+  return request.code_points.empty() ? static_cast<unsigned char>(request.characters[c]) : request.code_points[c];
+}
+
+}  // namespace
+
 std::vector<Sample> MakeSamples(const Request& request, int threads) {
   struct Job {
     int font, character, index;
   };
   std::vector<Job> jobs;
+  glyphs::Renderer lookup;
   for (int f = 0; f < static_cast<int>(request.fonts.size()); ++f)
     for (int c = 0; c < static_cast<int>(request.characters.size()); ++c)
-      for (int i = 0; i < request.per_character_and_font; ++i) jobs.push_back({f, c, i});
+      // A font without a glyph of its own for the character gives no samples of it.
+      if (lookup.HasCharacter(glyphs::FontByName(request.fonts[f]), CodePoint(request, c)))
+        for (int i = 0; i < request.per_character_and_font; ++i) jobs.push_back({f, c, i});
   std::vector<Sample> samples(jobs.size());
   std::vector<char> made(jobs.size(), 0);
   std::atomic<size_t> next{0};
@@ -116,11 +133,12 @@ std::vector<Sample> MakeSamples(const Request& request, int threads) {
       const uint64_t seed = request.seed * 1000003ull + static_cast<uint64_t>(job.font) * 7919ull * 1000003ull +
                             static_cast<uint64_t>(job.character) * 104729ull + static_cast<uint64_t>(job.index) * 2654435761ull;
       const char ch = request.characters[job.character];
-      const glyphs::Grey piece =
-          MakePiece(renderer, glyphs::FontByName(request.fonts[job.font]), ch, request.variation, seed);
+      const glyphs::Grey piece = MakePiece(renderer, glyphs::FontByName(request.fonts[job.font]),
+                                           CodePoint(request, job.character), request.variation, seed);
       Sample& s = samples[j];
       if (!Features(piece, s.f12, s.f13)) continue;
-      s.label = request.labels[job.character];
+      s.label = request.font_labels.empty() ? request.labels[job.character]
+                                            : request.font_labels[job.font][job.character];
       s.character = ch;
       s.font = job.font;
       made[j] = 1;

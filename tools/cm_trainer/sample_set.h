@@ -29,11 +29,12 @@ struct Variation {
   double min_noise = 0.0, max_noise = 0.0;
   int min_contrast = 200;                 // background minus ink level
   bool phase = true;
+  int min_jpeg = 0, max_jpeg = 0;         // JPEG quality of a round trip before the cut; 0 none
 };
 
 // The training mixture: mostly degraded, down to 9 rows.
 Variation TrainingVariation(bool degraded);
-// The measuring sets: clean glyphs, and degraded ones at 10 rows.
+// The measuring sets: clean glyphs, and degraded ones at 10 rows (blur, noise, JPEG at 40).
 Variation CleanVariation();
 Variation DegradedVariation();
 
@@ -41,6 +42,12 @@ struct Request {
   std::vector<std::string> fonts;
   std::string characters;       // one per label entry character, in class order
   std::vector<int> labels;      // output of each character
+  // Per font (when not empty): the output of each character in that font, where a
+  // font's glyph is a second shape with an output of its own.
+  std::vector<std::vector<int>> font_labels;
+  // Per character (when not empty): the code point rendered for it, where a class stands
+  // for a symbol that is no letter of the fonts (the wheelchair of handicapped plates).
+  std::vector<uint32_t> code_points;
   int per_character_and_font = 100;
   uint64_t seed = 1;
   Variation variation;
@@ -50,7 +57,7 @@ struct Request {
 std::vector<Sample> MakeSamples(const Request& request, int threads);
 
 // One piece as the engine would cut it, or an empty picture when nothing is left.
-glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font, char character,
+glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font, uint32_t character,
                        const Variation& v, uint64_t seed);
 
 // The engine's features of a piece; false when the engine refuses it.

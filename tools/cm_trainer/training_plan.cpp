@@ -10,6 +10,9 @@ namespace training {
 
 TrainingPlan ReadTrainingPlan(const std::string& path) {
   TrainingPlan s;
+  std::vector<std::pair<std::string, std::string>> shape_lines;
+  std::vector<std::vector<std::string>> shape_fonts;
+  std::string extras;
   for (const std::string& line : tool_files::ReadInputLines(path)) {
     std::istringstream w(line);
     std::string key;
@@ -35,6 +38,35 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       w >> s.seed;
     } else if (key == "epochs") {
       w >> s.epochs;
+    } else if (key == "extra") {
+      std::string c;
+      w >> c;
+      if (c.size() != 1) throw std::runtime_error(path + ": extra C: " + line);
+      extras += c;
+    } else if (key == "glyph") {
+      std::string c, hex;
+      w >> c >> hex;
+      if (c.size() != 1 || hex.empty()) throw std::runtime_error(path + ": glyph C HEX: " + line);
+      s.glyphs.push_back({c[0], static_cast<uint32_t>(std::stoul(hex, nullptr, 16))});
+    } else if (key == "width") {
+      w >> s.min_width >> s.max_width;
+      if (!(s.min_width > 0 && s.min_width <= s.max_width)) throw std::runtime_error(path + ": width MIN MAX: " + line);
+    } else if (key == "small") {
+      w >> s.small;
+    } else if (key == "jpeg") {
+      w >> s.min_jpeg >> s.max_jpeg;
+      if (s.min_jpeg < 1 || s.max_jpeg > 100 || s.min_jpeg > s.max_jpeg)
+        throw std::runtime_error(path + ": JPEG qualities run from 1 to 100: " + line);
+    } else if (key == "shape") {
+      std::string entry, character, f;
+      w >> entry >> character;
+      shape_lines.push_back({entry, character});
+      std::vector<std::string> fonts;
+      while (w >> f) {
+        glyphs::FontByName(f);
+        fonts.push_back(f);
+      }
+      shape_fonts.push_back(fonts);
     } else {
       throw std::runtime_error("unknown line in " + path + ": " + line);
     }
@@ -51,7 +83,48 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
     s.character_outputs.push_back(output);
   }
   s.outputs = output + 1;
-  if (s.classes.empty() || s.characters.size() != s.classes.size() || s.fonts.empty())
+  const size_t class_characters = s.characters.size();
+  for (char c : extras) {
+    int entry = 0;
+    bool found = false;
+    for (char l : s.labels) {
+      if (l == ',') ++entry;
+      else if (l == c && s.classes.find(c) == std::string::npos) found = true;
+      if (found) break;
+    }
+    if (!found) throw std::runtime_error(path + ": an extra character is one of a label entry outside the classes");
+    s.characters += c;
+    s.character_outputs.push_back(entry);
+  }
+  // Outputs of the label entries, for the second shapes.
+  std::vector<std::string> entries(1);
+  for (char c : s.labels) {
+    if (c == ',')
+      entries.emplace_back();
+    else
+      entries.back() += c;
+  }
+  for (size_t i = 0; i < shape_lines.size(); ++i) {
+    const auto& [entry, character] = shape_lines[i];
+    int at = -1;
+    for (size_t e = 0; e < entries.size(); ++e)
+      if (entries[e] == entry) at = static_cast<int>(e);
+    if (at < 0 || character.size() != 1 || s.classes.find(character[0]) == std::string::npos ||
+        shape_fonts[i].empty())
+      throw std::runtime_error(path + ": a shape names a label entry, a class character and fonts");
+    s.shapes.push_back({at, character[0], shape_fonts[i]});
+  }
+  // Every output must be trained: an entry of class characters, or a second shape.
+  for (size_t e = 0; e < entries.size(); ++e) {
+    bool trained = false;
+    for (char c : entries[e])
+      trained = trained || s.classes.find(c) != std::string::npos || extras.find(c) != std::string::npos;
+    for (const TrainingPlan::Shape& shape : s.shapes) trained = trained || shape.output == static_cast<int>(e);
+    if (!trained)
+      throw std::runtime_error(path + ": label entry " + std::to_string(e) + " (\"" + entries[e] +
+                               "\") names no character the training renders");
+  }
+  if (s.classes.empty() || class_characters != s.classes.size() || s.fonts.empty())
     throw std::runtime_error(path + ": the label list must name every class character once, and fonts are needed");
   return s;
 }
@@ -62,10 +135,43 @@ Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fo
   r.fonts = fonts;
   r.characters = plan.characters;
   r.labels = plan.character_outputs;
+  if (!plan.glyphs.empty()) {
+    for (char c : plan.characters) r.code_points.push_back(static_cast<unsigned char>(c));
+    for (const auto& [c, code] : plan.glyphs)
+      if (const size_t at = plan.characters.find(c); at != std::string::npos) r.code_points[at] = code;
+  }
+  if (!plan.shapes.empty())
+    for (const std::string& font : fonts) {
+      std::vector<int> labels = plan.character_outputs;
+      for (const TrainingPlan::Shape& shape : plan.shapes)
+        for (const std::string& f : shape.fonts)
+          if (f == font) labels[plan.characters.find(shape.character)] = shape.output;
+      r.font_labels.push_back(labels);
+    }
   r.per_character_and_font = per_character_and_font;
   r.seed = seed;
   r.variation = variation;
   return r;
+}
+
+Variation PlanVariation(const TrainingPlan& plan, bool degraded) {
+  Variation v = TrainingVariation(degraded);
+  if (plan.max_width > 0) {
+    v.min_width_factor = plan.min_width;
+    v.max_width_factor = plan.max_width;
+  }
+  if (degraded) {
+    v.min_jpeg = plan.min_jpeg;
+    v.max_jpeg = plan.max_jpeg;
+  }
+  return v;
+}
+
+Variation SmallVariation(const TrainingPlan& plan) {
+  Variation v = PlanVariation(plan, true);
+  v.min_height = 9;
+  v.max_height = 12;
+  return v;
 }
 
 }  // namespace training

@@ -6,6 +6,14 @@
 //   samples N              samples per character, font and kind (clean, degraded)
 //   seed N                 the base seed
 //   epochs N
+//   width MIN MAX          range of the width factor of the training glyphs (0.8 1.3 without)
+//   small N                further degraded samples per character and font at 9 to 12 rows
+//   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
+//   extra C                a character of a label entry outside the class string, trained
+//                          under its output (an output the scoring never reads)
+//   glyph C HEX            class character C is rendered as code point HEX (a symbol)
+//   shape ENTRY C FONT...  in these fonts character C is trained under the output of the
+//                          label entry ENTRY (a second shape of C, "a" for a second '3')
 #pragma once
 
 #include <cstdint>
@@ -24,13 +32,28 @@ struct TrainingPlan {
   int samples = 200;
   uint64_t seed = 1;
   int epochs = 40;
+  int min_jpeg = 0, max_jpeg = 0;
+  int small = 0;
+  double min_width = 0.0, max_width = 0.0;
   int outputs = 0;
+  struct Shape {
+    int output;
+    char character;
+    std::vector<std::string> fonts;
+  };
+  std::vector<Shape> shapes;
+  std::vector<std::pair<char, uint32_t>> glyphs;
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;
 };
 
 TrainingPlan ReadTrainingPlan(const std::string& path);
+
+// The training mixture of the plan: clean or degraded, with the plan's JPEG range.
+Variation PlanVariation(const TrainingPlan& plan, bool degraded);
+// The plan's small degraded characters.
+Variation SmallVariation(const TrainingPlan& plan);
 
 // A sample request for the plan's characters.
 Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fonts, int per_character_and_font,

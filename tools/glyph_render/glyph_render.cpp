@@ -1,5 +1,8 @@
 #include "glyph_render.h"
 
+#include <jpeglib.h>
+#include <cstdlib>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -32,6 +35,8 @@ const std::vector<FontFace>& UnseenFonts() {
       {"NimbusSans-Regular", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"},
       {"DejaVuSans-Bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
       {"URWGothic-Demi", "/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf"},
+      {"RobotoCondensed-Bold", "/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf"},
+      {"OpenSans-CondBold", "/usr/share/fonts/truetype/open-sans/OpenSans-CondBold.ttf"},
   };
   return fonts;
 }
@@ -86,6 +91,10 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
 Renderer::~Renderer() {
   for (auto& [path, face] : impl_->faces) FT_Done_Face(face);
   FT_Done_FreeType(impl_->library);
+}
+
+bool Renderer::HasCharacter(const FontFace& font, uint32_t character) {
+  return FT_Get_Char_Index(impl_->Face(font), character) != 0;
 }
 
 double Renderer::InkWidth(const FontFace& font, uint32_t character, int height, const GlyphStyle& style) {
@@ -257,6 +266,56 @@ bool WritePgm(const Grey& g, const std::string& path) {
   std::fprintf(f, "P5\n%d %d\n255\n", g.width, g.height);
   const bool ok = std::fwrite(g.pixels.data(), 1, g.pixels.size(), f) == g.pixels.size();
   return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace glyphs
+
+namespace glyphs {
+
+Grey JpegRoundTrip(const Grey& g, int quality) {
+  if (g.width < 1 || g.height < 1) return g;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr error{};
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(g.width);
+    c.image_height = static_cast<JDIMENSION>(g.height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW row = const_cast<JSAMPROW>(&g.pixels[static_cast<size_t>(c.next_scanline) * g.width]);
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+  }
+  Grey out;
+  out.width = g.width;
+  out.height = g.height;
+  out.pixels.resize(g.pixels.size());
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr error{};
+  d.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, buffer, size);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&d);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = &out.pixels[static_cast<size_t>(d.output_scanline) * out.width];
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::free(buffer);
+  return out;
 }
 
 }  // namespace glyphs

@@ -55,6 +55,8 @@ class Renderer {
   // columns follow the glyph.
   // Throws std::runtime_error when the font or the character is missing.
   Coverage Render(const FontFace& font, uint32_t character, int height, const GlyphStyle& style);
+  // Whether the font has a glyph of its own for the character.
+  bool HasCharacter(const FontFace& font, uint32_t character);
   // The width the ink box takes at this height, in pixels (fractional).
   double InkWidth(const FontFace& font, uint32_t character, int height, const GlyphStyle& style);
 
@@ -79,6 +81,8 @@ Grey Degrade(const Coverage& c, const Degradation& d, std::mt19937& random);
 // its ink (specks of fewer than `min_speck` pixels dropped): ink 0, background 255.
 // Empty when no ink is left.
 Grey CutPiece(const Grey& g, int threshold, int min_speck = 3);
+// The picture after a JPEG compression at this quality (1..100) and back.
+Grey JpegRoundTrip(const Grey& g, int quality);
 // Nearest-neighbour resampling (for the example pictures).
 Grey Resample(const Grey& g, int width, int height);
 

@@ -12,7 +12,13 @@ std::vector<std::string> ReadInputLines(const std::string& path) {
   std::vector<std::string> lines;
   std::string line;
   while (std::getline(in, line)) {
-    if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    // A '#' at the start of a line or after a blank begins a comment; elsewhere it is
+    // a character of the data ("Z,#" in a label list).
+    for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1))
+      if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') {
+        line.erase(at);
+        break;
+      }
     if (line.find_first_not_of(" \t\r") != std::string::npos) lines.push_back(line);
   }
   return lines;

@@ -196,7 +196,10 @@ void Pictures(Reader& r, std::ostream& h, std::ostream& c) {
     auto w = r.Words();
     std::string tag, quoted;
     int slot, rows, columns, colour;
-    if (!(w >> tag >> quoted >> slot >> rows >> columns >> colour) || tag != "picture")
+    // The style in quotes may hold blanks ("Passenger_special_military_1 ").
+    char open = 0;
+    const bool named = (w >> tag) && (w >> open) && open == '"' && std::getline(w, quoted, '"');
+    if (!named || !(w >> slot >> rows >> columns >> colour) || tag != "picture")
       r.Error("expected: picture \"STYLE\" SLOT ROWS COLUMNS COLOUR");
     if (rows < 1 || columns < 1 || rows > 1000 || columns > 1000 || slot < 0 || slot > 2) r.Error("bad picture size");
     std::string text;

@@ -1,0 +1,93 @@
+// Layout rows chosen by the pattern language, judged by one pair tolerance: the row
+// choice, W over the span, the deviations and the readings that cannot be measured.
+#include <gtest/gtest.h>
+
+#include "module_fixture.h"
+#include "syntax_check.h"
+
+namespace {
+
+using cm_test::Item;
+using cm_test::Reading;
+
+// Characters of 30 mm with 5 mm either side; '1' narrower; the blank a 40 mm gap.
+const CmSpacingEntry kModels[] = {{'1', 800, 1400, 800}, {'_', 0, 4000, 0}, {0, 500, 3000, 500}};
+const CmLayoutRow kRows[] = {
+    {"letters first", "lll_ddd", 0, kModels, 0},
+    {"digits first", "ddd=lll|dddd", 1, kModels, 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+};
+
+CmModuleDesc Desc(int32_t tolerance) {
+  CmModuleDesc d{};
+  d.syntax.layout_rows = kRows;
+  d.syntax.rows_by_pattern = 1;
+  d.syntax.pair_tolerance = tolerance;
+  d.syntax.check = CmCheckSyntaxLayoutRows;
+  return d;
+}
+
+// "ABC_123" at W = 100 (box units per 100 model units): every centre where the models put it.
+std::vector<Item> Plate(int shift_of_last = 0) {
+  return {{'A', true, 10000, 13000, 100, 5000, 800},  {'B', true, 14000, 17000, 100, 5000, 800},
+          {'C', true, 18000, 21000, 100, 5000, 800},  {'_', false, 0, 0, 0, 0, 0},
+          {'1', true, 26300, 27700, 100, 5000, 800},  {'2', true, 29000, 32000, 100, 5000, 800},
+          {'3', true, 33000 + shift_of_last, 36000 + shift_of_last, 100, 5000, 800}};
+}
+
+TEST(LayoutRowsByPattern, TheSymbolsPickTheRowAndThePairsMustFit) {
+  const CmModuleDesc desc = Desc(500);
+  struct Case {
+    int shift;
+    int kept;
+  } cases[] = {
+      // The last character moved: W follows the span (26000 nominal), so a move of 6 mm
+      // is 509 of the stretched W = 102 and fails, 5 mm is 455 and passes.
+      {0, 1}, {500, 1}, {-500, 1}, {600, 0}, {800, 0}, {-800, 0}};
+  for (const Case& c : cases) {
+    Reading r(Plate(c.shift));
+    EXPECT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.shift;
+    if (c.kept) {
+      EXPECT_EQ(r.candidate.plate_box[0], 10000);
+      EXPECT_EQ(r.candidate.plate_box[1], 36000 + c.shift);
+    }
+  }
+  // One tolerance for every pair: a wider one lets the 6 mm pass.
+  Reading wide(Plate(600));
+  const CmModuleDesc lenient = Desc(800);
+  EXPECT_EQ(lenient.syntax.check(lenient, &wide.candidate), 1);
+}
+
+TEST(LayoutRowsByPattern, ClassesFitBoxedItemsOnlyAndMarksTheirOwnSymbol) {
+  const CmModuleDesc desc = Desc(500);
+  EXPECT_EQ(CmFindLayoutRow(desc, Reading(Plate()).candidate), 0);
+  // The blank boxed: 'l' would take it, but the pattern's '_' wants the symbol itself,
+  // and an unboxed '_' where a class stands fits nothing.
+  std::vector<Item> items = Plate();
+  items[3] = {'_', true, 22000, 25000, 100, 5000, 800};
+  EXPECT_EQ(CmFindLayoutRow(desc, Reading(items).candidate), 0);
+  items = Plate();
+  items[0].boxed = false;
+  EXPECT_EQ(CmFindLayoutRow(desc, Reading(items).candidate), -1);
+  // The second alternative of the second row.
+  EXPECT_EQ(CmFindLayoutRow(desc, Reading({{'1', true, 0, 100, 0, 100, 1}, {'2', true, 200, 300, 0, 100, 1},
+                                           {'3', true, 400, 500, 0, 100, 1}, {'4', true, 600, 700, 0, 100, 1}})
+                                      .candidate),
+            1);
+  Reading none({{'A', true, 0, 100, 0, 100, 1}, {'1', true, 200, 300, 0, 100, 1}});
+  EXPECT_EQ(desc.syntax.check(desc, &none.candidate), 0);
+}
+
+TEST(LayoutRowsByPattern, AReadingWithoutBoxesAtItsEndsIsNotMeasured) {
+  const CmModuleDesc desc = Desc(500);
+  Reading r(Plate());
+  r.candidate.positions[0].box_index = 77;  // no such box: "ABC" no longer fits "lll"
+  EXPECT_EQ(desc.syntax.check(desc, &r.candidate), 0);
+  // A zero span gives no unit width: the reading is dropped, nothing divides by zero.
+  std::vector<Item> flat = Plate();
+  for (Item& i : flat) i.left = i.right = 10000;
+  Reading zero(flat);
+  EXPECT_EQ(desc.syntax.check(desc, &zero.candidate), 0);
+}
+
+}  // namespace
