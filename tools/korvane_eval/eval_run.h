@@ -1,0 +1,86 @@
+// One evaluation run over an annotated folder, and its two printed forms.
+#ifndef KORVANE_EVAL_RUN_H
+#define KORVANE_EVAL_RUN_H
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "eval_annotation.h"
+#include "eval_metrics.h"
+
+namespace korvane::eval {
+
+struct PlateReading {
+  std::string text;
+  std::string country;
+  int confidence = 0;
+  Box box;
+  double iou = 0.0;  // with the annotated box
+};
+
+struct ImageResult {
+  std::string file;        // the image's name
+  std::string truth;       // normalised annotated text
+  Box truth_box;
+  std::vector<PlateReading> plates;  // in the engine's ranking; the first is the top reading
+  std::string reading;     // normalised top reading, empty when nothing was read
+  bool exact = false;
+  bool exact_o_zero = false;
+  double char_accuracy = 0.0;
+  bool found = false;      // some reading's box overlaps the truth by IoU above the threshold
+  double ms = 0.0;         // the recognise call alone
+  std::string error;       // the engine failed on this image: it counts as a no-read
+};
+
+struct BadFile {
+  std::string file;
+  std::string error;
+};
+
+struct Summary {
+  int images = 0;
+  int exact = 0;
+  int exact_o_zero = 0;
+  double char_accuracy = 0.0;  // mean over the images
+  int found = 0;
+  int no_reads = 0;
+  double median_ms = 0.0;
+  double p90_ms = 0.0;
+  int bad_files = 0;
+  int engine_errors = 0;
+  int images_without_annotation = 0;
+};
+
+struct Report {
+  std::vector<ImageResult> images;
+  std::vector<BadFile> bad;
+  Summary summary;
+};
+
+inline constexpr double kFoundIoU = 0.4;
+
+// Scores one image from the engine's readings (filled in result.plates, result.ms, result.error).
+void ScoreImage(ImageResult* result);
+Summary Summarise(const std::vector<ImageResult>& images, int bad_files, int images_without_annotation);
+
+struct RunOptions {
+  std::string countries;  // empty: the engine's default list
+  // Called before each image with its position (from 1), the total and its name.
+  std::function<void(int, int, const std::string&)> progress;
+  // Called for every bad file and engine failure as it happens.
+  std::function<void(const std::string&, const std::string&)> problem;
+};
+
+// Starts the engine, reads every annotated image of the folder in name order, and stops the
+// engine. false with *error set when the engine, its settings or the folder cannot be used.
+bool RunEvaluation(const std::filesystem::path& folder, const RunOptions& options, Report* report,
+                   std::string* error);
+
+std::string FormatTable(const Summary& summary);
+std::string FormatJson(const Report& report);
+
+}  // namespace korvane::eval
+
+#endif
