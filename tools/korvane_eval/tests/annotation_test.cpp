@@ -82,7 +82,8 @@ TEST_F(EvalFolder, ListsGoodMalformedAndMissingInNameOrder) {
   Write("b.jpg", "x");
   Write("b.txt", "b.jpg\t1\t2\t3\n");             // malformed
   Write("d.JPG", "x");                            // an image nobody annotates
-  Write("e.png", "x");                            // not an image kind of ours
+  Write("e.gif", "x");                            // not an image kind of ours
+  Write("g.png", "x");                            // an image the engine cannot load, still an image
   fs::create_directory(dir / "f.txt");            // a folder, not a file
 
   const FolderListing listing = ListFolder(dir);
@@ -98,7 +99,7 @@ TEST_F(EvalFolder, ListsGoodMalformedAndMissingInNameOrder) {
   EXPECT_EQ(listing.samples[2].error, "");
   EXPECT_EQ(listing.samples[2].image_path, dir / "c.jpg");
   EXPECT_EQ(listing.samples[2].annotation.plate, "CCC111");
-  EXPECT_EQ(listing.images_without_annotation, 1);
+  EXPECT_EQ(listing.images_without_annotation, 2);
 }
 
 TEST_F(EvalFolder, TheImageIsTheOneTheAnnotationNames) {
