@@ -21,10 +21,10 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
   }
 }
 
-bool ParseCount(std::string_view field, int* value) {
+bool ParseInt(std::string_view field, int* value) {
   if (field.empty()) return false;
   const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), *value);
-  return ec == std::errc() && end == field.data() + field.size() && *value >= 0;
+  return ec == std::errc() && end == field.data() + field.size();
 }
 
 bool Blank(std::string_view text) {
@@ -63,12 +63,13 @@ std::optional<Annotation> ParseAnnotation(std::string_view text, std::string* er
   static const char* const kNames[] = {"X", "Y", "WIDTH", "HEIGHT"};
   int* const values[] = {&a.box.x, &a.box.y, &a.box.width, &a.box.height};
   for (int i = 0; i < 4; ++i) {
-    if (!ParseCount(fields[1 + i], values[i])) {
-      *error = std::string(kNames[i]) + " \"" + std::string(fields[1 + i]) + "\" is not a whole number >= 0";
+    if (!ParseInt(fields[1 + i], values[i])) {
+      *error = std::string(kNames[i]) + " \"" + std::string(fields[1 + i]) + "\" is not a whole number";
       return std::nullopt;
     }
   }
-  if (a.box.width == 0 || a.box.height == 0) {
+  // A corner may lie outside the picture (a plate cut by its edge); the size may not be empty.
+  if (a.box.width <= 0 || a.box.height <= 0) {
     *error = "the plate box is empty";
     return std::nullopt;
   }

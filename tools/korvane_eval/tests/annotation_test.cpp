@@ -30,6 +30,12 @@ TEST(EvalAnnotation, GoodLinesGiveTheirFields) {
     EXPECT_EQ(a->box.height, 52);
     EXPECT_EQ(a->plate, c.plate);
   }
+  // A plate cut by the picture's edge starts outside it.
+  std::string error;
+  const auto cut = ParseAnnotation("PJT.jpg\t-1\t-2\t270\t87\tPJT2905\n", &error);
+  ASSERT_TRUE(cut) << error;
+  EXPECT_EQ(cut->box.x, -1);
+  EXPECT_EQ(cut->box.y, -2);
 }
 
 TEST(EvalAnnotation, MalformedLinesAreRefusedWithTheirReason) {
@@ -42,7 +48,8 @@ TEST(EvalAnnotation, MalformedLinesAreRefusedWithTheirReason) {
       {"A.jpg\t1\t2\t3\tABC\n", "found 5"},
       {"A.jpg\t1\t2\t3\t4\tABC\textra\n", "found 7"},
       {"A.jpg\t1\tx\t3\t4\tABC\n", "Y \"x\""},
-      {"A.jpg\t-1\t2\t3\t4\tABC\n", "X \"-1\""},
+      {"A.jpg\t+1\t2\t3\t4\tABC\n", "X \"+1\""},
+      {"A.jpg\t1\t2\t-3\t4\tABC\n", "box is empty"},
       {"A.jpg\t1\t2\t3.5\t4\tABC\n", "WIDTH \"3.5\""},
       {"A.jpg\t1\t2\t3\t99999999999\tABC\n", "HEIGHT"},       // out of range
       {"A.jpg\t1\t2\t\t4\tABC\n", "WIDTH \"\""},
