@@ -41,17 +41,31 @@ double CharacterAccuracy(std::string_view reading, std::string_view truth) {
   return std::max(0.0, score);
 }
 
-double BoxIoU(const Box& a, const Box& b) {
-  if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0) return 0.0;
-  // Wide integers: an annotation may hold any int, and the products must not overflow.
+namespace {
+
+// Area of the intersection; the boxes are not empty.
+double Intersection(const Box& a, const Box& b) {
+  // Wide integers: an annotation may hold any int, and the sums must not overflow.
   const long long left = std::max(a.x, b.x), top = std::max(a.y, b.y);
   const long long right = std::min(static_cast<long long>(a.x) + a.width, static_cast<long long>(b.x) + b.width);
   const long long bottom =
       std::min(static_cast<long long>(a.y) + a.height, static_cast<long long>(b.y) + b.height);
   if (right <= left || bottom <= top) return 0.0;
-  const double inter = static_cast<double>(right - left) * static_cast<double>(bottom - top);
+  return static_cast<double>(right - left) * static_cast<double>(bottom - top);
+}
+
+}  // namespace
+
+double BoxIoU(const Box& a, const Box& b) {
+  if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0) return 0.0;
+  const double inter = Intersection(a, b);
   const double area_a = static_cast<double>(a.width) * a.height, area_b = static_cast<double>(b.width) * b.height;
   return inter / (area_a + area_b - inter);
+}
+
+double Coverage(const Box& a, const Box& b) {
+  if (a.width <= 0 || a.height <= 0 || b.width <= 0 || b.height <= 0) return 0.0;
+  return Intersection(a, b) / (static_cast<double>(a.width) * a.height);
 }
 
 double Percentile(std::vector<double> values, double p) {

@@ -23,6 +23,8 @@ int EditDistance(std::string_view a, std::string_view b);
 double CharacterAccuracy(std::string_view reading, std::string_view truth);
 // Intersection over union of two boxes; 0 where either is empty.
 double BoxIoU(const Box& a, const Box& b);
+// The share of box a that lies inside box b; 0 where a is empty.
+double Coverage(const Box& a, const Box& b);
 // Linear interpolation between the closest ranks (p in 0..100); 0 for no values.
 double Percentile(std::vector<double> values, double p);
 double Median(std::vector<double> values);

@@ -83,14 +83,34 @@ void ReadPlates(KorvaneData data, ImageResult* result) {
       plate.box = Box{left, top, right - left + 1, bottom - top + 1};  // the engine's corners are inclusive
     result->plates.push_back(std::move(plate));
   }
+  int32_t areas = 0;
+  if (KorvaneGetNumberOfAreas(data, &areas) != KORVANE_RETURN_OK) areas = 0;
+  for (int32_t a = 0; a < areas; ++a) {
+    Area area;
+    int32_t top = 0, left = 0, bottom = -1, right = -1, confidence = 0;
+    if (KorvaneGetAreaLocation(data, a, &top, &left, &bottom, &right) == KORVANE_RETURN_OK)
+      area.box = Box{left, top, right - left + 1, bottom - top + 1};
+    if (KorvaneGetAreaConfidence(data, a, &confidence) == KORVANE_RETURN_OK) area.confidence = confidence;
+    result->areas.push_back(area);
+  }
 }
 
 }  // namespace
 
 void ScoreImage(ImageResult* result) {
+  result->found = false;
   for (PlateReading& plate : result->plates) {
     plate.iou = BoxIoU(plate.box, result->truth_box);
     if (plate.iou > kFoundIoU) result->found = true;
+  }
+  result->candidate = result->found;
+  for (Area& area : result->areas) {
+    area.iou = BoxIoU(area.box, result->truth_box);
+    area.cover = Coverage(result->truth_box, area.box);
+    const double size = static_cast<double>(area.box.width) * area.box.height;
+    const double plate = static_cast<double>(result->truth_box.width) * result->truth_box.height;
+    if (area.iou > kFoundIoU || (area.cover > kCandidateCover && size <= kCandidateMaxSize * plate))
+      result->candidate = true;
   }
   result->reading = result->plates.empty() ? std::string() : NormalisePlate(result->plates.front().text);
   result->exact = !result->reading.empty() && result->reading == result->truth;
@@ -109,6 +129,7 @@ Summary Summarise(const std::vector<ImageResult>& images, int bad_files, int ima
     s.exact += r.exact;
     s.exact_o_zero += r.exact_o_zero;
     s.found += r.found;
+    s.candidates += r.candidate;
     s.no_reads += r.reading.empty();
     s.engine_errors += !r.error.empty();
     accuracy += r.char_accuracy;
@@ -205,6 +226,7 @@ std::string FormatTable(const Summary& s) {
   row("read exactly, O = 0", counted(s.exact_o_zero));
   row("character accuracy", Number(100.0 * s.char_accuracy, 1) + "%");
   row("plates found (IoU > 0.4)", counted(s.found));
+  row("plate among candidate areas", counted(s.candidates));
   row("no-read rate", Number(Share(s.no_reads, s.images), 1) + "%  (" + std::to_string(s.no_reads) + ")");
   row("median ms per image", Number(s.median_ms, 1));
   row("90th percentile ms", Number(s.p90_ms, 1));
@@ -219,6 +241,7 @@ std::string FormatJson(const Report& report) {
   std::string out = "{\"images\":" + std::to_string(s.images) + ",\"exact\":" + std::to_string(s.exact) +
                     ",\"exact_o_zero\":" + std::to_string(s.exact_o_zero) +
                     ",\"char_accuracy\":" + Number(s.char_accuracy, 4) + ",\"found\":" + std::to_string(s.found) +
+                    ",\"candidates\":" + std::to_string(s.candidates) +
                     ",\"no_reads\":" + std::to_string(s.no_reads) +
                     ",\"no_read_rate\":" + Number(s.images ? static_cast<double>(s.no_reads) / s.images : 0.0, 4) +
                     ",\"median_ms\":" + Number(s.median_ms, 1) + ",\"p90_ms\":" + Number(s.p90_ms, 1) +
@@ -231,6 +254,7 @@ std::string FormatJson(const Report& report) {
            ",\"truth_box\":" + JsonBox(r.truth_box) + ",\"reading\":" + Json(r.reading) +
            ",\"exact\":" + (r.exact ? "true" : "false") + ",\"exact_o_zero\":" + (r.exact_o_zero ? "true" : "false") +
            ",\"char_accuracy\":" + Number(r.char_accuracy, 4) + ",\"found\":" + (r.found ? "true" : "false") +
+           ",\"candidate\":" + (r.candidate ? "true" : "false") +
            ",\"ms\":" + Number(r.ms, 1);
     if (!r.error.empty()) out += ",\"error\":" + Json(r.error);
     out += ",\"plates\":[";
@@ -239,6 +263,13 @@ std::string FormatJson(const Report& report) {
       out += std::string(p ? "," : "") + "{\"text\":" + Json(x.text) + ",\"country\":" + Json(x.country) +
              ",\"confidence\":" + std::to_string(x.confidence) + ",\"box\":" + JsonBox(x.box) +
              ",\"iou\":" + Number(x.iou, 3) + "}";
+    }
+    out += "],\"areas\":[";
+    for (size_t a = 0; a < r.areas.size(); ++a) {
+      const Area& x = r.areas[a];
+      out += std::string(a ? "," : "") + "{\"confidence\":" + std::to_string(x.confidence) +
+             ",\"box\":" + JsonBox(x.box) + ",\"iou\":" + Number(x.iou, 3) +
+             ",\"cover\":" + Number(x.cover, 3) + "}";
     }
     out += "]}";
   }

@@ -20,16 +20,26 @@ struct PlateReading {
   double iou = 0.0;  // with the annotated box
 };
 
+// A candidate region of the recognition, read or not.
+struct Area {
+  Box box;
+  int confidence = 0;
+  double iou = 0.0;    // with the annotated box
+  double cover = 0.0;  // share of the annotated box inside the area
+};
+
 struct ImageResult {
   std::string file;        // the image's name
   std::string truth;       // normalised annotated text
   Box truth_box;
   std::vector<PlateReading> plates;  // in the engine's ranking; the first is the top reading
+  std::vector<Area> areas;           // every candidate region, plates first
   std::string reading;     // normalised top reading, empty when nothing was read
   bool exact = false;
   bool exact_o_zero = false;
   double char_accuracy = 0.0;
   bool found = false;      // some reading's box overlaps the truth by IoU above the threshold
+  bool candidate = false;  // found, or some candidate area holds the plate (see kCandidateCover)
   double ms = 0.0;         // the recognise call alone
   std::string error;       // the engine failed on this image: it counts as a no-read
 };
@@ -45,6 +55,7 @@ struct Summary {
   int exact_o_zero = 0;
   double char_accuracy = 0.0;  // mean over the images
   int found = 0;
+  int candidates = 0;
   int no_reads = 0;
   double median_ms = 0.0;
   double p90_ms = 0.0;
@@ -60,6 +71,10 @@ struct Report {
 };
 
 inline constexpr double kFoundIoU = 0.4;
+// Candidate areas are searched with a margin, so they are judged by how much of the plate
+// they hold, not by IoU; an area far larger than the plate holds it only by chance.
+inline constexpr double kCandidateCover = 0.5;
+inline constexpr double kCandidateMaxSize = 4.0;
 
 // Scores one image from the engine's readings (filled in result.plates, result.ms, result.error).
 void ScoreImage(ImageResult* result);

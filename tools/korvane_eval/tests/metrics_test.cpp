@@ -89,6 +89,21 @@ TEST(EvalMetrics, BoxIoUTable) {
   EXPECT_NEAR(BoxIoU({0, 0, 10, 10}, {0, 0, 10, 4}), 0.4, 1e-12);
 }
 
+TEST(EvalMetrics, CoverageIsTheShareOfTheFirstBoxInsideTheSecond) {
+  struct Case {
+    Box a, b;
+    double cover;
+  } cases[] = {
+      {{10, 10, 10, 10}, {0, 0, 100, 100}, 1.0},  // inside a larger box: all of it
+      {{0, 0, 100, 100}, {10, 10, 10, 10}, 0.01},  // not symmetric
+      {{0, 0, 10, 10}, {5, 0, 10, 10}, 0.5},
+      {{0, 0, 10, 10}, {10, 0, 10, 10}, 0.0},
+      {{0, 0, 0, 10}, {0, 0, 10, 10}, 0.0},
+      {{0, 0, 10, 10}, {0, 0, 10, 0}, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(Coverage(c.a, c.b), c.cover, 1e-12);
+}
+
 TEST(EvalMetrics, PercentileAndMedianTable) {
   struct Case {
     std::vector<double> values;

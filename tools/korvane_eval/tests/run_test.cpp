@@ -127,6 +127,8 @@ TEST_F(EvalRun, AReadingIsFoundOnlyWhereItsBoxOverlapsTheTruth) {
   EXPECT_EQ(elsewhere->reading, here->reading);
   EXPECT_FALSE(elsewhere->found);
   EXPECT_EQ(report.summary.found, 1);
+  EXPECT_EQ(report.summary.candidates, 1);
+  EXPECT_FALSE(here->areas.empty());  // a read plate comes from some candidate area
 }
 
 TEST_F(EvalRun, BadFilesAreCountedAndTheRunGoesOn) {

@@ -55,6 +55,45 @@ TEST(EvalScore, ReadingsAreScoredByTheTopPlateAndFoundByAnyPlate) {
   }
 }
 
+TEST(EvalScore, APlateAmongTheAreasIsACandidateEvenWhenNoReadingIsOnIt) {
+  const Box on{0, 0, 10, 10}, off{50, 50, 10, 10};
+  ImageResult read = Image("ABC1234", {Plate("ABC1234", on)});
+  EXPECT_TRUE(read.candidate);  // a found plate is always a candidate
+
+  ImageResult r;
+  r.truth = "ABC1234";
+  r.truth_box = on;
+  r.plates = {Plate("XYZ", off)};
+  r.areas = {Area{off, 900, 0.0, 0.0}, Area{Box{1, 0, 10, 10}, 300, 0.0, 0.0}};
+  ScoreImage(&r);
+  EXPECT_FALSE(r.found);
+  EXPECT_TRUE(r.candidate);
+  EXPECT_NEAR(r.areas[1].iou, 90.0 / 110.0, 1e-12);
+  EXPECT_EQ(r.areas[0].iou, 0.0);
+
+  // Searched with a margin: most of the plate inside an area a few times its size.
+  r.areas = {Area{Box{-5, -5, 25, 15}, 900, 0.0, 0.0}};
+  ScoreImage(&r);
+  EXPECT_LT(r.areas[0].iou, kFoundIoU);
+  EXPECT_NEAR(r.areas[0].cover, 1.0, 1e-12);
+  EXPECT_TRUE(r.candidate);
+  // An area as large as the picture holds the plate only by chance.
+  r.areas = {Area{Box{-100, -100, 300, 300}, 900, 0.0, 0.0}};
+  ScoreImage(&r);
+  EXPECT_FALSE(r.candidate);
+  // Half the plate or less is not enough.
+  r.areas = {Area{Box{5, 0, 10, 10}, 900, 0.0, 0.0}};
+  ScoreImage(&r);
+  EXPECT_FALSE(r.candidate);
+
+  r.areas = {Area{off, 900, 0.0, 0.0}};
+  ScoreImage(&r);
+  EXPECT_FALSE(r.candidate);
+  const Summary s = Summarise({read, r}, 0, 0);
+  EXPECT_EQ(s.found, 1);
+  EXPECT_EQ(s.candidates, 1);
+}
+
 TEST(EvalScore, SummaryCountsAndTimesLeaveEngineFailuresOutOfTheTiming) {
   const Box on{0, 0, 10, 10};
   std::vector<ImageResult> images = {
