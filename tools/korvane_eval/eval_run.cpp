@@ -157,8 +157,10 @@ bool RunEvaluation(const std::filesystem::path& folder, const RunOptions& option
     return false;
   }
   engine.started = true;
-  if ((rc = KorvaneCreateSettings("korvane-eval", &engine.settings)) != KORVANE_RETURN_OK) {
-    *error = "settings: " + ErrorText(rc);
+  rc = options.settings_file.empty() ? KorvaneCreateSettings("korvane-eval", &engine.settings)
+                                     : KorvaneLoadSettings(options.settings_file.c_str(), &engine.settings);
+  if (rc != KORVANE_RETURN_OK) {
+    *error = (options.settings_file.empty() ? std::string("settings") : options.settings_file) + ": " + ErrorText(rc);
     return false;
   }
   if (!options.countries.empty() &&

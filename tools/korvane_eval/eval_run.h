@@ -81,7 +81,8 @@ void ScoreImage(ImageResult* result);
 Summary Summarise(const std::vector<ImageResult>& images, int bad_files, int images_without_annotation);
 
 struct RunOptions {
-  std::string countries;  // empty: the engine's default list
+  std::string settings_file;  // empty: the engine's default settings
+  std::string countries;      // empty: the list of the settings
   // Called before each image with its position (from 1), the total and its name.
   std::function<void(int, int, const std::string&)> progress;
   // Called for every bad file and engine failure as it happens.

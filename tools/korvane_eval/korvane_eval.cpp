@@ -1,5 +1,5 @@
 // Reads every annotated image of a folder and prints how well the engine reads them.
-//   korvane-eval [--countries CC,CC] [--json] FOLDER
+//   korvane-eval [--countries CC,CC] [--settings FILE] [--json] FOLDER
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: korvane-eval [--countries CC,CC] [--json] FOLDER\n");
+  std::fprintf(stderr, "usage: korvane-eval [--countries CC,CC] [--settings FILE] [--json] FOLDER\n");
   return 2;
 }
 
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   const char* folder = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--countries") && i + 1 < argc) options.countries = argv[++i];
+    else if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) options.settings_file = argv[++i];
     else if (!std::strcmp(argv[i], "--json")) json = true;
     else if (argv[i][0] == '-' || folder) return Usage();
     else folder = argv[i];

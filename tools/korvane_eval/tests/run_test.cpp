@@ -1,6 +1,8 @@
 // A whole run over a small folder made here, with the shipped BG module.
 #include "eval_run.h"
 
+#include "korvane.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -186,6 +188,35 @@ TEST_F(EvalRun, TwoRunsGiveTheSameReadings) {
       EXPECT_EQ(x.plates[p].box.width, y.plates[p].box.width);
     }
   }
+}
+
+TEST_F(EvalRun, ASettingsFileIsUsedForTheRun) {
+  CopySample("a.jpg");
+  Annotate("a.jpg", kSampleBox, "PB5678TX");
+  // Settings whose character sizes leave out the sample's characters (about 25 pixels high).
+  const fs::path file = dir / "big_characters.xml";
+  ASSERT_EQ(KorvaneInitLibrary("korvane-eval-test", nullptr, nullptr), KORVANE_RETURN_OK);
+  KorvaneSettings settings = nullptr;
+  ASSERT_EQ(KorvaneCreateSettings("big", &settings), KORVANE_RETURN_OK);
+  EXPECT_EQ(KorvaneSetCountries(settings, "BG"), KORVANE_RETURN_OK);
+  EXPECT_EQ(KorvaneSetCharacterSize(settings, 80, 120), KORVANE_RETURN_OK);
+  EXPECT_EQ(KorvaneSaveSettings(file.c_str(), settings), KORVANE_RETURN_OK);
+  KorvaneDestroySettings(settings);
+  KorvaneFinitLibrary();
+
+  RunOptions options;
+  options.settings_file = file.string();
+  Report report;
+  std::string error;
+  ASSERT_TRUE(RunEvaluation(dir, options, &report, &error)) << error;
+  ASSERT_EQ(report.summary.images, 1);
+  EXPECT_EQ(report.summary.exact, 0);
+  // The same folder with the default settings reads it.
+  EXPECT_EQ(Run().summary.exact, 1);
+
+  options.settings_file = (dir / "absent.xml").string();
+  EXPECT_FALSE(RunEvaluation(dir, options, &report, &error));
+  EXPECT_NE(error.find("absent.xml: "), std::string::npos) << error;
 }
 
 TEST_F(EvalRun, AnUnknownCountryOrFolderStopsTheRunWithAMessage) {
