@@ -108,10 +108,17 @@ FolderListing ListFolder(const std::filesystem::path& folder) {
   for (const auto& path : annotations) {
     Sample sample;
     sample.annotation_path = path;
+    // One line is a few dozen bytes; a large .txt is some other file, not read whole.
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxAnnotationBytes) {
+      sample.error = "malformed annotation: longer than " + std::to_string(kMaxAnnotationBytes) + " bytes";
+      listing.samples.push_back(std::move(sample));
+      continue;
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (in.is_open()) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
+    if (ec || !in.is_open() || in.bad()) {
       sample.error = "cannot read the annotation";
       listing.samples.push_back(std::move(sample));
       continue;

@@ -3,6 +3,7 @@
 #ifndef KORVANE_EVAL_ANNOTATION_H
 #define KORVANE_EVAL_ANNOTATION_H
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct FolderListing {
   int images_without_annotation = 0;  // image files with no NAME.txt beside them
   std::string error;                  // the folder itself cannot be read
 };
+
+inline constexpr std::uintmax_t kMaxAnnotationBytes = 64 * 1024;
 
 // Every NAME.txt of the folder, each with the image it names.
 FolderListing ListFolder(const std::filesystem::path& folder);

@@ -109,6 +109,18 @@ TEST_F(EvalFolder, ListsGoodMalformedAndMissingInNameOrder) {
   EXPECT_EQ(listing.images_without_annotation, 2);
 }
 
+TEST_F(EvalFolder, AHugeTextFileIsRefusedUnread) {
+  Write("big.jpg", "x");
+  // A valid line followed by blank lines: only its size makes it bad.
+  Write("big.txt", "big.jpg\t1\t2\t3\t4\tABC123\n" + std::string(kMaxAnnotationBytes, '\n'));
+  Write("small.jpg", "x");
+  Write("small.txt", "small.jpg\t1\t2\t3\t4\tABC123\n" + std::string(1000, '\n'));
+  const FolderListing listing = ListFolder(dir);
+  ASSERT_EQ(listing.samples.size(), 2u);
+  EXPECT_NE(listing.samples[0].error.find("longer than 65536 bytes"), std::string::npos) << listing.samples[0].error;
+  EXPECT_EQ(listing.samples[1].error, "");
+}
+
 TEST_F(EvalFolder, TheImageIsTheOneTheAnnotationNames) {
   // The annotation's FILE field names the image; its own name only pairs it for the count.
   Write("photo.jpeg", "x");
