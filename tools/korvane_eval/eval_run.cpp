@@ -97,6 +97,44 @@ void ReadPlates(KorvaneData data, ImageResult* result) {
 
 }  // namespace
 
+const char* OutcomeKey(Outcome outcome) {
+#define KORVANE_EVAL_OUTCOME_KEY(name, key, label) key,
+  static const char* const keys[] = {KORVANE_EVAL_OUTCOME_TABLE(KORVANE_EVAL_OUTCOME_KEY)};
+#undef KORVANE_EVAL_OUTCOME_KEY
+  const int i = static_cast<int>(outcome);
+  return i >= 0 && i < static_cast<int>(Outcome::kCount) ? keys[i] : "";
+}
+
+const char* OutcomeLabel(Outcome outcome) {
+#define KORVANE_EVAL_OUTCOME_LABEL(name, key, label) label,
+  static const char* const labels[] = {KORVANE_EVAL_OUTCOME_TABLE(KORVANE_EVAL_OUTCOME_LABEL)};
+#undef KORVANE_EVAL_OUTCOME_LABEL
+  const int i = static_cast<int>(outcome);
+  return i >= 0 && i < static_cast<int>(Outcome::kCount) ? labels[i] : "";
+}
+
+namespace {
+
+bool CentreInside(const Box& box, const Box& outer) {
+  // Twice the coordinates, so the centre of an odd-sized box stays whole.
+  const long long cx = 2LL * box.x + box.width, cy = 2LL * box.y + box.height;
+  return cx >= 2LL * outer.x && cx <= 2LL * outer.x + 2LL * outer.width && cy >= 2LL * outer.y &&
+         cy <= 2LL * outer.y + 2LL * outer.height;
+}
+
+Outcome Classify(const ImageResult& r) {
+  if (r.exact) return Outcome::kExact;
+  if (r.exact_o_zero) return Outcome::kOZeroOnly;
+  if (r.reading.empty()) return r.candidate ? Outcome::kNoReadAmongCandidates : Outcome::kNoReadNotCandidate;
+  const PlateReading& top = r.plates.front();
+  if (top.iou > kFoundIoU)
+    return r.reading.size() == r.truth.size() ? Outcome::kWrongCharacters : Outcome::kWrongLength;
+  if (r.found) return Outcome::kPlateNotFirst;
+  return CentreInside(top.box, r.truth_box) ? Outcome::kInsidePlateBox : Outcome::kElsewhere;
+}
+
+}  // namespace
+
 void ScoreImage(ImageResult* result) {
   result->found = false;
   for (PlateReading& plate : result->plates) {
@@ -116,6 +154,7 @@ void ScoreImage(ImageResult* result) {
   result->exact = !result->reading.empty() && result->reading == result->truth;
   result->exact_o_zero = !result->reading.empty() && FoldOZero(result->reading) == FoldOZero(result->truth);
   result->char_accuracy = CharacterAccuracy(result->reading, result->truth);
+  result->outcome = Classify(*result);
 }
 
 Summary Summarise(const std::vector<ImageResult>& images, int bad_files, int images_without_annotation) {
@@ -133,6 +172,7 @@ Summary Summarise(const std::vector<ImageResult>& images, int bad_files, int ima
     s.no_reads += r.reading.empty();
     s.engine_errors += !r.error.empty();
     accuracy += r.char_accuracy;
+    ++s.outcomes[static_cast<int>(r.outcome)];
     if (r.error.empty()) times.push_back(r.ms);
   }
   s.char_accuracy = s.images ? accuracy / s.images : 0.0;
@@ -235,6 +275,12 @@ std::string FormatTable(const Summary& s) {
   row("bad files", std::to_string(s.bad_files));
   if (s.engine_errors) row("recognition errors", std::to_string(s.engine_errors));
   if (s.images_without_annotation) row("images without annotation", std::to_string(s.images_without_annotation));
+  out += "outcomes of the top reading\n";
+  for (int i = 0; i < static_cast<int>(Outcome::kCount); ++i) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "  %-40s %d\n", OutcomeLabel(static_cast<Outcome>(i)), s.outcomes[i]);
+    out += buffer;
+  }
   return out;
 }
 
@@ -249,14 +295,17 @@ std::string FormatJson(const Report& report) {
                     ",\"median_ms\":" + Number(s.median_ms, 1) + ",\"p90_ms\":" + Number(s.p90_ms, 1) +
                     ",\"bad_files\":" + std::to_string(s.bad_files) +
                     ",\"recognition_errors\":" + std::to_string(s.engine_errors) +
-                    ",\"images_without_annotation\":" + std::to_string(s.images_without_annotation) + ",\"per_image\":[";
+                    ",\"images_without_annotation\":" + std::to_string(s.images_without_annotation) + ",\"outcomes\":{";
+  for (int i = 0; i < static_cast<int>(Outcome::kCount); ++i)
+    out += std::string(i ? "," : "") + "\"" + OutcomeKey(static_cast<Outcome>(i)) + "\":" + std::to_string(s.outcomes[i]);
+  out += "},\"per_image\":[";
   for (size_t i = 0; i < report.images.size(); ++i) {
     const ImageResult& r = report.images[i];
     out += std::string(i ? "," : "") + "\n{\"file\":" + Json(r.file) + ",\"truth\":" + Json(r.truth) +
            ",\"truth_box\":" + JsonBox(r.truth_box) + ",\"reading\":" + Json(r.reading) +
            ",\"exact\":" + (r.exact ? "true" : "false") + ",\"exact_o_zero\":" + (r.exact_o_zero ? "true" : "false") +
            ",\"char_accuracy\":" + Number(r.char_accuracy, 4) + ",\"found\":" + (r.found ? "true" : "false") +
-           ",\"candidate\":" + (r.candidate ? "true" : "false") +
+           ",\"candidate\":" + (r.candidate ? "true" : "false") + ",\"outcome\":\"" + OutcomeKey(r.outcome) + "\"" +
            ",\"ms\":" + Number(r.ms, 1);
     if (!r.error.empty()) out += ",\"error\":" + Json(r.error);
     out += ",\"plates\":[";

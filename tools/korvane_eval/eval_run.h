@@ -28,6 +28,26 @@ struct Area {
   double cover = 0.0;  // share of the annotated box inside the area
 };
 
+// What happened on an image, judged by its top reading; one table gives the enum, the
+// JSON key and the table's label.
+#define KORVANE_EVAL_OUTCOME_TABLE(X)                                                          \
+  X(kExact, "exact", "read exactly")                                                          \
+  X(kOZeroOnly, "o_zero_only", "exact but for O/0")                                           \
+  X(kWrongCharacters, "wrong_characters", "on the plate, wrong characters")                   \
+  X(kWrongLength, "wrong_length", "on the plate, wrong length")                               \
+  X(kPlateNotFirst, "plate_not_first", "plate read, not first")                               \
+  X(kInsidePlateBox, "inside_plate_box", "inside the plate box, IoU <= 0.4")                  \
+  X(kElsewhere, "elsewhere", "read elsewhere")                                                \
+  X(kNoReadAmongCandidates, "no_read_candidate", "no reading, plate among candidates")        \
+  X(kNoReadNotCandidate, "no_read_not_candidate", "no reading, plate not among candidates")
+
+#define KORVANE_EVAL_OUTCOME_ENUM(name, key, label) name,
+enum class Outcome { KORVANE_EVAL_OUTCOME_TABLE(KORVANE_EVAL_OUTCOME_ENUM) kCount };
+#undef KORVANE_EVAL_OUTCOME_ENUM
+
+const char* OutcomeKey(Outcome outcome);
+const char* OutcomeLabel(Outcome outcome);
+
 struct ImageResult {
   std::string file;        // the image's name
   std::string truth;       // normalised annotated text
@@ -40,6 +60,7 @@ struct ImageResult {
   double char_accuracy = 0.0;
   bool found = false;      // some reading's box overlaps the truth by IoU above the threshold
   bool candidate = false;  // found, or some candidate area holds the plate (see kCandidateCover)
+  Outcome outcome = Outcome::kNoReadNotCandidate;
   double ms = 0.0;         // the recognise call alone
   std::string error;       // the engine failed on this image: it counts as a no-read
 };
@@ -62,6 +83,7 @@ struct Summary {
   int bad_files = 0;
   int engine_errors = 0;
   int images_without_annotation = 0;
+  int outcomes[static_cast<int>(Outcome::kCount)] = {};
 };
 
 struct Report {
