@@ -1,6 +1,7 @@
 #include "eval_annotation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <set>
