@@ -252,6 +252,10 @@ const CmGeometryVariant kSwissGeometry = {
     .alignment_flag = kGeoSpacing,
     .pair_rule = CmPairRule::kPenalise,
     .strict_rows = 3,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 
@@ -286,7 +290,10 @@ const CmModuleDesc kDesc = {
                .spacing_rule = nullptr,
                .geometry_variant = &kSwissGeometry,
                .rows_by_pattern = 0,
-               .pair_tolerance = 0},
+               .pair_tolerance = 0,
+               .pair_low = 0,
+               .pattern_spacing = nullptr,
+               .character_models = nullptr},
     .font_model = nullptr,
     .neural = {.code = "CH",
                .description = "Neural font model based on features F12 and F13. The networks are trained on characters from CH.",

@@ -80,6 +80,10 @@ const CmGeometryVariant kHungarianGeometry = {
     .alignment_flag = kGeoLineAlign,
     .pair_rule = CmPairRule::kRejectAny,
     .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 
@@ -114,7 +118,10 @@ const CmModuleDesc kDesc = {
                .spacing_rule = nullptr,
                .geometry_variant = &kHungarianGeometry,
                .rows_by_pattern = 0,
-               .pair_tolerance = 0},
+               .pair_tolerance = 0,
+               .pair_low = 0,
+               .pattern_spacing = nullptr,
+               .character_models = nullptr},
     .font_model = nullptr,
     .neural = {.code = "H",
                .description = "Copy of Belgium for the time being",

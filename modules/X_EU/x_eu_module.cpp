@@ -78,6 +78,10 @@ const CmGeometryVariant kEuropeanGeometry = {
     .alignment_flag = kGeoSpacing,
     .pair_rule = CmPairRule::kPenalise,
     .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 static_assert(cm_data::kClassCount == 36 && cm_data::kStateCount == 16 && cm_data::kAcceptingCount == 13,
@@ -114,7 +118,10 @@ const CmModuleDesc kXeu = {
                .spacing_rule = nullptr,
                .geometry_variant = &kEuropeanGeometry,
                .rows_by_pattern = 0,
-               .pair_tolerance = 0},
+               .pair_tolerance = 0,
+               .pair_low = 0,
+               .pattern_spacing = nullptr,
+               .character_models = nullptr},
     .font_model = nullptr,
     .neural = {.code = "X_EU",
                .description = "Networks version 2.0.6The networks are trained on generated data from all known EU "

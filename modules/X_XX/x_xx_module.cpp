@@ -58,7 +58,10 @@ const CmModuleDesc kXxx = {
                .spacing_rule = nullptr,
                .geometry_variant = nullptr,
                .rows_by_pattern = 0,
-               .pair_tolerance = 0},
+               .pair_tolerance = 0,
+               .pair_low = 0,
+               .pattern_spacing = nullptr,
+               .character_models = nullptr},
     .font_model = nullptr,
     .neural = {.code = "X_XX",
                .description = "Neural omni-font model based on features F12 and F13. The networks are trained on "

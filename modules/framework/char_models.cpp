@@ -20,7 +20,7 @@ int64_t Deviation(int64_t measured, int64_t nominal, int64_t unit) {
 
 }  // namespace
 
-int CmCheckReadingSpacing(const CmCharModelSpacing& s, const CmSyntaxCandidate& c) {
+int CmCheckSpacingByModels(const CmCharModelSpacing& s, const CmSyntaxCandidate& c) {
   const int32_t items = c.list_count < 0 ? 0 : c.list_count > CM_SYNTAX_MAX_LIST ? CM_SYNTAX_MAX_LIST : c.list_count;
   int64_t width_sum = 0, nominal_sum = 0;
   for (int32_t i = 0; i < items; ++i)
@@ -60,7 +60,7 @@ int CmCheckReadingSpacing(const CmCharModelSpacing& s, const CmSyntaxCandidate& 
 }
 
 int CmCheckCharacterModels(const CmCharModelSpacing& s, CmSyntaxCandidate* c) {
-  if (!CmCheckReadingSpacing(s, *c)) return 0;
+  if (!CmCheckSpacingByModels(s, *c)) return 0;
   CmWriteReadingBox(c);
   return 1;
 }

@@ -35,7 +35,7 @@ CmCharModel CmLookupCharacterModel(const CmCharModelSpacing& s, char symbol);
 
 // 1 when the reading's spacing fits; 0 otherwise, also when it cannot be measured (no
 // boxed item with a nominal width, or a unit width of 0).
-int CmCheckReadingSpacing(const CmCharModelSpacing& s, const CmSyntaxCandidate& c);
+int CmCheckSpacingByModels(const CmCharModelSpacing& s, const CmSyntaxCandidate& c);
 
 // The check and the plate box of a passing reading (first and last boxed items, mean
 // top and bottom).

@@ -99,6 +99,7 @@ enum class CmWideRule : int32_t {
 enum class CmPairRule : int32_t {
   kPenalise = 0,   // a misplaced pair costs both characters confidence (rigid symbols reject)
   kRejectAny = 1,  // any misplaced pair rejects the row
+  kGraded = 2,     // a misplaced pair costs both (|d| / tolerance) x 100; the row stands
 };
 
 struct CmGeometryVariant {
@@ -116,6 +117,10 @@ struct CmGeometryVariant {
   int32_t alignment_flag;           // the row flag that runs the line alignment (0 or 0x1; 0x8 alone)
   CmPairRule pair_rule;
   int32_t strict_rows;  // rows below this index also reject a pair beyond 1.5 times the tolerance
+  const char* skipped_symbols;  // neither measured for width nor paired for spacing
+  int32_t no_alignment;         // 1: the line alignment never runs
+  int32_t no_tall_mark;         // 1: tall end characters are capped, not marked '!'
+  int32_t one_line;             // 1: no row break is looked for on two-line plate areas
 };
 
 extern const CmGeometryVariant kCmReferenceGeometry;
@@ -175,6 +180,47 @@ using CmSyntaxProcedure = int (*)(const CmModuleDesc& desc, CmSyntaxCandidate* c
 // Decides whether the measured pairs of a layout row are within the module's tolerances.
 using CmSpacingRule = int (*)(int32_t row, const CmRowSpacing& spacing);
 
+// Pattern spacing: fixed pattern texts, each with its close pairs (neighbours inside a
+// group) and boundaries (across a mark or between groups), list indexes from 0.
+struct CmSpacingBoundary {
+  int32_t a, b;
+  int32_t low, high;  // per cent of W
+};
+
+struct CmPatternLayout {
+  const char* patterns;  // alternatives separated by '|', tried in order
+  int32_t close[8][2];
+  int32_t close_count;
+  CmSpacingBoundary boundaries[2];
+  int32_t boundary_count;
+  int32_t second_try;  // 1: close gaps and boundaries tried again at 26/40
+};
+
+struct CmSymbolPercent {
+  int32_t symbol;  // 0 in the default entry, which ends the table
+  int32_t percent;
+};
+
+struct CmPatternSpacing {
+  const CmPatternLayout* layouts;  // tried in order; the first that passes keeps the reading
+  int32_t layout_count;
+  const CmSymbolPercent* units;    // width of a symbol in per cent of a standard character
+  const CmSymbolPercent* narrow;   // extra gap beside a narrow symbol, per cent of W
+  int32_t width_low, width_high;   // per cent of W
+  int32_t close_low, close_high;   // per cent of W
+  int32_t one_line_only;           // 1: a two-line plate area is kept without a layout check
+};
+
+// Character-model spacing: every symbol's nominal width and spaces (in the table's unit),
+// the reading's own unit width W, and tolerances of the deviations in per cent of W.
+struct CmCharacterModels {
+  const CmSpacingEntry* table;  // symbol, space before, width, space after
+  int32_t unit;                 // model value of one standard character (100 or 125)
+  int32_t width_tolerance;      // widths within -t .. t
+  int32_t close_tolerance;      // gaps of neighbouring boxed items
+  int32_t spaced_tolerance;     // gaps across unboxed items
+};
+
 struct CmSyntaxDesc {
   const int32_t* char_map;  // 256 entries
   const CmSyntaxTransition* transitions;
@@ -190,7 +236,10 @@ struct CmSyntaxDesc {
   // symbols, 0 by the exact layout text; with no spacing rule, every pair deviation must
   // lie within -pair_tolerance .. pair_tolerance.
   int32_t rows_by_pattern;
-  int32_t pair_tolerance;
+  int32_t pair_tolerance;  // upper bound of a pair deviation
+  int32_t pair_low;        // lower bound; 0 means -pair_tolerance
+  const CmPatternSpacing* pattern_spacing;  // pattern spacing checks
+  const CmCharacterModels* character_models;  // character-model spacing checks
 };
 
 // ---- The module ----

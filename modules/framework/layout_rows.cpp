@@ -108,9 +108,10 @@ int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
   if (desc.syntax.spacing_rule) {
     if (!desc.syntax.spacing_rule(row, spacing)) return 0;
   } else {
-    const int32_t t = desc.syntax.pair_tolerance;
+    const int32_t high = desc.syntax.pair_tolerance;
+    const int32_t low = desc.syntax.pair_low ? desc.syntax.pair_low : -high;
     for (int32_t k = 0; k < spacing.pair_count; ++k)
-      if (spacing.deviation[k] < -t || spacing.deviation[k] > t) return 0;
+      if (spacing.deviation[k] < low || spacing.deviation[k] > high) return 0;
   }
   // The plate box runs over the boxed items: the first and last, and the mean top and bottom.
   int32_t first = -1, last = -1, boxes = 0;

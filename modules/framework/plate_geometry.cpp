@@ -22,6 +22,10 @@ const CmGeometryVariant kCmReferenceGeometry = {
     .alignment_flag = kGeoSpacing,
     .pair_rule = CmPairRule::kPenalise,
     .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 namespace {
@@ -203,7 +207,7 @@ struct Geometry {
       CmPlateLine& line = lines[l];
       for (int32_t k = 0; k < line.count; ++k) {
         const CmCharBox* b = Box(line, k);
-        if (!b) continue;
+        if (!b || OneOf(line.symbol[k], v.skipped_symbols)) continue;
         const char s = line.symbol[k];
         const int32_t w = Width(s);
         const int32_t m = ToModel(b->right - b->left, scale);
@@ -237,7 +241,7 @@ struct Geometry {
     const int32_t confidence = c.positions[c.list[line.first + k]].confidence;
     if ((OneOf(s, v.tall_symbols) || confidence < 650) && h - height > height / 5) {
       line.confidence[k] = std::min(line.confidence[k], 500);
-      line.symbol[k] = '!';
+      if (!v.no_tall_mark) line.symbol[k] = '!';
       return true;
     }
     return false;
@@ -309,9 +313,11 @@ struct Geometry {
     for (int32_t l = 0; l < n; ++l) {
       CmPlateLine& line = lines[l];
       int32_t prev = 0;
-      for (int32_t k = 1; k < line.count; ++k) {
+      // The first paired item: boxed and not skipped.
+      while (prev < line.count && (!Box(line, prev) || OneOf(line.symbol[prev], v.skipped_symbols))) ++prev;
+      for (int32_t k = prev + 1; k < line.count; ++k) {
         const CmCharBox* b = Box(line, k);
-        if (!b) continue;
+        if (!b || OneOf(line.symbol[k], v.skipped_symbols)) continue;
         const int32_t measured = ToModel(Centre(*b) - Centre(*Box(line, prev)), scale);
         const int32_t model = ((line.model[k][0] + line.model[k][1]) - (line.model[prev][0] + line.model[prev][1])) / 2;
         const int32_t d = measured - model;
@@ -319,6 +325,11 @@ struct Geometry {
           if (row < v.strict_rows && (d < -3 * tolerance / 2 || d > 3 * tolerance / 2)) result = 0;
           if (v.pair_rule == CmPairRule::kRejectAny) {
             result = 0;
+          } else if (v.pair_rule == CmPairRule::kGraded) {
+            const int64_t magnitude = d < 0 ? -static_cast<int64_t>(d) : d;
+            const int32_t graded = static_cast<int32_t>(tolerance > 0 ? magnitude / tolerance * 100 : 0);
+            line.confidence[prev] = std::max(line.confidence[prev] - graded, 0);
+            line.confidence[k] = std::max(line.confidence[k] - graded, 0);
           } else if (OneOf(line.symbol[prev], v.rigid_symbols) || OneOf(line.symbol[k], v.rigid_symbols)) {
             result = 0;
           } else {
@@ -388,7 +399,7 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
   if ((flags & kGeoCentredLines) && !g.CheckLineCentres(v.centre_tolerance, horizontal)) return 0;
   if ((flags & kGeoLineEnds) && !g.CheckLineEnds(horizontal)) return 0;
   const int32_t alignment_flag = v.alignment_flag ? v.alignment_flag : kGeoSpacing;
-  if ((flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
+  if (!v.no_alignment && (flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
   if ((flags & kGeoSpacing) && !g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)) return 0;
   if ((flags & kGeoPlateWidth) && !g.CheckPlateWidth(*area, horizontal)) return 0;
   return 1;

@@ -86,3 +86,12 @@ int CmMatchMarkedPattern(const CmSyntaxCandidate& c, const char* pattern);
 // Three digit groups joined by inserted dashes (1 to 5, 3 or 2, and 2 digits), judged by
 // widths, close gaps and group boundaries in per cent of the reading's mean width.
 int CmCheckSyntaxDigitGroups(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// The pattern spacing check of the description's pattern_spacing: the first fitting
+// layout whose widths, close gaps and boundaries pass keeps the reading.
+int CmCheckSyntaxPatternSpacing(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// The widths and gaps of the reading against the character models: 1 when all lie within
+// the tolerances; 0 too when nothing can be measured (no box, or W of 0).
+int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandidate& c);
+int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c);

@@ -108,7 +108,8 @@ int CmInsertRowBreak(CmSyntaxCandidate* c, int32_t j) {
 int CmCheckSyntaxRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
   const CmPlateArea* area = CmCandidateArea(*c);
   if (!area) return 0;
-  if (area->two_lines == 1) {
+  const bool one_line = desc.syntax.geometry_variant && desc.syntax.geometry_variant->one_line;
+  if (area->two_lines == 1 && !one_line) {
     if (c->list_count < 2) return 0;
     int32_t at = -1;
     for (int32_t i = 0; i + 1 < c->list_count && at < 0; ++i) {

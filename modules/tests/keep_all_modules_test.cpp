@@ -28,6 +28,7 @@ struct KeepAllModule {
   const char* letters;               // letters the layouts take
   std::string second_after;          // best symbols that bring the second class along
   std::vector<std::pair<char, uint32_t>> symbols;  // classes drawn as symbols
+  std::string fonts_outside = "";  // a font id some styles name though the font table lacks it
 };
 
 const KeepAllModule kModules[] = {
@@ -63,6 +64,14 @@ const KeepAllModule kModules[] = {
       "Taxi", "Car_dealer"},
      {10, 66272, 60, 39}, 1, {"ddddd", "wddddd", "dddbdll", "dddblll", "ldddddd", "llddddd", "ddd[%]dll", "ddd[%]lll"},
      "ACY", "", {{'w', 0x267F}}},
+    {"RO", "Romania", "5.4.1 (built on Sep 24 2008 16:40:43)", "Romanian country module",
+     {"P1", "P2", "P3", "P4", "official_mai", "official_mai_square", "P5", "P6", "P7", "P8", "P9", "P10", "P11", "P12",
+      "P13", "P14", "P15", "P16"},
+     {9, 80480, 53, 43}, 9,
+     {"lllddd", "l[_]ddd", "llldddd", "l[_]dddd", "ll[_]ddd", "lllddddd", "l[_]ddddd", "l[_]ddlll", "ll[_]dddd",
+      "llldddddd", "l[_]dddddd", "ll[_]ddddd", "ll[_]ddlll", "lllddddddd", "l[_]ddddddd", "ll[_]dddddd",
+      "ll[_]ddddddd"},
+     "BCJ", "0O", {}, "OLD"},
 };
 
 void PrintTo(const KeepAllModule& m, std::ostream* out) { *out << m.code; }
@@ -88,8 +97,11 @@ TEST_P(KeepAll, VersionRecordsAndBulkSizes) {
     const CmPlateStyle& p = c.styles[i];
     EXPECT_EQ(p.id, k.styles[i]);
     EXPECT_STREQ(p.country_code, k.code);
-    EXPECT_STREQ(p.series_id, "NORMAL");
-    EXPECT_STREQ(p.font_id, "NORMAL");
+    bool series = false, font = p.font_id == k.fonts_outside;
+    for (int j = 0; j < c.series_count; ++j) series = series || std::string(c.series[j].id) == p.series_id;
+    for (int j = 0; j < c.font_count; ++j) font = font || std::string(c.fonts[j].id) == p.font_id;
+    EXPECT_TRUE(series) << p.id << " " << p.series_id;
+    EXPECT_TRUE(font) << p.id << " " << p.font_id;
     EXPECT_TRUE(p.description[0] == '+' || p.description[0] == '-') << p.description;
     EXPECT_NE(std::string(p.description).find(" mm, "), std::string::npos) << p.description;
     EXPECT_GT(p.width_mm, 0);
@@ -145,6 +157,7 @@ TEST_P(KeepAll, EveryLayoutIsAcceptedAndAWrongClassIsNot) {
       }
       wrong_expected[i] = wrong[j++];
     }
+    if (cm_test::FitsAnyLayout(k.layouts, wrong)) continue;  // the turned character makes another layout
     const std::vector<std::string> spoilt = cm_test::Walk(a, wrong);
     EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
   }

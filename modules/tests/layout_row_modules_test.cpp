@@ -1,5 +1,5 @@
 // The modules that judge a reading by one layout row chosen by the pattern language and
-// one pair tolerance (USA_TN, USA_AL, USA_PA, USA_NJ, USA_NY), one table row each:
+// one pair tolerance (USA_TN, USA_AL, USA_PA, USA_NJ, USA_NY, USA_DE, DK), one table row each:
 // records, bulk sizes of the catalogue, the layouts their automata accept, readchar,
 // trained networks, and plates laid out by their character models.
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ struct LayoutRowModule {
   std::vector<Model> models;
   std::string plate;
   int tolerance;
-  int polarity;  // the row's class: 3 either
+  int polarity;       // the row's class: 3 either
+  std::string wrong;  // the plate with one character of a wrong class: no row fits
 };
 
 void PrintTo(const LayoutRowModule& m, std::ostream* out) { *out << m.code; }
@@ -65,21 +66,35 @@ void PrintTo(const LayoutRowModule& m, std::ostream* out) { *out << m.code; }
 const LayoutRowModule kModules[] = {
     {"USA_TN", "USA_TN", "1.0.2 (built on Jan 23 2008 16:39:44)", "USA - Tennessee country module", 16,
      {16, 103800, 14, 38}, 1, {"ddd[=]lll", "lll[_]ddd"}, "ABZ", "", {},
-     {{'1', 844, 2280, 844}, {'_', 0, 4031, 0}, {'=', 0, 7300, 0}, {0, 504, 2960, 504}}, "ABC_234", 500, 3},
+     {{'1', 844, 2280, 844}, {'_', 0, 4031, 0}, {'=', 0, 7300, 0}, {0, 504, 2960, 504}}, "ABC_234", 500, 3, "7BC_234"},
     {"USA_AL", "USA_AL", "1.0.2 (built on Jan 23 2008 16:02:24)", "USA - Alabama country module", 27,
      {27, 180808, 18, 37}, 1, {"dldddl", "dldldl", "ddldddl", "ddldldl", "dlddddl", "ddlddddl"}, "ABZ", "", {},
-     {{'1', 892, 1540, 1292}, {0, 362, 3000, 362}}, "2A3456B", 500, 3},
+     {{'1', 892, 1540, 1292}, {0, 362, 3000, 362}}, "2A3456B", 500, 3, "KA3456B"},
     {"USA_PA", "USA_PA", "1.0.2 (built on Jan 23 2008 16:38:29)", "USA - Pennsylvania country module country module",
      40, {40, 292800, 34, 43}, 1, {"ll[.]ddddd", "lll[.]dddd"}, "ABZ", "", {{'w', 0x267F}},
-     {{'1', 875, 1700, 875}, {'I', 170, 2040, 705}, {'.', 0, 2200, 0}, {0, 345, 2760, 345}}, "ABC.2345", 500, 3},
+     {{'1', 875, 1700, 875}, {'I', 170, 2040, 705}, {'.', 0, 2200, 0}, {0, 345, 2760, 345}}, "ABC.2345", 500, 3, "7BC.2345"},
     {"USA_NJ", "USA - New Jersey", "5.1.10 (built on Jan 26 2009 15:53:12)", "USA - New Jersey country module", 11,
      {11, 76080, 125, 38}, 2,
      {"lldddd", "llddddd", "llddddl", "llldddd", "dddl[-]ld", "l[-]ddddl", "ld[-]lddd", "ldd[-]ldd", "ldd[-]ldl",
       "lddd[-]ll", "ldl[-]ddd", "ll[-]dddd", "ll[-]dddl", "ll[-]ddll", "ll[-]lddd", "lll[-]ddl"},
-     "ABZ", "0O1I", {}, {{'1', 1104, 1600, 1104}, {'-', 0, 1794, 0}, {0, 454, 2900, 454}}, "ABC-23D", 300, 3},
+     "ABZ", "0O1I", {}, {{'1', 1104, 1600, 1104}, {'-', 0, 1794, 0}, {0, 454, 2900, 454}}, "ABC-23D", 300, 3, "7BC-23D"},
     {"USA_NY", "USA - New York", "5.2.6 (built on Jan 26 2009 15:45:41)", "USA - New York country module", 29,
      {27, 190176, 33, 38}, 1, {"lddddddl", "ldd[-]dll", "ddddd[-]ll", "ll[-]ddddd", "lll[-]dddd"}, "ABZ", "0O1I", {},
-     {{'1', 667, 1220, 1239}, {'5', 163, 2800, 163}, {'-', 0, 3505, 0}, {0, 343, 2440, 343}}, "ABC-2346", 400, 2},
+     {{'1', 667, 1220, 1239}, {'5', 163, 2800, 163}, {'-', 0, 3505, 0}, {0, 343, 2440, 343}}, "ABC-2346", 400, 2, "7BC-2346"},
+    // Deviations within -1300 .. 1200: a moved character makes one pair of each sign, so
+    // 1200 is the limit a move meets first.
+    {"USA_DE", "USA_DE", "5.0.4 (built on Jan 26 2009 15:49:21)", "USA Delaware country module", 21,
+     {21, 139008, 48, 41}, 6,
+     {"ddddd", "ldddd", "cddddd", "dddddd", "lddddd", "ldddddd", "pdddddd", "dd[.]ddd", "ld[.]ddd", "pd[.]ddd"}, "ABT",
+     "", {{'c', 0x25CF}, {'p', 0x2663}, {'w', 0x267F}}, {{'1', 1049, 2439, 1050}, {'.', 0, 2439, 0}, {0, 439, 3659, 440}},
+     "22.345", 1200, 1, "2A.345"},
+    {"DK", "Denmark", "5.0.21 (built on Feb  5 2009 12:40:15)", "Danish country module", 49, {20, 191592, 10, 51}, 2,
+     {"ll[_]ddd", "ll[_]dd[.]dd", "ll[_]dd[.]ddd"}, "ABZ", "0O", {},
+     {{'1', 1825, 2350, 1825}, {'5', 750, 4500, 750}, {'0', 500, 5000, 500}, {'2', 500, 5000, 500},
+      {'3', 500, 5000, 500}, {'4', 500, 5000, 500}, {'6', 500, 5000, 500}, {'7', 500, 5000, 500},
+      {'8', 500, 5000, 500}, {'9', 500, 5000, 500}, {'_', 0, 2000, 0}, {'.', 0, 2000, 0}, {'J', 1000, 4500, 1000},
+      {'L', 900, 4700, 900}, {0, 500, 5500, 500}},
+     "AB_12.345", 1500, 3, "7B_12.345"},
 };
 
 class LayoutRowModules : public ::testing::TestWithParam<LayoutRowModule> {};
@@ -131,6 +146,7 @@ TEST_P(LayoutRowModules, EveryLayoutIsAcceptedAndAWrongClassIsNot) {
     }
     const std::vector<std::string> found = cm_test::Walk(a, input);
     EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
+    if (cm_test::FitsAnyLayout(k.layouts, wrong)) continue;  // the turned character makes another layout
     const std::vector<std::string> spoilt = cm_test::Walk(a, wrong);
     EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
   }
@@ -200,9 +216,7 @@ TEST_P(LayoutRowModules, APlateOfTheModelsPassesAndAMisplacedCharacterFails) {
     EXPECT_EQ(a.check(&other.candidate), 0);
   }
   // One character of a wrong class fits no row.
-  std::string wrong = k.plate;
-  wrong[0] = wrong[0] >= '0' && wrong[0] <= '9' ? 'K' : '7';
-  Reading w(LayOut(wrong, k.models, "_=.-"));
+  Reading w(LayOut(k.wrong, k.models, "_=.-"));
   w.area.polarity_class = k.polarity == 3 ? 1 : k.polarity;
   EXPECT_EQ(a.check(&w.candidate), 0);
 }

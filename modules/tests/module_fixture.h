@@ -163,6 +163,30 @@ struct Reading {
   }
 };
 
+// Whether a text reads as a catalogued layout ('l' a letter, 'd' a digit, "[c]" inserted
+// without reading, any other character itself).
+inline bool FitsLayout(const std::string& layout, const std::string& text) {
+  size_t t = 0;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] == '[') {
+      i += 2;
+      continue;
+    }
+    if (t >= text.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(text[t++]);
+    const bool digit = c >= '0' && c <= '9', letter = (c >= 'A' && c <= 'Z') || c >= 0xC0;
+    if (layout[i] == 'l' ? !letter : layout[i] == 'd' ? !digit : c != static_cast<unsigned char>(layout[i]))
+      return false;
+  }
+  return t == text.size();
+}
+
+inline bool FitsAnyLayout(const std::vector<std::string>& layouts, const std::string& text) {
+  for (const std::string& l : layouts)
+    if (FitsLayout(l, text)) return true;
+  return false;
+}
+
 // The bulk sizes of a module as the catalogue lists them: example pictures (count and
 // base64 characters) and the automaton's states and classes.
 struct BulkSizes {

@@ -151,6 +151,7 @@ TEST_P(ReferenceRows, EveryLayoutIsAcceptedAndAWrongClassIsNot) {
     }
     const std::vector<std::string> found = cm_test::Walk(a, input);
     EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
+    if (cm_test::FitsAnyLayout(k.layouts, wrong)) continue;  // the turned character makes another layout
     const std::vector<std::string> spoilt = cm_test::Walk(a, wrong);
     EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
   }

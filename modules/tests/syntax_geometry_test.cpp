@@ -142,6 +142,10 @@ const CmGeometryVariant kCapping = {
     .alignment_flag = kGeoSpacing,
     .pair_rule = CmPairRule::kPenalise,
     .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
 };
 
 CmModuleDesc VariantDesc(int32_t max_lines, const CmGeometryVariant* variant) {

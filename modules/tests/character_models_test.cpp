@@ -1,0 +1,84 @@
+// Character-model spacing: widths, close gaps and gaps across unboxed items against the
+// models at the reading's own unit width, and readings that cannot be measured.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "module_fixture.h"
+#include "syntax_check.h"
+
+namespace {
+
+using cm_test::Item;
+using cm_test::Reading;
+
+// Standard characters 100 wide with spaces of 15; '1' 40 wide, spaces of 30.
+const CmSpacingEntry kModels[] = {{'-', 0, 75, 0}, {'1', 30, 40, 30}, {'I', 40, 20, 40}, {0, 15, 100, 15}};
+const CmCharacterModels kCharacterModels = {kModels, 100, 50, 50, 100};
+
+// A row of boxed characters at W = 1000 box units: letters 1000 wide, gaps as the models
+// say (300 between letters, 450 beside a '1'), '_' inserted without a box.
+std::vector<Item> Row(const std::string& text, int one_width = 400, int letter_gap = 300) {
+  std::vector<Item> items;
+  int x = 10000;
+  char previous = 0;
+  bool spaced = false;
+  for (char c : text) {
+    if (c == '_') {
+      items.push_back({'_', false, 0, 0, 0, 0, 0});
+      spaced = true;
+      continue;
+    }
+    if (previous) {
+      const int after = previous == '1' ? 300 : 150, before = c == '1' ? 300 : 150;
+      x += spaced ? after + 150 + 1000 + 150 + before : (previous != '1' && c != '1' ? letter_gap : after + before);
+    }
+    const int w = c == '1' ? one_width : 1000;
+    items.push_back({c, true, x, x + w, 100, 1500, 800});
+    x += w;
+    previous = c;
+    spaced = false;
+  }
+  return items;
+}
+
+int Check(const std::vector<Item>& items) {
+  Reading r(items);
+  return CmCheckReadingSpacing(kCharacterModels, r.candidate);
+}
+
+TEST(CharacterModels, ExactReadingsPassWithAndWithoutMarks) {
+  EXPECT_EQ(Check(Row("WA12345")), 1);
+  EXPECT_EQ(Check(Row("WA_12345")), 1);
+  EXPECT_EQ(Check(Row("K")), 1);  // one boxed character: only its width is tested
+}
+
+TEST(CharacterModels, AOneAtHalfAStandardWidthOverItsModelIsTheLimit) {
+  // The '1' widened and five letters narrowed by as much, so W stays 1000.
+  for (auto [one, kept] : {std::pair{400, 1}, std::pair{900, 1}, std::pair{910, 0}}) {
+    std::vector<Item> items = Row("ABCDE1FGH", one);
+    const int spread = (one - 400) / 5;
+    for (int i = 0; i < 5; ++i) items[i].right -= spread;
+    EXPECT_EQ(Check(items), kept) << one;
+  }
+}
+
+TEST(CharacterModels, CloseAndSpacedGaps) {
+  EXPECT_EQ(Check(Row("ABCD", 400, 300)), 1);  // 0.3 W: deviation 0
+  EXPECT_EQ(Check(Row("ABCD", 400, 800)), 1);  // deviation 50
+  EXPECT_EQ(Check(Row("ABCD", 400, 810)), 0);  // deviation 51
+  // Across the unboxed mark the nominal gap is 160 % of W; moved 10 mm more, the
+  // deviation is the tolerance of 100, 10.2 mm more is beyond it.
+  std::vector<Item> items = Row("AB_CD");
+  for (size_t i = 3; i < items.size(); ++i) items[i].left += 1000, items[i].right += 1000;
+  EXPECT_EQ(Check(items), 1);
+  for (size_t i = 3; i < items.size(); ++i) items[i].left += 20, items[i].right += 20;
+  EXPECT_EQ(Check(items), 0);
+}
+
+TEST(CharacterModels, NothingToMeasureIsDropped) {
+  EXPECT_EQ(Check({{'A', false, 0, 0, 0, 0, 0}, {'B', false, 0, 0, 0, 0, 0}}), 0);
+  EXPECT_EQ(Check({{'A', true, 500, 500, 0, 10, 800}, {'B', true, 600, 600, 0, 10, 800}}), 0);  // W of 0
+}
+
+}  // namespace
