@@ -48,6 +48,9 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       w >> c >> hex;
       if (c.size() != 1 || hex.empty()) throw std::runtime_error(path + ": glyph C HEX: " + line);
       s.glyphs.push_back({c[0], static_cast<uint32_t>(std::stoul(hex, nullptr, 16))});
+    } else if (key == "width") {
+      w >> s.min_width >> s.max_width;
+      if (!(s.min_width > 0 && s.min_width <= s.max_width)) throw std::runtime_error(path + ": width MIN MAX: " + line);
     } else if (key == "small") {
       w >> s.small;
     } else if (key == "jpeg") {
@@ -153,6 +156,10 @@ Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fo
 
 Variation PlanVariation(const TrainingPlan& plan, bool degraded) {
   Variation v = TrainingVariation(degraded);
+  if (plan.max_width > 0) {
+    v.min_width_factor = plan.min_width;
+    v.max_width_factor = plan.max_width;
+  }
   if (degraded) {
     v.min_jpeg = plan.min_jpeg;
     v.max_jpeg = plan.max_jpeg;

@@ -6,6 +6,7 @@
 //   samples N              samples per character, font and kind (clean, degraded)
 //   seed N                 the base seed
 //   epochs N
+//   width MIN MAX          range of the width factor of the training glyphs (0.8 1.3 without)
 //   small N                further degraded samples per character and font at 9 to 12 rows
 //   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
 //   extra C                a character of a label entry outside the class string, trained
@@ -33,6 +34,7 @@ struct TrainingPlan {
   int epochs = 40;
   int min_jpeg = 0, max_jpeg = 0;
   int small = 0;
+  double min_width = 0.0, max_width = 0.0;
   int outputs = 0;
   struct Shape {
     int output;

@@ -46,7 +46,7 @@ const char kPlan[] =
     "seed 7\n";
 
 TEST(TrainingPlan, SecondShapesTakeTheirEntrysOutputInTheirFonts) {
-  const std::string path = Write("korvane-tools-plan.txt", std::string(kPlan) + "shape a 3 OSP-DIN\njpeg 30 90\nsmall 5\n");
+  const std::string path = Write("korvane-tools-plan.txt", std::string(kPlan) + "shape a 3 OSP-DIN\njpeg 30 90\nsmall 5\nwidth 0.9 1.2\n");
   const training::TrainingPlan plan = training::ReadTrainingPlan(path);
   EXPECT_EQ(plan.outputs, 6);
   EXPECT_EQ(plan.characters, "0123#");
@@ -60,6 +60,9 @@ TEST(TrainingPlan, SecondShapesTakeTheirEntrysOutputInTheirFonts) {
   EXPECT_EQ(degraded.min_jpeg, 30);
   EXPECT_EQ(degraded.max_jpeg, 90);
   EXPECT_EQ(training::PlanVariation(plan, false).max_jpeg, 0);
+  EXPECT_DOUBLE_EQ(training::PlanVariation(plan, false).min_width_factor, 0.9);
+  EXPECT_DOUBLE_EQ(training::SmallVariation(plan).max_width_factor, 1.2);
+  EXPECT_EQ(training::SmallVariation(plan).max_height, 12);
   std::remove(path.c_str());
 }
 
@@ -71,6 +74,7 @@ TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
       {"shape b 3 OSP-DIN\n"},      // no entry "b"
       {"shape a 7 OSP-DIN\n"},      // '7' is no class character
       {"shape a 3 OSP-DIN\njpeg 0 40\n"},
+      {"shape a 3 OSP-DIN\nwidth 1.2 0.9\n"},
   };
   for (const auto& c : cases) {
     const std::string path = Write("korvane-tools-bad-plan.txt", std::string(kPlan) + c.extra);
