@@ -121,7 +121,8 @@ const CmModuleDesc kXeu = {
                .pair_tolerance = 0,
                .pair_low = 0,
                .pattern_spacing = nullptr,
-               .character_models = nullptr},
+               .character_models = nullptr,
+               .interval_rows = nullptr},
     .font_model = nullptr,
     .neural = {.code = "X_EU",
                .description = "Networks version 2.0.6The networks are trained on generated data from all known EU "

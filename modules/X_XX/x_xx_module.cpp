@@ -61,7 +61,8 @@ const CmModuleDesc kXxx = {
                .pair_tolerance = 0,
                .pair_low = 0,
                .pattern_spacing = nullptr,
-               .character_models = nullptr},
+               .character_models = nullptr,
+               .interval_rows = nullptr},
     .font_model = nullptr,
     .neural = {.code = "X_XX",
                .description = "Neural omni-font model based on features F12 and F13. The networks are trained on "

@@ -221,6 +221,20 @@ struct CmCharacterModels {
   int32_t spaced_tolerance;     // gaps across unboxed items
 };
 
+// Layout rows whose character models carry a tolerance interval of their own.
+struct CmIntervalEntry {
+  int32_t symbol;  // 0 in the default entry, which ends the table
+  int32_t before, width, after;
+  int32_t low, high;  // the character's share of a pair's tolerance (model units)
+};
+
+struct CmIntervalRow {
+  const char* description;
+  const char* patterns;  // null ends the table
+  int32_t unread;
+  const CmIntervalEntry* table;
+};
+
 struct CmSyntaxDesc {
   const int32_t* char_map;  // 256 entries
   const CmSyntaxTransition* transitions;
@@ -240,6 +254,7 @@ struct CmSyntaxDesc {
   int32_t pair_low;        // lower bound; 0 means -pair_tolerance
   const CmPatternSpacing* pattern_spacing;  // pattern spacing checks
   const CmCharacterModels* character_models;  // character-model spacing checks
+  const CmIntervalRow* interval_rows;         // interval layout rows; row 0 is for one-line areas
 };
 
 // ---- The module ----

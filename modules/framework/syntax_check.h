@@ -95,3 +95,8 @@ int CmCheckSyntaxPatternSpacing(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 // the tolerances; 0 too when nothing can be measured (no box, or W of 0).
 int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandidate& c);
 int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// One interval layout row judged for the candidate (the line test first): 1 or 0.
+int CmCheckIntervalRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row);
+// The callback: the first row whose patterns fit, judged by CmCheckIntervalRow.
+int CmCheckSyntaxIntervalRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);

@@ -31,7 +31,7 @@ CmModuleDesc Desc() {
   d.version_build = "4";
   d.version_description = "Test country module";
   d.country = &kCountry;
-  d.syntax = {kMap, kCells, 1, kAccepting, CheckNothing, nullptr, 2, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr};
+  d.syntax = {kMap, kCells, 1, kAccepting, CheckNothing, nullptr, 2, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, nullptr};
   d.neural = {"XT", "test model", "0O,1,2", "012O", 3, {48, 3, CmNetVariant::kA, kWeights12},
               {64, 3, CmNetVariant::kB, kWeights13}, nullptr};
   d.score = CmScoreStandard;
