@@ -77,9 +77,13 @@ char CmUmlautOf(char symbol) {
 int CmUmlautGapRows(const CmImageArray& image, int32_t reference_height, double* t) {
   const int w = image.width, h = image.height;
   if (!image.grey8 || w <= 0 || h <= 0 || reference_height == 0) return 0;
+  const int hi = static_cast<int>(std::floor(h - kLow * h));
+  const int lo = static_cast<int>(std::floor(h - kHigh * h));
   // Opening of the ink: a pixel stays ink where a whole 3 x 3 square of ink covers it.
+  // Only the scanned rows and their neighbours are needed.
+  const int from = lo - 1 < 0 ? 0 : lo - 1, to = hi + 1 >= h ? h - 1 : hi + 1;
   std::vector<uint8_t> eroded(static_cast<size_t>(w) * h, 0);
-  for (int y = 0; y < h; ++y)
+  for (int y = from; y <= to; ++y)
     for (int x = 0; x < w; ++x) {
       bool all = true;
       for (int dy = -1; dy <= 1 && all; ++dy)
@@ -94,8 +98,6 @@ int CmUmlautGapRows(const CmImageArray& image, int32_t reference_height, double*
       }
     return false;
   };
-  const int hi = static_cast<int>(std::floor(h - kLow * h));
-  const int lo = static_cast<int>(std::floor(h - kHigh * h));
   int blank_rows = 0;
   for (int j = hi; j >= lo; --j) {
     if (j < 0 || j >= h) continue;
