@@ -11,10 +11,10 @@ namespace {
 
 using korvane_test::EngineCopy;
 
-const std::vector<std::string> kShipped = {"BG",     "CH",     "DK",     "DZ",     "E",      "H",      "HKJ",
-                                           "I",      "IS",     "L",      "PL",     "RO",     "TR",     "UAE_DU",
-                                           "USA_AL", "USA_CO", "USA_ID", "USA_KS", "USA_MD", "USA_NJ", "USA_NY",
-                                           "USA_PA", "USA_RI", "USA_SC", "USA_TN", "X_EU",   "X_XX"};
+const std::vector<std::string> kShipped = {"A",      "BG",     "CH",     "DK",     "DZ",     "E",      "H",
+                                           "HKJ",    "I",      "IS",     "L",      "PL",     "RO",     "TR",
+                                           "UAE_DU", "USA_AL", "USA_CO", "USA_ID", "USA_KS", "USA_MD", "USA_NJ",
+                                           "USA_NY", "USA_PA", "USA_RI", "USA_SC", "USA_TN", "X_EU",   "X_XX"};
 
 std::vector<std::string> ShippedFiles() {
   std::vector<std::string> files;

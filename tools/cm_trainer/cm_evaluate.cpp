@@ -5,7 +5,7 @@
 //   korvane-cm-evaluate MODULE.so CODE TRAINING [--samples N] [--threads N]
 // Prints the top-1 accuracy of each set and the most frequent confusions, then one
 // summary line. A reading counts as right when the best class shares the rendered
-// character's label entry ("0O": '0' for an 'O' is right).
+// character's label entry ("0O": '0' for an 'O' is right) or ties with it.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -61,7 +61,10 @@ Result Score(const CmNeuralModel& model, const std::map<char, int>& entry,
       if (scores[p] > scores[best]) best = p;
     ++r.count;
     ++r.per_font[s.font].first;
-    if (classes[best] == s.character || entry.at(classes[best]) == entry.at(s.character)) {
+    // Right too when the rendered character ties with the best: the module scores them as one.
+    const size_t own = classes.find(s.character);
+    if (classes[best] == s.character || entry.at(classes[best]) == entry.at(s.character) ||
+        (own != std::string::npos && scores[own] == scores[best])) {
       ++r.correct;
       ++r.per_font[s.font].second;
     } else
