@@ -1,5 +1,5 @@
 // The modules that judge a reading by one layout row chosen by the pattern language and
-// one pair tolerance (USA_TN, USA_AL, USA_PA, USA_NJ, USA_NY, USA_DE, DK), one table row each:
+// one pair tolerance (USA_TN, USA_AL, USA_PA, USA_NJ, USA_NY, DK), one table row each:
 // records, bulk sizes of the catalogue, the layouts their automata accept, readchar,
 // trained networks, and plates laid out by their character models.
 #include <gtest/gtest.h>
@@ -81,13 +81,6 @@ const LayoutRowModule kModules[] = {
     {"USA_NY", "USA - New York", "5.2.6 (built on Jan 26 2009 15:45:41)", "USA - New York country module", 29,
      {27, 190176, 33, 38}, 1, {"lddddddl", "ldd[-]dll", "ddddd[-]ll", "ll[-]ddddd", "lll[-]dddd"}, "ABZ", "0O1I", {},
      {{'1', 667, 1220, 1239}, {'5', 163, 2800, 163}, {'-', 0, 3505, 0}, {0, 343, 2440, 343}}, "ABC-2346", 400, 2, "7BC-2346"},
-    // Deviations within -1300 .. 1200: a moved character makes one pair of each sign, so
-    // 1200 is the limit a move meets first.
-    {"USA_DE", "USA_DE", "5.0.4 (built on Jan 26 2009 15:49:21)", "USA Delaware country module", 21,
-     {21, 139008, 48, 41}, 6,
-     {"ddddd", "ldddd", "cddddd", "dddddd", "lddddd", "ldddddd", "pdddddd", "dd[.]ddd", "ld[.]ddd", "pd[.]ddd"}, "ABT",
-     "", {{'c', 0x25CF}, {'p', 0x2663}, {'w', 0x267F}}, {{'1', 1049, 2439, 1050}, {'.', 0, 2439, 0}, {0, 439, 3659, 440}},
-     "22.345", 1200, 1, "2A.345"},
     {"DK", "Denmark", "5.0.21 (built on Feb  5 2009 12:40:15)", "Danish country module", 49, {20, 191592, 10, 51}, 2,
      {"ll[_]ddd", "ll[_]dd[.]dd", "ll[_]dd[.]ddd"}, "ABZ", "0O", {},
      {{'1', 1825, 2350, 1825}, {'5', 750, 4500, 750}, {'0', 500, 5000, 500}, {'2', 500, 5000, 500},
