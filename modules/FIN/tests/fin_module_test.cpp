@@ -307,3 +307,21 @@ TEST(FinSyntax, OtherLayoutsAreDroppedUnmeasured) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FinAutomaton, EveryStylesSyntaxTextIsALayout) {
+  Module m("FIN");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const CmCountryInfo& c = *m.Models().country;
+  for (int i = 0; i < c.style_count; ++i) {
+    // "LLL-DDD" on one row, "LLL/DDD" on two: three letters and three digits, the dash inserted.
+    const std::string syntax = c.styles[i].syntax;
+    ASSERT_TRUE(syntax == "LLL-DDD" || syntax == "LLL/DDD") << c.styles[i].id << " " << syntax;
+    EXPECT_EQ(cm_test::Walk(a, "KLM456"), std::vector<std::string>{"KLM[-]456"});
+  }
+  // A letter turned into a digit, or a digit into a letter, makes no layout.
+  for (const char* wrong : {"K7M456", "KLM4R6", "7LM456"}) EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << wrong;
+}
+
+}  // namespace

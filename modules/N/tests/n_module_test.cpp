@@ -188,3 +188,23 @@ TEST(NSyntax, ReadingsOfNoRowsPatternAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NAutomaton, EveryStylesSyntaxTextIsALayout) {
+  Module m("N");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const CmCountryInfo& c = *m.Models().country;
+  const std::map<std::string, std::pair<std::string, std::string>> samples = {
+      {"LL DDDDD", {"EV12345", "EV[s]12345"}}, {"LL DDDD", {"EV1234", "EV[s]1234"}}};
+  for (int i = 0; i < c.style_count; ++i) {
+    const auto it = samples.find(c.styles[i].syntax);
+    ASSERT_NE(it, samples.end()) << c.styles[i].syntax;
+    EXPECT_EQ(cm_test::Walk(a, it->second.first), std::vector<std::string>{it->second.second});
+    std::string wrong = it->second.first;
+    wrong[1] = '7';  // a digit where the second letter stands
+    EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << wrong;
+  }
+}
+
+}  // namespace

@@ -424,3 +424,41 @@ TEST(NlSyntax, SymbolsWithoutAModelAndUnmeasurableReadingsAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every style's syntax text reads: each layout of letters and digits is accepted with its
+// dashes inserted, and a letter turned into a digit makes no layout of the module.
+TEST(NlAutomaton, EveryStylesSyntaxTextIsALayout) {
+  Module m("NL");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const CmCountryInfo& c = *m.Models().country;
+  int checked = 0;
+  for (int i = 0; i < c.style_count; ++i) {
+    const std::string syntax = c.styles[i].syntax;
+    for (size_t at = 0; at <= syntax.size();) {
+      const size_t end = std::min(syntax.find(", ", at), syntax.size());
+      const std::string text = syntax.substr(at, end - at);
+      at = end + 2;
+      if (text.find('#') != std::string::npos) continue;  // the civil defence mark stands on the plate
+      std::string layout, input;
+      for (char ch : text) {
+        const char cls = ch == 'L' ? 'l' : ch == 'D' ? 'd' : '-';
+        layout += cls;
+        if (cls != '-') input += cls == 'l' ? 'X' : '7';
+      }
+      bool found = false;
+      for (const std::string& reading : cm_test::Walk(a, input)) found = found || Pattern(reading) == layout;
+      EXPECT_TRUE(found) << c.styles[i].id << " " << text;
+      const size_t letter = input.find('X');
+      std::string wrong = input;
+      wrong[letter] = '7';
+      for (const std::string& reading : cm_test::Walk(a, wrong))
+        EXPECT_NE(Pattern(reading), layout) << wrong;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 31);
+}
+
+}  // namespace
