@@ -11,7 +11,7 @@ namespace {
 
 using korvane_test::EngineCopy;
 
-const std::vector<std::string> kModules = {"B", "FIN", "GB", "MEX", "N", "NL"};
+const std::vector<std::string> kModules = {"B", "FIN", "GB", "MEX", "N", "NL", "USA_CA"};
 
 class EngineWithTemplateModules : public ::testing::Test {
  protected:
@@ -39,14 +39,15 @@ TEST_F(EngineWithTemplateModules, EveryModuleIsLoadedWithItsVersionAndStyles) {
   const char* countries = nullptr;
   int32_t count = 0;
   ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLibraryCountries)(&countries, &count), KORVANE_RETURN_OK);
-  EXPECT_EQ(std::string(countries), "B,FIN,GB,MEX,N,NL");
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(std::string(countries), "B,FIN,GB,MEX,N,NL,USA_CA");
+  EXPECT_EQ(count, 7);
   const char *version = nullptr, *date = nullptr, *report = nullptr;
   ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLibraryInfo)(&version, &date, &report), KORVANE_RETURN_OK);
   for (const char* v : {"5.0.12 (built on Feb  5 2009 13:48:43)", "1.0.100 (built on Aug 17 2007 18:06:22)", "3.0.43 (built on Dec  5 2007 08:59:41)", "5.0.4 (built on Jul  8 2008 10:38:30)",
-                        "1.4.6 (built on Jan 11 2008 11:56:10)", "2.0.4 (built on Apr  4 2007 14:24:57)"})
+                        "1.4.6 (built on Jan 11 2008 11:56:10)", "2.0.4 (built on Apr  4 2007 14:24:57)",
+                        "1.1.11 (built on Jun  2 2008 11:58:32)"})
     EXPECT_NE(std::string(report).find(v), std::string::npos) << v << "\n" << report;
-  const std::pair<const char*, int> styles[] = {{"B", 24}, {"FIN", 43}, {"GB", 36}, {"MEX", 32}, {"N", 2}, {"NL", 31}};
+  const std::pair<const char*, int> styles[] = {{"B", 24}, {"FIN", 43}, {"GB", 36}, {"MEX", 32}, {"N", 2}, {"NL", 31}, {"USA_CA", 70}};
   for (const auto& [code, n] : styles) {
     int32_t styles_count = 0;
     ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetNofSupportedPlateStyles)(code, &styles_count), KORVANE_RETURN_OK);
