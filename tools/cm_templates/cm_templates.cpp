@@ -10,6 +10,8 @@
 //   height H width W levels L1 L2 range ABOVE BELOW LEFT RIGHT names FLAGS
 //   typeface NAME FONT            a template typeface and the font that renders it
 //   factors F...                  width factors in per cent, ascending
+//   margins M                     at least M columns either side of the glyph (width 0
+//                                 then makes every template follow its glyph)
 //   network SUFFIX TYPEFACE...    one network: its character and typefaces in order
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,7 @@ uint32_t Crc32(const std::string& s) {
 }
 
 struct Plan {
+  int margins = 0;
   int height = 30, width = 40, level1 = 15, level2 = 240, range[4] = {2, 2, 3, 3};
   std::string names = "HT";
   std::vector<std::pair<std::string, std::string>> typefaces;  // name, font
@@ -71,6 +74,8 @@ Plan Read(const std::string& path) {
     } else if (key == "factors") {
       int f;
       while (w >> f) s.factors.push_back(f);
+    } else if (key == "margins") {
+      if (!(w >> s.margins) || s.margins < 0) Fail("bad line: " + line);
     } else if (key == "network") {
       std::string suffix, face;
       w >> suffix;
@@ -110,7 +115,7 @@ int main(int argc, char** argv) {
         style.width_factor = factor / 100.0;
         const glyphs::Coverage glyph =
             renderer.Render(glyphs::FontByName(font_of[face]), static_cast<unsigned char>(character), plan.height, style);
-        const int width = std::max(plan.width, glyph.width);
+        const int width = std::max(plan.width, glyph.width + 2 * plan.margins);
         const int left = (width - glyph.width) / 2;
         const int right = width - glyph.width - left;
         const glyphs::Coverage t = glyphs::Pad(glyph, left, 0, right, 0);

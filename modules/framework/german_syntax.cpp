@@ -1,0 +1,315 @@
+#include "german_syntax.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "syntax_check.h"
+
+namespace {
+
+bool IsDigit(char s) { return s >= '0' && s <= '9'; }
+bool IsLetter(char s) {
+  const unsigned char u = static_cast<unsigned char>(s);
+  return (s >= 'A' && s <= 'Z') || u == 0xC4 || u == 0xD6 || u == 0xDC;
+}
+
+// The layout of a reading: c letters, the separator, then b letters and n digits.
+struct Layout {
+  int32_t items = 0;
+  int32_t c = 0, b = 0, n = 0;
+  char separator = 0;
+  bool digits_only = false;  // after the separator only digits (the "04" family included)
+};
+
+int32_t Items(const CmSyntaxCandidate& c) {
+  return c.list_count < 0 ? 0 : c.list_count > CM_SYNTAX_MAX_LIST ? CM_SYNTAX_MAX_LIST : c.list_count;
+}
+
+// Parses letters, a separator and what follows; every letter and digit must have a box.
+bool Parse(const CmSyntaxCandidate& cand, Layout* l) {
+  const int32_t n = Items(cand);
+  l->items = n;
+  int32_t i = 0;
+  while (i < n && IsLetter(CmItemSymbol(cand, i))) ++i;
+  l->c = i;
+  if (i >= n) return false;
+  l->separator = CmItemSymbol(cand, i++);
+  int32_t letters = 0, digits = 0;
+  while (i < n && IsLetter(CmItemSymbol(cand, i))) ++i, ++letters;
+  while (i < n && IsDigit(CmItemSymbol(cand, i))) ++i, ++digits;
+  if (i != n) return false;
+  l->b = letters;
+  l->n = digits;
+  l->digits_only = letters == 0;
+  for (int32_t k = 0; k < n; ++k)
+    if (k != l->c && !CmItemBox(cand, k)) return false;
+  return true;
+}
+
+bool LetterFamily(const Layout& l, char separator) {
+  return l.separator == separator && l.c >= 1 && l.c <= 3 && l.b >= 1 && l.b <= 2 && l.n >= 1 && l.n <= 4 &&
+         l.c + l.b + l.n <= 8;
+}
+
+bool DigitFamily(const Layout& l, char separator) {
+  return l.separator == separator && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
+         l.c + l.n <= 8;
+}
+
+// The "04" family: '.', then '0', '4' and one to four digits.
+bool ZeroFourFamily(const CmSyntaxCandidate& cand, const Layout& l) {
+  return l.separator == '.' && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
+         l.c + l.n <= 8 && CmItemSymbol(cand, l.c + 1) == '0' && CmItemSymbol(cand, l.c + 2) == '4';
+}
+
+int64_t Percent(int64_t x, int64_t w) { return x * w / 100; }
+
+int64_t Width(const CmCharBox& b) { return static_cast<int64_t>(b.right) - b.left; }
+int64_t Gap(const CmSyntaxCandidate& c, int32_t a, int32_t b) {
+  return static_cast<int64_t>(CmItemBox(c, b)->left) - CmItemBox(c, a)->right;
+}
+
+// W from the boxed items and their classes; 0 when it cannot be measured.
+int64_t UnitWidth(const CmSyntaxCandidate& c, const std::vector<int32_t>& classes) {
+  int64_t widths = 0, ratios = 0;
+  for (int32_t i = 0; i < Items(c); ++i)
+    if (const CmCharBox* b = CmItemBox(c, i)) {
+      widths += Width(*b);
+      ratios += CmGermanTypefaceWidthRatio(CmItemSymbol(c, i), classes[i]);
+    }
+  return ratios > 0 ? widths * 100 / ratios : 0;
+}
+
+bool InRange(int64_t v, int64_t low, int64_t high, int64_t w) { return v >= Percent(low, w) && v <= Percent(high, w); }
+
+// Close gaps: neighbours within the first group, within the second, and among the digits
+// (the letter-digit boundary is not one).
+bool CloseGaps(const CmSyntaxCandidate& c, const Layout& l, int64_t low, int64_t high, int64_t w) {
+  for (int32_t i = 1; i < l.c; ++i)
+    if (!InRange(Gap(c, i - 1, i), low, high, w)) return false;
+  for (int32_t i = l.c + 2; i < l.items; ++i)
+    if (!(l.b > 0 && i == l.c + 1 + l.b) && !InRange(Gap(c, i - 1, i), low, high, w)) return false;
+  return true;
+}
+
+// Width test: d = width - r W / 100 within -30 % .. 30 % of W for every boxed item.
+template <typename Ratio, typename Skip>
+bool Widths(const CmSyntaxCandidate& c, int64_t w, Ratio ratio, Skip skip) {
+  for (int32_t i = 0; i < Items(c); ++i) {
+    const CmCharBox* b = CmItemBox(c, i);
+    const char s = CmItemSymbol(c, i);
+    if (!b || skip(s)) continue;
+    if (!InRange(Width(*b) - ratio(i, s) * w / 100, -30, 30, w)) return false;
+  }
+  return true;
+}
+
+int32_t FlatRatio(int32_t, char s) { return IsDigit(s) ? 94 : 100; }
+
+int TwoLines(const CmSyntaxCandidate& c, bool din) {
+  Layout l;
+  if (!Parse(c, &l) || !LetterFamily(l, din ? '=' : ':')) return -1;
+  const int32_t m_class = din ? kDeDinM : kDeFeM, e_class = din ? kDeDinE : kDeFeE;
+  std::vector<int64_t> w;
+  std::vector<char> sym;
+  for (int32_t i = 0; i < l.items; ++i)
+    if (const CmCharBox* b = CmItemBox(c, i)) {
+      w.push_back(Width(*b));
+      sym.push_back(CmItemSymbol(c, i));
+    }
+  int64_t sum_w = 0;
+  for (int64_t x : w) sum_w += x;
+  if (sum_w <= 0) return 0;
+  // Hypotheses: every character M; first group M, the rest E; every character E; letters M, digits E.
+  double best_s = 0;
+  std::vector<int32_t> best_e;
+  int64_t best_error = -1;
+  for (int h = 0; h < 4; ++h) {
+    std::vector<int32_t> e(w.size());
+    int64_t sum_e = 0;
+    for (size_t k = 0; k < w.size(); ++k) {
+      const bool first = static_cast<int32_t>(k) < l.c, second = !first && static_cast<int32_t>(k) < l.c + l.b;
+      const int32_t cls = h == 0 ? m_class : h == 1 ? (first ? m_class : e_class) : h == 2 ? e_class
+                                                                                        : (first || second ? m_class : e_class);
+      e[k] = CmGermanTypefaceWidth(sym[k], cls);
+      sum_e += e[k];
+    }
+    const double s = static_cast<double>(sum_e) / static_cast<double>(sum_w);
+    int64_t error = 0;
+    for (size_t k = 0; k < w.size(); ++k)
+      error += (std::llabs(static_cast<int64_t>(std::trunc(w[k] * s)) - e[k]) * 100) / e[k];
+    if (best_error < 0 || error < best_error) {
+      best_error = error;
+      best_s = s;
+      best_e = e;
+    }
+  }
+  const double s = best_s;
+  for (size_t k = 0; k < w.size(); ++k) {
+    const int64_t scaled = static_cast<int64_t>(std::trunc(w[k] * s));
+    if (scaled < best_e[k] - 150 || scaled > best_e[k] + 150) return 0;
+  }
+  // Lines: the first group shares a band, the second group and digits another, lower one.
+  auto band = [&](int32_t from, int32_t to, int32_t* max_top) {
+    int32_t top = INT32_MIN, bottom = INT32_MAX;
+    for (int32_t i = from; i < to; ++i) {
+      const CmCharBox* b = CmItemBox(c, i);
+      top = b->top > top ? b->top : top;
+      bottom = b->bottom < bottom ? b->bottom : bottom;
+    }
+    *max_top = top;
+    return top < bottom;
+  };
+  int32_t upper_top = 0, lower_top = 0;
+  if (!band(0, l.c, &upper_top) || !band(l.c + 1, l.items, &lower_top) || !(lower_top > upper_top)) return 0;
+  // Alignment: the upper line starts no further left than the lower one and ends within it.
+  if (CmItemBox(c, 0)->left < CmItemBox(c, l.c + 1)->left) return 0;
+  if (CmItemBox(c, l.c - 1)->right > CmItemBox(c, l.items - 1)->right) return 0;
+  std::vector<int32_t> close;
+  for (int32_t i = 1; i < l.c; ++i) close.push_back(static_cast<int32_t>(std::trunc(Gap(c, i - 1, i) * s)));
+  for (int32_t i = l.c + 2; i < l.items; ++i)
+    if (i != l.c + 1 + l.b) close.push_back(static_cast<int32_t>(std::trunc(Gap(c, i - 1, i) * s)));
+  const int64_t boundary = static_cast<int64_t>(std::trunc(Gap(c, l.c + l.b, l.c + l.b + 1) * s));
+  if (!din) {
+    for (int32_t g : close)
+      if (g < -20 || g > 200) return 0;
+    return boundary >= 140 && boundary <= 400 ? 1 : 0;
+  }
+  if (boundary < 140 || boundary > 850) return 0;
+  // Without a close gap there is no median; the boundary alone is judged.
+  if (close.empty()) return 1;
+  std::vector<int32_t> sorted = close;
+  const int32_t m = CmMedianOfInts(sorted.data(), static_cast<int32_t>(sorted.size()));
+  if (m < -20 || m > 350) return 0;
+  for (int32_t g : close)
+    if (g < m - 100 || g > m + 100) return 0;
+  return boundary >= 3 * m - 300 && boundary <= 3 * m + 300 ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t CmGermanTypefaceWidth(char c, int32_t t) {
+  if (t < 1 || t > 4) return -1;
+  const unsigned char u = static_cast<unsigned char>(c);
+  static const int32_t kDigit[] = {445, 385, 440, 330}, kOne[] = {445, 385, 220, 220}, kI[] = {475, 405, 110, 110},
+                       kJ[] = {475, 405, 330, 220}, kL[] = {475, 405, 440, 330}, kWide[] = {475, 405, 660, 440},
+                       kV[] = {475, 405, 550, 440}, kOe[] = {475, 405, 770, 550}, kW[] = {475, 405, 880, 660},
+                       kColon[] = {450, 450, 550, 330}, kEquals[] = {475, 405, 250, 250},
+                       kOther[] = {475, 405, 550, 330};
+  const int32_t* row = kOther;
+  if (c == '1') row = kOne;
+  else if (IsDigit(c)) row = kDigit;
+  else if (c == 'I') row = kI;
+  else if (c == 'J') row = kJ;
+  else if (c == 'L') row = kL;
+  else if (c == 'A' || c == 'M' || c == 'Q' || u == 0xC4) row = kWide;
+  else if (c == 'V' || c == 'X' || c == 'Y') row = kV;
+  else if (u == 0xD6) row = kOe;
+  else if (c == 'W') row = kW;
+  else if (c == ':') row = kColon;
+  else if (c == '=') row = kEquals;
+  return row[t - 1];
+}
+
+int32_t CmGermanTypefaceWidthRatio(char c, int32_t t) {
+  const int32_t column = t >= 2 && t <= 4 ? t - 1 : 0;
+  const unsigned char u = static_cast<unsigned char>(c);
+  static const int32_t kDigit[] = {94, 81, 92, 69}, kOne[] = {94, 81, 46, 46}, kI[] = {100, 85, 23, 23},
+                       kJ[] = {100, 85, 69, 46}, kL[] = {100, 85, 92, 69}, kWide[] = {100, 85, 139, 92},
+                       kV[] = {100, 85, 116, 92}, kOe[] = {100, 85, 162, 116}, kW[] = {100, 85, 185, 139},
+                       kOther[] = {100, 85, 116, 69};
+  const int32_t* row = kOther;
+  if (c == '1') row = kOne;
+  else if (IsDigit(c)) row = kDigit;
+  else if (c == 'I') row = kI;
+  else if (c == 'J') row = kJ;
+  else if (c == 'L') row = kL;
+  else if (c == 'A' || c == 'M' || c == 'Q' || u == 0xC4) row = kWide;
+  else if (c == 'V' || c == 'X' || c == 'Y') row = kV;
+  else if (u == 0xD6) row = kOe;
+  else if (c == 'W') row = kW;
+  return row[column];
+}
+
+int32_t CmMedianOfInts(int32_t* v, int32_t n) {
+  if (n <= 0) return 0;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t min = i;
+    for (int32_t j = i + 1; j < n; ++j)
+      if (v[j] < v[min]) min = j;
+    const int32_t t = v[i];
+    v[i] = v[min];
+    v[min] = t;
+  }
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int CmCheckFeLettersLine(const CmSyntaxCandidate& c) {
+  Layout l;
+  if (!Parse(c, &l) || !LetterFamily(l, ':')) return 0;
+  const int64_t w = UnitWidth(c, std::vector<int32_t>(l.items, kDeFeM));
+  if (w <= 0) return 0;
+  const bool ok = Widths(c, w, FlatRatio, [](char) { return false; }) && CloseGaps(c, l, -13, 51, w) &&
+                  InRange(Gap(c, l.c - 1, l.c + 1), 103, 172, w) &&
+                  InRange(Gap(c, l.c + l.b, l.c + l.b + 1), 15, 93, w);
+  return ok ? 1 : 0;
+}
+
+int CmCheckDinLettersLine(const CmSyntaxCandidate& c) {
+  Layout l;
+  if (!Parse(c, &l) || !LetterFamily(l, '=')) return 0;
+  std::vector<int32_t> classes(l.items, kDeDinM);
+  int64_t w = UnitWidth(c, classes);
+  if (w <= 0) return 0;
+  const int64_t span = static_cast<int64_t>(CmItemBox(c, l.items - 1)->right) - CmItemBox(c, 0)->left;
+  auto ratio = [&](int32_t i, char s) { return CmGermanTypefaceWidthRatio(s, classes[i]); };
+  auto never = [](char) { return false; };
+  bool ok = true;
+  if (span * 100 / w <= 1061) {
+    ok = Widths(c, w, ratio, never);
+  } else if (l.b == 2) {
+    // A long reading: the second letter group in the narrow cut.
+    classes[l.c + 1] = classes[l.c + 2] = kDeDinE;
+    w = UnitWidth(c, classes);
+    if (w <= 0) return 0;
+    if (span * 100 / w < 1061) ok = Widths(c, w, ratio, never);
+  }
+  ok = ok && CloseGaps(c, l, -13, 82, w) && InRange(Gap(c, l.c - 1, l.c + 1), 77, 209, w) &&
+       InRange(Gap(c, l.c + l.b, l.c + l.b + 1), 15, 188, w);
+  return ok ? 1 : 0;
+}
+
+int CmCheckFeDigitsLine(const CmSyntaxCandidate& c) {
+  Layout l;
+  if (!Parse(c, &l) || !(DigitFamily(l, ':') || ZeroFourFamily(c, l))) return 0;
+  const int64_t w = UnitWidth(c, std::vector<int32_t>(l.items, kDeFeM));
+  if (w <= 0) return 0;
+  if (!Widths(c, w, FlatRatio, [](char s) { return s == 'I'; }) || !CloseGaps(c, l, -13, 65, w)) return 0;
+  if (l.c == 2 && CmItemSymbol(c, 0) == 'K' && CmItemSymbol(c, 1) == 'I') return 1;
+  return InRange(Gap(c, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
+}
+
+int CmCheckDinDigitsLine(const CmSyntaxCandidate& c) {
+  Layout l;
+  if (!Parse(c, &l) || !DigitFamily(l, '=')) return 0;
+  const int64_t w = UnitWidth(c, std::vector<int32_t>(l.items, kDeDinM));
+  if (w <= 0) return 0;
+  if (!Widths(c, w, FlatRatio, [](char s) { return s == 'I' || s == '1'; }) || !CloseGaps(c, l, -13, 65, w))
+    return 0;
+  if (l.c == 2 && CmItemSymbol(c, 0) == 'B' && CmItemSymbol(c, 1) == 'B') return 1;
+  return InRange(Gap(c, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
+}
+
+int CmCheckFeTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, false); }
+int CmCheckDinTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, true); }
+
+int CmCheckSyntaxGerman(const CmModuleDesc&, CmSyntaxCandidate* c) {
+  const CmPlateArea* area = CmCandidateArea(*c);
+  if (area && area->two_lines == 1) return CmCheckFeTwoLines(*c) == 1 || CmCheckDinTwoLines(*c) == 1 ? 1 : 0;
+  if (CmCheckFeLettersLine(*c) != 1 && CmCheckDinLettersLine(*c) != 1 && CmCheckFeDigitsLine(*c) != 1 &&
+      CmCheckDinDigitsLine(*c) != 1)
+    return 0;
+  CmWriteReadingBox(c);
+  return 1;
+}
