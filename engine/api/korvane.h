@@ -344,6 +344,87 @@ KORVANE_API KorvaneReturnCode KorvaneCheckDbEntry(KorvaneDb* db, const char* key
 KORVANE_API KorvaneReturnCode KorvaneGetNextDbEntry(KorvaneDb* db, const char* key, const char** next_key,
                                                     uint32_t* value);
 
+/* ---- Data objects, recognition and results ---- */
+/* A data object carries one to twenty caller images into a recognition and its result out.
+   The images stay the caller's; one destroyed while still attached makes the next
+   KorvaneRecognize fail with KORVANE_RETURN_ILLEGAL_IMAGE. */
+typedef struct KorvaneDataRecord* KorvaneData;
+#define KORVANE_MAX_IMAGES 20
+
+KORVANE_API KorvaneReturnCode KorvaneCreateData(KorvaneData* data);
+KORVANE_API KorvaneReturnCode KorvaneDestroyData(KorvaneData data);
+KORVANE_API KorvaneReturnCode KorvaneDataSetImage(KorvaneData data, KorvaneImage* image);
+KORVANE_API KorvaneReturnCode KorvaneDataSetImages(KorvaneData data, KorvaneImage* const* images, int32_t count);
+KORVANE_API KorvaneReturnCode KorvaneRecognize(KorvaneSettings settings, KorvaneData data);
+
+/* Plates (the first areas of the ranked result) and their readings. Quadrangles are the four
+   corners (row, column) clockwise from the top-left; locations top, left, bottom, right. */
+KORVANE_API KorvaneReturnCode KorvaneGetNumberOfPlates(KorvaneData data, int32_t* count);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateQuadrangle(KorvaneData data, int32_t plate, int32_t* tl_y,
+                                                        int32_t* tl_x, int32_t* tr_y, int32_t* tr_x, int32_t* br_y,
+                                                        int32_t* br_x, int32_t* bl_y, int32_t* bl_x);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateLocation(KorvaneData data, int32_t plate, int32_t* top, int32_t* left,
+                                                      int32_t* bottom, int32_t* right);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateCharHeight(KorvaneData data, int32_t plate, int32_t* height);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateConfidence(KorvaneData data, int32_t plate, int32_t* confidence);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateCountryConfidence(KorvaneData data, int32_t plate,
+                                                               int32_t* confidence);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateRegistrationNumberConfidence(KorvaneData data, int32_t plate,
+                                                                          int32_t* confidence);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateRegistrationNumber(KorvaneData data, int32_t plate, char* buffer,
+                                                                int32_t buffer_size);
+KORVANE_API KorvaneReturnCode KorvaneGetPlateSymbols(KorvaneData data, int32_t plate, char* buffer,
+                                                     int32_t buffer_size);
+/* The text stays the library's. */
+KORVANE_API KorvaneReturnCode KorvaneGetPlateCountry(KorvaneData data, int32_t plate, const char** country);
+KORVANE_API KorvaneReturnCode KorvaneGetCharacterConfidence(KorvaneData data, int32_t plate, int32_t position,
+                                                            char* best, int32_t* best_confidence, char* second,
+                                                            int32_t* second_confidence);
+KORVANE_API KorvaneReturnCode KorvaneGetCharacterQuadrangle(KorvaneData data, int32_t plate, int32_t position,
+                                                            int32_t* tl_y, int32_t* tl_x, int32_t* tr_y,
+                                                            int32_t* tr_x, int32_t* br_y, int32_t* br_x,
+                                                            int32_t* bl_y, int32_t* bl_x);
+KORVANE_API KorvaneReturnCode KorvaneGetEmptyImageConfidence(KorvaneData data, int32_t* confidence);
+
+/* Alternatives of a plate; alternative 0 is the plate's own reading. */
+KORVANE_API KorvaneReturnCode KorvaneGetNumberOfAlternativePlates(KorvaneData data, int32_t plate, int32_t* count);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateQuadrangle(KorvaneData data, int32_t plate,
+                                                                   int32_t alternative, int32_t* tl_y,
+                                                                   int32_t* tl_x, int32_t* tr_y, int32_t* tr_x,
+                                                                   int32_t* br_y, int32_t* br_x, int32_t* bl_y,
+                                                                   int32_t* bl_x);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateLocation(KorvaneData data, int32_t plate,
+                                                                 int32_t alternative, int32_t* top, int32_t* left,
+                                                                 int32_t* bottom, int32_t* right);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateCharacterHeight(KorvaneData data, int32_t plate,
+                                                                        int32_t alternative, int32_t* height);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateConfidence(KorvaneData data, int32_t plate,
+                                                                   int32_t alternative, int32_t* confidence);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateRegistrationNumber(KorvaneData data, int32_t plate,
+                                                                           int32_t alternative, char* buffer,
+                                                                           int32_t buffer_size);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateSymbols(KorvaneData data, int32_t plate,
+                                                                int32_t alternative, char* buffer,
+                                                                int32_t buffer_size);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateCountry(KorvaneData data, int32_t plate,
+                                                                int32_t alternative, const char** country);
+KORVANE_API KorvaneReturnCode KorvaneGetAlternativeCharacterConfidence(KorvaneData data, int32_t plate,
+                                                                       int32_t alternative, int32_t position,
+                                                                       char* best, int32_t* best_confidence,
+                                                                       char* second, int32_t* second_confidence);
+
+/* Areas: every candidate region of the recognition, plates first. */
+KORVANE_API KorvaneReturnCode KorvaneGetNumberOfAreas(KorvaneData data, int32_t* count);
+KORVANE_API KorvaneReturnCode KorvaneGetNumberOfRecognizedAreas(KorvaneData data, int32_t* count);
+KORVANE_API KorvaneReturnCode KorvaneGetAreaConfidence(KorvaneData data, int32_t area, int32_t* confidence);
+KORVANE_API KorvaneReturnCode KorvaneGetAreaLocation(KorvaneData data, int32_t area, int32_t* top, int32_t* left,
+                                                     int32_t* bottom, int32_t* right);
+KORVANE_API KorvaneReturnCode KorvaneGetAreaQuadrangle(KorvaneData data, int32_t area, int32_t* tl_y, int32_t* tl_x,
+                                                       int32_t* tr_y, int32_t* tr_x, int32_t* br_y, int32_t* br_x,
+                                                       int32_t* bl_y, int32_t* bl_x);
+KORVANE_API KorvaneReturnCode KorvaneGetAreaPlateIndex(KorvaneData data, int32_t area, int32_t* index);
+KORVANE_API KorvaneReturnCode KorvaneGetAreaImageIndex(KorvaneData data, int32_t area, int32_t* index);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -148,9 +150,46 @@ int ImExportPixels(const ImageArray& a, int32_t layout, void* buffer) {
   return 1;
 }
 
+namespace {
+
+// Live handles with a serial number each, so holders of a handle they do not own
+// (data handles) can tell a destroyed one, or a new one at the same address.
+std::mutex live_mutex;
+std::unordered_map<const KorvaneImage*, uint64_t>* live_handles;
+uint64_t last_serial;
+
+bool Register(const KorvaneImage* h) {
+  std::lock_guard<std::mutex> lock(live_mutex);
+  try {
+    if (!live_handles) live_handles = new std::unordered_map<const KorvaneImage*, uint64_t>();
+    (*live_handles)[h] = ++last_serial;
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void Unregister(const KorvaneImage* h) {
+  std::lock_guard<std::mutex> lock(live_mutex);
+  if (live_handles) live_handles->erase(h);
+}
+
+}  // namespace
+
+uint64_t ImImageHandleSerial(const KorvaneImage* h) {
+  std::lock_guard<std::mutex> lock(live_mutex);
+  if (!h || !live_handles) return 0;
+  auto it = live_handles->find(h);
+  return it == live_handles->end() ? 0 : it->second;
+}
+
 KorvaneImage* ImAllocImageHandle() {
   auto* h = static_cast<KorvaneImage*>(std::malloc(sizeof(KorvaneImage)));
   if (!h) return nullptr;
+  if (!Register(h)) {
+    std::free(h);
+    return nullptr;
+  }
   h->ownsArray8 = 0;
   h->array8 = kImInvalidArray;
   h->ownsArray16 = 0;
@@ -179,5 +218,6 @@ void ImFreeImageHandle(KorvaneImage* h) {
   ReleaseArray(&h->array8, h->ownsArray8);
   ReleaseArray(&h->array16, h->ownsArray16);
   h->self = nullptr;
+  Unregister(h);
   std::free(h);
 }

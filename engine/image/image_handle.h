@@ -26,6 +26,10 @@ KorvaneImage* ImAllocImageHandle();
 // array16 (samples shifted right by 4).
 KorvaneImage* ImNewImageHandle(ImageArray array8, ImageArray array16);
 
+// A live handle's serial number (each handle made gets a new one), 0 for a destroyed or
+// unknown pointer. Holders of handles they do not own test it before use.
+uint64_t ImImageHandleSerial(const KorvaneImage* image);
+
 // Frees what the handle owns (its arrays, or only the row tables of arrays over caller
 // memory), clears `self` and frees the handle. Null is accepted.
 void ImFreeImageHandle(KorvaneImage* image);

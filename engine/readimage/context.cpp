@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "../env/du.h"
 #include "../image/im_transform.h"
+#include "../segment/segment.h"
 
 namespace {
 
@@ -47,6 +49,15 @@ int RiCreateContext(RecognitionContext** out) {
   c->strict_template_compare = 1;
   c->detect_blobs = 0;
   c->predominant_country = nullptr;
+  if (SegmentCreateParameters(&c->segment) != 0 || !c->segment) {
+    std::free(c);
+    return kDuNoMemory;
+  }
+  c->segment->min_score_offset = 30;
+  ReadInt("segment.rect_offset", &c->segment->band_offset);
+  ReadInt("segment.margin_factor_w", &c->segment->margin_factor_w);
+  ReadInt("segment.margin_factor_h", &c->segment->margin_factor_h);
+  ReadInt("segment.delete_overlaps", &c->segment->delete_overlaps);
   ReadInt("read_image.detect_smear", &c->detect_smear);
   ReadInt("ENV_RI_BOOST_MAX_DIFF_IN", &c->boost_max_diff_in);
   ReadInt("ENV_RI_BOOST_MAX_DIFF_OUT", &c->boost_max_diff_out);
@@ -60,7 +71,14 @@ int RiCreateContext(RecognitionContext** out) {
   ReadInt("read_image.detect_blobs", &c->detect_blobs);
   const char* country = nullptr;
   int rc = DuEnvGetString("readimage.predominant_country", &country);
-  if (rc == kDuOk) c->predominant_country = country;
+  // A copy: the store's own text goes away when the variable is set again.
+  if (rc == kDuOk && country) {
+    c->predominant_country = strdup(country);
+    if (!c->predominant_country) {
+      RiDestroyContext(c);
+      return kDuNoMemory;
+    }
+  }
   *out = c;
   return rc;
 }
@@ -69,15 +87,29 @@ void RiDestroyContext(RecognitionContext* c) {
   if (!c) return;
   if (c->reference) ImDestroyTransform(c->reference);
   RiDestroyModelTable(c->model_table);
+  SegmentDestroyParameters(c->segment);
+  std::free(c->predominant_country);
   std::free(c);
 }
 
 void RiSetCharacterSize(RecognitionContext* c, int32_t minimum, int32_t maximum) {
+  const int32_t low = SegmentLevelForHeight(minimum), high = SegmentLevelForHeight(maximum);
+  int32_t levels[kSegmentLevelCount];
+  int32_t count = 0;
+  for (int32_t l = std::min(low, high); l <= std::max(low, high) && count < kSegmentLevelCount; ++l) levels[count++] = l;
+  if (c->segment) SegmentSetScaleList(c->segment, levels, count);
   c->char_min = minimum;
   c->char_max = maximum;
 }
 
 void RiSetDefaultCharacterSize(RecognitionContext* c) {
+  const int32_t l = SegmentLevelForHeight(22);
+  int32_t levels[3];
+  int32_t count = 0;
+  if (l - 1 >= 0) levels[count++] = l - 1;
+  levels[count++] = l;
+  if (l + 1 < 10) levels[count++] = l + 1;
+  if (c->segment) SegmentSetScaleList(c->segment, levels, count);
   c->char_min = 13;
   c->char_max = 31;
 }

@@ -33,7 +33,7 @@ struct RecognitionContext {
   int32_t strict_template_compare;
   int32_t color_enhance[3];
   int32_t detect_blobs;
-  const char* predominant_country;  // the environment store's own text, or null
+  char* predominant_country;  // owned copy of the environment's text, or null
 };
 
 // Returns the code of the last environment read (callers test the context pointer).

@@ -317,6 +317,7 @@ TEST_F(WithEnvironment, ContextIsBuiltOnlyWhenASettingChanged) {
 
 TEST_F(WithEnvironment, ContextWithAReferenceFrame) {
   Handle h;
+  ASSERT_EQ(KorvaneSetCountries(h.s, "D,XA"), KORVANE_RETURN_OK);
   ASSERT_EQ(KorvaneSetImageSize(h.s, 480, 640), KORVANE_RETURN_OK);
   ASSERT_EQ(KorvaneSetReferenceFrame(h.s, 100, 150, 90, 450, 300, 470, 310, 140, 140, 420), KORVANE_RETURN_OK);
   ASSERT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
@@ -325,6 +326,19 @@ TEST_F(WithEnvironment, ContextWithAReferenceFrame) {
   EXPECT_EQ(c->reference->inner_width, 132);
   EXPECT_EQ(c->char_min, 13);
   EXPECT_EQ(c->char_max, 31);
+}
+
+// The fixture's country list holds a style whose typeface no readchar model provides:
+// the build reports it and leaves the context not valid, so nothing recognises without a table.
+TEST_F(WithEnvironment, ContextWhoseCountryTableFailsIsNotValid) {
+  Handle h;
+  EXPECT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_INTERNAL_ERROR);
+  EXPECT_EQ(h.s->context_valid, 0);
+  EXPECT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_INTERNAL_ERROR);
+  ASSERT_EQ(KorvaneSetCountries(h.s, "D,XA"), KORVANE_RETURN_OK);
+  EXPECT_EQ(KorvaneUpdateRecognitionContext(h.s), KORVANE_RETURN_OK);
+  EXPECT_EQ(h.s->context_valid, 1);
+  ASSERT_NE(h.s->context->model_table, nullptr);
 }
 
 }  // namespace

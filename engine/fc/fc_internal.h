@@ -1,0 +1,101 @@
+// Stages of a character-finding run and the helpers they share.
+#pragma once
+
+#include <cstdint>
+
+#include "fc_records.h"
+
+// ---- State housekeeping ----
+void FcResetLaterStages(FcState* state);
+void FcResetComponents(FcState* state);
+void FcFreeLineRows(FcState* state);
+void FcFreeColumnRecords(FcColumnRecords* columns);
+void FcFreeLevels(FcState* state);
+void FcFreeNode(FcNode* node);
+
+// ---- Image preparation ----
+int FcArtificialTest(FcConfig* config, FcRequest* request, FcState* state);
+int FcEstimateContrast(FcConfig* config, FcRequest* request, FcState* state);
+ImageArray FcDemosaic(const ImageArray& source, int pattern);
+// Pattern 1..4 seen from a region that starts at these offsets of the full image.
+int FcAdjustPattern(int pattern, int32_t row_offset, int32_t column_offset);
+
+// ---- Scale levels and votes ----
+int FcBuildLevels(FcConfig* config, FcRequest* request, FcState* state);
+int FcCreateAccumulators(FcConfig* config, FcRequest* request, FcState* state);
+int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state);
+int FcFlatMask(FcConfig* config, FcRequest* request, FcState* state);
+ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
+                          int32_t bright_level, int32_t min_gradient);
+void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes);
+// Validity rule of a level's ink runs.
+inline int FcLevelIsValid(int32_t long_runs, int32_t short_runs) {
+  return long_runs < 2000 && short_runs * 3 < long_runs * 2 && long_runs > 100;
+}
+// Ink runs (value 0) of every row: long ones (4 or more) and short ones.
+void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs);
+
+// Vector forms with the plain loops they must agree with.
+ImageArray FcMeanFilter3x3(const ImageArray& source);  // the samples of ImMeanFilter3x3
+void FcMeanFilterPlain(const ImageArray& source, const ImageArray& out);
+void FcAccumulateLevel(const FcLevel& level, FcState* state);
+ImageArray FcGradientMagnitude(const ImageArray& source);  // the samples of ImGradientMagnitude
+// The records and labels of GetImageComponentBoxes, by runs instead of pixels.
+ImComponentList FcComponentBoxes(const ImageArray& image, int value, int32_t* labels);
+void FcAccumulateLevelPlain(const FcLevel& level, FcState* state);
+
+// ---- Components and lines ----
+int FcResampleToStack(FcConfig* config, FcRequest* request, FcState* state);
+void FcForceClearPixels(FcState* state);
+int FcRunClasses(FcConfig* config, FcRequest* request, FcState* state);
+int FcFindTextLines(FcConfig* config, FcRequest* request, FcState* state);
+void FcBlankWideRuns(FcState* state);
+int FcDominantHeight(int32_t count, const FcComponentInfo* infos, int32_t tolerance, int32_t* height);
+struct FcFitPoint {
+  float x, y;
+};
+int FcFitLine(const FcFitPoint* points, int32_t count, float* slope, float* intercept);
+int FcFitIntercept(const FcFitPoint* points, int32_t count, float slope, float* intercept);
+int FcLineGeometry(FcConfig* config, FcRequest* request, FcState* state);
+
+// ---- Borders and rectification ----
+int FcFindPlateBorders(FcConfig* config, FcRequest* request, FcState* state);
+int FcRectify(FcConfig* config, FcRequest* request, FcState* state);
+int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* state);
+int FcWarpImages(FcConfig* config, FcRequest* request, FcState* state);
+int FcTextCutFlags(FcConfig* config, FcRequest* request, FcState* state);
+void FcQuadSize(const double x[4], const double y[4], int32_t* width, int32_t* height);
+// 20 when the text block is too wide for its height, else 0.
+int FcAspectCheck(int32_t width, int32_t height, int32_t lines);
+// Shear of a 7-wide window over 121 scores (k = -60..60).
+int FcBestShear(const int64_t scores[121]);
+
+// ---- Rectified votes and cuts ----
+int FcRectifiedRunClasses(FcConfig* config, FcRequest* request, FcState* state);
+int FcRectifiedSpare(FcConfig* config, FcRequest* request, FcState* state);
+int FcCombineVotes(FcConfig* config, FcRequest* request, FcState* state);
+int FcLightGapImage(FcConfig* config, FcRequest* request, FcState* state);
+int FcPolarityCheck(FcConfig* config, FcRequest* request, FcState* state);
+int FcFindCuts(FcConfig* config, FcRequest* request, FcState* state);
+int FcCloseToEdgeTest(FcConfig* config, FcRequest* request, FcState* state);
+
+// ---- Segmentation ----
+int FcSegmentRectified(FcConfig* config, FcRequest* request, FcState* state);
+int FcVerifyInk(FcConfig* config, FcRequest* request, FcState* state);
+int FcGleCleaning(FcConfig* config, FcRequest* request, FcState* state);
+int FcDetectBrightBar(FcConfig* config, FcRequest* request, FcState* state);
+int FcVerifiedInkImage(FcConfig* config, FcRequest* request, FcState* state);
+// Columns between the cuts.
+void FcCutSpan(const FcState* state, int32_t* xs, int32_t* xe);
+
+// ---- Boundaries and lattice ----
+int FcColumnValues(FcConfig* config, FcRequest* request, FcState* state);
+int FcFindBoundaries(const int32_t* profile, int32_t length, int32_t** starts, int32_t** start_strengths,
+                     int32_t* start_count, int32_t** ends, int32_t** end_strengths, int32_t* end_count);
+int FcDarknessProfileStage(FcConfig* config, FcRequest* request, FcState* state);
+int FcBoundaryRetryOutside(FcConfig* config, FcRequest* request, FcState* state);
+int FcBoundaryRetryWeak(FcConfig* config, FcRequest* request, FcState* state);
+int FcBuildLattice(FcConfig* config, FcRequest* request, FcState* state);
+int FcFinishLattice(FcLattice* lattice);
+// The lattice stage with its two boundary retries (progress 3000 to 3021).
+int FcLatticeWithRetries(FcConfig* config, FcRequest* request, FcState* state);

@@ -1,0 +1,606 @@
+// Scale levels: the region binarised at several scales into ternary images, cleaned by
+// size rules, brought back to the stack frame and counted into vote images.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "../image/im_components.h"
+#include "../image/im_resample.h"
+#include "fc_internal.h"
+
+namespace {
+
+constexpr uint8_t kInk = 0, kFlat = 127, kLight = 255;
+
+struct LevelSizes {
+  int32_t min_height, max_height;
+  int two_rows;
+};
+
+struct LevelParams {
+  int32_t mean_passes;
+  int32_t min_gradient;
+  int32_t bright_level;
+  int32_t stack_height, stack_width;
+};
+
+struct LevelImages {
+  ImageArray level, smoothed, gradient, ternary, canvas, cleaned;
+  ImageArray stack_cleaned, stack_canvas, stack_raw;
+  int32_t min_height, max_height;
+};
+
+void Free(ImageArray* a) {
+  if (ImArrayValid(*a)) ImFreeArray(a);
+  *a = kImInvalidArray;
+}
+
+void FreeLevelImages(LevelImages* im, bool keep_stack) {
+  Free(&im->level);
+  Free(&im->smoothed);
+  Free(&im->gradient);
+  Free(&im->ternary);
+  Free(&im->canvas);
+  Free(&im->cleaned);
+  if (!keep_stack) {
+    Free(&im->stack_cleaned);
+    Free(&im->stack_canvas);
+    Free(&im->stack_raw);
+  }
+}
+
+int32_t StackHeight(const FcConfig* config, const FcRequest* request) {
+  return request->rows == 1 ? config->stack_image_rh : config->stack_image_sh;
+}
+
+const ImageArray& SizeSource(const FcState* s) {
+  return ImArrayValid(s->normalised_region) ? s->normalised_region : *s->region;
+}
+
+int32_t StackWidth(const FcState* s, int32_t hs) {
+  const ImageArray& n = SizeSource(s);
+  int64_t w = int64_t{n.width} * hs / n.height;
+  return static_cast<int32_t>(std::max<int64_t>(w, 1));
+}
+
+// Dark runs next to flat stretches (two-row plates): erased with the canvas reason.
+void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) {
+  enum { kStart, kInFlat, kDarkAfterFlat, kInLight, kDarkAfterLight, kFlatAfterDark };
+  for (int32_t y = 0; y < t.height; ++y) {
+    uint8_t* row = t.grey8[y];
+    uint8_t* cv = canvas.grey8[y];
+    int state = kStart;
+    int32_t flat = 0, flat_before = 0, dark_start = 0, dark_end = 0;
+    for (int32_t x = 0; x < t.width; ++x) {
+      uint8_t v = row[x];
+      switch (state) {
+        case kStart:
+          if (v == kFlat) state = kInFlat, flat = 1;
+          else if (v == kLight) state = kInLight;
+          break;
+        case kInFlat:
+          if (v == kFlat) ++flat;
+          else if (v == kLight) state = kInLight;
+          else state = kDarkAfterFlat, dark_start = x, flat_before = flat;
+          break;
+        case kDarkAfterFlat:
+          if (v == kFlat) {
+            state = kInFlat, flat = 1;
+          } else if (v == kLight) {
+            if (flat_before >= 7)
+              for (int32_t i = dark_start; i < x; ++i) row[i] = kLight, cv[i] = 2;
+            state = kInLight;
+          }
+          break;
+        case kInLight:
+          if (v == kFlat) state = kInFlat, flat = 1;
+          else if (v == kInk) state = kDarkAfterLight, dark_start = x;
+          break;
+        case kDarkAfterLight:
+          if (v == kFlat) state = kFlatAfterDark, flat = 1, dark_end = x - 1;
+          else if (v == kLight) state = kInLight;
+          break;
+        case kFlatAfterDark:
+          if (v == kLight) {
+            state = kInLight;
+          } else if (v == kInk) {
+            state = kStart;
+          } else {
+            ++flat;
+            if (flat >= 7) {
+              for (int32_t i = dark_start; i <= dark_end; ++i) row[i] = kLight, cv[i] = 1;
+              state = kInFlat;
+            }
+          }
+          break;
+      }
+    }
+  }
+}
+
+// Flat regions at least 28 pixels in one direction grow by one pixel all round.
+int GrowFlat(const ImageArray& t, int32_t* labels) {
+  int32_t w = t.width, h = t.height;
+  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
+  if (flats.count < 0) return 1;
+  if (flats.count == 0) return 0;
+  std::vector<uint8_t> large(flats.count);
+  bool any = false;
+  for (int32_t k = 0; k < flats.count; ++k) {
+    const ImageComponent& c = flats.components[k];
+    large[k] = (c.bottom - c.top >= 28 || c.right - c.left >= 28);
+    any = any || large[k];
+  }
+  FreeImageComponents(flats.count, flats.components);
+  if (!any) return 0;
+  std::vector<uint8_t> seed(static_cast<size_t>(w) * h, 0), across(static_cast<size_t>(w) * h, 0);
+  for (int64_t i = 0; i < int64_t{w} * h; ++i) seed[i] = labels[i] >= 0 && large[labels[i]];
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* s = &seed[static_cast<size_t>(y) * w];
+    uint8_t* a = &across[static_cast<size_t>(y) * w];
+    for (int32_t x = 0; x < w; ++x) a[x] = s[x] | (x > 0 && s[x - 1]) | (x + 1 < w && s[x + 1]);
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* a = &across[static_cast<size_t>(y) * w];
+    const uint8_t* up = y > 0 ? a - w : nullptr;
+    const uint8_t* down = y + 1 < h ? a + w : nullptr;
+    uint8_t* row = t.grey8[y];
+    for (int32_t x = 0; x < w; ++x)
+      if (a[x] || (up && up[x]) || (down && down[x])) row[x] = kFlat;
+  }
+  return 0;
+}
+
+int ResolveFlat(const ImageArray& t, int32_t* labels) {
+  int32_t w = t.width, h = t.height;
+  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
+  if (flats.count < 0) return 1;
+  if (flats.count == 0) return 0;
+  // 1: pixel by pixel; 2: whole region ink.
+  std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      int32_t l = labels[static_cast<size_t>(y) * w + x];
+      if (l < 0 || flats.components[l].count > 100) continue;
+      auto count = [&](int32_t xx, int32_t yy) {
+        if (xx < 0 || yy < 0 || xx >= w || yy >= h) return;
+        uint8_t v = t.grey8[yy][xx];
+        if (v == kLight) ++light[l];
+        else if (v == kInk) ++ink[l];
+      };
+      count(x - 1, y), count(x + 1, y), count(x, y - 1), count(x, y + 1);
+    }
+  std::vector<uint8_t> mode(flats.count, 1);
+  for (int32_t k = 0; k < flats.count; ++k)
+    if (flats.components[k].count <= 100 && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
+  FreeImageComponents(flats.count, flats.components);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = t.grey8[y];
+    for (int32_t x = 0; x < w; ++x) {
+      int32_t l = labels[static_cast<size_t>(y) * w + x];
+      if (l < 0) continue;
+      if (mode[l] == 2) {
+        row[x] = kInk;
+        continue;
+      }
+      int inks = (x > 0 && row[x - 1] == kInk) + (x + 1 < w && row[x + 1] == kInk) +
+                 (y > 0 && t.grey8[y - 1][x] == kInk) + (y + 1 < h && t.grey8[y + 1][x] == kInk);
+      row[x] = inks >= 3 ? kInk : kLight;
+    }
+  }
+  return 0;
+}
+
+int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
+                    int32_t* labels) {
+  int32_t w = t.width, h = t.height;
+  ImComponentList inks = FcComponentBoxes(t, kInk, labels);
+  if (inks.count < 0) return 1;
+  if (inks.count == 0) return 0;
+  std::vector<uint8_t> reason(inks.count, 255);
+  int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
+  int32_t band_bottom = two_rows ? h / 4 : h / 3;
+  for (int32_t k = 0; k < inks.count; ++k) {
+    const ImageComponent& c = inks.components[k];
+    int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
+    if (ch <= lo) {
+      reason[k] = 3;
+    } else if (cw <= 3) {
+      reason[k] = 4;
+    } else if (ch < 2 * hi + 1 || cw > 13) {
+      if (c.top < band_top && c.bottom > band_bottom) continue;
+      if (c.top < band_top) reason[k] = two_rows ? 9 : 7;
+      else reason[k] = two_rows ? 8 : 6;
+    } else {
+      reason[k] = 5;
+    }
+  }
+  FreeImageComponents(inks.count, inks.components);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = t.grey8[y];
+    uint8_t* cv = canvas.grey8[y];
+    for (int32_t x = 0; x < w; ++x) {
+      int32_t l = labels[static_cast<size_t>(y) * w + x];
+      if (l >= 0 && reason[l] != 255) row[x] = kLight, cv[x] = reason[l];
+    }
+  }
+  return 0;
+}
+
+int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
+                     int32_t* labels) {
+  int32_t w = t.width, h = t.height;
+  ImageArray marks = ImCreateArray(h, w, 1);
+  if (!ImArrayValid(marks)) return 1;
+  ImFillArray(marks, 0xFFFFFF);
+  bool any = false;
+  for (int32_t x = 0; x < w; ++x) {
+    int32_t y = 1;
+    while (y <= h - 2) {
+      if (t.grey8[y][x] != kInk) {
+        ++y;
+        continue;
+      }
+      int32_t j = y, k = y;
+      while (k + 1 <= h - 2 && t.grey8[k + 1][x] == kInk) ++k;
+      if (k == j) {
+        if (y + 1 >= h || t.grey8[y + 1][x] != kInk) t.grey8[y][x] = kLight, canvas.grey8[y][x] = 10;
+      } else if (k - j + 1 <= 7) {
+        int darkest = 255;
+        for (int32_t r = j; r <= k; ++r) darkest = std::min<int>(darkest, level.grey8[r][x]);
+        int above = level.grey8[j - 1][x];
+        if (j >= 2) above = std::max<int>(above, level.grey8[j - 2][x]);
+        int below = k + 1 < h ? level.grey8[k + 1][x] : 0;
+        if (k + 2 < h) below = std::max<int>(below, level.grey8[k + 2][x]);
+        if (darkest >= above || (k + 1 < h && darkest >= below)) {
+          for (int32_t r = j; r <= k; ++r) marks.grey8[r][x] = 0;
+          any = true;
+        }
+      }
+      y = k + 1;
+    }
+  }
+  if (any) {
+    ImComponentList marked = FcComponentBoxes(marks, 0, labels);
+    if (marked.count < 0) {
+      ImFreeArray(&marks);
+      return 1;
+    }
+    std::vector<uint8_t> keep(std::max(marked.count, 1), 0);
+    for (int32_t k = 0; k < marked.count; ++k) {
+      const ImageComponent& c = marked.components[k];
+      keep[k] = c.bottom - c.top >= 4 && c.right == c.left;
+    }
+    FreeImageComponents(marked.count, marked.components);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        int32_t l = labels[static_cast<size_t>(y) * w + x];
+        if (l >= 0 && !keep[l]) t.grey8[y][x] = kLight, canvas.grey8[y][x] = 11;
+      }
+  }
+  ImFreeArray(&marks);
+  return 0;
+}
+
+void IsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
+  for (int32_t y = 1; y <= t.height - 3; ++y) {
+    uint8_t* row = t.grey8[y];
+    for (int32_t x = 1; x + 1 < t.width; ++x)
+      if (row[x] == kInk && row[x - 1] == kLight && row[x + 1] == kLight) row[x] = kLight, canvas.grey8[y][x] = 12;
+  }
+}
+
+int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v) {
+  const ImageArray& level = im->level;
+  int32_t w = level.width, h = level.height;
+  im->min_height = sizes.min_height * v / 100;
+  im->max_height = sizes.max_height * v / 100;
+  im->canvas = ImCreateArray(h, w, 1);
+  if (!ImArrayValid(im->canvas)) return 1;
+  ImFillArray(im->canvas, 0xFFFFFF);
+  ImageArray raw = kImInvalidArray;
+  if (h < 5 || w < 5) {
+    // Too small for the filters and the second-neighbour Laplacian: no ink at this level.
+    im->ternary = ImCreateArray(h, w, 1);
+    raw = ImCreateArray(h, w, 1);
+    if (!ImArrayValid(im->ternary) || !ImArrayValid(raw)) {
+      Free(&raw);
+      return 1;
+    }
+    ImFillArray(im->ternary, 0xFFFFFF);
+    ImFillArray(raw, 0x7F7F7F);
+  } else {
+    im->smoothed = FcMeanFilter3x3(level);
+    if (!ImArrayValid(im->smoothed)) return 1;
+    for (int32_t p = 0; p < params.mean_passes; ++p) {
+      ImageArray next = FcMeanFilter3x3(im->smoothed);
+      if (!ImArrayValid(next)) return 1;
+      Free(&im->smoothed);
+      im->smoothed = next;
+    }
+    ImageArray gradient = FcGradientMagnitude(im->smoothed);
+    if (!ImArrayValid(gradient)) return 1;
+    im->gradient = FcMeanFilter3x3(gradient);
+    ImFreeArray(&gradient);
+    if (!ImArrayValid(im->gradient)) return 1;
+    im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
+    if (!ImArrayValid(im->ternary)) return 1;
+    raw = ImCopyArray(im->ternary);
+    if (!ImArrayValid(raw)) return 1;
+    // Every labelling writes all of the buffer; no need to clear it.
+    std::unique_ptr<int32_t[]> label_buffer(new (std::nothrow) int32_t[static_cast<size_t>(w) * h]);
+    if (!label_buffer) {
+      Free(&raw);
+      return 1;
+    }
+    int32_t* labels = label_buffer.get();
+    const ImageArray& t = im->ternary;
+    if (sizes.two_rows) DarkRunsBetweenFlatAndLight(t, im->canvas);
+    if (GrowFlat(t, labels)) {
+      Free(&raw);
+      return 1;
+    }
+    int32_t long_run = (40 * w + 50) / 100;
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = t.grey8[y];
+      int32_t x = 0;
+      while (x < w) {
+        if (row[x] != kInk) {
+          ++x;
+          continue;
+        }
+        int32_t e = x;
+        while (e < w && row[e] == kInk) ++e;
+        if (e - x > long_run)
+          for (int32_t i = x; i < e; ++i) row[i] = kFlat, im->canvas.grey8[y][i] = 1;
+        x = e;
+      }
+    }
+    auto border = [&](int32_t x, int32_t y) {
+      if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
+      t.grey8[y][x] = kLight;
+    };
+    for (int32_t x = 0; x < w; ++x) border(x, 0), border(x, h - 1);
+    for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
+    int failed = ResolveFlat(t, labels);
+    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    failed = failed || WeakVerticalRuns(t, im->canvas, level, labels);
+    if (!failed) IsolatedPixels(t, im->canvas);
+    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    if (failed) {
+      Free(&raw);
+      return 1;
+    }
+  }
+  im->stack_cleaned = ImResampleArray(im->ternary, params.stack_height, params.stack_width, kImNearestInt);
+  im->stack_canvas = ImResampleArray(im->canvas, params.stack_height, params.stack_width, kImNearestInt);
+  im->stack_raw = ImResampleArray(raw, params.stack_height, params.stack_width, kImNearestInt);
+  Free(&raw);
+  if (!ImArrayValid(im->stack_cleaned) || !ImArrayValid(im->stack_canvas) || !ImArrayValid(im->stack_raw)) return 1;
+  return 0;
+}
+
+}  // namespace
+
+ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
+                          int32_t bright_level, int32_t min_gradient) {
+  int32_t w = level.width, h = level.height;
+  ImageArray t = ImCreateArray(h, w, 1);
+  if (!ImArrayValid(t)) return t;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* s = smoothed.grey8[y];
+    const uint8_t* g = gradient.grey8[y];
+    const uint8_t* l = level.grey8[y];
+    uint8_t* out = t.grey8[y];
+    bool inner_row = y >= 2 && y + 2 < h;
+    for (int32_t x = 0; x < w; ++x) {
+      int lap = 0;
+      if (inner_row && x >= 2 && x + 2 < w)
+        lap = s[x - 2] + s[x + 2] + smoothed.grey8[y - 2][x] + smoothed.grey8[y + 2][x] - 4 * s[x];
+      if (g[x] < min_gradient) out[x] = kFlat;
+      else if (lap < 0 || l[x] >= bright_level) out[x] = kLight;
+      else out[x] = kInk;
+    }
+  }
+  return t;
+}
+
+void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
+  uint8_t table[256];
+  table[0] = 255;
+  for (int k = 1; k < 256; ++k)
+    table[k] = valid_count > 0 ? static_cast<uint8_t>(std::max(0, valid_count - k) * 255 / valid_count) : 255;
+  for (int32_t y = 0; y < counts.height; ++y)
+    for (int32_t x = 0; x < counts.width; ++x) votes.grey8[y][x] = table[counts.grey8[y][x]];
+}
+
+void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
+  int32_t l = 0, s = 0;
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.grey8[y];
+    int32_t run = 0;
+    for (int32_t x = 0; x <= image.width; ++x) {
+      if (x < image.width && row[x] == kInk) {
+        ++run;
+        continue;
+      }
+      if (run >= 4) ++l;
+      else if (run > 0) ++s;
+      run = 0;
+    }
+  }
+  *long_runs = l;
+  *short_runs = s;
+}
+
+int FcBuildLevels(FcConfig* config, FcRequest* request, FcState* state) {
+  if (config->stack_size < 0) return 4;
+  if (!state->region || !ImArrayValid(*state->region) || state->region->height <= 0) return 5;
+  int32_t lo = request->min_char_height, hi = request->max_char_height, e = request->expected_char_height;
+  if (hi < lo || lo <= 0 || hi <= 0 || request->rows <= 0) return 3;
+  if (e > 0) {
+    if (e < lo) hi = std::min(hi, lo + 5);
+    else if (e > hi) lo = std::max(lo, hi - 5);
+    else lo = std::max(lo, e - 10), hi = std::min(hi, e + 10);
+  }
+  if (hi - lo < 6) {
+    if (lo > 3) hi += 3, lo -= 3;
+    else hi += 6;
+  }
+  lo = std::max(lo, 7);
+  hi = std::max(hi, lo + 6);
+  int64_t base = config->ideal_sw;
+  int64_t first = base * (config->min_hsw_ratio * 3 / 2) / hi;
+  int64_t span = base * (config->max_hsw_ratio * 3 / 2) / lo - first;
+  int32_t height = state->region->height;
+  int64_t n = int64_t{height} * span / 100;
+  n = std::min<int64_t>(n, config->stack_size);
+  // The per-pixel level counts are bytes.
+  n = std::min<int64_t>(n, 255);
+  if (n <= 0) return 4;
+  FcFreeLevels(state);
+  auto* levels = static_cast<FcLevel*>(std::calloc(static_cast<size_t>(n), sizeof(FcLevel)));
+  if (!levels) return 1;
+  for (int64_t i = 0; i < n; ++i) {
+    int32_t v = static_cast<int32_t>(n == 1 ? first : first + (i * span) / (n - 1));
+    levels[i] = FcLevel{v, (i % 2 == 0) ? v : v * 77 / 100, 0, -1, -1, 0, kImInvalidArray, kImInvalidArray,
+                        kImInvalidArray};
+  }
+  state->levels = levels;
+  state->level_count = static_cast<int32_t>(n);
+  state->next_level = 0;
+  state->valid_level_count = 0;
+  state->min_char_height = lo;
+  state->max_char_height = hi;
+  state->region_height = height;
+  state->region_width = state->region->width;
+  return 0;
+}
+
+int FcCreateAccumulators(FcConfig* config, FcRequest* request, FcState* state) {
+  if (request->rows <= 0) return 3;
+  if (!state->region || !ImArrayValid(*state->region)) return 5;
+  int32_t hs = StackHeight(config, request);
+  if (hs <= 0) return 4;
+  int32_t ws = StackWidth(state, hs);
+  ImageArray* grey[] = {&state->dark_count, &state->removal_count, &state->dark_votes, &state->removal_votes};
+  for (ImageArray* a : grey) Free(a);
+  Free(&state->ternary_counts);
+  for (ImageArray* a : grey) {
+    *a = ImCreateClearedArray(hs, ws, 1);
+    if (!ImArrayValid(*a)) {
+      for (ImageArray* b : grey) Free(b);
+      return 1;
+    }
+  }
+  state->ternary_counts = ImCreateClearedArray(hs, ws, 2);
+  if (!ImArrayValid(state->ternary_counts)) {
+    for (ImageArray* b : grey) Free(b);
+    return 1;
+  }
+  return 0;
+}
+
+int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
+  if (!config || config->check != config) return 7;
+  if (!request || request->check != request) return 6;
+  if (!state || state->check != state) return 8;
+  if (request->rows <= 0) return 3;
+  if (!state->region || !ImArrayValid(*state->region)) return 5;
+  if (config->stack_size < 0 || config->stack_image_rh <= 0 || config->stack_image_sh <= 0) return 4;
+  if (!ImArrayValid(state->dark_count) || !state->levels) return 1;
+  int32_t m = config->add_mean_steps;
+  if (m == -1) {
+    int c = state->contrast;
+    m = c == -1 ? 0 : c < 20 ? 2 : c <= 35 ? 1 : 0;
+  }
+  const ImageArray& source = ImArrayValid(state->grey_region) ? state->grey_region : *state->region;
+  int32_t H = source.height, W = source.width;
+  LevelSizes sizes{request->min_char_height <= 10 ? request->min_char_height : request->min_char_height - 2,
+                   request->max_char_height, request->rows == 2};
+  int32_t bright = state->bright_level;
+  if (state->grey_table_valid && bright >= 0 && bright <= 255) bright = state->grey_table[bright];
+  else bright = 255;
+  LevelParams params{m, config->min_gradient, bright, state->dark_count.height, state->dark_count.width};
+  int32_t last = state->level_count;
+  if (config->stack_increment > 0) last = std::min(last, state->next_level + config->stack_increment);
+  bool stopped = false;
+  int32_t i = state->next_level;
+  for (; i < last && !stopped; ++i) {
+    FcLevel& lv = state->levels[i];
+    LevelImages im{kImInvalidArray, kImInvalidArray, kImInvalidArray, kImInvalidArray, kImInvalidArray,
+                   kImInvalidArray, kImInvalidArray, kImInvalidArray, kImInvalidArray, 0, 0};
+    int32_t lh = static_cast<int32_t>((int64_t{lv.vertical_scale} * H + 50) / 100);
+    int32_t lw = static_cast<int32_t>((int64_t{lv.horizontal_scale} * W + 50) / 100);
+    lh = std::max(lh, 1);
+    lw = std::max(lw, 1);
+    if (lv.vertical_scale == 100 && lv.horizontal_scale == 100) im.level = ImCopyArray(source);
+    else im.level = ImResampleArray(source, lh, lw, kImBilinearInt);
+    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale)) {
+      FreeLevelImages(&im, false);
+      return 1;
+    }
+    FcCountInkRuns(im.stack_cleaned, &lv.long_runs, &lv.short_runs);
+    lv.done = 1;
+    lv.valid = FcLevelIsValid(lv.long_runs, lv.short_runs);
+    Free(&lv.cleaned);
+    Free(&lv.canvas);
+    Free(&lv.raw_ternary);
+    lv.cleaned = im.stack_cleaned;
+    lv.canvas = im.stack_canvas;
+    lv.raw_ternary = im.stack_raw;
+    FreeLevelImages(&im, true);
+    if (lv.valid) {
+      ++state->valid_level_count;
+      FcAccumulateLevel(lv, state);
+    }
+    if (lv.long_runs >= 2000) stopped = true;
+  }
+  state->next_level = i;
+  if (state->valid_level_count > 0 && !stopped) {
+    FcVotesToImage(state->valid_level_count, state->dark_count, state->dark_votes);
+    FcVotesToImage(state->valid_level_count, state->removal_count, state->removal_votes);
+  } else {
+    ImFillArray(state->dark_votes, 0xFFFFFF);
+    ImFillArray(state->removal_votes, 0xFFFFFF);
+    ImClearArray(state->ternary_counts);
+  }
+  return stopped ? 38 : 0;
+}
+
+int FcFlatMask(FcConfig*, FcRequest*, FcState* state) {
+  const ImageArray& tc = state->ternary_counts;
+  if (!ImArrayValid(tc)) return 1;
+  int32_t w = tc.width, h = tc.height, g = state->valid_level_count;
+  Free(&state->flat_mask);
+  ImageArray mask = ImCreateClearedArray(h, w, 1);
+  if (!ImArrayValid(mask)) return 1;
+  std::vector<uint8_t> dominant(static_cast<size_t>(w) * h);
+  int32_t always = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      int r = tc.red8[y][x], gr = tc.green8[y][x], b = tc.blue8[y][x];
+      dominant[static_cast<size_t>(y) * w + x] = gr >= r && gr >= b;
+      always += gr == g;
+    }
+  for (int32_t x = 0; x < w; ++x) {
+    int32_t run = 0, best = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      run = dominant[static_cast<size_t>(y) * w + x] ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    if (best * 2 >= h)
+      for (int32_t y = 0; y < h; ++y) mask.grey8[y][x] = 255;
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    bool all = true;
+    for (int32_t x = 0; x < w && all; ++x) all = dominant[static_cast<size_t>(y) * w + x];
+    if (all)
+      for (int32_t x = 0; x < w; ++x) mask.grey8[y][x] = 255;
+  }
+  state->flat_mask = mask;
+  state->always_flat_count = always;
+  return 0;
+}

@@ -1,0 +1,312 @@
+// Whole runs over drawn plate regions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../image/im_components.h"
+#include "fc_run.h"
+#include "plate_fixture.h"
+
+namespace {
+
+using fctest::Box;
+using fctest::DrawPlate;
+using fctest::FcRun;
+using fctest::Plate;
+using fctest::PlateSpec;
+
+// Region column of a rectified column at the middle row of a line band.
+int RegionColumn(const FcState* s, int column, int line) {
+  int32_t x = column, y = (s->line_rows[line].top + s->line_rows[line].bottom) / 2;
+  EXPECT_EQ(FcRectifiedToRegion(s, &x, &y), 0);
+  return x;
+}
+
+// Error of the lattice node of the line that fits the glyph best (the larger of start and end error).
+int BestNodeError(const FcState* s, int line, const Box& glyph) {
+  const FcLattice* lattice = s->lattice;
+  int best = 1 << 20;
+  for (int i = 0; i < lattice->node_count; ++i) {
+    const FcNode* node = lattice->nodes[i];
+    if (node->row->line != line) continue;
+    int a = RegionColumn(s, node->start, line), b = RegionColumn(s, node->end, line);
+    best = std::min(best, std::max(std::abs(a - glyph.left), std::abs(b - glyph.right)));
+  }
+  return best;
+}
+
+struct PlateCase {
+  const char* name;
+  PlateSpec spec;
+  int rows;
+  bool invert;          // light on dark: the candidate stage hands the region over inverted
+  int expected_slant;   // hundredths of a column per row
+};
+
+std::vector<PlateCase> PlateCases() {
+  std::vector<PlateCase> cases;
+  cases.push_back({"dark on light", PlateSpec{}, 1, false, 0});
+  PlateSpec light;
+  light.plate_grey = 40, light.ink_grey = 215, light.frame_grey = 215, light.surround_grey = 120;
+  cases.push_back({"light on dark", light, 1, true, 0});
+  PlateSpec right;
+  right.shear = 0.07;
+  cases.push_back({"leaning right", right, 1, false, -7});
+  PlateSpec left;
+  left.shear = -0.06, left.text = "3HX58TW", left.seed = 11;
+  cases.push_back({"leaning left", left, 1, false, 6});
+  PlateSpec din;
+  din.font = "OSP-DIN", din.text = "PB4071K", din.seed = 5, din.noise = 4;
+  cases.push_back({"second font, noisier", din, 1, false, 0});
+  PlateSpec two;
+  two.height = 110, two.text = "AB123", two.second_row = "CD456";
+  cases.push_back({"two rows", two, 2, false, 0});
+  return cases;
+}
+
+TEST(FcPlates, DrawnPlatesGiveOneNodePerGlyph) {
+  for (const PlateCase& c : PlateCases()) {
+    SCOPED_TRACE(c.name);
+    Plate plate = DrawPlate(c.spec);
+    if (c.invert) ImInvertArray(plate.image);
+    FcRun run;
+    run.request->min_char_height = 20;
+    run.request->max_char_height = 40;
+    run.request->rows = c.rows;
+    ASSERT_EQ(run.Find(plate.image), 0);
+    const FcState* s = run.state;
+    EXPECT_EQ(s->progress, 3000);
+    EXPECT_EQ(s->line_row_count, c.rows);
+    EXPECT_EQ(s->line_count, c.rows);
+    int drawn = std::abs(c.spec.plate_grey - c.spec.ink_grey);
+    EXPECT_NEAR(s->contrast, drawn, 30);
+    EXPECT_TRUE(s->top_found);
+    EXPECT_TRUE(s->bottom_found);
+    EXPECT_NEAR(s->slant, c.expected_slant, 3);
+    ASSERT_NE(s->lattice, nullptr);
+    EXPECT_EQ(s->lattice->check, s->lattice);
+    EXPECT_EQ(s->lattice->row_count, c.rows);
+    size_t per_row = c.spec.text.size();
+    for (size_t g = 0; g < plate.glyphs.size(); ++g) {
+      int line = static_cast<int>(g / per_row);
+      EXPECT_LE(BestNodeError(s, line, plate.glyphs[g]), 2) << "glyph " << g;
+    }
+    // The line height in hundredths of a region pixel is about the glyph height.
+    EXPECT_NEAR(s->line_height_hundredths, c.spec.glyph_height * 100, 700);
+    int32_t height = 0;
+    ASSERT_EQ(FcEstimateTextHeight(s, &height), 0);
+    EXPECT_NEAR(height, (c.rows == 1 ? c.spec.glyph_height : 2 * c.spec.glyph_height + c.spec.glyph_height / 3), 6);
+  }
+}
+
+TEST(FcPlates, LatticeLinksAndBlobsAreConsistent) {
+  Plate plate = DrawPlate(PlateSpec{});
+  FcRun run;
+  run.request->min_char_height = 20;
+  run.request->max_char_height = 40;
+  ASSERT_EQ(run.Find(plate.image), 0);
+  const FcLattice* lattice = run.state->lattice;
+  const FcLatticeRow& row = lattice->rows[0];
+  int32_t w = lattice->column_count;
+  EXPECT_EQ(w, run.state->segmentation.width);
+  // Walking the start chain from before column 0 visits every node exactly once.
+  std::set<const FcNode*> seen;
+  int32_t previous = -1;
+  for (int32_t c = FcLatticeCell(&row, -1)->next_start; c < w; c = FcLatticeCell(&row, c)->next_start) {
+    ASSERT_GT(c, previous);
+    const FcCell* cell = FcLatticeCell(&row, c);
+    ASSERT_GT(cell->start_count, 0);
+    EXPECT_EQ(cell->previous_start, previous);
+    for (int i = 0; i < cell->start_count; ++i) {
+      EXPECT_EQ(cell->starts[i]->start, c);
+      seen.insert(cell->starts[i]);
+    }
+    previous = c;
+  }
+  EXPECT_EQ(static_cast<int>(seen.size()), lattice->node_count);
+  EXPECT_EQ(FcLatticeCell(&row, w)->previous_start, previous);
+  for (int i = 0; i < lattice->node_count; ++i) {
+    const FcNode* n = lattice->nodes[i];
+    EXPECT_EQ(n->width, n->end - n->start + 1);
+    EXPECT_EQ(n->height, n->bottom - n->top + 1);
+    ASSERT_GT(n->blob_count, 0);
+    ASSERT_NE(n->blob_images, nullptr);
+    for (int b = 0; b < n->blob_count; ++b) {
+      const FcBlob& blob = n->blobs[b];
+      EXPECT_EQ(n->blob_tops[b], blob.top);
+      EXPECT_EQ(n->blob_fills[b], blob.fill);
+      EXPECT_GE(blob.left, 0);
+      EXPECT_LE(blob.left + blob.image.width, n->width);
+      EXPECT_LE(blob.top + blob.image.height, n->height);
+      // Ink spans at least 80 % of the hypothesis width.
+      EXPECT_GE(blob.image.width * 100, n->width * 80);
+      EXPECT_GT(blob.contrast, 50);
+      EXPECT_EQ(n->blob_images[b].width, blob.image.width);
+      EXPECT_NE(n->blob_images[b].block, blob.image.block);
+    }
+  }
+  // The caller takes the transform over.
+  ImTransform* t = FcTakeTransform(run.state);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(run.state->transform, nullptr);
+  ImDestroyTransform(t);
+}
+
+TEST(FcPlates, NegativeRegionsGiveTheirCodes) {
+  struct Case {
+    const char* name;
+    PlateSpec spec;
+    int min, max;
+    int code;
+  };
+  std::vector<Case> cases;
+  PlateSpec two;
+  two.text = "K7";
+  cases.push_back({"two glyphs", two, 20, 40, 10});
+  PlateSpec many;
+  many.width = 440, many.height = 80, many.glyph_height = 22, many.gap = 5, many.text = "K7B4M29K7B4M29K7B";
+  cases.push_back({"seventeen glyphs", many, 14, 30, 9});
+  PlateSpec edge;
+  edge.left_offset = 3, edge.frame = 0;
+  cases.push_back({"glyphs at the left edge", edge, 20, 40, 27});
+  PlateSpec tiny;
+  tiny.height = 112, tiny.glyph_height = 17, tiny.gap = 5, tiny.margin_y = 40, tiny.margin_x = 40, tiny.stroke = 0.08;
+  cases.push_back({"tiny glyphs in a tall region", tiny, 12, 24, 22});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Plate plate = DrawPlate(c.spec);
+    FcRun run;
+    run.request->min_char_height = c.min;
+    run.request->max_char_height = c.max;
+    EXPECT_EQ(run.Find(plate.image), c.code);
+    EXPECT_EQ(run.state->lattice, nullptr);
+  }
+}
+
+TEST(FcPlates, TextureStopsTheLevels) {
+  // Black and white cells of 2 x 2 pixels: a level full of long ink runs.
+  std::mt19937 random(3);
+  std::vector<int> cells(64 * 280);
+  for (int& v : cells) v = random() % 2 ? 30 : 220;
+  ImageArray texture = fctest::MakeImage(64, 280, [&](int x, int y) { return cells[(y / 2) * 280 + x / 2]; });
+  FcRun run;
+  EXPECT_EQ(run.Find(texture), 38);
+  EXPECT_EQ(run.state->progress, 2);
+  ImFreeArray(&texture);
+}
+
+TEST(FcPlates, HostileRegionsGiveACode) {
+  std::mt19937 random(9);
+  struct Case {
+    const char* name;
+    int h, w;
+    int kind;  // 0 black, 1 white, 2 noise
+  };
+  const Case cases[] = {{"all black", 64, 280, 0},  {"all white", 64, 280, 1}, {"one row", 1, 280, 2},
+                        {"one column", 64, 1, 2},   {"very wide", 40, 30000, 2}, {"noise", 64, 280, 2},
+                        {"large noise", 300, 900, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageArray a = fctest::MakeImage(c.h, c.w, [&](int, int) {
+      return c.kind == 0 ? 0 : c.kind == 1 ? 255 : static_cast<int>(random() % 256);
+    });
+    FcRun run;
+    int code = run.Find(a);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(run.state->lattice, nullptr);
+    if (c.h < 9 || c.w < 20) EXPECT_EQ(code, 38);
+    ImFreeArray(&a);
+  }
+}
+
+TEST(FcPlates, RepeatedRunRefillsTheState) {
+  Plate plate = DrawPlate(PlateSpec{});
+  FcRun run;
+  run.request->min_char_height = 20;
+  run.request->max_char_height = 40;
+  run.config->max_time = 0;  // the first call stops after two levels
+  ASSERT_EQ(run.Find(plate.image), 0);
+  EXPECT_EQ(run.state->next_level, 2);
+  int first_nodes = run.state->lattice->node_count;
+  run.config->max_time = -1;
+  ASSERT_EQ(FcFindCharacters(run.config, run.request, run.state), 0);
+  EXPECT_EQ(run.state->next_level, run.state->level_count);
+  ASSERT_NE(run.state->lattice, nullptr);
+  EXPECT_GT(run.state->lattice->node_count, 0);
+  EXPECT_GT(first_nodes, 0);
+  ASSERT_EQ(FcFindCharacters(run.config, run.request, run.state), 0);
+}
+
+TEST(FcPlates, ExhaustedBudgetStillRunsTwoLevels) {
+  Plate plate = DrawPlate(PlateSpec{});
+  FcRun run;
+  run.request->min_char_height = 20;
+  run.request->max_char_height = 40;
+  run.config->max_time = 0;
+  run.Find(plate.image);
+  ASSERT_GE(run.state->level_count, 3);
+  EXPECT_EQ(run.state->next_level, 2);
+  EXPECT_EQ(run.state->levels[0].done, 1);
+  EXPECT_EQ(run.state->levels[1].done, 1);
+  EXPECT_EQ(run.state->levels[2].done, 0);
+  EXPECT_EQ(run.config->stack_increment, 1);
+}
+
+TEST(FcPlates, WidthPercentageShapesTheRectifiedFrame) {
+  Plate plate = DrawPlate(PlateSpec{});
+  auto rectified = [&](int percentage, int32_t* w, int32_t* h) {
+    FcRun run;
+    run.request->min_char_height = 20;
+    run.request->max_char_height = 40;
+    run.request->width_percentage = percentage;
+    int code = run.Find(plate.image);
+    *w = run.state->segmentation.width;
+    *h = run.state->segmentation.height;
+    return code;
+  };
+  int32_t w100, h100, w0, h0, w71, h71;
+  ASSERT_EQ(rectified(100, &w100, &h100), 0);
+  // 0 has no meaning as a percentage and keeps the quadrangle's size.
+  ASSERT_EQ(rectified(0, &w0, &h0), 0);
+  EXPECT_EQ(w0, w100);
+  EXPECT_EQ(h0, h100);
+  EXPECT_EQ(rectified(71, &w71, &h71), 0);
+  EXPECT_EQ(w71, w100);
+  EXPECT_NEAR(h71, h100 * 100 / 71, 2);
+}
+
+TEST(FcPlates, DesiredLineHeightMakesTheLineSixtyHigh) {
+  Plate plate = DrawPlate(PlateSpec{});
+  FcRun run;
+  run.request->min_char_height = 20;
+  run.request->max_char_height = 40;
+  run.config->desired_line_height = 1;
+  ASSERT_EQ(run.Find(plate.image), 0);
+  EXPECT_NEAR(run.state->mean_line_height, 60, 3);
+}
+
+TEST(FcPlates, MissingFullImageWidthIsNoFault) {
+  Plate plate = DrawPlate(PlateSpec{});
+  FcRun run;
+  run.request->min_char_height = 20;
+  run.request->max_char_height = 40;
+  run.region = plate.image;
+  run.state->region = &run.region;
+  run.state->full_image_width = nullptr;
+  EXPECT_EQ(FcFindCharacters(run.config, run.request, run.state), 0);
+}
+
+TEST(FcPlates, TextCloseToTheRegionEdgeOnlyCountsInsideTheImage) {
+  PlateSpec spec;
+  spec.left_offset = 3, spec.frame = 0;
+  Plate plate = DrawPlate(spec);
+  FcRun inside;
+  inside.request->min_char_height = 20, inside.request->max_char_height = 40;
+  EXPECT_EQ(inside.Find(plate.image, 0, 200, 2000), 27);
+}
+
+}  // namespace

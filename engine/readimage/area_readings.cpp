@@ -1,0 +1,538 @@
+// The readings of one candidate: the syntax options its paths spell, best first, with
+// their texts, quadrangles and characters; separators between characters tested against
+// the ink of the gap; readings dueling over their character sets and separators.
+#include "area_readings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "../image/im_geometry.h"
+#include "../image/im_transform.h"
+#include "../modload/cs.h"
+#include "../syntax/syntax.h"
+#include "context.h"
+#include "sg_graph.h"
+#include "sg_paths.h"
+#include "sg_syntax.h"
+
+namespace {
+
+int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
+
+bool Generic(int32_t country) { return RiIsGenericCountry(country) != 0; }
+
+int32_t HitCount(const SgExpertRun* run) { return run && run->syntax_results ? run->syntax_results->count : 0; }
+
+SgSyntaxHit* HitAt(const SgExpertRun* run, int32_t i) {
+  return reinterpret_cast<SgSyntaxHit*>(DuArrayItems(run->syntax_results)[i]);
+}
+
+bool Taken(const SyntaxResultEntry* const* taken, int32_t count, const SyntaxResultEntry& e) {
+  for (int32_t i = 0; i < count; ++i)
+    if (taken[i] == &e || (taken[i]->country == e.country && std::strcmp(taken[i]->text, e.text) == 0)) return true;
+  return false;
+}
+
+// The reader's option behind a reading position, or null for a position without a character.
+const SgCandidate* OptionOf(const PlateReading* r, const PlateCharacter& c) {
+  if (!c.position || c.position->record < 0 || !r->candidate || !r->candidate->graph) return nullptr;
+  const SgExpertRun* run = r->candidate->graph;
+  if (r->hit_index < 0 || r->hit_index >= HitCount(run)) return nullptr;
+  const SgSyntaxRun* syntax = HitAt(run, r->hit_index)->run;
+  if (!syntax || c.position->record >= syntax->record_count) return nullptr;
+  return syntax->candidates[c.position->record];
+}
+
+const SgHypothesis* HypothesisOf(const PlateReading* r, const PlateCharacter& c) {
+  const SgCandidate* option = OptionOf(r, c);
+  return option && option->model_result ? option->model_result->hypothesis : nullptr;
+}
+
+}  // namespace
+
+void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_count, const SgExpertRun* run,
+                         const SyntaxResultEntry** best, int32_t* hit_index) {
+  *best = nullptr;
+  *hit_index = -1;
+  for (int32_t h = 0; h < HitCount(run); ++h) {
+    const SgSyntaxHit* hit = HitAt(run, h);
+    if (!hit || !hit->run) continue;
+    const SyntaxResult& result = hit->run->result;
+    for (int32_t i = 0; i < result.count; ++i) {
+      const SyntaxResultEntry& e = result.entries[i];
+      if (Taken(taken, taken_count, e)) continue;
+      bool better = false;
+      if (!*best) {
+        better = true;
+      } else {
+        const bool eg = Generic(e.country), bg = Generic((*best)->country);
+        if (eg == bg)
+          better = e.score1 > (*best)->score1 || (e.score1 == (*best)->score1 && e.score2 > (*best)->score2);
+        else
+          better = !eg;
+      }
+      if (better) {
+        *best = &e;
+        *hit_index = h;
+      }
+    }
+  }
+}
+
+int RiRegistrationText(const SyntaxResultEntry* e, char** out) {
+  *out = nullptr;
+  int32_t underscore = -1, slash = -1;
+  bool spain = false;
+  int32_t index = -1;
+  if (CsCountryIndex("E", &index) == 0 && index == e->country) spain = true;
+  if (spain) {
+    for (int32_t i = 0; i < e->ordered_count; ++i) {
+      const char symbol = static_cast<char>(e->ordered[i].character & 0xFF);
+      if (symbol == '_') underscore = i;
+      if (symbol == '/') slash = i;
+    }
+  }
+  const int32_t length = static_cast<int32_t>(std::strlen(e->text));
+  if (spain && underscore >= 0 && slash >= 0 && underscore < slash && e->ordered_count == length + 2) {
+    char* text = static_cast<char*>(std::malloc(e->ordered_count + 1));
+    if (!text) return 3;
+    int32_t n = 0;
+    auto put = [&](int32_t from, int32_t to) {
+      for (int32_t i = from; i < to; ++i) text[n++] = static_cast<char>(e->ordered[i].character & 0xFF);
+    };
+    put(0, underscore);
+    put(slash + 1, e->ordered_count);
+    put(underscore + 1, slash);
+    text[n] = 0;
+    *out = text;
+    return 0;
+  }
+  *out = strdup(e->text);
+  return *out ? 0 : 3;
+}
+
+void RiMapReadingQuad(const RecognitionCandidate* c, int32_t v[8]) {
+  const RecognitionPass* pass = c->pass;
+  const RecognitionContext* context = pass->context;
+  for (int i = 0; i < 4; ++i) {
+    double row = v[2 * i], column = v[2 * i + 1];
+    if (c->frame && c->frame_scales[0] > 0 && c->frame_scales[1] > 0) {
+      double x = column / 100.0, y = row / 100.0;
+      ImTransformPointsInverse(c->frame, &x, &y, 1);
+      row = y * 100.0 * 100.0 / c->frame_scales[1];
+      column = x * 100.0 * 100.0 / c->frame_scales[0];
+    }
+    row = c->top + row / 100.0;
+    column = c->left + column / 100.0;
+    if (context->reference) {
+      double x = column, y = row;
+      ImTransformPointsInverse(context->reference, &x, &y, 1);
+      row = y;
+      column = x;
+    } else {
+      double p[2];
+      ImOrientPointF(p, row, column, pass->source8->height, pass->source8->width, context->capture_type,
+                     context->orientation);
+      row = p[0];
+      column = p[1];
+    }
+    v[2 * i] = Round(row * 100.0);
+    v[2 * i + 1] = Round(column * 100.0);
+  }
+}
+
+namespace {
+
+ImQuadrangle MappedBox(const RecognitionCandidate* c, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+  ImQuadrangle q;
+  ImQuadFromBox(&q, top, left, bottom, right);
+  int32_t v[8] = {q.tl_y, q.tl_x, q.tr_y, q.tr_x, q.br_y, q.br_x, q.bl_y, q.bl_x};
+  RiMapReadingQuad(c, v);
+  return ImQuadrangle{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+}
+
+}  // namespace
+
+int RiReadingPositions(RecognitionCandidate* candidate, const SyntaxResultEntry* e, int32_t hit_index,
+                       PlateReading* r) {
+  r->position_count = 0;
+  r->characters = static_cast<PlateCharacter*>(std::calloc(std::max(e->ordered_count, 1), sizeof(PlateCharacter)));
+  if (!r->characters) return 3;
+  const SgSyntaxRun* syntax = HitAt(candidate->graph, hit_index)->run;
+  for (int32_t i = 0; i < e->ordered_count; ++i) {
+    const SyntaxOrderedSymbol& o = e->ordered[i];
+    PlateCharacter& c = r->characters[i];
+    c.symbol = static_cast<char>(o.character & 0xFF);
+    c.position = &o;
+    if (o.record < 0 || !syntax || o.record >= syntax->record_count || !syntax->candidates[o.record]) {
+      c.score = 0;
+      c.character = nullptr;
+      continue;
+    }
+    const SgCandidate* option = syntax->candidates[o.record];
+    c.character = option->model_result;
+    c.score = option->score;
+    c.quad = MappedBox(candidate, option->top, option->left, option->bottom, option->right);
+  }
+  r->position_count = e->ordered_count;
+  return 0;
+}
+
+void RiMeanCharWidth(PlateReading* r) {
+  int64_t sum = 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < r->position_count; ++i) {
+    const SgCandidate* option = OptionOf(r, r->characters[i]);
+    if (!option) continue;
+    const int32_t width = option->right - option->left;
+    const int32_t times = (r->characters[i].symbol == '1' || r->characters[i].symbol == 'I') ? 2 : 1;
+    sum += int64_t{width} * times;
+    count += times;
+  }
+  r->mean_char_width = count ? static_cast<int32_t>(sum / count) : 0;
+}
+
+namespace {
+
+// Ink counts of a gap between two characters of a line, cut from the combined votes.
+struct GapInk {
+  int32_t n, m, c, e, f, L, g;
+  int32_t top, bottom, middle, centre;
+  bool ok;
+};
+
+GapInk MeasureGap(const SgExpertRun* run, const SgLine* line, int32_t start, int32_t end) {
+  GapInk k{};
+  const ImageArray& votes = run->combined_votes;
+  const int32_t h = line->bottom - line->top + 1;
+  k.g = end - start + 1;
+  if (!ImArrayValid(votes) || votes.kind != 1 || k.g <= 0 || h <= 0) return k;
+  std::vector<uint8_t> cell(size_t(h) * k.g, 255);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t row = line->top + y;
+    for (int32_t x = 0; x < k.g; ++x) {
+      const int32_t column = start + x;
+      if (row >= 0 && row < votes.height && column >= 0 && column < votes.width)
+        cell[size_t(y) * k.g + x] = votes.grey8[row][column];
+    }
+    uint8_t* p = &cell[size_t(y) * k.g];
+    // Ink of the neighbouring characters reaching into the gap is removed.
+    for (int32_t x = 0; x < std::min(4, k.g); ++x)
+      if (p[x] == 255) {
+        for (int32_t z = 0; z < x; ++z) p[z] = 255;
+        break;
+      }
+    for (int32_t x = k.g - 1; x >= std::max(0, k.g - 4); --x)
+      if (p[x] == 255) {
+        for (int32_t z = x + 1; z < k.g; ++z) p[z] = 255;
+        break;
+      }
+  }
+  k.L = h - 1;
+  k.n = (3 * k.L + 14) / 12;
+  k.m = (4 * h + 11) / 12;
+  k.c = (h + 1) / 2;
+  k.e = (k.L + 7) / 7;
+  k.f = k.g / 7;
+  auto ink = [&](int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    int32_t count = 0;
+    for (int32_t y = std::max(r0, 0); y <= std::min(r1, h - 1); ++y)
+      for (int32_t x = std::max(c0, 0); x <= std::min(c1, k.g - 1); ++x)
+        if (cell[size_t(y) * k.g + x] != 255) ++count;
+    return count;
+  };
+  k.top = ink(0, k.n, 0, k.g - 1);
+  k.bottom = ink(k.L - k.n, k.L, 0, k.g - 1);
+  k.middle = ink(k.m, k.L - k.m, 0, k.g - 1);
+  k.centre = ink(k.c - k.e, k.c + 1, k.f, k.g - 1 - k.f);
+  k.ok = true;
+  return k;
+}
+
+int32_t Percent(int32_t ink, int64_t denominator) {
+  return denominator < 1 ? 0 : static_cast<int32_t>(int64_t{ink} * 100 / denominator);
+}
+
+}  // namespace
+
+int32_t RiSeparatorScore(const SgExpertRun* run, char symbol, const SgLine* line, int32_t w, int32_t start,
+                         int32_t end) {
+  if (symbol == ' ') symbol = 0;
+  if (symbol != 0 && symbol != '-') return -1;
+  if (line->bottom - line->top + 1 < 9) return -1;
+  const int32_t g = end - start + 1;
+  if (g <= 3) return symbol == '-' ? 0 : 1000;
+  if (symbol == 0 && g < w / 2) return 1000;
+  const GapInk k = MeasureGap(run, line, start, end);
+  if (!k.ok) return -1;
+  const int32_t top = Percent(k.top, int64_t{w} * (k.n + 1));
+  const int32_t bottom = Percent(k.bottom, int64_t{w} * (k.n + 1));
+  const int32_t middle = Percent(k.middle, int64_t{k.L - 2 * k.m + 1} * w);
+  const int32_t centre = Percent(k.centre, int64_t{k.e + 2} * (g - 2 * k.f));
+  if (symbol == '-') {
+    if (top > 25 && bottom > 25) return 0;
+    return centre >= 45 ? 1000 : -1;
+  }
+  if (top + middle + bottom <= 70 && centre <= 45) return -1;
+  return 0;
+}
+
+int32_t RiSeparatorCompare(const SgExpertRun* run, char a, char b, const SgLine* line, int32_t start, int32_t end) {
+  if (a == ' ') a = 0;
+  if (b == ' ') b = 0;
+  if (a == b) return 0;
+  auto in = [](char s, const char* set) { return s != 0 && std::strchr(set, s) != nullptr; };
+  const bool judged = (a == 0 && in(b, "-=:")) || (a == '-' && (b == 0 || in(b, "=:"))) ||
+                      (in(a, ":=") && (b == 0 || b == '-')) || a == 'b';
+  if (!judged) return 0;
+  if (line->bottom - line->top + 1 < 9) return 0;
+  const int32_t g = end - start + 1;
+  if (g <= 3) return a == 0 ? 1000 : b == 0 ? -1000 : 0;
+  const GapInk k = MeasureGap(run, line, start, end);
+  if (!k.ok) return 0;
+  const int32_t T = Percent(k.top, int64_t{k.n + 1} * g);
+  const int32_t B = Percent(k.bottom, int64_t{k.n + 1} * g);
+  const int32_t M = Percent(k.middle, int64_t{k.L - 2 * k.m + 1} * g);
+  const int32_t C = Percent(k.centre, int64_t{g - 2 * k.f} * (k.e + 2));
+  auto decide = [](bool favour_a, bool favour_b) { return favour_a ? 750 : favour_b ? -750 : 0; };
+  if (a == 'b') return C > 30 && B < 20 ? 750 : 0;
+  if (a == 0 && b == '-') return decide(C < 40 && T < 30 && B < 30, C >= 45);
+  if (a == '-' && b == 0) return decide(C >= 45, C < 40 && T < 30 && B < 30);
+  if (a == 0 && b == '=') return decide(T < 20 && B < 20 && M < 20, T > 20 && B > 20 && M > 30);
+  if (a == '=' && b == 0) return decide(T > 20 && B > 20 && M > 30, T < 20 && B < 20 && M < 20);
+  if (a == 0 && b == ':') return decide(T < 20 && B < 20 && M < 20, T > 20 && B > 20);
+  if (a == ':' && b == 0) return decide(T > 20 && B > 20, T < 20 && B < 20 && M < 20);
+  const bool stroke = C > 30 || M > 30;
+  if (a == '-' && b == '=') return decide(stroke && B < 20, stroke && T > 30 && B > 30);
+  if (a == '=' && b == '-') return decide(stroke && T > 30 && B > 30, stroke && B < 20);
+  const bool colon = T > 30 && B > 30 && C < 50;
+  if (a == '-' && b == ':') return colon ? -750 : (C > 40 || M > 30) ? 750 : 0;
+  if (a == ':' && b == '-') return colon ? 750 : (C > 40 || M > 30) ? -750 : 0;
+  return 0;
+}
+
+namespace {
+
+// The positions of a reading that have a character, with what stands behind each.
+struct Placed {
+  int32_t position;
+  const SgCandidate* option;
+  const SgHypothesis* hypothesis;
+};
+
+std::vector<Placed> PlacedCharacters(const PlateReading* r) {
+  std::vector<Placed> out;
+  for (int32_t i = 0; i < r->position_count; ++i) {
+    const SgCandidate* option = OptionOf(r, r->characters[i]);
+    const SgHypothesis* h = option && option->model_result ? option->model_result->hypothesis : nullptr;
+    if (option && h && h->line) out.push_back({i, option, h});
+  }
+  return out;
+}
+
+// The symbol of the last position without a character between two positions, or 0.
+char GapSymbol(const PlateReading* r, int32_t from, int32_t to) {
+  char symbol = 0;
+  for (int32_t i = from + 1; i < to; ++i)
+    if (!r->characters[i].position || r->characters[i].position->record < 0) symbol = r->characters[i].symbol;
+  return symbol;
+}
+
+}  // namespace
+
+int RiCheckSeparators(PlateReading* r) {
+  if (!r->candidate || !r->candidate->graph) return 0;
+  std::vector<Placed> placed;
+  try {
+    placed = PlacedCharacters(r);
+  } catch (...) {
+    return 3;
+  }
+  if (placed.size() < 2) return 0;
+  int32_t smallest = 1000;
+  for (size_t i = 1; i < placed.size(); ++i) {
+    const Placed& a = placed[i - 1];
+    const Placed& b = placed[i];
+    if (a.hypothesis->line != b.hypothesis->line) continue;
+    const char symbol = GapSymbol(r, a.position, b.position);
+    const int32_t score = RiSeparatorScore(r->candidate->graph, symbol, a.hypothesis->line,
+                                           (r->mean_char_width + 50) / 100, (a.option->right + 50) / 100,
+                                           (b.option->left + 50) / 100);
+    if (score != -1) smallest = std::min(smallest, score);
+  }
+  if (smallest < 1000) r->confidence = 222;
+  return 0;
+}
+
+int RiCompareSeparators(const PlateReading* a, const PlateReading* b, int32_t* score) {
+  *score = 0;
+  if (!a->candidate || !a->candidate->graph || !b->candidate || !b->candidate->graph) return 0;
+  std::vector<Placed> pa, pb;
+  try {
+    pa = PlacedCharacters(a);
+    pb = PlacedCharacters(b);
+  } catch (...) {
+    return 3;
+  }
+  if (pa.size() != pb.size()) return 0;
+  for (size_t i = 0; i < pa.size(); ++i)
+    if (pa[i].hypothesis != pb[i].hypothesis) return 0;
+  for (size_t i = 1; i < pa.size(); ++i) {
+    if (pa[i - 1].hypothesis->line != pa[i].hypothesis->line) continue;
+    const char sa = GapSymbol(a, pa[i - 1].position, pa[i].position);
+    const char sb = GapSymbol(b, pb[i - 1].position, pb[i].position);
+    if (sa == sb) continue;
+    const int32_t start = (pa[i - 1].option->right + pb[i - 1].option->right + 100) / 200;
+    const int32_t end = (pa[i].option->left + pb[i].option->left + 100) / 200;
+    const int32_t v = RiSeparatorCompare(a->candidate->graph, sa, sb, pa[i].hypothesis->line, start, end);
+    if (v > 500) ++*score;
+    if (v < -500) --*score;
+  }
+  return 0;
+}
+
+namespace {
+
+struct Span {
+  int32_t start, end;
+};
+
+bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
+  if (second.empty()) return false;
+  for (const Span& s : first) {
+    bool found = false;
+    for (const Span& t : second) {
+      const int32_t overlap = std::min(s.end, t.end) - std::max(s.start, t.start) + 1;
+      if (overlap <= 0) continue;
+      if (overlap * 100 >= (s.end - s.start + 1) * 80 || overlap * 100 >= (t.end - t.start + 1) * 80) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+std::vector<Span> WellReadSpans(const PlateReading* r) {
+  std::vector<Span> spans;
+  for (const Placed& p : PlacedCharacters(r))
+    if (p.option->score > 600) spans.push_back({p.hypothesis->start, p.hypothesis->end});
+  return spans;
+}
+
+}  // namespace
+
+int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score) {
+  *score = 0;
+  if (!a->candidate || !a->candidate->graph || !b->candidate || !b->candidate->graph) return 0;
+  if (SgLineCount(a->candidate->graph) > 1 || SgLineCount(b->candidate->graph) > 1) return 0;
+  std::vector<Span> sa, sb;
+  try {
+    sa = WellReadSpans(a);
+    sb = WellReadSpans(b);
+  } catch (...) {
+    return 3;
+  }
+  const bool a_in_b = Covers(sa, sb), b_in_a = Covers(sb, sa);
+  if (a_in_b && !b_in_a) *score = -1000;
+  if (b_in_a && !a_in_b) *score = 1000;
+  return 0;
+}
+
+void RiCharacterOptions(const PlateCharacter* c, int32_t* best_confidence, char* second_symbol,
+                        int32_t* second_confidence) {
+  const int32_t n = SgCandidateCount(c->character);
+  for (int32_t i = 0; i < n; ++i) {
+    const SgCandidate* option = SgGetCandidate(c->character, i);
+    if (option->symbol == c->symbol) {
+      if (option->score > *best_confidence) *best_confidence = option->score;
+    } else if (option->score > *second_confidence) {
+      *second_symbol = option->symbol;
+      *second_confidence = option->score;
+    }
+  }
+}
+
+void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_index, RecognitionCandidate* c,
+                 RecognitionArea* area, const RecognitionContext* context) {
+  area->image_index = pass->image_index;
+  area->pass_index = pass_index;
+  area->candidate_index = candidate_index;
+  area->box = c->box;
+  area->quad = c->quad;
+  area->confidence = c->area_confidence;
+  area->reading_count = 0;
+  area->readings = nullptr;
+
+  const SyntaxResultEntry* best = nullptr;
+  int32_t hit = -1;
+  RiSelectBestReading(nullptr, 0, c->graph, &best, &hit);
+  if (!best) return;
+  area->readings = static_cast<PlateReading*>(std::calloc(kRiMaxReadings, sizeof(PlateReading)));
+  const SyntaxResultEntry** taken =
+      static_cast<const SyntaxResultEntry**>(std::calloc(kRiMaxReadings, sizeof(SyntaxResultEntry*)));
+  if (!area->readings || !taken) {
+    std::free(area->readings);
+    std::free(taken);
+    area->readings = nullptr;
+    return;
+  }
+  const int32_t limit = context->reject_confidence > 0 ? context->reject_confidence : 0;
+  int32_t taken_count = 0;
+  while (best && area->reading_count < kRiMaxReadings && best->score1 > limit) {
+    PlateReading& r = area->readings[area->reading_count];
+    std::memset(&r, 0, sizeof r);
+    const SgSyntaxHit* h = HitAt(c->graph, hit);
+    r.entry = best;
+    r.hit_index = hit;
+    r.path = h->path;
+    r.table_country = h->country;
+    r.candidate = c;
+    if (RiRegistrationText(best, &r.text) != 0) break;
+    r.symbols = static_cast<char*>(std::calloc(best->ordered_count + 1, 1));
+    if (!r.symbols || RiReadingPositions(c, best, hit, &r) != 0) {
+      RiFreeReading(&r);
+      break;
+    }
+    for (int32_t i = 0; i < r.position_count; ++i) r.symbols[i] = r.characters[i].symbol;
+    r.confidence = best->score1;
+    if (context->detect_smear != 0 && c->graph->bright_bar) r.confidence /= 2;
+    r.country = best->country;
+    r.fine_quad = MappedBox(c, best->top, best->left, best->bottom, best->right);
+    ImQuadrangle q = r.fine_quad;
+    ImQuadDivide(&q, 100);
+    ImBox box{};
+    ImBoxFromCorners(q.tl_y, q.tl_x, q.tr_y, q.tr_x, q.br_y, q.br_x, q.bl_y, q.bl_x, &box);
+    ImBoxClip(&box, *pass->source8);
+    box.width = box.right - box.left + 1;
+    box.height = box.bottom - box.top + 1;
+    r.location = ImageComponent{0, box.width, box.height, box.left, box.top, box.right, box.bottom, nullptr};
+    ImQuadClip(&q, *pass->source8);
+    r.quad = q;
+    r.char_height = c->graph->line_height;
+    RiMeanCharWidth(&r);
+    ++area->reading_count;
+    taken[taken_count++] = best;
+    RiSelectBestReading(taken, taken_count, c->graph, &best, &hit);
+  }
+  std::free(taken);
+
+  for (int32_t i = 0; i < area->reading_count; ++i) {
+    PlateReading& r = area->readings[i];
+    const RiModelTable* table = context->model_table;
+    if (table && r.table_country >= 0 && r.table_country < table->country_count &&
+        table->special_symbol_tests[r.table_country] != 0 && !Generic(r.country))
+      RiCheckSeparators(&r);
+  }
+  if (area->reading_count == 0) {
+    std::free(area->readings);
+    area->readings = nullptr;
+    return;
+  }
+  RiRankReadings(area, context);
+  RiHalveFloridaTie(area);
+  RiDropWeakReadings(limit, area);
+}

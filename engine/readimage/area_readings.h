@@ -1,0 +1,41 @@
+// The readings of one candidate region: its syntax options, best first, made into
+// plate readings, tested, dueled, ranked and thinned.
+#pragma once
+
+#include <cstdint>
+
+#include "result_records.h"
+
+struct SgExpertRun;
+struct SyntaxResultEntry;
+
+// Fills the area of a candidate; on memory failure the area has no readings.
+void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_index, RecognitionCandidate* candidate,
+                 RecognitionArea* area, const RecognitionContext* context);
+// The best entry not yet taken (same country and text), or null; the hit index with it.
+void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_count, const SgExpertRun* run,
+                         const SyntaxResultEntry** best, int32_t* hit_index);
+
+// Ranking of an area's readings; 0, or 3 when memory ran out (the area keeps its readings).
+int RiRankReadings(RecognitionArea* area, const RecognitionContext* context);
+void RiHalveFloridaTie(RecognitionArea* area);
+// Frees every reading at or below the limit, keeping the order of the others.
+void RiDropWeakReadings(int32_t limit, RecognitionArea* area);
+// Number of reading positions that have a character.
+int32_t RiCharacterCount(const PlateReading* reading);
+// Duels of two readings; 0, or 3 when memory ran out. Score > 0 favours a, < 0 favours b.
+int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score);
+int RiCompareSeparators(const PlateReading* a, const PlateReading* b, int32_t* score);
+
+struct PlateCharacter;
+// The best score of the character's own symbol and the best other option of its reader.
+void RiCharacterOptions(const PlateCharacter* character, int32_t* best_confidence, char* second_symbol,
+                        int32_t* second_confidence);
+
+struct SgLine;
+// A gap between two characters of a line (columns start..end of the run's combined votes)
+// judged for the symbol a reading puts there (0 for none): 1000 fits, 0 does not, -1 cannot tell.
+int32_t RiSeparatorScore(const SgExpertRun* run, char symbol, const SgLine* line, int32_t mean_width, int32_t start,
+                         int32_t end);
+// Two readings' different symbols for one gap: 750 (or 1000) favours a, -750 (or -1000) b, 0 neither.
+int32_t RiSeparatorCompare(const SgExpertRun* run, char a, char b, const SgLine* line, int32_t start, int32_t end);

@@ -1,0 +1,223 @@
+// One pass of the main loop: the segment library's candidate regions become
+// candidates, which are cut out, brought to the canonical polarity and read; a
+// run that asks for more room gets a widened candidate right after its own.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "../env/du.h"
+#include "../image/im_components.h"
+#include "../image/im_draw.h"
+#include "../image/im_geometry.h"
+#include "../image/im_transform.h"
+#include "../segment/segment.h"
+#include "../syntax/syntax.h"
+#include "area_readings.h"
+#include "context.h"
+#include "read_image.h"
+#include "ri_clock.h"
+#include "na_multi_exp.h"
+
+namespace {
+
+int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
+
+// A point of the pass image in input-image pixels (row, column).
+void MapPoint(const RecognitionPass* pass, double row, double column, double* out_row, double* out_column) {
+  const RecognitionContext* c = pass->context;
+  if (c->reference) {
+    double x = column, y = row;
+    ImTransformPointsInverse(c->reference, &x, &y, 1);
+    *out_row = y;
+    *out_column = x;
+    return;
+  }
+  double p[2];
+  ImOrientPointF(p, row, column, pass->source8->height, pass->source8->width, c->capture_type, c->orientation);
+  *out_row = p[0];
+  *out_column = p[1];
+}
+
+bool IsGenericCode(int32_t country) { return RiIsGenericCountry(country) != 0; }
+
+}  // namespace
+
+void RiMapCandidateQuad(const RecognitionPass* pass, int32_t v[8]) {
+  for (int i = 0; i < 4; ++i) {
+    double row, column;
+    MapPoint(pass, v[2 * i], v[2 * i + 1], &row, &column);
+    v[2 * i] = Round(row);
+    v[2 * i + 1] = Round(column);
+  }
+}
+
+int RiInsertCandidate(RecognitionPass* pass, int32_t index, const RecognitionContext* context, int32_t top,
+                      int32_t bottom, int32_t left, int32_t right, int32_t area_confidence, int32_t char_height,
+                      int32_t polarity, int32_t rows, int32_t widened) {
+  auto* grown = static_cast<RecognitionCandidate*>(
+      std::realloc(pass->candidates, sizeof(RecognitionCandidate) * (pass->candidate_count + 1)));
+  if (!grown) return 3;
+  pass->candidates = grown;
+  if (index < 0 || index > pass->candidate_count) index = pass->candidate_count;
+  std::memmove(&grown[index + 1], &grown[index], sizeof(RecognitionCandidate) * (pass->candidate_count - index));
+  ++pass->candidate_count;
+  for (int32_t i = index + 1; i < pass->candidate_count; ++i) grown[i].index = i;
+
+  RecognitionCandidate& c = grown[index];
+  std::memset(&c, 0, sizeof c);
+  c.pass = pass;
+  c.index = index;
+  c.crop = kImInvalidArray;
+  c.top = top;
+  c.bottom = bottom;
+  c.left = left;
+  c.right = right;
+  c.area_confidence = area_confidence;
+  c.char_height = char_height;
+  c.polarity = polarity;
+  c.rows = rows;
+  c.widened = widened;
+  c.graph = nullptr;
+  c.frame = nullptr;
+  c.frame_scales[0] = c.frame_scales[1] = -1;
+
+  ImBox box{};
+  if (context->reference) {
+    double x[4] = {double(left), double(right), double(right), double(left)};
+    double y[4] = {double(top), double(top), double(bottom), double(bottom)};
+    ImTransformPointsInverse(context->reference, x, y, 4);
+    ImBoxFromCorners(Round(y[0]), Round(x[0]), Round(y[1]), Round(x[1]), Round(y[2]), Round(x[2]), Round(y[3]),
+                     Round(x[3]), &box);
+    ImBoxClip(&box, *pass->source8);
+  } else {
+    ImRect r;
+    ImOrientCornerBox(&r, top, bottom, left, right, pass->source8->height, pass->source8->width,
+                      context->capture_type, context->orientation);
+    box.left = r.left;
+    box.right = r.right;
+    box.top = r.top;
+    box.bottom = r.bottom;
+    box.width = r.right - r.left + 1;
+    box.height = r.bottom - r.top + 1;
+  }
+  c.box = ImageComponent{0, box.width, box.height, box.left, box.top, box.right, box.bottom, nullptr};
+
+  ImQuadrangle q;
+  ImQuadFromBox(&q, top, left, bottom, right);
+  int32_t v[8] = {q.tl_y, q.tl_x, q.tr_y, q.tr_x, q.br_y, q.br_x, q.bl_y, q.bl_x};
+  RiMapCandidateQuad(pass, v);
+  c.quad = ImQuadrangle{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
+  return 0;
+}
+
+int RiIsWidenable(const RecognitionCandidate* c, const ImageArray& image, int32_t* top, int32_t* bottom,
+                  int32_t* left, int32_t* right) {
+  if (c->widened) return 0;
+  const int32_t dh = (c->bottom - c->top + 1) * 30 / 100;
+  const int32_t dw = (c->right - c->left + 1) * 30 / 100;
+  *top = c->top - dh;
+  *bottom = c->bottom + dh;
+  *left = c->left - dw;
+  *right = c->right + dw;
+  return *top >= 0 && *left >= 0 && *bottom < image.height && *right < image.width ? 1 : 0;
+}
+
+namespace {
+
+// The candidate's 8-bit cut-out of the pass image; false when memory ran out.
+bool CutOut(RecognitionCandidate* c, const ImageArray& image, const RecognitionContext* context) {
+  // A region outside the image keeps no crop (nothing to read); only a failed copy is a failure.
+  if (c->top < 0 || c->left < 0 || c->bottom >= image.height || c->right >= image.width || c->top > c->bottom ||
+      c->left > c->right)
+    return true;
+  ImageArray cut = ImCropArray(image, c->top, c->left, c->bottom - c->top + 1, c->right - c->left + 1);
+  if (!ImArrayValid(cut)) return false;
+  if (!ImKindIs8Bit(cut.kind)) {
+    ImageArray grey = cut;
+    if (ImKindIsColour(cut.kind)) {
+      grey = ImConvertToGrey(cut);
+      ImFreeArray(&cut);
+      if (!ImArrayValid(grey)) return false;
+    }
+    ImageArray narrow = kImInvalidArray;
+    const int rc = ImStretchTo8Bit(grey, &narrow);
+    ImFreeArray(&grey);
+    if (rc != 0) {
+      ImFreeArray(&narrow);
+      return false;
+    }
+    cut = narrow;
+  }
+  c->crop = cut;
+  if ((context->color_inversion == 0 && c->polarity == 2) || (context->color_inversion != 0 && c->polarity == 1))
+    ImInvertArray(c->crop);
+  return true;
+}
+
+struct Centre {
+  int32_t row, column;
+};
+
+}  // namespace
+
+int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_index, RecognitionResult* result,
+                       int32_t* plate_count) {
+  *plate_count = 0;
+  RecognitionPass* pass = result->passes[pass_index];
+  const int32_t limit = DuEnvIntOr("ENV_RI_MAX_NR_SEGMENTS_TO_PROCESS", -1);
+
+  pass->segments = static_cast<SegmentCandidateList*>(std::calloc(1, sizeof(SegmentCandidateList)));
+  if (!pass->segments) return 3;
+  if (SegmentFindCandidates(*pass->image, pass->segments, context->segment) == kSegmentNoMemory) return 3;
+  int32_t taken = pass->segments->count;
+  if (limit > 0 && limit < taken) taken = limit;
+  for (int32_t i = 0; i < taken; ++i) {
+    const SegmentCandidate& s = pass->segments->candidates[i];
+    if (RiInsertCandidate(pass, i, context, s.top, s.bottom, s.left, s.right, s.score / 2, s.char_height,
+                          s.polarity, s.rows, 0) != 0)
+      return 3;
+  }
+
+  Centre centres[10];
+  int32_t centre_count = 0;
+  // By index: a widened candidate inserted below moves the array.
+  for (int32_t i = 0; i < pass->candidate_count; ++i) {
+    if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
+    {
+      const RecognitionCandidate& c = pass->candidates[i];
+      bool covered = false;
+      for (int32_t k = 0; k < centre_count && !covered; ++k)
+        covered = centres[k].row >= c.box.top && centres[k].row <= c.box.bottom &&
+                  centres[k].column >= c.box.left && centres[k].column <= c.box.right;
+      if (covered) continue;
+    }
+    if (!CutOut(&pass->candidates[i], *pass->image, context)) return 3;
+
+    if (context->steps != 2) {
+      int32_t widen = 0;
+      const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen);
+      if (rc == 3) return 3;
+      int32_t top, bottom, left, right;
+      if (widen && RiIsWidenable(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right)) {
+        const RecognitionCandidate c = pass->candidates[i];
+        if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, c.char_height,
+                              c.polarity, c.rows, 1) != 0)
+          return 3;
+      }
+    }
+
+    const RecognitionCandidate& c = pass->candidates[i];
+    if (c.graph) {
+      const SyntaxResultEntry* best = nullptr;
+      int32_t hit = -1;
+      RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
+      if (best) {
+        if (best->score1 >= context->min_confidence && !IsGenericCode(best->country)) ++*plate_count;
+        if (best->score1 >= 750 && centre_count < 10)
+          centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2};
+      }
+    }
+    if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
+  }
+  return 0;
+}

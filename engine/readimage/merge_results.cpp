@@ -1,0 +1,98 @@
+// The merge at the end of a recognition: every candidate of every pass becomes an
+// area, and the areas are ranked so that the plates come first.
+#include <cstdlib>
+#include <cstring>
+
+#include "area_readings.h"
+#include "context.h"
+#include "read_image.h"
+
+namespace {
+
+int32_t CountryClass(const RecognitionContext* context, int32_t country) {
+  if (RiIsPredominantCountry(context, country)) return 2;
+  return RiIsGenericCountry(country) ? 0 : 1;
+}
+
+bool SameFirstReading(const RecognitionArea& a, const RecognitionArea& b) {
+  return a.reading_count > 0 && b.reading_count > 0 && a.readings[0].country == b.readings[0].country &&
+         a.readings[0].text && b.readings[0].text && std::strcmp(a.readings[0].text, b.readings[0].text) == 0;
+}
+
+// The same plate already ranked from another image keeps area m away from position j.
+bool Blocked(const RecognitionArea* areas, int32_t j, const RecognitionArea& m) {
+  if (m.reading_count == 0 || j == 0) return false;
+  for (int32_t k = 0; k < j; ++k)
+    if (areas[k].image_index != m.image_index && SameFirstReading(areas[k], m)) return true;
+  return false;
+}
+
+}  // namespace
+
+int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b) {
+  const bool ra = a->reading_count > 0, rb = b->reading_count > 0;
+  if (ra != rb) return ra ? 1 : 0;
+  if (!ra) return a->confidence > b->confidence ? 1 : 0;
+  const int32_t ca = CountryClass(context, a->readings[0].country);
+  const int32_t cb = CountryClass(context, b->readings[0].country);
+  if (ca != cb) return ca > cb ? 1 : 0;
+  return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
+}
+
+void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* context, int32_t* with_readings_out,
+                 int32_t* recognized_out) {
+  int32_t with_readings = 0, recognized = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t m = j + 1; m < n; ++m) {
+      if (RiAreaIsBetter(context, &areas[m], &areas[j]) && !Blocked(areas, j, areas[m])) {
+        const RecognitionArea t = areas[j];
+        areas[j] = areas[m];
+        areas[m] = t;
+      }
+    }
+    if (areas[j].reading_count > 0) ++with_readings;
+    if (areas[j].confidence > 500) ++recognized;
+  }
+  // Every plate must have a reading: the areas with readings come first, but a blocked
+  // duplicate can be left behind an area without one. Move such areas forward, keeping order.
+  int32_t front = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (areas[j].reading_count == 0) continue;
+    if (j != front) {
+      const RecognitionArea moved = areas[j];
+      std::memmove(&areas[front + 1], &areas[front], sizeof(RecognitionArea) * (j - front));
+      areas[front] = moved;
+    }
+    ++front;
+  }
+  *with_readings_out = with_readings;
+  *recognized_out = recognized;
+}
+
+int RiMergeResults(RecognitionResult* result, const RecognitionContext* context) {
+  result->area_count = 0;
+  result->plate_count = 0;
+  result->recognized_count = 0;
+  result->areas = nullptr;
+  int32_t total = 0;
+  for (int32_t p = 0; p < result->pass_count; ++p) total += result->passes[p]->candidate_count;
+  if (total == 0) return 0;
+  auto* areas = static_cast<RecognitionArea*>(std::calloc(total, sizeof(RecognitionArea)));
+  if (!areas) return 3;
+  int32_t n = 0;
+  for (int32_t p = 0; p < result->pass_count; ++p) {
+    RecognitionPass* pass = result->passes[p];
+    for (int32_t c = 0; c < pass->candidate_count; ++c)
+      RiBuildArea(pass, p, c, &pass->candidates[c], &areas[n++], context);
+  }
+
+  int32_t with_readings = 0, recognized = 0;
+  RiRankAreas(areas, n, context, &with_readings, &recognized);
+  result->areas = areas;
+  result->area_count = n;
+  result->plate_count = with_readings;
+  if (context->max_plates >= 0 && result->plate_count > context->max_plates)
+    result->plate_count = context->max_plates;
+  result->recognized_count = recognized;
+  return 0;
+}

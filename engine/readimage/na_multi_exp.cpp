@@ -1,0 +1,113 @@
+// The multi-expert run of one candidate region.
+#include "na_multi_exp.h"
+
+#include "../env/du.h"
+#include "../fc/fc_records.h"
+#include "../image/im_transform.h"
+#include "context.h"
+#include "model_table.h"
+#include "result_records.h"
+#include "ri_clock.h"
+#include "sg_expert.h"
+#include "sg_dg.h"
+#include "sg_graph.h"
+#include "sg_nonchar.h"
+#include "sg_paths.h"
+#include "sg_prune.h"
+#include "sg_syntax.h"
+
+namespace {
+
+// Character finding's code for a run that ran out of memory.
+constexpr int kFcNoMemory = 1;
+
+struct FcRun {
+  FcConfig* config = nullptr;
+  FcRequest* request = nullptr;
+  FcState* state = nullptr;
+  ~FcRun() {
+    FcDestroyState(state);
+    FcDestroyRequest(request);
+    FcDestroyConfig(config);
+  }
+};
+
+bool Over(const RecognitionContext* context, int64_t start) {
+  return context->max_time != -1 && RiTimeExceeded(start, context->max_time);
+}
+
+bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <= 28); }
+
+}  // namespace
+
+void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
+  request->min_char_height = context->char_min;
+  request->max_char_height = context->char_max;
+  request->expected_char_height = candidate->char_height;
+  request->rows = candidate->rows == 1 ? 1 : 2;
+  if (context->camera_position == 1) request->width_percentage = 71;
+}
+
+int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                  int32_t* widen) {
+  *widen = 0;
+  if (!context || !candidate) return 0;
+  if (Over(context, start)) return 0;
+  FcRun fc;
+  if (FcCreateConfig(&fc.config) || FcCreateRequest(&fc.request) || FcCreateState(&fc.state)) return 3;
+  FcRequest* request = fc.request;
+  NaFillRequest(context, candidate, request);
+  int32_t pass_width = candidate->crop.width;
+  if (candidate->pass && candidate->pass->image) pass_width = candidate->pass->image->width;
+  FcState* state = fc.state;
+  state->region = &candidate->crop;
+  state->region_row_offset = candidate->top;
+  state->region_column_offset = candidate->left;
+  state->full_image_width = &pass_width;
+  fc.config->max_time = context->max_time == -1 ? -1 : RiRemainingTime(start, context->max_time) * 8 / 10;
+
+  const int rc = FcFindCharacters(fc.config, request, state);
+  if (rc == kFcNoMemory) return 3;
+  if (candidate->rows == 1 && TooCloseToAnEdge(rc)) {
+    int32_t height = -1;
+    FcEstimateTextHeight(state, &height);
+    if (height > 0 && int64_t{3} * height > candidate->crop.height) {
+      *widen = 1;
+      return 0;
+    }
+  }
+  if (!state->lattice) return 0;
+
+  candidate->area_confidence = 1000;
+  if (Over(context, start)) return 0;
+  const RiModelTable* table = context->model_table;
+  SgExpertRun* graph = nullptr;
+  if (SgBuildGraph(state, table ? table->country_count : 0, table ? table->distinct_ids : nullptr,
+                   table ? table->distinct_count : 0, candidate->polarity, candidate->rows, &graph))
+    return 3;
+  SgDestroyExpertRun(candidate->graph);
+  candidate->graph = graph;
+  if (candidate->frame) ImDestroyTransform(candidate->frame);
+  candidate->frame = FcTakeTransform(state);
+  candidate->frame_scales[0] = state->horizontal_scale;
+  candidate->frame_scales[1] = state->vertical_scale;
+  FcDestroyState(fc.state);
+  fc.state = nullptr;
+
+  if (Over(context, start)) return 0;
+  if (int code = SgRecognize(context, graph, start)) return code;
+  if (Over(context, start)) return 0;
+  if (int code = SgSplitFallback(context, graph, start)) return code;
+  if (int code = SgTrimMargins(context, graph)) return code;
+  if (int code = SgSplitWideUsaFl(context, graph)) return code;
+  if (int code = SgSplitWideUsaTx(context, graph)) return code;
+  if (int code = SgRejectOverlapped(graph)) return code;
+  if (int code = SgRejectInnerPieces(graph)) return code;
+  if (int code = SgRejectCoveredWide(graph)) return code;
+  if (int code = SgDangerousGoodsLayout(context, graph)) return code;
+  if (DuEnvIntOr("read_image.detect_nonchar", 0) == 1)
+    if (int code = SgDetectNonCharacters(graph)) return code;
+  if (int code = SgEnumeratePaths(graph)) return code;
+  if (Over(context, start)) return 0;
+  return SgSyntax(context, start, graph);
+}

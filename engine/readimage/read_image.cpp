@@ -1,0 +1,181 @@
+// The main loop of a recognition: one pass per input image, brightness gain and
+// field, each on its own working image, with the stop rules after every pass.
+#include "read_image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "../image/im_geometry.h"
+#include "../image/im_transform.h"
+#include "context.h"
+#include "ri_clock.h"
+
+namespace {
+
+int32_t DepthMaximum(int kind) {
+  switch (kind) {
+    case 1:
+    case 2: return 255;
+    case 3:
+    case 4: return 4095;
+    default: return 65535;
+  }
+}
+
+template <class T>
+void GainPlane(T** rows, int32_t height, int32_t width, int64_t gain, int64_t maximum) {
+  if (!rows) return;
+  for (int32_t y = 0; y < height; ++y) {
+    T* row = rows[y];
+    for (int32_t x = 0; x < width; ++x) {
+      int64_t v = gain * row[x] / 1000;
+      if (v < 0) v = 0;
+      if (v > maximum) v = maximum;
+      row[x] = static_cast<T>(v);
+    }
+  }
+}
+
+}  // namespace
+
+void RiApplyGain(const ImageArray& a, int32_t gain) {
+  if (!ImArrayValid(a)) return;
+  const int64_t maximum = DepthMaximum(a.kind);
+  switch (a.kind) {
+    case 1: GainPlane(a.grey8, a.height, a.width, gain, maximum); break;
+    case 2:
+      GainPlane(a.red8, a.height, a.width, gain, maximum);
+      GainPlane(a.green8, a.height, a.width, gain, maximum);
+      GainPlane(a.blue8, a.height, a.width, gain, maximum);
+      break;
+    case 3:
+    case 5: GainPlane(a.grey16, a.height, a.width, gain, maximum); break;
+    case 4:
+    case 6:
+      GainPlane(a.red16, a.height, a.width, gain, maximum);
+      GainPlane(a.green16, a.height, a.width, gain, maximum);
+      GainPlane(a.blue16, a.height, a.width, gain, maximum);
+      break;
+    default: break;
+  }
+}
+
+int RiMakeWorkingImage(const ImageArray& source, const ImTransform* transform, int32_t capture, int32_t orientation,
+                       int32_t field_mode, int32_t gain, ImageArray* out) {
+  *out = kImInvalidArray;
+  if (!ImArrayValid(source)) return 3;
+  if (transform) {
+    ImageArray copy = kImInvalidArray;
+    const ImageArray* input = &source;
+    if (capture == kImCaptureInterlacedFull) {
+      if (ImNormalizeArray(source, capture, 1, 1, field_mode, &copy) != 0) return 3;
+      input = &copy;
+    } else if (ImKindIsColour(source.kind)) {
+      copy = ImConvertToGrey(source);
+      if (!ImArrayValid(copy)) return 3;
+      input = &copy;
+    }
+    *out = ImWarpArray(transform, *input, nullptr);
+    ImFreeArray(&copy);
+    if (!ImArrayValid(*out)) return 3;
+  } else {
+    if (capture == kImCaptureNonInterlaced && source.kind == 1 && orientation == 1 && gain == 1000) return 0;
+    if (ImNormalizeArray(source, capture, orientation, 1, field_mode, out) != 0) {
+      *out = kImInvalidArray;
+      return 3;
+    }
+  }
+  if (gain != 1000) RiApplyGain(*out, gain);
+  return 0;
+}
+
+int32_t RiGainList(const RecognitionContext* c, int32_t gains[4]) {
+  int32_t n = 0;
+  gains[n++] = 1000;
+  for (int i = 0; i < 3; ++i)
+    if (c->color_enhance[i] != 0) gains[n++] = c->color_enhance[i];
+  return n;
+}
+
+namespace {
+
+bool AppendPass(RecognitionResult* r, RecognitionPass* pass) {
+  auto* passes = static_cast<RecognitionPass**>(std::realloc(r->passes, sizeof(void*) * (r->pass_count + 1)));
+  if (!passes) return false;
+  r->passes = passes;
+  RiPassList& list = r->image_passes[pass->image_index];
+  auto* own = static_cast<RecognitionPass**>(std::realloc(list.passes, sizeof(void*) * (list.count + 1)));
+  if (!own) return false;
+  list.passes = own;
+  r->passes[r->pass_count++] = pass;
+  list.passes[list.count++] = pass;
+  return true;
+}
+
+const ImageArray* ChosenSource(const ImageArray* a8, const ImageArray* a16, const RecognitionContext* c) {
+  if (!a16 || !ImArrayValid(*a16) || c->reference) return a8;
+  return a16;
+}
+
+}  // namespace
+
+int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const ImageArray* const* arrays16,
+                RecognitionResult* result, RecognitionContext* context) {
+  const int64_t start = RiClockNow();
+  const char* countries = context->model_table ? context->model_table->countries : nullptr;
+  result->countries = countries ? strdup(countries) : nullptr;
+  result->color_inversion = context->color_inversion;
+  result->image_passes = static_cast<RiPassList*>(std::calloc(image_count, sizeof(RiPassList)));
+  if (!result->image_passes) return 3;
+  result->image_count = image_count;
+
+  int32_t gains[4];
+  const int32_t gain_count = RiGainList(context, gains);
+  const int32_t fields = context->capture_type == kImCaptureInterlacedFull ? 2 : 1;
+
+  for (int32_t field = 0; field < fields; ++field) {
+    for (int32_t g = 0; g < gain_count; ++g) {
+      for (int32_t i = 0; i < image_count; ++i) {
+        const ImageArray* source = ChosenSource(arrays8[i], arrays16[i], context);
+        const int32_t field_mode = fields == 1 ? 0 : field + 1;
+        ImageArray working;
+        if (RiMakeWorkingImage(*source, context->reference, context->capture_type, context->orientation,
+                               field_mode, gains[g], &working) != 0) {
+          RiClearResult(result);
+          return 3;
+        }
+        auto* pass = static_cast<RecognitionPass*>(std::calloc(1, sizeof(RecognitionPass)));
+        if (!pass) {
+          ImFreeArray(&working);
+          RiClearResult(result);
+          return 3;
+        }
+        pass->context = context;
+        pass->image_index = i;
+        pass->field_mode = field_mode;
+        pass->source8 = arrays8[i];
+        pass->working = working;
+        pass->image = ImArrayValid(pass->working) ? &pass->working : source;
+        pass->candidate_count = 0;
+        pass->candidates = nullptr;
+        pass->segments = nullptr;
+        if (!AppendPass(result, pass)) {
+          RiFreePass(pass);
+          RiClearResult(result);
+          return 3;
+        }
+
+        int32_t plates = 0;
+        // Memory running out inside a pass is a failure of the call, not a quiet empty pass.
+        if (RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0) {
+          RiClearResult(result);
+          return 3;
+        }
+        if (context->max_plates > 0 && plates >= context->max_plates) return RiMergeResults(result, context);
+        if (context->max_time != -1 && RiTimeExceeded(start, context->max_time))
+          return RiMergeResults(result, context);
+      }
+    }
+  }
+  return RiMergeResults(result, context);
+}

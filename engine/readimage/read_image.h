@@ -1,0 +1,41 @@
+// One recognition: passes over the input images, gains and fields, and the merge.
+#pragma once
+
+#include <cstdint>
+
+#include "../image/image_array.h"
+#include "result_records.h"
+
+struct ImTransform;
+
+// 0 done (also when stopped early); 3 out of memory or a working image not made.
+int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const ImageArray* const* arrays16,
+                RecognitionResult* result, RecognitionContext* context);
+// 0 or 3; the output stays invalid when the source serves as it is.
+int RiMakeWorkingImage(const ImageArray& source, const ImTransform* transform, int32_t capture, int32_t orientation,
+                       int32_t field_mode, int32_t gain, ImageArray* out);
+// Multiplies every sample by gain / 1000, clipped to 0 .. the largest sample of the kind's depth.
+void RiApplyGain(const ImageArray& array, int32_t gain);
+// The gains of the passes: 1000, then each non-zero colour-enhance value; returns the count.
+int32_t RiGainList(const RecognitionContext* context, int32_t gains[4]);
+
+// Context determination of one pass (the pass at pass_index in the result); 0, or 3 when
+// memory ran out (the pass keeps what it had).
+int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_index, RecognitionResult* result,
+                        int32_t* plate_count);
+// Inserts at index (below 0 or beyond the end appends); 0, or 3 with nothing changed.
+int RiInsertCandidate(RecognitionPass* pass, int32_t index, const RecognitionContext* context, int32_t top,
+                      int32_t bottom, int32_t left, int32_t right, int32_t area_confidence, int32_t char_height,
+                      int32_t polarity, int32_t rows, int32_t widened);
+int RiIsWidenable(const RecognitionCandidate* candidate, const ImageArray& image, int32_t* top, int32_t* bottom,
+                  int32_t* left, int32_t* right);
+// Four (row, column) points from pass-image to input-image pixels, rounded.
+void RiMapCandidateQuad(const RecognitionPass* pass, int32_t coordinates[8]);
+
+// Merging all passes into ranked areas; 0, or 3 when the area array cannot be allocated.
+int RiMergeResults(RecognitionResult* result, const RecognitionContext* context);
+// Ranks the areas in place (plates first); the counts of areas with readings and of areas
+// above confidence 500.
+void RiRankAreas(RecognitionArea* areas, int32_t count, const RecognitionContext* context, int32_t* with_readings,
+                 int32_t* recognized);
+int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

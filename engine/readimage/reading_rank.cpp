@@ -1,0 +1,136 @@
+// Ranking the readings of one area: short readings lose a little, predominant
+// countries beat the others, readings duel over their characters and separators,
+// readings at the image edge and generic readings beside real ones are dropped.
+#include <cstdlib>
+#include <cstring>
+
+#include "../env/du.h"
+#include "../modload/cs.h"
+#include "../syntax/syntax.h"
+#include "area_readings.h"
+#include "context.h"
+
+namespace {
+
+bool CountryIs(int32_t country, const char* code) {
+  int32_t index = -1;
+  return CsCountryIndex(code, &index) == 0 && index >= 0 && index == country;
+}
+
+bool Generic(const PlateReading& r) { return RiIsGenericCountry(r.country) != 0; }
+
+// One duel kind over all pairs: a reading still standing when its turn comes duels every
+// later reading still standing.
+int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const PlateReading*, int32_t*)) {
+  for (int32_t q = 0; q < area->reading_count; ++q) {
+    PlateReading& a = area->readings[q];
+    if (a.confidence == 0) continue;
+    for (int32_t r = q + 1; r < area->reading_count; ++r) {
+      PlateReading& b = area->readings[r];
+      if (b.confidence == 0) continue;
+      int32_t score = 0;
+      if (compare(&a, &b, &score) != 0) return 3;
+      if (score > 0) {
+        if (!(Generic(a) && !Generic(b))) b.confidence = 0;
+      } else if (score < 0) {
+        if (!(Generic(b) && !Generic(a))) a.confidence = 0;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t RiCharacterCount(const PlateReading* r) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < r->position_count; ++i)
+    if (r->characters[i].position && r->characters[i].position->record >= 0) ++n;
+  return n;
+}
+
+int RiRankReadings(RecognitionArea* area, const RecognitionContext* context) {
+  if (!area || area->reading_count <= 0 || !area->readings) return 0;
+  int32_t edge_flag = 1;
+  const bool edge_test = DuEnvGetInt("ENV_RI_OPTION_CLOSE_TO_EDGE_TEST", &edge_flag) != kDuOk || edge_flag == 1;
+  const int32_t n = area->reading_count;
+  PlateReading* readings = area->readings;
+
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t characters = RiCharacterCount(&readings[i]);
+    if (characters < 5)
+      readings[i].confidence = readings[i].confidence * 85 / 100;
+    else if (characters == 5)
+      readings[i].confidence = readings[i].confidence * 95 / 100;
+  }
+
+  if (context && context->predominant_country) {
+    for (int32_t q = 0; q < n; ++q) {
+      for (int32_t r = q + 1; r < n; ++r) {
+        if (readings[q].confidence == 0 || readings[r].confidence == 0) continue;
+        const bool pq = RiIsPredominantCountry(context, readings[q].country) != 0;
+        const bool pr = RiIsPredominantCountry(context, readings[r].country) != 0;
+        if (pq && !pr) readings[r].confidence = 0;
+        if (pr && !pq) readings[q].confidence = 0;
+      }
+    }
+  }
+
+  if (Duels(area, RiCompareCharacterSets) != 0) return 3;
+  if (Duels(area, RiCompareSeparators) != 0) return 3;
+
+  if (edge_test) {
+    for (int32_t i = 0; i < n; ++i) {
+      PlateReading& r = readings[i];
+      if (!r.candidate || !r.candidate->pass || !r.candidate->pass->source8) continue;
+      const int32_t w = (r.mean_char_width + 100) / 200;
+      const int32_t width = r.candidate->pass->source8->width;
+      if (r.location.left < w || r.location.right > width - w - 1) {
+        const bool kept = CountryIs(r.country, "NL") ||
+                          (CountryIs(r.country, "B") && r.text && std::strlen(r.text) == 6);
+        if (!kept) r.confidence = 0;
+      }
+    }
+  }
+
+  bool real = false;
+  for (int32_t i = 0; i < n; ++i)
+    if (readings[i].confidence != 0 && !Generic(readings[i])) real = true;
+  if (real)
+    for (int32_t i = 0; i < n; ++i)
+      if (Generic(readings[i])) readings[i].confidence = 0;
+
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = i + 1; j < n; ++j)
+      if (readings[j].confidence > readings[i].confidence) {
+        const PlateReading t = readings[i];
+        readings[i] = readings[j];
+        readings[j] = t;
+      }
+  return 0;
+}
+
+void RiHalveFloridaTie(RecognitionArea* area) {
+  if (!area || area->reading_count < 2) return;
+  PlateReading* r = area->readings;
+  if (!CountryIs(r[0].country, "USA_FL") || !CountryIs(r[1].country, "USA_FL")) return;
+  if (int64_t{r[0].confidence} * 99 < int64_t{r[1].confidence} * 100)
+    for (int32_t i = 0; i < area->reading_count; ++i) r[i].confidence /= 2;
+}
+
+void RiDropWeakReadings(int32_t limit, RecognitionArea* area) {
+  if (!area || !area->readings) return;
+  // By confidence, not by position: a ranking stopped early leaves the list unsorted.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < area->reading_count; ++i) {
+    if (area->readings[i].confidence > limit)
+      area->readings[kept++] = area->readings[i];
+    else
+      RiFreeReading(&area->readings[i]);
+  }
+  area->reading_count = kept;
+  if (kept == 0) {
+    std::free(area->readings);
+    area->readings = nullptr;
+  }
+}

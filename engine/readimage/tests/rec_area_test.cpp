@@ -1,0 +1,220 @@
+// The readings of one candidate made from its syntax options: best first, each option
+// once, confidences and the reject limit, quadrangles in input-image pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "env/du.h"
+#include "korvane.h"
+#include "modload/cs.h"
+#include "readimage/area_readings.h"
+#include "readimage/context.h"
+#include "readimage/read_image.h"
+#include "readimage/sg_graph.h"
+#include "readimage/sg_syntax.h"
+#include "syntax/syntax.h"
+#include "syntax/tests/in_process_engine.h"
+
+namespace {
+
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new korvane_test::InProcessEngine(KORVANE_SYNTAX_FIXTURE_DIR));
+
+int32_t Country(const char* code) {
+  int32_t index = -1;
+  CsCountryIndex(code, &index);
+  return index;
+}
+
+// A segmentation graph with one line of five characters and syntax hits over them:
+// character i spans columns 10 + 20 i .. 25 + 20 i of a crop, rows 5 .. 30.
+struct Graph {
+  SgExpertRun run{};
+  SgLine line{};
+  SgHypothesis hypotheses[5]{};
+  SgModelResult results[5]{};
+  SgCandidate options[5]{};
+  SgCandidate* behind[5];
+  SgCandidate weak[5]{};  // the same characters, the first read poorly
+  SgCandidate* weak_behind[5];
+  std::vector<std::vector<SyntaxResultEntry>> entries;
+  std::vector<SgSyntaxRun> runs;
+  std::vector<SgSyntaxHit> hits;
+
+  // Per hit, its options as (text, score).
+  explicit Graph(const std::vector<std::vector<std::pair<std::string, int32_t>>>& options_per_hit,
+                 int32_t weak_hit = -1) {
+    line.run = &run;
+    line.top = 5;
+    line.bottom = 30;
+    for (int i = 0; i < 5; ++i) {
+      hypotheses[i].line = &line;
+      hypotheses[i].start = 10 + 20 * i;
+      hypotheses[i].end = 25 + 20 * i;
+      results[i].hypothesis = &hypotheses[i];
+      options[i].model_result = &results[i];
+      options[i].score = 900;
+      options[i].left = 100 * (10 + 20 * i);
+      options[i].right = 100 * (25 + 20 * i);
+      options[i].top = 500;
+      options[i].bottom = 3000;
+      behind[i] = &options[i];
+      weak[i] = options[i];
+      weak_behind[i] = &weak[i];
+    }
+    weak[0].score = 500;
+    run.line_height = 2600;
+    entries.resize(options_per_hit.size());
+    runs.resize(options_per_hit.size());
+    hits.resize(options_per_hit.size());
+    DuArrayCreate(&run.syntax_results);
+    for (size_t h = 0; h < options_per_hit.size(); ++h) {
+      for (const auto& [text, score] : options_per_hit[h]) {
+        SyntaxResultEntry e{};
+        std::strncpy(e.text, text.c_str(), kSyntaxMaxText);
+        e.score1 = score;
+        e.score2 = score * 100;
+        e.country = Country("D");
+        e.left = 1000;
+        e.right = 10500;
+        e.top = 500;
+        e.bottom = 3000;
+        e.ordered_count = static_cast<int32_t>(text.size());
+        for (int32_t i = 0; i < e.ordered_count; ++i) e.ordered[i] = {i, i, static_cast<unsigned char>(text[i]), 0, {}};
+        entries[h].push_back(e);
+      }
+      runs[h].record_count = 5;
+      runs[h].candidates = static_cast<int32_t>(h) == weak_hit ? weak_behind : behind;
+      runs[h].result.count = static_cast<int32_t>(entries[h].size());
+      runs[h].result.entries = entries[h].data();
+      hits[h].country = 0;
+      hits[h].run = &runs[h];
+      DuArrayAppend(run.syntax_results, reinterpret_cast<DuValue>(&hits[h]));
+    }
+  }
+  ~Graph() { ArrayFree(run.syntax_results); }
+};
+
+// A 640 x 480 pass with one candidate at rows 100..149, columns 200..399.
+struct Pass {
+  ImageArray source = ImCreateClearedArray(480, 640, 1);
+  RecognitionContext* context = nullptr;
+  RecognitionPass pass{};
+  RecognitionArea area{};
+  Pass() {
+    RiCreateContext(&context);
+    pass.context = context;
+    pass.source8 = &source;
+    pass.image = &source;
+    pass.working = kImInvalidArray;
+    RiInsertCandidate(&pass, -1, context, 100, 149, 200, 399, 300, 20, 1, 1, 0);
+  }
+  RecognitionCandidate& candidate() { return pass.candidates[0]; }
+  void Build(Graph& g) {
+    RiFreeAreaReadings(&area);
+    candidate().graph = &g.run;
+    RiBuildArea(&pass, 0, 0, &candidate(), &area, context);
+  }
+  ~Pass() {
+    RiFreeAreaReadings(&area);
+    candidate().graph = nullptr;  // the graph is the test's own
+    RiFreeCandidate(&candidate());
+    std::free(pass.candidates);
+    RiDestroyContext(context);
+    ImFreeArray(&source);
+  }
+};
+
+TEST(RecArea, OptionsBecomeReadingsBestFirstAndOnce) {
+  Graph g({{{"A8123", 700}, {"AB123", 800}}, {{"AB123", 750}, {"AB128", 720}}});
+  Pass p;
+  p.Build(g);
+  ASSERT_EQ(p.area.reading_count, 3);
+  const char* texts[3] = {"AB123", "AB128", "A8123"};
+  const int32_t confidences[3] = {760, 684, 665};  // five characters: 95 %
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(p.area.readings[i].text, texts[i]) << i;
+    EXPECT_EQ(p.area.readings[i].confidence, confidences[i]) << i;
+  }
+  const PlateReading& r = p.area.readings[0];
+  EXPECT_EQ(r.hit_index, 0);
+  EXPECT_EQ(r.entry, &g.entries[0][1]);
+  EXPECT_EQ(p.area.readings[1].hit_index, 1);
+  EXPECT_STREQ(r.symbols, "AB123");
+  EXPECT_EQ(r.country, Country("D"));
+  EXPECT_EQ(r.char_height, 2600);
+  EXPECT_EQ(r.candidate, &p.candidate());
+  EXPECT_EQ(p.area.confidence, 300);
+  EXPECT_EQ(p.area.box.left, 200);
+  // The option's box (hundredths of a crop pixel) lands at the candidate's place.
+  EXPECT_EQ(r.fine_quad.tl_y, 10500);
+  EXPECT_EQ(r.fine_quad.tl_x, 21000);
+  EXPECT_EQ(r.fine_quad.br_y, 13000);
+  EXPECT_EQ(r.fine_quad.br_x, 30500);
+  EXPECT_EQ(r.quad.tl_x, 210);
+  EXPECT_EQ(r.quad.br_y, 130);
+  EXPECT_EQ(r.location.left, 210);
+  EXPECT_EQ(r.location.right, 305);
+  EXPECT_EQ(r.location.top, 105);
+  EXPECT_EQ(r.location.bottom, 130);
+  ASSERT_EQ(r.position_count, 5);
+  EXPECT_EQ(r.characters[2].score, 900);
+  EXPECT_EQ(r.characters[2].character, &g.results[2]);
+  EXPECT_EQ(r.characters[2].quad.tl_x, 100 * (200 + 50));
+  EXPECT_EQ(r.mean_char_width, 1500);
+}
+
+TEST(RecArea, RejectLimitAndSmear) {
+  Graph g({{{"AB123", 800}, {"A8123", 700}}});
+  Pass p;
+  struct Case {
+    int32_t reject, bright_bar, smear;
+    int32_t count, first;
+  } cases[] = {
+      {-1, 0, 1, 2, 760}, {700, 0, 1, 1, 760}, {780, 0, 1, 0, 0}, {-1, 1, 1, 2, 380}, {-1, 1, 0, 2, 760},
+  };
+  for (const Case& c : cases) {
+    p.context->reject_confidence = c.reject;
+    p.context->detect_smear = c.smear;
+    g.run.bright_bar = c.bright_bar;
+    p.Build(g);
+    ASSERT_EQ(p.area.reading_count, c.count) << c.reject << " " << c.bright_bar;
+    if (c.count) EXPECT_EQ(p.area.readings[0].confidence, c.first) << c.reject << " " << c.bright_bar;
+    if (!c.count) EXPECT_EQ(p.area.readings, nullptr);
+  }
+}
+
+// A reading whose characters are a poorly read subset of another's loses the duel,
+// whatever its own confidence.
+TEST(RecArea, ReadingWithFewerWellReadCharactersLosesTheDuel) {
+  Graph g({{{"AB123", 800}}, {{"XB123", 850}}}, 1);
+  Pass p;
+  p.Build(g);
+  ASSERT_EQ(p.area.reading_count, 1);
+  EXPECT_STREQ(p.area.readings[0].text, "AB123");
+  int32_t score = 0;
+  Graph same({{{"AB123", 800}, {"A8123", 700}}});
+  p.Build(same);
+  ASSERT_EQ(p.area.reading_count, 2);
+  ASSERT_EQ(RiCompareCharacterSets(&p.area.readings[0], &p.area.readings[1], &score), 0);
+  EXPECT_EQ(score, 0);
+}
+
+TEST(RecArea, CandidateWithoutOptionsHasNoReadings) {
+  Graph g({});
+  Pass p;
+  p.Build(g);
+  EXPECT_EQ(p.area.reading_count, 0);
+  EXPECT_EQ(p.area.readings, nullptr);
+  SyntaxResultEntry stale{};
+  const SyntaxResultEntry* best = &stale;
+  int32_t hit = 7;
+  RiSelectBestReading(nullptr, 0, nullptr, &best, &hit);
+  EXPECT_EQ(best, nullptr);
+  EXPECT_EQ(hit, -1);
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// Whole readings of drawn plate regions with the shipped BG module, the engine started
+// in-process: the multi-expert run finds the characters, reads them and checks the syntax.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "env/du.h"
+#include "image/im_transform.h"
+#include "korvane.h"
+#include "modload/cs.h"
+#include "plate_fixture.h"
+#include "readimage/context.h"
+#include "readimage/model_table.h"
+#include "readimage/na_multi_exp.h"
+#include "readimage/result_records.h"
+#include "readimage/ri_clock.h"
+#include "readimage/sg_graph.h"
+#include "readimage/sg_paths.h"
+#include "readimage/sg_syntax.h"
+
+namespace {
+
+class BgEngine : public testing::Environment {
+ public:
+  void SetUp() override {
+    CsSetModuleFolder(KORVANE_SG_MODULE_DIR "/");
+    ASSERT_EQ(KorvaneInitLibrary("in-process", "test", "engine"), KORVANE_RETURN_OK);
+  }
+  void TearDown() override { KorvaneFinitLibrary(); }
+};
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new BgEngine);
+
+struct Context {
+  RecognitionContext* c = nullptr;
+  Context() {
+    RiCreateContext(&c);
+    RiModelTable* table = nullptr;
+    EXPECT_EQ(RiCreateModelTable("BG", 3, nullptr, &table), kRiTableOk);
+    RiDestroyModelTable(c->model_table);
+    c->model_table = table;
+    c->char_min = 20;
+    c->char_max = 40;
+  }
+  ~Context() { RiDestroyContext(c); }
+};
+
+struct Candidate {
+  RecognitionCandidate c{};
+  explicit Candidate(const ImageArray& image, int32_t rows = 1, int32_t polarity = 1) {
+    c.crop = ImCopyArray(image);
+    c.rows = rows;
+    c.polarity = polarity;
+    c.char_height = 30;
+    c.top = c.left = 0;
+    c.bottom = image.height - 1;
+    c.right = image.width - 1;
+    c.frame_scales[0] = c.frame_scales[1] = -1;
+  }
+  ~Candidate() {
+    SgDestroyExpertRun(c.graph);
+    if (c.frame) ImDestroyTransform(c.frame);
+    ImFreeArray(&c.crop);
+  }
+};
+
+struct Reading {
+  std::string text;
+  int32_t score1;
+};
+
+// Every option of every syntax hit, best first.
+std::vector<Reading> Readings(const SgExpertRun* run) {
+  std::vector<Reading> out;
+  if (!run || !run->syntax_results) return out;
+  for (int32_t i = 0; i < run->syntax_results->count; ++i) {
+    auto* hit = reinterpret_cast<SgSyntaxHit*>(DuArrayItems(run->syntax_results)[i]);
+    for (int32_t j = 0; j < hit->run->result.count; ++j)
+      out.push_back({hit->run->result.entries[j].text, hit->run->result.entries[j].score1});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Reading& a, const Reading& b) { return a.score1 > b.score1; });
+  return out;
+}
+
+std::string Dump(const std::vector<Reading>& r) {
+  std::string s;
+  for (const auto& x : r) s += "[" + x.text + " " + std::to_string(x.score1) + "] ";
+  return s;
+}
+
+// The plate with `extra` blank columns after each glyph listed: the groups of a registration.
+ImageArray Spaced(const fctest::Plate& plate, std::set<int> after, int extra) {
+  const ImageArray& a = plate.image;
+  std::vector<int> source;
+  for (int x = 0; x < a.width; ++x) {
+    source.push_back(x);
+    for (size_t g = 0; g + 1 < plate.glyphs.size(); ++g)
+      if (after.count(static_cast<int>(g)) && x == (plate.glyphs[g].right + plate.glyphs[g + 1].left) / 2)
+        for (int i = 0; i < extra; ++i) source.push_back(x);
+  }
+  ImageArray out = ImCreateArray(a.height, static_cast<int32_t>(source.size()), 1);
+  for (int y = 0; y < a.height; ++y)
+    for (size_t x = 0; x < source.size(); ++x) out.grey8[y][x] = a.grey8[y][source[x]];
+  return out;
+}
+
+fctest::PlateSpec BgSpec(const std::string& text) {
+  fctest::PlateSpec spec;
+  spec.text = text;
+  spec.width = 320;
+  spec.font = "LiberationSansNarrow-Bold";
+  spec.gap = 3;
+  return spec;
+}
+
+// A drawn BG plate "LL DDDD LL": blank columns between the letter and digit groups.
+ImageArray BgPlate(const std::string& text, std::set<int> groups_after = {1, 5}) {
+  fctest::Plate plate = fctest::DrawPlate(BgSpec(text));
+  return Spaced(plate, groups_after, 6);
+}
+
+struct Result {
+  int rc;
+  int32_t widen;
+  bool graph;
+  std::vector<Reading> readings;
+};
+
+Result ReadRegion(const Context& ctx, const ImageArray& image, int32_t rows = 1) {
+  Candidate cand(image, rows, 1);
+  Result r{};
+  r.widen = -1;
+  r.rc = NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &r.widen);
+  r.graph = cand.c.graph != nullptr;
+  r.readings = Readings(cand.c.graph);
+  return r;
+}
+
+TEST(SgRead, DrawnPlateReadsItsExactText) {
+  Context ctx;
+  for (const char* text : {"CA1234AB", "PB7150KX", "BH0986TM"}) {
+    ImageArray image = BgPlate(text);
+    const Result r = ReadRegion(ctx, image);
+    ImFreeArray(&image);
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.widen, 0);
+    ASSERT_TRUE(r.graph);
+    ASSERT_FALSE(r.readings.empty()) << text;
+    EXPECT_EQ(r.readings[0].text, text) << Dump(r.readings);
+    EXPECT_GT(r.readings[0].score1, 800) << Dump(r.readings);
+  }
+}
+
+TEST(SgRead, TextOneCharacterOffItsSyntaxComesBackLower) {
+  // A ninth letter after the series letters. The syntax may drop an end position even when it
+  // is read surely; the deletion test then caps the reading at 805.
+  DuEnvSetInt("ENV_RI_SYNTAX_POSITION_KEEP_CONFIDENCE", 1001);
+  DuEnvSetInt("ENV_RI_ENABLE_DELETIONS_TEST", 1);
+  Context ctx;
+  ImageArray good = BgPlate("CA1234AB");
+  const Result sure = ReadRegion(ctx, good);
+  ImageArray off = BgPlate("CA1234ABX");
+  const Result r = ReadRegion(ctx, off);
+  DuEnvClear();
+  ImFreeArray(&good);
+  ImFreeArray(&off);
+  ASSERT_FALSE(sure.readings.empty());
+  EXPECT_EQ(sure.readings[0].text, "CA1234AB");
+  EXPECT_GT(sure.readings[0].score1, 805);
+  ASSERT_EQ(r.rc, 0);
+  ASSERT_FALSE(r.readings.empty());
+  for (const Reading& reading : r.readings) {
+    EXPECT_EQ(reading.text, "CA1234AB") << Dump(r.readings);
+    EXPECT_LE(reading.score1, 805) << Dump(r.readings);
+  }
+}
+
+TEST(SgRead, SameReadingsFromOneThreadOrEight) {
+  Context ctx;
+  ImageArray image = BgPlate("CA1234AB");
+  const std::string one = Dump(ReadRegion(ctx, image).readings);
+  ASSERT_NE(one, "");
+  EXPECT_EQ(Dump(ReadRegion(ctx, image).readings), one);
+  // One context (and model table) per thread: a table serves one recognition at a time.
+  std::vector<std::string> results(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&results, &image, i] {
+      Context own;
+      results[i] = Dump(ReadRegion(own, image).readings);
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& s : results) EXPECT_EQ(s, one);
+  ImFreeArray(&image);
+}
+
+TEST(SgRead, HostileRegionsEndWithinTheTimeLimit) {
+  Context ctx;
+  ctx.c->max_time = 300;
+  std::vector<ImageArray> regions;
+  regions.push_back(fctest::MakeImage(60, 300, [](int x, int y) { return (x * 7919 + y * 104729 + x * y) % 256; }));
+  fctest::PlateSpec one = BgSpec("8");
+  one.width = 80;
+  regions.push_back(fctest::DrawPlate(one).image.width > 0 ? ImCopyArray(fctest::DrawPlate(one).image) : kImInvalidArray);
+  fctest::PlateSpec touching = BgSpec("8888888888888888888888888888888888888888");
+  touching.gap = 0;
+  touching.width = 1000;
+  regions.push_back(ImCopyArray(fctest::DrawPlate(touching).image));
+  regions.push_back(fctest::MakeImage(1, 300, [](int x, int) { return x % 2 ? 0 : 255; }));
+  for (ImageArray& region : regions) {
+    const int64_t start = RiClockNow();
+    const Result r = ReadRegion(ctx, region);
+    const int64_t spent = RiElapsed(start);
+    EXPECT_TRUE(r.rc == 0 || r.rc == 3) << r.rc;
+    EXPECT_TRUE(r.widen == 0 || r.widen == 1);
+    EXPECT_LT(spent, 3000) << region.height << " x " << region.width;  // ends, well within ten limits
+    ImFreeArray(&region);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SgRead, TightOneRowRegionAsksForAWiderCandidate) {
+  Context ctx;
+  fctest::PlateSpec spec = BgSpec("CA1234AB");
+  spec.height = 36;  // the text nearly touches the region's top and bottom
+  spec.margin_y = 1;
+  fctest::Plate plate = fctest::DrawPlate(spec);
+  ImageArray image = Spaced(plate, {1, 5}, 6);
+  for (int32_t rows : {1, 2}) {
+    Candidate cand(image, rows, 1);
+    int32_t widen = -1;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+    EXPECT_EQ(widen, rows == 1 ? 1 : 0) << rows;
+    EXPECT_EQ(cand.c.graph, nullptr);
+  }
+  ImFreeArray(&image);
+}
+
+TEST(SgRead, NonCharacterStepKeepsThePlate) {
+  DuEnvSetInt("read_image.detect_nonchar", 1);
+  Context ctx;
+  ImageArray image = BgPlate("CA1234AB");
+  Candidate cand(image, 1, 1);
+  ImFreeArray(&image);
+  int32_t widen = 0;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+  DuEnvClear();
+  const std::vector<Reading> r = Readings(cand.c.graph);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].text, "CA1234AB");
+  // The step ran: the kept characters have their measures, and released sure readings say so.
+  int32_t measured = 0, released = 0;
+  const SgLine* line = SgGetLine(cand.c.graph, 0);
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    const SgHypothesis* h = SgEdgeAt(line, i);
+    if (h->empty) continue;
+    for (int32_t p = 0; p < SgPieceCount(h); ++p) measured += SgGetPiece(h, p)->grey_done;
+    released += h->reason_bits == 1024;
+  }
+  EXPECT_GE(measured, 8);
+  EXPECT_GE(released, 1);
+}
+
+// The graph of a read plate, with its syntax stage run again under changed conditions.
+int32_t HitsAgain(Candidate& cand, const Context& ctx) {
+  EXPECT_EQ(SgSyntax(ctx.c, RiClockNow(), cand.c.graph), 0);
+  return cand.c.graph->syntax_results->count;
+}
+
+TEST(SgRead, SyntaxStageChecksEveryCutPairOrOnceWithoutCuts) {
+  Context ctx;
+  ImageArray image = BgPlate("CA1234AB");
+  Candidate cand(image, 1, 1);
+  ImFreeArray(&image);
+  int32_t widen = 0;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+  SgExpertRun* run = cand.c.graph;
+  ASSERT_NE(run, nullptr);
+  const int32_t with_cuts = HitsAgain(cand, ctx);
+  EXPECT_GT(with_cuts, 1);
+  EXPECT_LE(with_cuts, run->left_cut_count * run->right_cut_count);
+  // Without cut candidates one check runs per path, over the whole line.
+  const int32_t left = run->left_cut_count, right = run->right_cut_count;
+  run->left_cut_count = run->right_cut_count = 0;
+  run->left_cut_found = run->right_cut_found = 0;
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);  // the frame's bars are read too, and no syntax takes them
+  SgLine* line = SgGetLine(run, 0);
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    SgHypothesis* h = SgEdgeAt(line, i);
+    if (!h->empty && h->end - h->start < 8) SgCutToFirst(h, 0, '#');  // the bars offer no record now
+  }
+  ASSERT_EQ(SgPathCount(run->path_sets[0]), 1);
+  EXPECT_EQ(HitsAgain(cand, ctx), 1);
+  // Found cuts without candidates leave no pair to check.
+  run->left_cut_found = 1;
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);
+  run->left_cut_count = left;
+  run->right_cut_count = right;
+  run->left_cut_found = run->right_cut_found = 1;
+  // A reject confidence above every score keeps every option out of the list.
+  ctx.c->reject_confidence = 999;
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);
+  ctx.c->reject_confidence = -1;
+  EXPECT_GE(HitsAgain(cand, ctx), with_cuts);  // the bars no longer spoil the wider cut pairs
+}
+
+TEST(SgRead, PathOfTwoReadableHypothesesIsNotChecked) {
+  Context ctx;
+  ImageArray image = BgPlate("CA1234AB");
+  Candidate cand(image, 1, 1);
+  ImFreeArray(&image);
+  int32_t widen = 0;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+  SgLine* line = SgGetLine(cand.c.graph, 0);
+  int32_t readable = 0;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    SgHypothesis* h = SgEdgeAt(line, i);
+    if (h->empty) continue;
+    // All but two hypotheses read '#' only: they offer the syntax no record.
+    if (readable++ >= 2)
+      for (int32_t k = 0; k < cand.c.graph->expert_count; ++k) SgCutToFirst(h, k, '#');
+  }
+  ASSERT_GT(readable, 2);
+  EXPECT_EQ(HitsAgain(cand, ctx), 0);
+}
+
+}  // namespace

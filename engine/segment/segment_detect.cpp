@@ -1,0 +1,194 @@
+// Plate-like bands of strokes: box detectors over an integral image of five-column groups,
+// their 4-connected blobs and the blobs' scores.
+#include <algorithm>
+#include <cstring>
+
+#include "segment_internal.h"
+
+namespace segment {
+namespace {
+
+// One-row detector: w = 5 x (cells of A + B + C) = 5 x (140 + 70 + 140).
+constexpr int64_t kOneRowW = 1750;
+// Two-row detector: V = 5 x cells of P / 10 = 5 x 216 / 10.
+constexpr int64_t kTwoRowV = 108;
+// 5 x cells of D + E + F = 5 x (150 + 150 + 150).
+constexpr int64_t kOneRowScoreCells = 2250;
+
+// Nearest integer of k / 5; k / 5 is never halfway between two integers.
+inline int64_t RoundFifth(int64_t k) {
+  const int64_t n = 2 * k + 5;
+  return n >= 0 ? n / 10 : -((-n + 9) / 10);
+}
+
+// Nearest integer of n / d (d > 0), halves away from zero.
+inline int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
+
+}  // namespace
+
+void FillStretches(uint8_t* row, int32_t groups) {
+  int32_t x = 0;
+  while (x < groups) {
+    if (row[x] != 255) {
+      ++x;
+      continue;
+    }
+    int32_t end = x + 1;
+    while (end < groups && row[end] == 128) ++end;
+    if (end < groups && row[end] == 255 && end > x + 1) std::memset(row + x + 1, 255, static_cast<size_t>(end - x - 1));
+    x = end;
+  }
+}
+
+bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int32_t row_reach, int32_t group_reach) {
+  height_ = height;
+  groups_ = (width + 4) / 5;
+  row_reach_ = row_reach;
+  group_reach_ = group_reach;
+  stride_ = static_cast<size_t>(groups_) + 2 * static_cast<size_t>(group_reach) + 1;
+  const size_t rows = static_cast<size_t>(height) + 2 * static_cast<size_t>(row_reach) + 1;
+  table_.assign(rows * stride_, 0u);
+  // Row r of the table holds the sums over map rows above r - reach.
+  for (int32_t r = 0; r < height; ++r) {
+    const uint8_t* in = map + static_cast<size_t>(r) * width;
+    const uint32_t* above = &table_[(static_cast<size_t>(r) + row_reach) * stride_ + group_reach + 1];
+    uint32_t* out = &table_[(static_cast<size_t>(r) + row_reach + 1) * stride_ + group_reach + 1];
+    uint32_t running = 0;
+    for (int32_t g = 0; g < groups_; ++g) {
+      const int32_t first = 5 * g, last = std::min(first + 5, width);
+      uint32_t sum = 0;
+      for (int32_t c = first; c < last; ++c) sum += in[c];
+      running += sum;
+      out[g] = above[g] + running;
+    }
+    for (size_t g = groups_; g < static_cast<size_t>(groups_) + group_reach; ++g) out[g] = out[groups_ - 1];
+  }
+  // Rows below the map repeat the last total.
+  const uint32_t* last = &table_[(static_cast<size_t>(height) + row_reach) * stride_];
+  for (size_t r = static_cast<size_t>(height) + row_reach + 1; r < rows; ++r)
+    std::memcpy(&table_[r * stride_], last, stride_ * sizeof(uint32_t));
+  return true;
+}
+
+int32_t BandShift(int32_t band_offset, int32_t height) {
+  const int64_t v = (int64_t{band_offset} * 10 + 50) / 100;
+  // Beyond this the shifted bands miss every row of the map, as they do at the bound itself.
+  const int64_t bound = int64_t{height} + 31;
+  return static_cast<int32_t>(std::clamp(v, -bound, bound));
+}
+
+void DetectorMap(const GroupIntegral& I, Detector detector, int32_t v, uint8_t* out) {
+  const int32_t height = I.height(), groups = I.groups();
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = out + static_cast<size_t>(y) * groups;
+    for (int32_t x = 0; x < groups; ++x) {
+      uint8_t value = 0;
+      if (detector == kOneRow) {
+        const int64_t b = I.Sum(y - 5, y + 4, x - 3, x + 3);
+        if (b > 2 * kOneRowW) {
+          const int64_t a = I.Sum(y - v - 25, y - v - 6, x - 3, x + 3);
+          const int64_t c = I.Sum(y + v + 6, y + v + 25, x - 3, x + 3);
+          const int64_t bound = kOneRowW * 250 / 100;
+          value = a + b > bound && b + c > bound ? 255 : 128;
+        }
+      } else {
+        const int64_t c = I.Sum(y - 13, y + 13, x - 4, x + 3) / kTwoRowV;
+        if (c > 140) {
+          const int64_t around[4] = {I.Sum(y - 13, y + 13, x - 15, x - 6), I.Sum(y - 43, y - 17, x - 4, x + 3),
+                                     I.Sum(y - 13, y + 13, x + 5, x + 14), I.Sum(y + 17, y + 43, x - 4, x + 3)};
+          int n = 0;
+          for (int64_t s : around) n += c - s / kTwoRowV > 140;
+          value = n >= 3 ? 255 : n == 2 ? 128 : 0;
+        }
+      }
+      row[x] = value;
+    }
+    FillStretches(row, groups);
+  }
+}
+
+std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
+                             Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity) {
+  const int32_t height = I.height(), groups = I.groups();
+  std::vector<Blob> blobs;
+  std::vector<int32_t> stack;
+  // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
+  for (int32_t y0 = 0; y0 < height; ++y0) {
+    for (int32_t x0 = 0; x0 < groups; ++x0) {
+      if (map[static_cast<size_t>(y0) * groups + x0] != 255) continue;
+      int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
+      stack.assign(1, y0 * groups + x0);
+      map[static_cast<size_t>(y0) * groups + x0] = 1;
+      while (!stack.empty()) {
+        const int32_t at = stack.back();
+        stack.pop_back();
+        const int32_t y = at / groups, x = at % groups;
+        ++count;
+        sum_y += y;
+        sum_x += x;
+        int64_t value;
+        if (detector == kOneRow) {
+          const int64_t e = I.Sum(y - 5, y + 4, x - 7, x + 7);
+          const int64_t d = I.Sum(y - v - 15, y - v - 6, x - 7, x + 7);
+          const int64_t f = I.Sum(y + v + 5, y + v + 14, x - 7, x + 7);
+          value = RoundFifth(3 * e - 2 * (d + f));  // 0.6 E - 0.4 (D + F)
+        } else {
+          const int64_t p = I.Sum(y - 13, y + 13, x - 4, x + 3);
+          const int64_t around = I.Sum(y - 13, y + 13, x - 15, x - 6) + I.Sum(y - 43, y - 17, x - 4, x + 3) +
+                                 I.Sum(y - 13, y + 13, x + 5, x + 14) + I.Sum(y + 17, y + 43, x - 4, x + 3);
+          value = RoundFifth(4 * p - around);  // 0.8 P - 0.2 (Q + R + S + T)
+        }
+        best = std::max(best, value);
+        auto visit = [&](int32_t ny, int32_t nx) {
+          uint8_t& m = map[static_cast<size_t>(ny) * groups + nx];
+          if (m != 255) return;
+          m = 1;
+          stack.push_back(ny * groups + nx);
+        };
+        if (y > 0) visit(y - 1, x);
+        if (y + 1 < height) visit(y + 1, x);
+        if (x > 0) visit(y, x - 1);
+        if (x + 1 < groups) visit(y, x + 1);
+      }
+      Blob blob{};
+      blob.centre_row = static_cast<int32_t>(sum_y / count);
+      blob.centre_group = static_cast<int32_t>(sum_x / count);
+      blob.pixels = static_cast<int32_t>(count);
+      blob.polarity = polarity;
+      const int32_t cy = blob.centre_row, cg = blob.centre_group;
+      int64_t top, bottom, left, right, needed, accept;
+      if (detector == kOneRow) {
+        blob.score = best * 100 / kOneRowScoreCells;
+        top = cy - 5, bottom = cy + 4;
+        left = 2 + (int64_t{cg} - 7) * 5, right = 2 + (int64_t{cg} + 7) * 5;
+        needed = 99, accept = int64_t{min_score_offset} + 170;
+      } else {
+        blob.score = RoundDiv(26 * best, 1080);  // 2.6 x maximum / 108
+        top = cy - 10, bottom = cy + 10;
+        left = 2 + (int64_t{cg} - 5) * 5, right = 2 + (int64_t{cg} + 5) * 5;
+        needed = 129, accept = int64_t{min_score_offset} + 250;
+      }
+      top = std::max<int64_t>(top, 0);
+      left = std::max<int64_t>(left, 0);
+      bottom = std::min<int64_t>(bottom, height - 1);
+      right = std::min<int64_t>(right, map_width - 1);
+      int64_t strokes = 0;
+      for (int64_t r = top; r <= bottom; ++r) {
+        const uint8_t* in = stroke_map + static_cast<size_t>(r) * map_width;
+        for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0;
+      }
+      blob.box = {0,
+                  static_cast<int32_t>(right - left + 1),
+                  static_cast<int32_t>(bottom - top + 1),
+                  static_cast<int32_t>(left),
+                  static_cast<int32_t>(top),
+                  static_cast<int32_t>(right),
+                  static_cast<int32_t>(bottom)};
+      blob.rejected = !(blob.score >= accept && strokes > needed);
+      blobs.push_back(blob);
+    }
+  }
+  return blobs;
+}
+
+}  // namespace segment

@@ -1,0 +1,370 @@
+// Candidate regions of a pass image: the search box, the levels, tracks across them,
+// overlap deletion, margins and the area-of-interest test.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "../image/im_draw.h"
+#include "segment_internal.h"
+
+using segment::Blob;
+using segment::Detector;
+
+namespace {
+
+// Widest reach of the detector boxes beyond a position: 43 rows (two-row detector, and the
+// one-row bands without shift) and 15 groups.
+constexpr int32_t kRowReach = 44;
+constexpr int32_t kGroupReach = 16;
+
+int64_t Area(const ImBox& b) {
+  if (b.right < b.left || b.bottom < b.top) return 0;
+  return (int64_t{b.right} - b.left + 1) * (int64_t{b.bottom} - b.top + 1);
+}
+
+int64_t Intersection(const ImBox& a, const ImBox& b) {
+  const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
+  const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top) + 1;
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+ImBox MakeBox(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  ImBox b{0, 0, 0, Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)};
+  b.width = Clamp32(int64_t{b.right} - b.left + 1);
+  b.height = Clamp32(int64_t{b.bottom} - b.top + 1);
+  return b;
+}
+
+// A box widened by percentages of its own size at each side (64-bit: factors come from the
+// environment and may be large).
+ImBox Widen(const ImBox& b, int32_t factor_w, int32_t factor_h) {
+  const int64_t dw = int64_t{factor_w} * b.width / 100, dh = int64_t{factor_h} * b.height / 100;
+  return MakeBox(int64_t{b.left} - dw, int64_t{b.top} - dh, int64_t{b.right} + dw, int64_t{b.bottom} + dh);
+}
+
+// Frees an array it holds when it goes out of scope.
+struct OwnedArray {
+  ImageArray a = kImInvalidArray;
+  OwnedArray() = default;
+  OwnedArray(const OwnedArray&) = delete;
+  OwnedArray& operator=(const OwnedArray&) = delete;
+  ~OwnedArray() { ImFreeArray(&a); }
+};
+
+// A level's blob with its box in searched-image pixels.
+struct LevelBlob {
+  Blob blob;
+  int32_t track = -1;
+};
+
+struct Track {
+  int32_t best_level;  // scale level number of the best blob
+  int64_t best_score;
+  ImBox best_box;
+  int32_t polarity;
+  bool rejected;  // the best blob is rejected (by its score, its strokes or an overlap)
+};
+
+struct LevelResult {
+  int32_t level;
+  std::vector<LevelBlob> blobs[2];  // per detector: one-row, two-row
+};
+
+void Join(Track* t, const LevelBlob& b, int32_t level) {
+  // Equal scores keep the earlier level.
+  if (b.blob.score > t->best_score) {
+    t->best_score = b.blob.score;
+    t->best_box = b.blob.box;
+    t->best_level = level;
+    t->rejected = b.blob.rejected;
+  }
+}
+
+int32_t NewTrack(std::vector<Track>* tracks, const LevelBlob& b, int32_t level) {
+  tracks->push_back({level, b.blob.score, b.blob.box, b.blob.polarity, b.blob.rejected != 0});
+  return static_cast<int32_t>(tracks->size() - 1);
+}
+
+// Links the blobs of consecutive levels into tracks.
+std::vector<Track> BuildTracks(std::vector<LevelResult>& levels, int detector) {
+  std::vector<Track> tracks;
+  if (levels.empty()) return tracks;
+  for (LevelBlob& b : levels[0].blobs[detector]) b.track = NewTrack(&tracks, b, levels[0].level);
+  for (size_t li = 1; li < levels.size(); ++li) {
+    std::vector<LevelBlob>& previous = levels[li - 1].blobs[detector];
+    std::vector<LevelBlob>& current = levels[li].blobs[detector];
+    std::vector<char> linked(current.size(), 0);
+    for (LevelBlob& b : previous) {
+      if (b.track < 0) b.track = NewTrack(&tracks, b, levels[li - 1].level);
+      // Only an overlapping blob continues a track: a blob elsewhere is another region.
+      int64_t best_area = 0;
+      int32_t best = -1;
+      for (size_t c = 0; c < current.size(); ++c) {
+        if (linked[c] || current[c].blob.polarity != b.blob.polarity) continue;
+        const int64_t area = Intersection(b.blob.box, current[c].blob.box);
+        if (area > best_area) best_area = area, best = static_cast<int32_t>(c);
+      }
+      if (best < 0) continue;
+      linked[best] = 1;
+      current[best].track = b.track;
+      Join(&tracks[b.track], current[best], levels[li].level);
+    }
+  }
+  // Blobs of the last level that continue nothing still are regions of their own.
+  for (LevelBlob& b : levels.back().blobs[detector])
+    if (b.track < 0) b.track = NewTrack(&tracks, b, levels.back().level);
+  return tracks;
+}
+
+void DeleteOverlaps(std::vector<Track>* tracks, int32_t factor_w, int32_t factor_h) {
+  std::vector<ImBox> wide(tracks->size());
+  for (size_t i = 0; i < tracks->size(); ++i) wide[i] = Widen((*tracks)[i].best_box, factor_w, factor_h);
+  std::vector<char> drop(tracks->size(), 0);
+  for (size_t i = 0; i < tracks->size(); ++i) {
+    const Track& t = (*tracks)[i];
+    for (size_t j = 0; j < tracks->size() && !drop[i]; ++j) {
+      const Track& o = (*tracks)[j];
+      if (j == i || o.polarity != t.polarity || o.best_score <= t.best_score) continue;
+      if (SegmentBoxesOverlap(wide[i], wide[j])) drop[i] = 1;
+    }
+  }
+  for (size_t i = 0; i < tracks->size(); ++i)
+    if (drop[i]) (*tracks)[i].rejected = true;
+}
+
+// The search's view of the area of interest.
+struct SearchBox {
+  bool empty;
+  int32_t top, bottom, left, right;  // whole-image pixels, inclusive
+};
+
+SearchBox FindSearchBox(const ImageArray& image, SegmentSearchArea* area) {
+  const int32_t H = image.height, W = image.width;
+  SearchBox box{false, 0, H - 1, 0, W - 1};
+  if (!area) return box;
+  if (area->kind == kSegmentAreaMask) {
+    if (area->min_row < 0 || area->mask_rows <= 0 || area->mask_columns <= 0) return {true, 0, -1, 0, -1};
+    const int64_t rows = area->mask_rows, columns = area->mask_columns;
+    box.top = static_cast<int32_t>(int64_t{H} * area->min_row / rows);
+    box.left = static_cast<int32_t>(int64_t{W} * area->min_column / columns);
+    box.bottom = static_cast<int32_t>((int64_t{H} * (int64_t{area->max_row} + 1) - 1) / rows);
+    box.right = static_cast<int32_t>((int64_t{W} * (int64_t{area->max_column} + 1) - 1) / columns);
+    box.bottom = std::min(box.bottom, H - 1);
+    box.right = std::min(box.right, W - 1);
+    return box;
+  }
+  int32_t r1, c1, r2, c2;
+  ImOrientPoint(area->first.row, area->first.column, area->first.row_flag, area->first.column_flag, H, W, &r1, &c1);
+  ImOrientPoint(area->second.row, area->second.column, area->second.row_flag, area->second.column_flag, H, W, &r2,
+                &c2);
+  box.top = std::max(std::min(r1, r2), 0);
+  box.bottom = std::min(std::max(r1, r2), H - 1);
+  box.left = std::max(std::min(c1, c2), 0);
+  box.right = std::min(std::max(c1, c2), W - 1);
+  box.empty = box.top > box.bottom || box.left > box.right;
+  return box;
+}
+
+bool InsideArea(const SegmentSearchArea& area, const SearchBox& box, int32_t row, int32_t column, int32_t H,
+                int32_t W) {
+  if (area.kind == kSegmentAreaMask) {
+    const int64_t r = int64_t{row} * area.mask_rows / H, c = int64_t{column} * area.mask_columns / W;
+    if (r < 0 || c < 0 || r >= area.mask_rows || c >= area.mask_columns) return false;
+    return area.mask[r * area.mask_columns + c] == 1;
+  }
+  return row >= box.top && row <= box.bottom && column >= box.left && column <= box.right;
+}
+
+// Searches one level of the searched image: maps, detectors, blobs rescaled to the searched image.
+void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine routine, const SegmentParameters& p,
+               bool detectors[2], LevelResult* out) {
+  out->level = level;
+  OwnedArray reduced;
+  if (level != 0) {
+    if (!routine) return;
+    reduced.a = routine(searched, nullptr);
+    if (!ImArrayValid(reduced.a)) return;
+  }
+  const ImageArray& image = level == 0 ? searched : reduced.a;
+  try {
+    const int32_t H = image.height, W = image.width;
+    const int mode = p.plate_colour == 2 || p.plate_colour == 3 ? p.plate_colour : 1;
+    const bool inverted = p.colour_inversion != 0;
+    // Polarity 1 is the map searched for plate colour 1: dark strokes, light ones under inversion.
+    const bool want[2] = {mode != 2, mode != 1};
+    std::vector<uint8_t> maps[2];
+    for (int k = 0; k < 2; ++k)
+      if (want[k]) maps[k].resize(static_cast<size_t>(H) * W);
+    uint8_t* dark = inverted ? (want[1] ? maps[1].data() : nullptr) : (want[0] ? maps[0].data() : nullptr);
+    uint8_t* light = inverted ? (want[0] ? maps[0].data() : nullptr) : (want[1] ? maps[1].data() : nullptr);
+    if (!segment::StrokeMaps(image, dark, light)) throw std::bad_alloc();
+    const int32_t v = segment::BandShift(p.band_offset, H);
+    const int32_t reach = std::max<int32_t>(kRowReach, std::abs(v) + 26);
+    segment::GroupIntegral integral;
+    std::vector<uint8_t> detector_map;
+    const double factor = SegmentLevelFactor(level);
+    std::vector<LevelBlob> found[2][2];  // detector, polarity
+    for (int k = 0; k < 2; ++k) {
+      if (!want[k]) continue;
+      integral.Build(maps[k].data(), H, W, reach, kGroupReach);
+      detector_map.resize(static_cast<size_t>(H) * integral.groups());
+      for (int d = 0; d < 2; ++d) {
+        if (!detectors[d]) continue;
+        const Detector detector = d == 0 ? segment::kOneRow : segment::kTwoRow;
+        segment::DetectorMap(integral, detector, v, detector_map.data());
+        std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].data(), W, detector_map.data(), detector, v,
+                                                      p.min_score_offset, k + 1);
+        for (Blob& b : blobs) {
+          auto scale = [&](int32_t e) { return static_cast<int64_t>(std::floor(e / factor + 0.5)); };
+          b.box = MakeBox(std::max<int64_t>(scale(b.box.left), 0), std::max<int64_t>(scale(b.box.top), 0),
+                          std::min<int64_t>(scale(b.box.right), searched.width - 1),
+                          std::min<int64_t>(scale(b.box.bottom), searched.height - 1));
+          if (getenv("SEG_DEBUG")) fprintf(stderr, "level %d det %d pol %d score %ld rej %d px %d box %d..%d x %d..%d\n", level, d, k + 1, (long)b.score, b.rejected, b.pixels, b.box.top, b.box.bottom, b.box.left, b.box.right);
+          found[d][k].push_back({b, -1});
+        }
+      }
+    }
+    for (int d = 0; d < 2; ++d) {
+      for (auto& list : found[d])
+        std::stable_sort(list.begin(), list.end(),
+                         [](const LevelBlob& a, const LevelBlob& b) { return a.blob.score > b.blob.score; });
+      out->blobs[d] = segment::MergeByPolarity(found[d][0], found[d][1],
+                                               [](const LevelBlob& b) { return b.blob.score; });
+    }
+  } catch (const std::bad_alloc&) {
+    out->blobs[0].clear();
+    out->blobs[1].clear();
+  }
+}
+
+std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, const SegmentParameters& p,
+                                         const ImageArray& searched, int32_t row_offset, int32_t column_offset,
+                                         const SegmentSearchArea* area, const SearchBox& box, const ImageArray& whole) {
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < tracks.size(); ++i)
+    if (!tracks[i].rejected) order.push_back(static_cast<int32_t>(i));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return tracks[a].best_score > tracks[b].best_score; });
+  std::vector<SegmentCandidate> out;
+  for (int32_t i : order) {
+    const Track& t = tracks[i];
+    ImBox r = Widen(t.best_box, p.margin_factor_w, p.margin_factor_h);
+    r = MakeBox(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, searched.width - 1),
+                std::min(r.bottom, searched.height - 1));
+    if (r.width <= 0 || r.height <= 0) continue;  // margins below -50 % leave nothing
+    const int32_t top = r.top + row_offset, bottom = r.bottom + row_offset;
+    const int32_t left = r.left + column_offset, right = r.right + column_offset;
+    if (area && !InsideArea(*area, box, (top + bottom) / 2, (left + right) / 2, whole.height, whole.width)) continue;
+    SegmentCandidate c{};
+    c.score = static_cast<int32_t>(std::min<int64_t>(t.best_score, 1000));
+    c.char_height = SegmentHeightForLevel(t.best_level);
+    c.width = r.width;
+    c.height = r.height;
+    c.left = left;
+    c.top = top;
+    c.right = right;
+    c.bottom = bottom;
+    c.polarity = t.polarity;
+    c.rows = rows;
+    out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace segment {
+
+std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& one,
+                                          const std::vector<SegmentCandidate>& two) {
+  std::vector<SegmentCandidate> out;
+  out.reserve(one.size() + two.size());
+  size_t i = 0, j = 0;
+  while (i < one.size() || j < two.size()) {
+    if (j == two.size() || (i < one.size() && int64_t{two[j].score} < 2 * int64_t{one[i].score}))
+      out.push_back(one[i++]);
+    else
+      out.push_back(two[j++]);
+  }
+  return out;
+}
+
+}  // namespace segment
+
+int SegmentBoxesOverlap(const ImBox& a, const ImBox& b) {
+  const int64_t area_a = Area(a), area_b = Area(b);
+  // An empty box overlaps nothing (else 0 x 100 >= 0 x 50 would make it overlap everything).
+  if (area_a == 0 || area_b == 0) return 0;
+  const int64_t common = Intersection(a, b) * 100;
+  return common >= area_a * 50 || common >= area_b * 50 ? 1 : 0;
+}
+
+int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, const SegmentParameters* p) {
+  if (!list) return kSegmentBadArgument;
+  *list = {0, nullptr};
+  if (!p || !ImArrayValid(image) || image.width <= 0 || image.height <= 0) return kSegmentBadArgument;
+  std::vector<SegmentCandidate> result;
+  try {
+    const SearchBox box = FindSearchBox(image, p->search_area);
+    if (box.empty || box.bottom - box.top + 1 < 11 || box.right - box.left + 1 < 51) return kSegmentOk;
+    // The search's copy of the area carries the clipped rectangle.
+    SegmentSearchArea copy{};
+    const SegmentSearchArea* area = nullptr;
+    if (p->search_area) {
+      copy = *p->search_area;
+      if (copy.kind != kSegmentAreaMask) copy.top = box.top, copy.bottom = box.bottom, copy.left = box.left, copy.right = box.right;
+      area = &copy;
+    }
+    const int64_t total = int64_t{image.height} * image.width;
+    const int64_t inside = (int64_t{box.bottom} - box.top + 1) * (int64_t{box.right} - box.left + 1);
+    const bool whole = (total - inside) * 5 / total < 1;
+    OwnedArray crop;
+    int32_t row_offset = 0, column_offset = 0;
+    if (!whole) {
+      crop.a = ImCropArray(image, box.top, box.left, box.bottom - box.top + 1, box.right - box.left + 1);
+      if (!ImArrayValid(crop.a)) return kSegmentNoMemory;
+      row_offset = box.top;
+      column_offset = box.left;
+    }
+    const ImageArray& searched = whole ? image : crop.a;
+    const int rows_mode = p->rows_mode == 2 || p->rows_mode == 3 ? p->rows_mode : 1;
+    bool detectors[2] = {rows_mode != 2, rows_mode != 1};
+    std::vector<LevelResult> levels;
+    if (p->scale_list) {
+      const SegmentScaleList& s = *p->scale_list;
+      for (int32_t i = 0; i < std::clamp(s.count, 0, kSegmentLevelCount); ++i) {
+        if (s.order[i] < 0 || s.order[i] >= kSegmentLevelCount) continue;
+        levels.emplace_back();
+        ScanLevel(searched, s.order[i], s.routine[i], *p, detectors, &levels.back());
+      }
+    }
+    std::vector<SegmentCandidate> lists[2];
+    for (int d = 0; d < 2; ++d) {
+      if (!detectors[d]) continue;
+      std::vector<Track> tracks = BuildTracks(levels, d);
+      if (p->delete_overlaps == 1) DeleteOverlaps(&tracks, p->margin_factor_w, p->margin_factor_h);
+      lists[d] = Candidates(tracks, d + 1, *p, searched, row_offset, column_offset, area, box, image);
+    }
+    result = segment::MergeByRows(lists[0], lists[1]);
+  } catch (const std::bad_alloc&) {
+    return kSegmentNoMemory;
+  }
+  if (result.empty()) return kSegmentOk;
+  auto* out = static_cast<SegmentCandidate*>(std::malloc(result.size() * sizeof(SegmentCandidate)));
+  if (!out) return kSegmentNoMemory;
+  std::copy(result.begin(), result.end(), out);
+  list->count = static_cast<int32_t>(result.size());
+  list->candidates = out;
+  return kSegmentOk;
+}
+
+void SegmentFreeCandidates(SegmentCandidateList* list) {
+  if (!list) return;
+  std::free(list->candidates);
+  *list = {0, nullptr};
+}
