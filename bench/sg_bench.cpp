@@ -1,5 +1,6 @@
 // The multi-expert run of one candidate region on one core, with the shipped BG module:
-// a drawn plate of 8 characters about 30 pixels high ("CA1234AB"), and a clutter region of the same size.
+// a drawn plate of 8 characters about 30 pixels high ("CA1234AB"), and a clutter region of
+// the same size; each also without its character finding, and character finding alone.
 // The readchar share is the time of the character readings of the run's graph (every piece,
 // every expert) over the time of the whole run.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,11 @@
 #include "readimage/ri_clock.h"
 #include "readimage/sg_graph.h"
 #include "fc/fc_records.h"
+#include "readimage/sg_dg.h"
+#include "readimage/sg_expert.h"
+#include "readimage/sg_paths.h"
+#include "readimage/sg_prune.h"
+#include "readimage/sg_syntax.h"
 
 namespace {
 
@@ -64,11 +70,16 @@ ImageArray Plate() {
   return out;
 }
 
+// Clutter: a row of symbols that are no registration (an advert or a sticker), no frame.
 ImageArray Clutter() {
-  return fctest::MakeImage(64, 312, [](int x, int y) {
-    const int v = ((x / 9) * 37 + (y / 7) * 53 + (x * y) % 17) % 200;
-    return 30 + v;
-  });
+  fctest::PlateSpec spec;
+  spec.text = "&%$#@&%";
+  spec.width = 312;
+  spec.frame = 0;
+  spec.font = "DejaVuSansCondensed-Bold";
+  spec.noise = 6.0;
+  fctest::Plate plate = fctest::DrawPlate(spec);
+  return ImCopyArray(plate.image);
 }
 
 struct Run {
@@ -169,13 +180,61 @@ void FindOnly(benchmark::State& state, ImageArray image) {
   ImFreeArray(&image);
 }
 
+// Everything after character finding, on one finished character-finding state: the graph,
+// every expert over every hypothesis, the graph steps, the paths and the syntax stage.
+void AfterFinding(benchmark::State& state, ImageArray image) {
+  Engine& engine = TheEngine();
+  Run run(image);
+  int32_t width = image.width;
+  FcConfig* config = nullptr;
+  FcRequest* request = nullptr;
+  FcState* fc = nullptr;
+  FcCreateConfig(&config);
+  FcCreateRequest(&request);
+  FcCreateState(&fc);
+  NaFillRequest(engine.context, &run.c, request);
+  fc->region = &run.c.crop;
+  fc->full_image_width = &width;
+  FcFindCharacters(config, request, fc);
+  const RiModelTable* table = engine.context->model_table;
+  int64_t hits = 0;
+  if (!fc->lattice) state.SkipWithError("character finding found no characters: the run ends there");
+  for (auto _ : state) {
+    SgExpertRun* graph = nullptr;
+    SgBuildGraph(fc, table->country_count, table->distinct_ids, table->distinct_count, 1, 1, &graph);
+    const int64_t start = RiClockNow();
+    SgRecognize(engine.context, graph, start);
+    SgSplitFallback(engine.context, graph, start);
+    SgTrimMargins(engine.context, graph);
+    SgSplitWideUsaFl(engine.context, graph);
+    SgSplitWideUsaTx(engine.context, graph);
+    SgRejectOverlapped(graph);
+    SgRejectInnerPieces(graph);
+    SgRejectCoveredWide(graph);
+    SgDangerousGoodsLayout(engine.context, graph);
+    SgEnumeratePaths(graph);
+    SgSyntax(engine.context, start, graph);
+    hits += graph->syntax_results ? graph->syntax_results->count : 0;
+    SgDestroyExpertRun(graph);
+  }
+  state.counters["hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+  FcDestroyState(fc);
+  FcDestroyRequest(request);
+  FcDestroyConfig(config);
+  ImFreeArray(&image);
+}
+
 void BM_NaMultiExpertPlate(benchmark::State& state) { ReadRegion(state, Plate()); }
+void BM_AfterFindingPlate(benchmark::State& state) { AfterFinding(state, Plate()); }
+void BM_AfterFindingClutter(benchmark::State& state) { AfterFinding(state, Clutter()); }
 void BM_FindCharactersPlate(benchmark::State& state) { FindOnly(state, Plate()); }
 void BM_FindCharactersClutter(benchmark::State& state) { FindOnly(state, Clutter()); }
 void BM_NaMultiExpertClutter(benchmark::State& state) { ReadRegion(state, Clutter()); }
 
 BENCHMARK(BM_NaMultiExpertPlate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_NaMultiExpertClutter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AfterFindingPlate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AfterFindingClutter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FindCharactersPlate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FindCharactersClutter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -245,3 +245,53 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
   for (int32_t k = 0; k < count; ++k) rec[k].width = rec[k].right - rec[k].left, rec[k].height = rec[k].bottom - rec[k].top;
   return ImComponentList{count, rec};
 }
+
+ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
+                          int32_t bright_level, int32_t min_gradient) {
+#if defined(__SSE2__)
+  const int32_t w = level.width, h = level.height;
+  if (h < 5 || w < 5 || bright_level < 0 || bright_level > 256 || min_gradient < 0 || min_gradient > 256)
+    return FcTernaryImagePlain(level, smoothed, gradient, bright_level, min_gradient);
+  ImageArray t = ImCreateArray(h, w, 1);
+  if (!ImArrayValid(t)) return t;
+  auto pixel = [&](int32_t x, int32_t y, bool inner) {
+    const uint8_t* s = smoothed.grey8[y];
+    int lap = inner ? s[x - 2] + s[x + 2] + smoothed.grey8[y - 2][x] + smoothed.grey8[y + 2][x] - 4 * s[x] : 0;
+    if (gradient.grey8[y][x] < min_gradient) return uint8_t{127};
+    if (lap < 0 || level.grey8[y][x] >= bright_level) return uint8_t{255};
+    return uint8_t{0};
+  };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i gmin = _mm_set1_epi16(static_cast<int16_t>(min_gradient));
+  const __m128i bright = _mm_set1_epi16(static_cast<int16_t>(bright_level));
+  const __m128i flat = _mm_set1_epi16(127), light = _mm_set1_epi16(255);
+  auto at = [&](const uint8_t* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
+  for (int32_t y = 0; y < h; ++y) {
+    bool inner_row = y >= 2 && y + 2 < h;
+    uint8_t* out = t.grey8[y];
+    if (!inner_row) {
+      for (int32_t x = 0; x < w; ++x) out[x] = pixel(x, y, false);
+      continue;
+    }
+    out[0] = pixel(0, y, false), out[1] = pixel(1, y, false);
+    const uint8_t *s = smoothed.grey8[y], *up = smoothed.grey8[y - 2], *down = smoothed.grey8[y + 2];
+    const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
+    int32_t x = 2;
+    for (; x + 10 <= w; x += 8) {
+      __m128i c = at(s + x);
+      __m128i lap = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(at(s + x - 2), at(s + x + 2)), _mm_add_epi16(at(up + x), at(down + x))),
+                                  _mm_slli_epi16(c, 2));
+      __m128i is_flat = _mm_cmplt_epi16(at(g + x), gmin);
+      // Light unless the level is darker than the bright level and the Laplacian is not negative.
+      __m128i is_light = _mm_or_si128(_mm_cmplt_epi16(lap, zero), _mm_xor_si128(_mm_cmpgt_epi16(bright, at(l + x)), _mm_set1_epi16(-1)));
+      __m128i v = _mm_and_si128(is_light, light);
+      v = _mm_or_si128(_mm_and_si128(is_flat, flat), _mm_andnot_si128(is_flat, v));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, zero));
+    }
+    for (; x < w; ++x) out[x] = pixel(x, y, x >= 2 && x + 2 < w);
+  }
+  return t;
+#else
+  return FcTernaryImagePlain(level, smoothed, gradient, bright_level, min_gradient);
+#endif
+}

@@ -27,6 +27,8 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state);
 int FcFlatMask(FcConfig* config, FcRequest* request, FcState* state);
 ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                           int32_t bright_level, int32_t min_gradient);
+ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
+                               int32_t bright_level, int32_t min_gradient);
 void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes);
 // Validity rule of a level's ink runs.
 inline int FcLevelIsValid(int32_t long_runs, int32_t short_runs) {

@@ -384,8 +384,8 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
 
 }  // namespace
 
-ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
-                          int32_t bright_level, int32_t min_gradient) {
+ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
+                               int32_t bright_level, int32_t min_gradient) {
   int32_t w = level.width, h = level.height;
   ImageArray t = ImCreateArray(h, w, 1);
   if (!ImArrayValid(t)) return t;
@@ -412,8 +412,11 @@ void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageAr
   table[0] = 255;
   for (int k = 1; k < 256; ++k)
     table[k] = valid_count > 0 ? static_cast<uint8_t>(std::max(0, valid_count - k) * 255 / valid_count) : 255;
-  for (int32_t y = 0; y < counts.height; ++y)
-    for (int32_t x = 0; x < counts.width; ++x) votes.grey8[y][x] = table[counts.grey8[y][x]];
+  for (int32_t y = 0; y < counts.height; ++y) {
+    const uint8_t* in = counts.grey8[y];
+    uint8_t* out = votes.grey8[y];
+    for (int32_t x = 0; x < counts.width; ++x) out[x] = table[in[x]];
+  }
 }
 
 void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {

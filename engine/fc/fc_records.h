@@ -159,10 +159,11 @@ struct FcBlob {
 struct FcCell {
   int32_t start_count;
   FcNode** starts;
-  int32_t previous_start, next_start;  // columns with starting nodes, -2 none
+  // Nearest columns with starting (ending) nodes: -1 when none before, the column count when none after.
+  int32_t previous_start, next_start;
   int32_t end_count;
   FcNode** ends;
-  int32_t previous_end, next_end;  // columns with ending nodes, -2 none
+  int32_t previous_end, next_end;
 };
 
 // One text line: W + 2 cells, cell c + 1 for column c (cell 0 before column 0, cell W + 1 after W - 1).

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "sg_dg_codes.h"
 
@@ -53,9 +54,9 @@ int32_t SgDgGeometryOk(const std::vector<const SgDgRecord*>& aligned) {
     if (int64_t{std::abs(g - a)} * 100 / a > 32) return 0;
   int32_t ones = 0;
   for (const SgDgRecord* r : lower) ones += r->symbol == '1';
-  if (ones == 4 && lower.size() == 4) {
+  if (ones == 4) {
     for (const SgDgRecord* r : lower)
-      for (size_t i = 1; i < upper.size(); ++i) {
+      for (size_t i = 1; i < upper.size() && r->symbol == '1'; ++i) {
         const int32_t middle = (upper[i - 1]->right + upper[i]->left) / 2;
         if (std::abs(centre(r) - middle) < a / 5) return 0;
       }
@@ -120,13 +121,63 @@ int32_t SgDgAlign(const SgDgText& text, const std::vector<SgDgRecord>& records, 
       ++j;
     }
   }
-  std::vector<const SgDgRecord*> chosen;
-  for (size_t q = 0; q < m; ++q)
-    if (positions[q] >= 0 && text.records[static_cast<size_t>(positions[q])] >= 0)
-      chosen.push_back(&records[static_cast<size_t>(text.records[static_cast<size_t>(positions[q])])]);
-  if (SgDgGeometryOk(chosen) != 1000) return 1000;
-  if (aligned) *aligned = positions;
-  return cost;
+  auto geometry = [&](const std::vector<int32_t>& at_text) {
+    std::vector<const SgDgRecord*> chosen;
+    for (size_t q = 0; q < m; ++q)
+      if (at_text[q] >= 0 && text.records[static_cast<size_t>(at_text[q])] >= 0)
+        chosen.push_back(&records[static_cast<size_t>(text.records[static_cast<size_t>(at_text[q])])]);
+    return SgDgGeometryOk(chosen) == 1000;
+  };
+  if (geometry(positions)) {
+    if (aligned) *aligned = positions;
+    return cost;
+  }
+  // The cheapest alignment has no plate layout: search the dearer ones in the same order,
+  // pruned by the table (no branch that cannot finish cheaper than the best so far is
+  // entered) and by a work limit, so that hostile texts stay cheap.
+  int32_t best = bound + 1;
+  std::vector<int32_t> best_positions, current(m, -1);
+  int64_t budget = 200000;
+  struct Search {
+    static void Run(size_t i, size_t j, int32_t so_far, const SgDgText& text, const std::vector<SgDgRecord>& records,
+                    const char* entry, size_t n, size_t m, const std::vector<int32_t>& rest,
+                    std::vector<int32_t>& current, int32_t& best, std::vector<int32_t>& best_positions,
+                    int64_t& budget, const std::function<bool(const std::vector<int32_t>&)>& geometry) {
+      if (--budget < 0) return;
+      const int32_t lower = rest[i * (m + 1) + j];
+      if (lower >= kInfinite || so_far + lower >= best) return;
+      if (i == n || j == m) {
+        // The remainder is fixed: inserted entry characters or skipped text characters.
+        if (geometry(current)) {
+          best = so_far + lower;
+          best_positions = current;
+        }
+        return;
+      }
+      if (text.text[i] == '/' && entry[j] == '/') {
+        current[j] = static_cast<int32_t>(i);
+        Run(i + 1, j + 1, so_far, text, records, entry, n, m, rest, current, best, best_positions, budget, geometry);
+        current[j] = -1;
+        return;
+      }
+      if (text.text[i] != '/' && entry[j] != '/') {
+        current[j] = static_cast<int32_t>(i);
+        Run(i + 1, j + 1, so_far + (text.text[i] == entry[j] ? 0 : 500), text, records, entry, n, m, rest, current,
+            best, best_positions, budget, geometry);
+        current[j] = -1;
+      }
+      if (text.text[i] != '/')
+        Run(i + 1, j, so_far + SkipCost(text, records, i), text, records, entry, n, m, rest, current, best,
+            best_positions, budget, geometry);
+      if (entry[j] != '/')
+        Run(i, j + 1, so_far + 500, text, records, entry, n, m, rest, current, best, best_positions, budget, geometry);
+    }
+  };
+  const std::function<bool(const std::vector<int32_t>&)> check = geometry;
+  Search::Run(0, 0, 0, text, records, entry, n, m, rest, current, best, best_positions, budget, check);
+  if (best > bound) return 1000;
+  if (aligned) *aligned = best_positions;
+  return best;
 }
 
 int32_t SgDgChooseCode(std::vector<SgDgRecord>& records, int32_t image_width, int32_t* best_value) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -224,7 +223,6 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
           b.box = MakeBox(std::max<int64_t>(scale(b.box.left), 0), std::max<int64_t>(scale(b.box.top), 0),
                           std::min<int64_t>(scale(b.box.right), searched.width - 1),
                           std::min<int64_t>(scale(b.box.bottom), searched.height - 1));
-          if (getenv("SEG_DEBUG")) fprintf(stderr, "level %d det %d pol %d score %ld rej %d px %d box %d..%d x %d..%d\n", level, d, k + 1, (long)b.score, b.rejected, b.pixels, b.box.top, b.box.bottom, b.box.left, b.box.right);
           found[d][k].push_back({b, -1});
         }
       }

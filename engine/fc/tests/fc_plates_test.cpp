@@ -184,6 +184,13 @@ TEST(FcPlates, NegativeRegionsGiveTheirCodes) {
     run.request->max_char_height = c.max;
     EXPECT_EQ(run.Find(plate.image), c.code);
     EXPECT_EQ(run.state->lattice, nullptr);
+    if (c.code == 27) {
+      // Before rectification the text height comes from the dominant height of the stack frame.
+      EXPECT_EQ(run.state->first_line_top, -1);
+      int32_t height = 0;
+      ASSERT_EQ(FcEstimateTextHeight(run.state, &height), 0);
+      EXPECT_NEAR(height, c.spec.glyph_height, 3);
+    }
   }
 }
 
@@ -214,11 +221,16 @@ TEST(FcPlates, HostileRegionsGiveACode) {
     ImageArray a = fctest::MakeImage(c.h, c.w, [&](int, int) {
       return c.kind == 0 ? 0 : c.kind == 1 ? 255 : static_cast<int>(random() % 256);
     });
-    FcRun run;
-    int code = run.Find(a);
-    EXPECT_NE(code, 0);
-    EXPECT_EQ(run.state->lattice, nullptr);
-    if (c.h < 9 || c.w < 20) EXPECT_EQ(code, 38);
+    for (int disabled : {0, 1}) {
+      FcRun run;
+      run.config->disable_contrast_estimation = disabled;
+      int code = run.Find(a);
+      EXPECT_NE(code, 0);
+      EXPECT_EQ(run.state->lattice, nullptr);
+      if (!disabled && (c.h < 9 || c.w < 20)) EXPECT_EQ(code, 38);
+      // Without a normalised region the run cannot make its stack images.
+      if (disabled) EXPECT_TRUE(code == 1 || code == 38 || code == 4) << code;
+    }
     ImFreeArray(&a);
   }
 }
@@ -307,6 +319,77 @@ TEST(FcPlates, TextCloseToTheRegionEdgeOnlyCountsInsideTheImage) {
   FcRun inside;
   inside.request->min_char_height = 20, inside.request->max_char_height = 40;
   EXPECT_EQ(inside.Find(plate.image, 0, 200, 2000), 27);
+}
+
+}  // namespace
+
+namespace {
+
+// Many drawn regions of random make (fixed seed): every run ends with a code, and a found
+// lattice keeps its nodes and views inside the rectified frame.
+TEST(FcPlates, RandomRegionsKeepTheLatticeInsideTheFrame) {
+  std::mt19937 random(2024);
+  auto uniform = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
+  const char* texts[] = {"K7B4M29", "AB123", "X9", "PB4071K", "M0NT4N4S", "HH88"};
+  int found = 0;
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    PlateSpec spec;
+    spec.glyph_height = uniform(12, 40);
+    spec.text = texts[uniform(0, 5)];
+    spec.gap = uniform(2, 12);
+    spec.margin_x = uniform(-4, 30);
+    spec.margin_y = uniform(-4, 20);
+    spec.height = spec.glyph_height + uniform(0, 60);
+    spec.width = static_cast<int>(spec.text.size()) * (spec.glyph_height * 2 / 3 + spec.gap) + uniform(-20, 120);
+    spec.shear = (uniform(0, 200) - 100) / 1000.0;
+    spec.frame = uniform(0, 3);
+    spec.noise = uniform(0, 12);
+    spec.plate_grey = uniform(120, 250);
+    spec.ink_grey = uniform(0, 110);
+    spec.surround_grey = uniform(0, 255);
+    spec.seed = static_cast<unsigned>(i);
+    spec.font = uniform(0, 1) ? "OSP-DIN" : "DejaVuSansCondensed-Bold";
+    if (uniform(0, 4) == 0) spec.second_row = "12AB", spec.height += spec.glyph_height;
+    if (spec.width < 8) spec.width = 8;
+    Plate plate = DrawPlate(spec);
+    FcRun run;
+    run.request->min_char_height = std::max(4, spec.glyph_height - uniform(0, 10));
+    run.request->max_char_height = spec.glyph_height + uniform(0, 20);
+    run.request->expected_char_height = uniform(0, 2) ? -1 : spec.glyph_height + uniform(-5, 5);
+    run.request->rows = spec.second_row.empty() ? 1 : 2;
+    run.request->width_percentage = uniform(0, 3) ? 100 : uniform(0, 150);
+    run.config->desired_line_height = uniform(0, 4) == 0;
+    run.config->enable_gle_cleaning = uniform(0, 2) == 0;
+    run.config->remove_small_components = uniform(0, 3) == 0;
+    run.config->cfa_mask_used = uniform(0, 5) == 0 ? uniform(1, 4) : -1;
+    int code = run.Find(plate.image, uniform(0, 3), uniform(0, 3));
+    EXPECT_GE(code, 0);
+    EXPECT_LE(code, 42);
+    const FcState* s = run.state;
+    if (code != 0) {
+      EXPECT_EQ(s->lattice, nullptr);
+      continue;
+    }
+    ++found;
+    const FcLattice* lattice = s->lattice;
+    ASSERT_NE(lattice, nullptr);
+    for (int n = 0; n < lattice->node_count; ++n) {
+      const FcNode* node = lattice->nodes[n];
+      ASSERT_GE(node->start, 0);
+      ASSERT_LE(node->start, node->end);
+      ASSERT_LT(node->end, lattice->column_count);
+      ASSERT_GE(node->top, 0);
+      ASSERT_LT(node->bottom, s->segmentation.height);
+      for (int b = 0; b < node->blob_count; ++b) {
+        const FcBlob& blob = node->blobs[b];
+        EXPECT_LE(blob.top + blob.image.height, node->height);
+        EXPECT_LE(blob.left + blob.image.width, node->width);
+      }
+    }
+  }
+  // The generator makes enough readable plates for the checks above to mean something.
+  EXPECT_GE(found, 8);
 }
 
 }  // namespace

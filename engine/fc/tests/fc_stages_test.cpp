@@ -685,3 +685,135 @@ TEST(FcVector, RunLabellingMatchesThePixelLabelling) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FcVector, TernaryMatchesThePlainLoop) {
+  std::mt19937 random(17);
+  const std::pair<int, int> sizes[] = {{4, 9}, {5, 5}, {5, 12}, {9, 10}, {23, 77}, {60, 301}};
+  for (auto [h, w] : sizes)
+    for (int bright : {0, 100, 200, 256}) {
+      ImageArray level = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray smooth = FcMeanFilter3x3(level);
+      ImageArray grad = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 12); });
+      ImageArray fast = FcTernaryImage(level, smooth, grad, bright, 5);
+      ImageArray plain = FcTernaryImagePlain(level, smooth, grad, bright, 5);
+      EXPECT_TRUE(SameSamples(fast, plain)) << h << " x " << w << " bright " << bright;
+      ImageArray* all[] = {&level, &smooth, &grad, &fast, &plain};
+      for (ImageArray* a : all) ImFreeArray(a);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rectified frame of 100 x 40: band rows 10..29, text columns 30..70, all light.
+struct CutFixture {
+  FcRun run;
+  CutFixture() {
+    FcState* s = run.state;
+    s->ternary = MakeImage(40, 100, [](int, int) { return 255; });
+    s->horizontal_classes = MakeImage(40, 100, [](int, int) { return 255; });
+    s->light_gap = ImCreateClearedArray(40, 100, 1);
+    s->row_labels = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 40));
+    for (int y = 0; y < 40; ++y) s->row_labels[y] = y < 10 ? 3 : y <= 29 ? 1 : 4;
+    s->first_line_top = 10, s->last_line_bottom = 29, s->mean_line_height = 20;
+    s->text_left = 30, s->text_right = 70;
+    s->line_rows = static_cast<FcLineRow*>(std::calloc(1, sizeof(FcLineRow)));
+    s->line_rows[0].top = 10, s->line_rows[0].bottom = 29;
+    s->line_row_count = 1;
+    s->contrast = 100;
+  }
+  // A bar of dark pixels over every row with the given horizontal class.
+  void Bar(int first, int last, int horizontal_class) {
+    for (int y = 0; y < 40; ++y)
+      for (int x = first; x <= last; ++x) {
+        run.state->ternary.grey8[y][x] = 127;
+        run.state->horizontal_classes.grey8[y][x] = static_cast<uint8_t>(horizontal_class);
+      }
+  }
+};
+
+TEST(FcCuts, DarkBarBesideTheTextGivesTheRightCut) {
+  CutFixture f;
+  f.Bar(85, 87, 2);
+  FcState* s = f.run.state;
+  ASSERT_EQ(FcFindCuts(f.run.config, f.run.request, s), 0);
+  EXPECT_EQ(s->columns.code[85], 100);
+  EXPECT_EQ(s->columns.marker[85], 1000);
+  EXPECT_EQ(s->columns.code[60], 90);  // crossed by a light run wider than 4 h / 3
+  EXPECT_EQ(s->columns.light_run[60], 85);
+  EXPECT_EQ(s->columns.marker[60], -1);
+  EXPECT_EQ(s->right_cut_found, 1);
+  EXPECT_EQ(s->right_cut, 85);
+  EXPECT_EQ(s->left_cut_found, 0);
+  // Forced weak ends two columns outside the text on both sides.
+  EXPECT_EQ(s->columns.marker[72], 500);
+  EXPECT_EQ(s->columns.marker[28], 500);
+  ASSERT_EQ(s->right_cut_count, 2);
+  EXPECT_EQ(s->right_cuts[0].column, 85);
+  EXPECT_EQ(s->right_cuts[0].marker, 1000);
+  EXPECT_EQ(s->right_cuts[0].marker_again, 1000);
+  EXPECT_EQ(s->right_cuts[1].column, 72);
+  ASSERT_EQ(s->left_cut_count, 1);
+  EXPECT_EQ(s->left_cuts[0].column, 28);
+  // The cut column and everything right of it leave the segmentation.
+  EXPECT_EQ(s->light_gap.grey8[20][85], 1);
+  EXPECT_EQ(s->light_gap.grey8[20][99], 1);
+  EXPECT_EQ(s->light_gap.grey8[20][84], 0);
+  // Running count of coded columns: the light columns carry 90.
+  EXPECT_EQ(s->columns.coded_count[84], 85);
+  EXPECT_EQ(s->columns.coded_count[87], 88);
+  EXPECT_EQ(s->columns.coded_count[99], 88);  // the 12 columns right of the bar: a narrow light run
+}
+
+TEST(FcCuts, ClassThreeBlockAndTextFillingTheFrame) {
+  CutFixture f;
+  f.Bar(10, 12, 3);
+  FcState* s = f.run.state;
+  ASSERT_EQ(FcFindCuts(f.run.config, f.run.request, s), 0);
+  EXPECT_EQ(s->columns.code[12], 99);
+  EXPECT_EQ(s->columns.marker[12], 999);  // the left scan meets the block at its right end
+  EXPECT_EQ(s->left_cut_found, 1);
+  EXPECT_EQ(s->left_cut, 12);
+  // Text from edge to edge: no marker outside it, no cut, no list entry.
+  CutFixture full;
+  full.run.state->text_left = 1, full.run.state->text_right = 98;
+  ASSERT_EQ(FcFindCuts(full.run.config, full.run.request, full.run.state), 0);
+  EXPECT_EQ(full.run.state->left_cut_found, 0);
+  EXPECT_EQ(full.run.state->right_cut_found, 0);
+  EXPECT_EQ(full.run.state->left_cut_count, 0);
+  EXPECT_EQ(full.run.state->right_cut_count, 0);
+}
+
+TEST(FcCuts, CloseToEdge) {
+  struct Case {
+    int text_left, text_right, column_offset, full_width, left_found, right_found, code;
+  };
+  // Mean line height 21: q = 12.
+  const Case cases[] = {
+      {11, 60, 5, 1000, 0, 0, 27},   // close to the region's left edge, inside the image
+      {11, 60, 0, 1000, 0, 0, 0},    // the region starts at the image edge
+      {11, 60, 5, 1000, 1, 0, 0},    // a left cut was found
+      {12, 60, 5, 1000, 0, 0, 0},
+      {30, 90, 0, 1000, 0, 0, 28},   // 100 - 90 < 12
+      {30, 90, 0, 100, 0, 0, 0},     // the image ends with the region
+      {30, 90, 0, 1000, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    FcRun run;
+    FcState* s = run.state;
+    s->ternary = ImCreateClearedArray(40, 100, 1);
+    s->mean_line_height = 21;
+    s->text_left = c.text_left, s->text_right = c.text_right;
+    s->region_column_offset = c.column_offset;
+    int32_t full = c.full_width;
+    s->full_image_width = &full;
+    s->left_cut_found = c.left_found, s->right_cut_found = c.right_found;
+    EXPECT_EQ(FcCloseToEdgeTest(run.config, run.request, s), c.code) << c.text_left << " " << c.text_right;
+    s->full_image_width = nullptr;
+  }
+}
+
+}  // namespace

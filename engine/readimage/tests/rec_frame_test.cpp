@@ -424,6 +424,49 @@ TEST_F(Rec, DroppingKeepsStrongReadingsOfAnUnsortedList) {
   RiHalveFloridaTie(&areas.a[0]);
 }
 
+TEST_F(Rec, ReadingsAtTheImageEdgeAndOfOtherCountriesGiveWay) {
+  Pass p;
+  ASSERT_EQ(RiInsertCandidate(&p.pass, -1, p.context, 100, 139, 0, 99, 500, 20, 1, 1, 0), 0);
+  struct Case {
+    int32_t left, right;
+    const char* edge_test;  // the variable's value, or null
+    int32_t expected;
+  } cases[] = {
+      {9, 100, nullptr, 0},   {10, 100, nullptr, 800}, {100, 629, nullptr, 800},
+      {100, 630, nullptr, 0}, {0, 100, "0", 800},      {0, 100, "1", 0},
+  };
+  for (const Case& c : cases) {
+    DuEnvClear();
+    if (c.edge_test) DuEnvSetInt("ENV_RI_OPTION_CLOSE_TO_EDGE_TEST", std::atoi(c.edge_test));
+    Areas areas;
+    PlateReading r = Reading("AB12345", 800, Country("D"));
+    r.candidate = &p.pass.candidates[0];
+    r.mean_char_width = 1900;  // half a character: 10 pixels
+    r.location.left = c.left;
+    r.location.right = c.right;
+    areas.a.push_back(Area(0, 1000, {r}));
+    ASSERT_EQ(RiRankReadings(&areas.a[0], p.context), 0);
+    EXPECT_EQ(areas.a[0].readings[0].confidence, c.expected) << c.left << " " << c.right;
+  }
+
+  // A predominant country's reading silences the others.
+  std::free(p.context->predominant_country);
+  p.context->predominant_country = strdup("XA");
+  Areas areas;
+  areas.a.push_back(Area(0, 1000, {Reading("AB12345", 900, Country("D")), Reading("CD45678", 700, Country("XA"))}));
+  ASSERT_EQ(RiRankReadings(&areas.a[0], p.context), 0);
+  EXPECT_STREQ(areas.a[0].readings[0].text, "CD45678");
+  EXPECT_EQ(areas.a[0].readings[1].confidence, 0);
+  // Unknown to the registry: nothing is predominant.
+  std::free(p.context->predominant_country);
+  p.context->predominant_country = strdup("NOWHERE");
+  Areas other;
+  other.a.push_back(Area(0, 1000, {Reading("AB12345", 900, Country("D")), Reading("CD45678", 700, Country("XA"))}));
+  ASSERT_EQ(RiRankReadings(&other.a[0], p.context), 0);
+  EXPECT_EQ(other.a[0].readings[0].confidence, 900);
+  EXPECT_EQ(other.a[0].readings[1].confidence, 700);
+}
+
 TEST_F(Rec, DuplicateFromAnotherImageDoesNotPassAnotherPlate) {
   RecognitionContext* c = nullptr;
   RiCreateContext(&c);

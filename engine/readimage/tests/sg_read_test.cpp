@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "env/du.h"
+#include "font/rc.h"
 #include "image/im_transform.h"
 #include "korvane.h"
 #include "modload/cs.h"
@@ -18,6 +19,7 @@
 #include "readimage/na_multi_exp.h"
 #include "readimage/result_records.h"
 #include "readimage/ri_clock.h"
+#include "readimage/sg_dg.h"
 #include "readimage/sg_graph.h"
 #include "readimage/sg_paths.h"
 #include "readimage/sg_syntax.h"
@@ -328,6 +330,111 @@ TEST(SgRead, PathOfTwoReadableHypothesesIsNotChecked) {
   }
   ASSERT_GT(readable, 2);
   EXPECT_EQ(HitsAgain(cand, ctx), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The symbols of the expert's paths, hypothesis by hypothesis ('_' for gaps left out).
+std::vector<std::string> PathTexts(const SgExpertRun* run, int32_t k) {
+  std::vector<std::string> out;
+  for (int32_t p = 0; p < SgPathCount(run->path_sets[k]); ++p) {
+    const SgPath* path = SgGetPath(run->path_sets[k], p);
+    std::string text;
+    for (int32_t j = 0; j < path->hypotheses->count; ++j) {
+      auto* h = reinterpret_cast<const SgHypothesis*>(DuArrayItems(path->hypotheses)[j]);
+      if (!h->empty) text += SgReadingOf(h, k)->symbol;
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(SgRead, DrawnDangerousGoodsPlateReadsItsTwoNumbers) {
+  Context ctx;
+  // No shipped module reads orange plates: a readchar row of the dangerous-goods font that
+  // reads with BG's procedure stands in for one.
+  const int32_t bg = ctx.c->model_table->distinct_ids[0];
+  static const char* const fonts[] = {"X_DG:NORMAL"};
+  static const CmReadcharModel dg_model = {"DG", "dangerous goods", fonts, 1, nullptr, RcGetModel(bg)->step};
+  static const int32_t dg = RcAddModel(&dg_model);
+  ASSERT_GE(dg, 0);
+  fctest::PlateSpec spec = BgSpec("33");
+  spec.second_row = "1203";
+  spec.height = 110;
+  spec.width = 200;
+  spec.plate_grey = 173;  // orange
+  spec.surround_grey = 60;
+  spec.gap = 5;
+  fctest::Plate plate = fctest::DrawPlate(spec);
+  Candidate cand(plate.image, 2, 1);
+  int32_t widen = 0;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+  SgExpertRun* run = cand.c.graph;
+  ASSERT_NE(run, nullptr);
+  ASSERT_EQ(SgLineCount(run), 2);
+  run->model_ids[0] = dg;
+  ASSERT_EQ(SgExpertOfFont(run, "X_DG:NORMAL"), 0);
+  // One more low-scoring reading in the lower row, clear of the characters, and one on top of
+  // the '0'.
+  SgLine* lower = SgGetLine(run, 1);
+  SgHypothesis* alone = nullptr;
+  SgHypothesis* over = nullptr;
+  SgHypothesis* gap = nullptr;
+  const int32_t last = lower->last_node;
+  ASSERT_EQ(SgAddHypothesis(lower, last, run->image_width - 12, -1, -1, 1, -1, &gap), 0);
+  ASSERT_EQ(SgAddHypothesis(lower, run->image_width - 12, run->image_width - 2, lower->top, lower->bottom, 0, -1,
+                            &alone), 0);
+  SgCandidate c{};
+  c.symbol = '8';
+  c.score = 520;
+  c.left = alone->start * 100;
+  c.right = alone->end * 100;
+  ASSERT_EQ(SgAppendCandidate(alone, 0, c, nullptr), 0);
+  const SgHypothesis* zero = nullptr;
+  for (int32_t i = 0; i < SgEdgeCount(lower); ++i) {
+    const SgCandidate* r = SgEdgeAt(lower, i)->empty ? nullptr : SgReadingOf(SgEdgeAt(lower, i), 0);
+    if (r && r->symbol == '0') zero = SgEdgeAt(lower, i);
+  }
+  ASSERT_NE(zero, nullptr);
+  ASSERT_EQ(SgAddHypothesis(lower, zero->start + 2, zero->end - 2, lower->top, lower->bottom, 0, -1, &over), 0);
+  c.symbol = '7';
+  c.left = over->start * 100;
+  c.right = over->end * 100;
+  ASSERT_EQ(SgAppendCandidate(over, 0, c, nullptr), 0);
+  ASSERT_EQ(SgDangerousGoodsLayout(ctx.c, run), 0);
+  EXPECT_EQ(SgReadingOf(alone, 0)->symbol, '?');
+  EXPECT_EQ(SgReadingOf(alone, 0)->score, 520);
+  EXPECT_EQ(SgReadingOf(over, 0)->symbol, '*');
+  ASSERT_EQ(SgEnumeratePaths(run), 0);
+  const std::vector<std::string> texts = PathTexts(run, 0);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "331203?");  // the unpicked reading stays as a wildcard for the syntax
+  for (const std::string& t : texts) EXPECT_EQ(t.find('7'), std::string::npos) << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SgRead, SpentTimeLimitEndsTheRunQuietly) {
+  Context ctx;
+  ctx.c->max_time = 0;  // exceeded at once
+  ImageArray image = BgPlate("CA1234AB");
+  const Result r = ReadRegion(ctx, image);
+  ImFreeArray(&image);
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.widen, 0);
+  EXPECT_FALSE(r.graph);
+  // With time to spare the same region reads.
+  Context unlimited;
+  unlimited.c->max_time = 60000;
+  ImageArray again = BgPlate("CA1234AB");
+  const Result full = ReadRegion(unlimited, again);
+  ImFreeArray(&again);
+  ASSERT_FALSE(full.readings.empty());
+  EXPECT_EQ(full.readings[0].text, "CA1234AB");
 }
 
 }  // namespace

@@ -607,3 +607,44 @@ TEST(SgPrune, WideHypothesisOfTheSixSymbolExpertIsCutOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SgDangerousGoods, FourOnesUnderTheMiddleOfTwoUpperCharactersAreRefused) {
+  // Lower "1111" evenly spaced; an upper pair whose middle falls on one of the ones.
+  SgDgRecord l[4] = {Rec(2, '1', 900, 10, 4), Rec(2, '1', 900, 30, 4), Rec(2, '1', 900, 50, 4),
+                     Rec(2, '1', 900, 70, 4)};
+  SgDgRecord u1 = Rec(1, '3', 900, 22, 4), u2 = Rec(1, '3', 900, 42, 4);  // middle 34.. : over a '1' at 30..34
+  EXPECT_EQ(SgDgGeometryOk({&u1, &u2, &l[0], &l[1], &l[2], &l[3]}), 0);
+  SgDgRecord v1 = Rec(1, '3', 900, 30, 4), v2 = Rec(1, '3', 900, 50, 4);  // middle 42: between the ones
+  EXPECT_EQ(SgDgGeometryOk({&v1, &v2, &l[0], &l[1], &l[2], &l[3]}), 1000);
+  // Four ones among other digits still count.
+  SgDgRecord m[5] = {Rec(2, '1', 900, 10, 4), Rec(2, '1', 900, 30, 4), Rec(2, '7', 900, 50, 4),
+                     Rec(2, '1', 900, 70, 4), Rec(2, '1', 900, 90, 4)};
+  SgDgRecord w1 = Rec(1, '3', 900, 42, 4), w2 = Rec(1, '3', 900, 62, 4);  // middle 54: over the '7' only
+  EXPECT_EQ(SgDgGeometryOk({&w1, &w2, &m[0], &m[1], &m[2], &m[3], &m[4]}), 1000);
+  SgDgRecord x1 = Rec(1, '3', 900, 22, 4), x2 = Rec(1, '3', 900, 42, 4);
+  EXPECT_EQ(SgDgGeometryOk({&x1, &x2, &m[0], &m[1], &m[2], &m[3], &m[4]}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SgDangerousGoods, CheapestAlignmentOutOfLayoutGivesWayToADearerOne) {
+  // Lower row 1 2 0 3 3: the first '3' (sure) sits too close to the '0'; the second (weak)
+  // is where the layout wants it. Aligning the first and skipping the weak one is cheapest
+  // (15) but breaks the even spacing, so the alignment that skips the sure one (50) wins.
+  std::vector<SgDgRecord> records = {Rec(1, '3', 950, 40, 4), Rec(1, '3', 950, 64, 4), Rec(2, '1', 950, 10, 4),
+                                     Rec(2, '2', 950, 34, 4), Rec(2, '0', 950, 58, 4), Rec(2, '3', 950, 66, 4),
+                                     Rec(2, '3', 550, 82, 4)};
+  int32_t value = 0;
+  const int32_t best = SgDgChooseCode(records, 200, &value);
+  ASSERT_GE(best, 0);
+  EXPECT_STREQ(kSgDgCodes[best], "33/1203");
+  EXPECT_EQ(value, 950);
+  EXPECT_EQ(records[5].selected, 0);
+  EXPECT_EQ(records[6].selected, 1);
+}
+
+}  // namespace
