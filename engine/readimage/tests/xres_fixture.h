@@ -47,8 +47,9 @@ class BuiltData {
  public:
   explicit BuiltData(const char* countries, std::vector<KorvaneImage*> images = {}) : images_(images) {
     EXPECT_EQ(KorvaneCreateData(&d), KORVANE_RETURN_OK);
-    if (!images.empty())
+    if (!images.empty()) {
       EXPECT_EQ(KorvaneDataSetImages(d, images.data(), static_cast<int32_t>(images.size())), KORVANE_RETURN_OK);
+    }
     if (!d->result) d->result = static_cast<RecognitionResult*>(std::calloc(1, sizeof(RecognitionResult)));
     r = d->result;
     RiClearResult(r);
