@@ -13,3 +13,11 @@ target_link_libraries(xres_results_test PRIVATE korvane_core GTest::gtest_main)
 target_compile_definitions(xres_results_test PRIVATE XRES_FIXTURE_DIR="${XRES_FIXTURE_DIR}")
 add_dependencies(xres_results_test xres_fixture_cm_NL)
 gtest_discover_tests(xres_results_test)
+
+# The same over a real recognition of the sample picture with the shipped module.
+add_executable(xres_read_test ${CMAKE_CURRENT_LIST_DIR}/xres_read_test.cpp)
+target_link_libraries(xres_read_test PRIVATE korvane_core GTest::gtest_main)
+target_compile_definitions(xres_read_test PRIVATE KORVANE_MODULE_DIR="${CMAKE_BINARY_DIR}/lib"
+                           KORVANE_SAMPLE_PICTURE="${PROJECT_SOURCE_DIR}/samples/plate_bg.jpg")
+add_dependencies(xres_read_test korvane_cm_BG)
+gtest_discover_tests(xres_read_test)
