@@ -1,5 +1,6 @@
 // Vector forms of the per-pixel loops the scale levels spend their time in; each gives
 // exactly the samples of its plain loop.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -174,6 +175,20 @@ struct Run {
   int32_t row, first, last, parent;
 };
 
+// First column from x whose sample equals (equal = true) or differs from value; w when none.
+inline int32_t Scan(const uint8_t* row, int32_t x, int32_t w, uint8_t value, bool equal) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  for (; x + 16 <= w; x += 16) {
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), v));
+    if (!equal) mask = ~mask & 0xFFFF;
+    if (mask) return x + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (x < w && (row[x] == value) != equal) ++x;
+  return x;
+}
+
 int32_t Find(std::vector<Run>& runs, int32_t i) {
   while (runs[i].parent != i) {
     runs[i].parent = runs[runs[i].parent].parent;
@@ -182,26 +197,24 @@ int32_t Find(std::vector<Run>& runs, int32_t i) {
   return i;
 }
 
-}  // namespace
 
-ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels) {
-  if (a.kind != 1 || !ImArrayValid(a) || !labels) return ImComponentList{-1, nullptr};
+// Runs of value in raster order, each with its component number (numbered by first pixel).
+int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number) {
   const int32_t h = a.height, w = a.width;
-  std::vector<Run> runs;
+  std::vector<Run>& runs = *out_runs;
+  runs.clear();
+  if (value < 0 || value > 255) return 0;
   runs.reserve(static_cast<size_t>(h) * 4);
-  size_t previous_begin = 0, previous_end = 0;
+  size_t previous_end = 0, previous_begin = 0;
+  const uint8_t v = static_cast<uint8_t>(value);
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = a.grey8[y];
     size_t begin = runs.size();
     size_t p = previous_begin;
     int32_t x = 0;
-    while (x < w) {
-      if (row[x] != value) {
-        ++x;
-        continue;
-      }
+    while ((x = Scan(row, x, w, v, true)) < w) {
       int32_t first = x;
-      while (x < w && row[x] == value) ++x;
+      x = Scan(row, x, w, v, false);
       int32_t index = static_cast<int32_t>(runs.size());
       runs.push_back(Run{y, first, x - 1, index});
       // Runs of the row above that share a column join this one.
@@ -216,17 +229,20 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
     }
     previous_begin = begin;
     previous_end = runs.size();
-    (void)previous_begin;
   }
-  std::vector<int32_t> number(runs.size(), -1);
+  std::vector<int32_t>& number = *out_number;
+  number.assign(runs.size(), -1);
   int32_t count = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     int32_t root = Find(runs, static_cast<int32_t>(i));
     if (number[root] < 0) number[root] = count++;
     number[i] = number[root];
   }
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) labels[static_cast<size_t>(y) * w + x] = -1;
+  return count;
+}
+
+ImComponentList RecordsOfRuns(const std::vector<Run>& runs, const std::vector<int32_t>& number, int32_t count,
+                              int32_t h, int32_t w, bool with_pixels) {
   if (count == 0) return ImComponentList{0, nullptr};
   auto* rec = static_cast<ImageComponent*>(std::calloc(static_cast<size_t>(count), sizeof(ImageComponent)));
   if (!rec) return ImComponentList{-1, nullptr};
@@ -239,11 +255,53 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
     if (r.last > e.right) e.right = r.last;
     if (r.row < e.top) e.top = r.row;
     if (r.row > e.bottom) e.bottom = r.row;
-    int32_t* l = labels + static_cast<size_t>(r.row) * w;
-    for (int32_t x = r.first; x <= r.last; ++x) l[x] = number[i];
+  }
+  if (with_pixels) {
+    for (int32_t k = 0; k < count; ++k) {
+      rec[k].pixels = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 2 * static_cast<size_t>(rec[k].count)));
+      if (!rec[k].pixels) {
+        FreeImageComponents(count, rec);
+        return ImComponentList{-1, nullptr};
+      }
+      rec[k].count = 0;
+    }
+    // Runs come in raster order, so every pixel list does too.
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const Run& r = runs[i];
+      ImageComponent& e = rec[number[i]];
+      for (int32_t x = r.first; x <= r.last; ++x) {
+        e.pixels[2 * e.count] = x;
+        e.pixels[2 * e.count + 1] = r.row;
+        ++e.count;
+      }
+    }
   }
   for (int32_t k = 0; k < count; ++k) rec[k].width = rec[k].right - rec[k].left, rec[k].height = rec[k].bottom - rec[k].top;
   return ImComponentList{count, rec};
+}
+
+}  // namespace
+
+ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return ImComponentList{-1, nullptr};
+  const int32_t h = a.height, w = a.width;
+  std::vector<Run> runs;
+  std::vector<int32_t> number;
+  int32_t count = LabelRuns(a, value, &runs, &number);
+  std::fill(labels, labels + static_cast<size_t>(h) * w, -1);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    int32_t* l = labels + static_cast<size_t>(runs[i].row) * w;
+    for (int32_t x = runs[i].first; x <= runs[i].last; ++x) l[x] = number[i];
+  }
+  return RecordsOfRuns(runs, number, count, h, w, false);
+}
+
+ImComponentList FcComponents(const ImageArray& a, int value, int with_pixels) {
+  if (a.kind != 1 || !ImArrayValid(a)) return ImComponentList{-1, nullptr};
+  std::vector<Run> runs;
+  std::vector<int32_t> number;
+  int32_t count = LabelRuns(a, value, &runs, &number);
+  return RecordsOfRuns(runs, number, count, a.height, a.width, with_pixels != 0);
 }
 
 ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,

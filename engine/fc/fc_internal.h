@@ -44,6 +44,8 @@ void FcAccumulateLevel(const FcLevel& level, FcState* state);
 ImageArray FcGradientMagnitude(const ImageArray& source);  // the samples of ImGradientMagnitude
 // The records and labels of GetImageComponentBoxes, by runs instead of pixels.
 ImComponentList FcComponentBoxes(const ImageArray& image, int value, int32_t* labels);
+// The records of GetImageComponentsFloodFill (numbering, boxes, pixel lists), by runs.
+ImComponentList FcComponents(const ImageArray& image, int value, int with_pixels);
 void FcAccumulateLevelPlain(const FcLevel& level, FcState* state);
 
 // ---- Components and lines ----

@@ -140,15 +140,20 @@ int GrowFlat(const ImageArray& t, int32_t* labels) {
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* s = &seed[static_cast<size_t>(y) * w];
     uint8_t* a = &across[static_cast<size_t>(y) * w];
-    for (int32_t x = 0; x < w; ++x) a[x] = s[x] | (x > 0 && s[x - 1]) | (x + 1 < w && s[x + 1]);
+    if (w == 1) {
+      a[0] = s[0];
+      continue;
+    }
+    a[0] = s[0] | s[1];
+    for (int32_t x = 1; x + 1 < w; ++x) a[x] = s[x - 1] | s[x] | s[x + 1];
+    a[w - 1] = s[w - 2] | s[w - 1];
   }
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* a = &across[static_cast<size_t>(y) * w];
-    const uint8_t* up = y > 0 ? a - w : nullptr;
-    const uint8_t* down = y + 1 < h ? a + w : nullptr;
+    const uint8_t* up = y > 0 ? a - w : a;
+    const uint8_t* down = y + 1 < h ? a + w : a;
     uint8_t* row = t.grey8[y];
-    for (int32_t x = 0; x < w; ++x)
-      if (a[x] || (up && up[x]) || (down && down[x])) row[x] = kFlat;
+    for (int32_t x = 0; x < w; ++x) row[x] = (a[x] | up[x] | down[x]) ? kFlat : row[x];
   }
   return 0;
 }
@@ -158,35 +163,49 @@ int ResolveFlat(const ImageArray& t, int32_t* labels) {
   ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
-  // 1: pixel by pixel; 2: whole region ink.
-  std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t l = labels[static_cast<size_t>(y) * w + x];
-      if (l < 0 || flats.components[l].count > 100) continue;
-      auto count = [&](int32_t xx, int32_t yy) {
-        if (xx < 0 || yy < 0 || xx >= w || yy >= h) return;
-        uint8_t v = t.grey8[yy][xx];
-        if (v == kLight) ++light[l];
-        else if (v == kInk) ++ink[l];
-      };
-      count(x - 1, y), count(x + 1, y), count(x, y - 1), count(x, y + 1);
-    }
-  std::vector<uint8_t> mode(flats.count, 1);
-  for (int32_t k = 0; k < flats.count; ++k)
-    if (flats.components[k].count <= 100 && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
+  // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
+  std::vector<uint8_t> small(flats.count);
+  bool any_small = false;
+  for (int32_t k = 0; k < flats.count; ++k) any_small |= (small[k] = flats.components[k].count <= 100) != 0;
   FreeImageComponents(flats.count, flats.components);
+  std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
+  if (any_small)
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t* lr = labels + static_cast<size_t>(y) * w;
+      const uint8_t* row = t.grey8[y];
+      const uint8_t* up = y > 0 ? t.grey8[y - 1] : nullptr;
+      const uint8_t* down = y + 1 < h ? t.grey8[y + 1] : nullptr;
+      for (int32_t x = 0; x < w; ++x) {
+        int32_t l = lr[x];
+        if (l < 0 || !small[l]) continue;
+        auto add = [&](uint8_t v) {
+          light[l] += v == kLight;
+          ink[l] += v == kInk;
+        };
+        if (x > 0) add(row[x - 1]);
+        if (x + 1 < w) add(row[x + 1]);
+        if (up) add(up[x]);
+        if (down) add(down[x]);
+      }
+    }
+  // 1: pixel by pixel; 2: the whole region becomes ink.
+  std::vector<uint8_t> mode(flats.count, 1);
+  for (int32_t k = 0; k < static_cast<int32_t>(mode.size()); ++k)
+    if (small[k] && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
   for (int32_t y = 0; y < h; ++y) {
+    const int32_t* lr = labels + static_cast<size_t>(y) * w;
     uint8_t* row = t.grey8[y];
+    const uint8_t* up = y > 0 ? t.grey8[y - 1] : nullptr;
+    const uint8_t* down = y + 1 < h ? t.grey8[y + 1] : nullptr;
     for (int32_t x = 0; x < w; ++x) {
-      int32_t l = labels[static_cast<size_t>(y) * w + x];
+      int32_t l = lr[x];
       if (l < 0) continue;
       if (mode[l] == 2) {
         row[x] = kInk;
         continue;
       }
-      int inks = (x > 0 && row[x - 1] == kInk) + (x + 1 < w && row[x + 1] == kInk) +
-                 (y > 0 && t.grey8[y - 1][x] == kInk) + (y + 1 < h && t.grey8[y + 1][x] == kInk);
+      int inks = (x > 0 && row[x - 1] == kInk) + (x + 1 < w && row[x + 1] == kInk) + (up && up[x] == kInk) +
+                 (down && down[x] == kInk);
       row[x] = inks >= 3 ? kInk : kLight;
     }
   }

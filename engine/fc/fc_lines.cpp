@@ -242,7 +242,7 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
   for (int32_t y = 0; y < hs; ++y)
     for (int32_t x = 0; x < ws; ++x) ink.grey8[y][x] = d.grey8[y][x] <= a ? 0 : 255;
   state->ink_image = ink;
-  ImComponentList list = GetImageComponentsFloodFill(ink, 0, 1);
+  ImComponentList list = FcComponents(ink, 0, 1);
   if (list.count < 0) return 1;
   state->components = list.components;
   state->component_count = list.count;

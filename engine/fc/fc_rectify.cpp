@@ -335,7 +335,7 @@ int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* s) {
       for (int32_t x = 0; x < wr; ++x)
         if (d.grey8[y][x] == 0) comp.grey8[y - row.top][i * wr + x] = 0;
   }
-  ImComponentList list = GetImageComponentsFloodFill(comp, 0, 1);
+  ImComponentList list = FcComponents(comp, 0, 1);
   ImFreeArray(&comp);
   if (list.count < 0) return 1;
   SortImageComponents(list.count, list.components);

@@ -23,7 +23,7 @@ int32_t Height(const ImageComponent& c) { return c.bottom - c.top + 1; }
 int32_t Width(const ImageComponent& c) { return c.right - c.left + 1; }
 
 int Specks(const ImageArray& seg, int32_t h) {
-  ImComponentList list = GetImageComponentsFloodFill(seg, 0, 1);
+  ImComponentList list = FcComponents(seg, 0, 1);
   if (list.count < 0) return 1;
   for (int32_t i = 0; i < list.count; ++i)
     if (Height(list.components[i]) <= h / 7 && Width(list.components[i]) <= h / 7)
@@ -57,7 +57,7 @@ int FcVerifyInk(FcConfig*, FcRequest*, FcState* s) {
     if (labels[y] == 2)
       for (int32_t x = std::max(0, s->text_left); x <= std::min(w - 1, s->text_right); ++x)
         if (seg.grey8[y][x] == 0) seg.grey8[y][x] = 4;
-  ImComponentList list = GetImageComponentsFloodFill(seg, 0, 1);
+  ImComponentList list = FcComponents(seg, 0, 1);
   if (list.count < 0) return 1;
   if (list.count == 0) return 17;
   auto strong = [&](int32_t x, bool core) {
@@ -270,7 +270,7 @@ int FcSegmentRectified(FcConfig* config, FcRequest* request, FcState* s) {
     for (int32_t y = l + 1; y < H; ++y) seg.grey8[y][x] = 2;
   }
   {
-    ImComponentList list = GetImageComponentsFloodFill(seg, 0, 1);
+    ImComponentList list = FcComponents(seg, 0, 1);
     if (list.count < 0) return 1;
     int32_t g = bottom - top + 1;
     for (int32_t i = 0; i < list.count; ++i) {
@@ -322,7 +322,7 @@ int FcSegmentRectified(FcConfig* config, FcRequest* request, FcState* s) {
   if (s->right_cut_found)
     near_cut(s->right_cut - 1, s->right_cut - h / 7, -1, [&](int32_t x) { return x > s->text_right; });
   {
-    ImComponentList list = GetImageComponentsFloodFill(seg, 0, 1);
+    ImComponentList list = FcComponents(seg, 0, 1);
     if (list.count < 0) return 1;
     for (int32_t i = 0; i < list.count; ++i) {
       const ImageComponent& c = list.components[i];
@@ -340,7 +340,7 @@ int FcSegmentRectified(FcConfig* config, FcRequest* request, FcState* s) {
   if (config->enable_gle_cleaning && (r = FcGleCleaning(config, request, s))) return r;
   if (Specks(seg, h)) return 1;
   if ((s->text_left >= h || w - s->text_right >= h) && !(s->left_cut_found && s->right_cut_found)) {
-    ImComponentList list = GetImageComponentsFloodFill(seg, 0, 1);
+    ImComponentList list = FcComponents(seg, 0, 1);
     if (list.count < 0) return 1;
     std::vector<ImageComponent*> order;
     for (int32_t i = 0; i < list.count; ++i) order.push_back(&list.components[i]);
@@ -366,7 +366,7 @@ int FcSegmentRectified(FcConfig* config, FcRequest* request, FcState* s) {
   }
   if (Specks(seg, h)) return 1;
   if (config->remove_small_components) {
-    ImComponentList list = GetImageComponentsFloodFill(seg, 0, 1);
+    ImComponentList list = FcComponents(seg, 0, 1);
     if (list.count < 0) return 1;
     for (int32_t i = 0; i < list.count; ++i)
       if (Height(list.components[i]) <= h - h / 3) SetComponent(seg, list.components[i], 4);
@@ -384,7 +384,7 @@ int FcDetectBrightBar(FcConfig*, FcRequest*, FcState* s) {
   if (!ImArrayValid(bright)) return 1;
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 0; x < w; ++x) bright.grey8[y][x] = in.grey8[y][x] > 252 ? 0 : 255;
-  ImComponentList list = GetImageComponentsFloodFill(bright, 0, 0);
+  ImComponentList list = FcComponents(bright, 0, 0);
   ImFreeArray(&bright);
   if (list.count < 0) return 1;
   bool raised = false, spoilt = false;
@@ -465,7 +465,7 @@ int FcVerifiedInkImage(FcConfig*, FcRequest*, FcState* s) {
   }
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 0; x < w; ++x) ones.grey8[y][x] = out.grey8[y][x] == 1 ? 0 : 255;
-  ImComponentList list = GetImageComponentsFloodFill(ones, 0, 1);
+  ImComponentList list = FcComponents(ones, 0, 1);
   ImFreeArray(&ones);
   if (list.count < 0) {
     ImFreeArray(&out);

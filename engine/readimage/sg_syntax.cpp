@@ -186,22 +186,10 @@ float SgSixSymbolChoice(const SgPath* path, int32_t k, int32_t chosen[6]) {
   return best;
 }
 
-int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
-                        SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
-                        int32_t right_column, int32_t right_marker) {
-  const bool deletions = DuEnvIntOr("ENV_RI_ENABLE_DELETIONS_TEST", 0) == 1;
-  const RiModelTable* table = context->model_table;
+int32_t SgBuildSyntaxRecords(const SgPath* path, const uint8_t* mask, const RiModelTable* table, int32_t capacity,
+                             SyntaxInputRecord* records, SgCandidate** candidates, int32_t* out_count) {
   const int32_t k = PathExpert(path);
   const int32_t end_font = RcGetFontIndex("X_XX:NORMAL");
-  if (capacity < 1) capacity = 1;
-  auto* s = static_cast<SgSyntaxRun*>(std::calloc(1, sizeof(SgSyntaxRun)));
-  if (!s) return 3;
-  s->records = static_cast<SyntaxInputRecord*>(std::calloc(static_cast<size_t>(capacity), sizeof(SyntaxInputRecord)));
-  s->candidates = static_cast<SgCandidate**>(std::calloc(static_cast<size_t>(capacity), sizeof(SgCandidate*)));
-  if (!s->records || !s->candidates) {
-    SgFreeSyntaxRun(s);
-    return 3;
-  }
   int32_t position = 0, count = 0;
   for (int32_t i = 0; i < path->hypotheses->count; ++i) {
     if (!mask[i]) continue;
@@ -212,7 +200,7 @@ int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgE
       SgCandidate* c = SgGetCandidate(r, j);
       if (!IsSpecial(c->symbol) && c->symbol != '*') {
         if (count >= capacity) break;
-        SyntaxInputRecord& rec = s->records[count];
+        SyntaxInputRecord& rec = records[count];
         rec.symbol = static_cast<unsigned char>(c->symbol);
         rec.position_index = position;
         rec.font_code = (c->font_index >= 0 && c->font_index <= table->largest_font_index && table->font_style)
@@ -224,13 +212,33 @@ int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgE
         rec.top = c->top;
         rec.bottom = c->bottom;
         rec.extra[0] = rec.extra[1] = -1;
-        s->candidates[count++] = c;
+        candidates[count++] = c;
         gave = true;
       }
       if (end_font >= 0 && c->font_index == end_font) break;
     }
     if (gave) ++position;
   }
+  *out_count = count;
+  return position;
+}
+
+int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
+                        SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
+                        int32_t right_column, int32_t right_marker) {
+  const bool deletions = DuEnvIntOr("ENV_RI_ENABLE_DELETIONS_TEST", 0) == 1;
+  const RiModelTable* table = context->model_table;
+  if (capacity < 1) capacity = 1;
+  auto* s = static_cast<SgSyntaxRun*>(std::calloc(1, sizeof(SgSyntaxRun)));
+  if (!s) return 3;
+  s->records = static_cast<SyntaxInputRecord*>(std::calloc(static_cast<size_t>(capacity), sizeof(SyntaxInputRecord)));
+  s->candidates = static_cast<SgCandidate**>(std::calloc(static_cast<size_t>(capacity), sizeof(SgCandidate*)));
+  if (!s->records || !s->candidates) {
+    SgFreeSyntaxRun(s);
+    return 3;
+  }
+  int32_t count = 0;
+  const int32_t position = SgBuildSyntaxRecords(path, mask, table, capacity, s->records, s->candidates, &count);
   s->record_count = count;
   if (position < 3 || position > kSgMaxRecordPositions || count > kSyntaxMaxRecords) {
     SgFreeSyntaxRun(s);

@@ -8,6 +8,7 @@
 #include "../syntax/syntax.h"
 
 struct RecognitionContext;
+struct RiModelTable;
 struct SgExpertRun;
 struct SgPath;
 struct SgCandidate;
@@ -37,6 +38,11 @@ int SgSyntaxExpert(const RecognitionContext* context, SgExpertRun* run, int32_t 
 int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
                         SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
                         int32_t right_column, int32_t right_marker);
+// The syntax records of the path's hypotheses under the mask for the path's expert: every
+// candidate but '-', '#', '?' and '*', a candidate of "X_XX:NORMAL" ending its hypothesis's
+// list; the number of positions that gave records (*out_count the records, at most capacity).
+int32_t SgBuildSyntaxRecords(const SgPath* path, const uint8_t* mask, const RiModelTable* table, int32_t capacity,
+                             SyntaxInputRecord* records, SgCandidate** candidates, int32_t* out_count);
 void SgDeletionTest(const SyntaxInput* input, SyntaxResultEntry* option);
 void SgMarginTest(const SyntaxInput* input, const ImageArray& verified_ink, SyntaxResultEntry* option);
 // Sum and product (saturated above 1000) of the candidate list lengths of the path's hypotheses.

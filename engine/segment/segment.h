@@ -112,7 +112,8 @@ SegmentSearchArea* SegmentCreateSearchAreaFromMask(const uint8_t* mask, int32_t 
 // Frees the mask and the record; null is ignored.
 void SegmentDestroySearchArea(SegmentSearchArea* area);
 
-// Intersection x 100 >= area x 50 for the area of either box (inclusive bounds).
+// 1 when intersection x 100 >= area x 50 for the area of either box (inclusive bounds, areas
+// in 128 bits); an empty box overlaps nothing.
 int SegmentBoxesOverlap(const ImBox& a, const ImBox& b);
 
 // Candidate regions of a pass image (grey 8- or 16-bit; other kinds find nothing), best first.

@@ -1,9 +1,18 @@
 // Plate-like bands of strokes: box detectors over an integral image of five-column groups,
 // their 4-connected blobs and the blobs' scores.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "segment_internal.h"
+
+// SSE2 is in every x86-64 build; other targets take the plain loop, which gives the same bytes.
+#if defined(__SSE2__)
+#define SEGMENT_SSE2 1
+#include <emmintrin.h>
+#else
+#define SEGMENT_SSE2 0
+#endif
 
 namespace segment {
 namespace {
@@ -30,8 +39,9 @@ void FillStretches(uint8_t* row, int32_t groups) {
   int32_t x = 0;
   while (x < groups) {
     if (row[x] != 255) {
-      ++x;
-      continue;
+      const void* next = std::memchr(row + x, 255, static_cast<size_t>(groups - x));
+      if (!next) return;
+      x = static_cast<int32_t>(static_cast<const uint8_t*>(next) - row);
     }
     int32_t end = x + 1;
     while (end < groups && row[end] == 128) ++end;
@@ -47,19 +57,25 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
   group_reach_ = group_reach;
   stride_ = static_cast<size_t>(groups_) + 2 * static_cast<size_t>(group_reach) + 1;
   const size_t rows = static_cast<size_t>(height) + 2 * static_cast<size_t>(row_reach) + 1;
-  table_.assign(rows * stride_, 0u);
+  table_.resize(rows * stride_);
+  // Rows above the map, and each row's groups left of it, are zero.
+  std::fill(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(row_reach) + 1) * stride_), 0u);
+  const int32_t whole = width / 5;
   // Row r of the table holds the sums over map rows above r - reach.
   for (int32_t r = 0; r < height; ++r) {
     const uint8_t* in = map + static_cast<size_t>(r) * width;
     const uint32_t* above = &table_[(static_cast<size_t>(r) + row_reach) * stride_ + group_reach + 1];
     uint32_t* out = &table_[(static_cast<size_t>(r) + row_reach + 1) * stride_ + group_reach + 1];
+    std::fill(out - group_reach - 1, out, 0u);
     uint32_t running = 0;
-    for (int32_t g = 0; g < groups_; ++g) {
-      const int32_t first = 5 * g, last = std::min(first + 5, width);
-      uint32_t sum = 0;
-      for (int32_t c = first; c < last; ++c) sum += in[c];
-      running += sum;
+    for (int32_t g = 0; g < whole; ++g) {
+      const uint8_t* s5 = in + 5 * g;
+      running += uint32_t{s5[0]} + s5[1] + s5[2] + s5[3] + s5[4];
       out[g] = above[g] + running;
+    }
+    if (whole < groups_) {  // the last group is partial
+      for (int32_t c = 5 * whole; c < width; ++c) running += in[c];
+      out[whole] = above[whole] + running;
     }
     for (size_t g = groups_; g < static_cast<size_t>(groups_) + group_reach; ++g) out[g] = out[groups_ - 1];
   }
@@ -77,7 +93,69 @@ int32_t BandShift(int32_t band_offset, int32_t height) {
   return static_cast<int32_t>(std::clamp(v, -bound, bound));
 }
 
+namespace {
+
+// The value of one position whose centre box already passed its threshold.
+inline uint8_t OneRowValue(const GroupIntegral& I, int32_t y, int32_t x, int32_t v, int64_t b) {
+  const int64_t a = I.Sum(y - v - 25, y - v - 6, x - 3, x + 3);
+  const int64_t c = I.Sum(y + v + 6, y + v + 25, x - 3, x + 3);
+  const int64_t bound = kOneRowW * 250 / 100;
+  return a + b > bound && b + c > bound ? 255 : 128;
+}
+
+inline uint8_t TwoRowValue(const GroupIntegral& I, int32_t y, int32_t x, int64_t c) {
+  const int64_t around[4] = {I.Sum(y - 13, y + 13, x - 15, x - 6), I.Sum(y - 43, y - 17, x - 4, x + 3),
+                             I.Sum(y - 13, y + 13, x + 5, x + 14), I.Sum(y + 17, y + 43, x - 4, x + 3)};
+  int n = 0;
+  for (int64_t s : around) n += c - s / kTwoRowV > 140;
+  return n >= 3 ? 255 : n == 2 ? 128 : 0;
+}
+
+}  // namespace
+
 void DetectorMap(const GroupIntegral& I, Detector detector, int32_t v, uint8_t* out) {
+  const int32_t height = I.height(), groups = I.groups();
+  // Most positions fail the centre box; its sum is one row difference of the table, so it is
+  // tested four positions at a time and only the passing ones are worked out.
+  const bool one = detector == kOneRow;
+  const int32_t up = one ? 5 : 13, down = one ? 5 : 14;        // centre box rows y - up .. y + down - 1
+  const int32_t left = one ? 3 : 4, right = one ? 4 : 4;       // groups x - left .. x + right - 1
+  const int64_t threshold = one ? 2 * kOneRowW : 141 * kTwoRowV - 1;  // c > 140 is sum > 15227
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = out + static_cast<size_t>(y) * groups;
+    const uint32_t* top = I.Row(y - up);
+    const uint32_t* bottom = I.Row(y + down);
+    auto centre = [&](int32_t x) -> int64_t {
+      return static_cast<uint32_t>(bottom[x + right] - top[x + right] - bottom[x - left] + top[x - left]);
+    };
+    auto value = [&](int32_t x, int64_t sum) -> uint8_t {
+      return one ? OneRowValue(I, y, x, v, sum) : TwoRowValue(I, y, x, sum / kTwoRowV);
+    };
+    int32_t x = 0;
+#if SEGMENT_SSE2
+    const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(threshold));
+    for (; x + 4 <= groups; x += 4) {
+      auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      const __m128i sum = _mm_add_epi32(_mm_sub_epi32(load(bottom + x + right), load(top + x + right)),
+                                        _mm_sub_epi32(load(top + x - left), load(bottom + x - left)));
+      // Box sums stay below 2^31, so the signed compare is exact.
+      const int pass = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(sum, limit)));
+      if (!pass) {
+        std::memset(row + x, 0, 4);
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) row[x + k] = pass >> k & 1 ? value(x + k, centre(x + k)) : 0;
+    }
+#endif
+    for (; x < groups; ++x) {
+      const int64_t sum = centre(x);
+      row[x] = sum > threshold ? value(x, sum) : 0;
+    }
+    FillStretches(row, groups);
+  }
+}
+
+void DetectorMapPlain(const GroupIntegral& I, Detector detector, int32_t v, uint8_t* out) {
   const int32_t height = I.height(), groups = I.groups();
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = out + static_cast<size_t>(y) * groups;
@@ -114,8 +192,13 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
   std::vector<int32_t> stack;
   // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
   for (int32_t y0 = 0; y0 < height; ++y0) {
+    uint8_t* line = map + static_cast<size_t>(y0) * groups;
     for (int32_t x0 = 0; x0 < groups; ++x0) {
-      if (map[static_cast<size_t>(y0) * groups + x0] != 255) continue;
+      if (line[x0] != 255) {
+        const void* next = std::memchr(line + x0, 255, static_cast<size_t>(groups - x0));
+        if (!next) break;
+        x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
+      }
       int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
       stack.assign(1, y0 * groups + x0);
       map[static_cast<size_t>(y0) * groups + x0] = 1;

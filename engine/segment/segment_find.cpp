@@ -19,15 +19,19 @@ namespace {
 constexpr int32_t kRowReach = 44;
 constexpr int32_t kGroupReach = 16;
 
-int64_t Area(const ImBox& b) {
+// Widened boxes may span the whole 32-bit range (margins come from the environment): their
+// areas, times 100, need more than 64 bits.
+using Wide = __int128;
+
+Wide Area(const ImBox& b) {
   if (b.right < b.left || b.bottom < b.top) return 0;
-  return (int64_t{b.right} - b.left + 1) * (int64_t{b.bottom} - b.top + 1);
+  return Wide{int64_t{b.right} - b.left + 1} * (int64_t{b.bottom} - b.top + 1);
 }
 
-int64_t Intersection(const ImBox& a, const ImBox& b) {
+Wide Intersection(const ImBox& a, const ImBox& b) {
   const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
   const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top) + 1;
-  return w > 0 && h > 0 ? w * h : 0;
+  return w > 0 && h > 0 ? Wide{w} * h : 0;
 }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -101,11 +105,11 @@ std::vector<Track> BuildTracks(std::vector<LevelResult>& levels, int detector) {
     for (LevelBlob& b : previous) {
       if (b.track < 0) b.track = NewTrack(&tracks, b, levels[li - 1].level);
       // Only an overlapping blob continues a track: a blob elsewhere is another region.
-      int64_t best_area = 0;
+      Wide best_area = 0;
       int32_t best = -1;
       for (size_t c = 0; c < current.size(); ++c) {
         if (linked[c] || current[c].blob.polarity != b.blob.polarity) continue;
-        const int64_t area = Intersection(b.blob.box, current[c].blob.box);
+        const Wide area = Intersection(b.blob.box, current[c].blob.box);
         if (area > best_area) best_area = area, best = static_cast<int32_t>(c);
       }
       if (best < 0) continue;
@@ -295,10 +299,10 @@ std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& o
 }  // namespace segment
 
 int SegmentBoxesOverlap(const ImBox& a, const ImBox& b) {
-  const int64_t area_a = Area(a), area_b = Area(b);
+  const Wide area_a = Area(a), area_b = Area(b);
   // An empty box overlaps nothing (else 0 x 100 >= 0 x 50 would make it overlap everything).
   if (area_a == 0 || area_b == 0) return 0;
-  const int64_t common = Intersection(a, b) * 100;
+  const Wide common = Intersection(a, b) * 100;
   return common >= area_a * 50 || common >= area_b * 50 ? 1 : 0;
 }
 

@@ -39,6 +39,8 @@ class GroupIntegral {
   bool Build(const uint8_t* map, int32_t height, int32_t width, int32_t row_reach, int32_t group_reach);
   int32_t height() const { return height_; }
   int32_t groups() const { return groups_; }
+  // Totals over the map rows above r: entry g holds the sum over groups left of g.
+  const uint32_t* Row(int32_t r) const { return &table_[static_cast<size_t>(r + row_reach_) * stride_ + group_reach_]; }
   // Sum over rows r0..r1 and groups g0..g1 (inclusive), within the reach.
   int64_t Sum(int32_t r0, int32_t r1, int32_t g0, int32_t g1) const {
     const uint32_t* top = &table_[static_cast<size_t>(r0 + row_reach_) * stride_ + group_reach_];
@@ -62,6 +64,8 @@ void FillStretches(uint8_t* row, int32_t groups);
 
 // Detector map (height x groups bytes: 0, 128 or 255, stretches of 128 between 255 filled).
 void DetectorMap(const GroupIntegral& integral, Detector detector, int32_t band_shift, uint8_t* out);
+// The same, one position at a time (the reference of the vector path).
+void DetectorMapPlain(const GroupIntegral& integral, Detector detector, int32_t band_shift, uint8_t* out);
 // Blobs of a detector map, scored and checked against the stroke map they came from.
 std::vector<Blob> ScoreBlobs(const GroupIntegral& integral, const uint8_t* stroke_map, int32_t map_width,
                              uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,

@@ -227,9 +227,13 @@ TEST(FcPlates, HostileRegionsGiveACode) {
       int code = run.Find(a);
       EXPECT_NE(code, 0);
       EXPECT_EQ(run.state->lattice, nullptr);
-      if (!disabled && (c.h < 9 || c.w < 20)) EXPECT_EQ(code, 38);
+      if (!disabled && (c.h < 9 || c.w < 20)) {
+        EXPECT_EQ(code, 38);
+      }
       // Without a normalised region the run cannot make its stack images.
-      if (disabled) EXPECT_TRUE(code == 1 || code == 38 || code == 4) << code;
+      if (disabled) {
+        EXPECT_TRUE(code == 1 || code == 38 || code == 4) << code;
+      }
     }
     ImFreeArray(&a);
   }
@@ -390,6 +394,38 @@ TEST(FcPlates, RandomRegionsKeepTheLatticeInsideTheFrame) {
   }
   // The generator makes enough readable plates for the checks above to mean something.
   EXPECT_GE(found, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FcPlates, AllLevelsInvalidLeaveWhiteVotes) {
+  // Glyphs of 12 pixels in a region 120 high: every level has too few long ink runs.
+  PlateSpec spec;
+  spec.height = 120, spec.glyph_height = 12, spec.gap = 4, spec.margin_y = 50, spec.margin_x = 40;
+  Plate plate = DrawPlate(spec);
+  FcRun run;
+  run.request->min_char_height = 8, run.request->max_char_height = 16;
+  EXPECT_EQ(run.Find(plate.image), 10);
+  EXPECT_EQ(run.state->valid_level_count, 0);
+  const ImageArray& votes = run.state->dark_votes;
+  for (int y = 0; y < votes.height; ++y)
+    for (int x = 0; x < votes.width; ++x) ASSERT_EQ(votes.grey8[y][x], 255) << x << "," << y;
+  EXPECT_EQ(run.state->component_count, 0);
+}
+
+TEST(FcPlates, LowContrastPlateIsRead) {
+  // No frame and a plate no lighter than its surroundings, at a contrast of about 35.
+  PlateSpec spec;
+  spec.frame = 0, spec.plate_grey = 150, spec.surround_grey = 150, spec.ink_grey = 115, spec.noise = 1;
+  Plate plate = DrawPlate(spec);
+  FcRun run;
+  run.request->min_char_height = 20, run.request->max_char_height = 40;
+  EXPECT_EQ(run.Find(plate.image), 0);
+  EXPECT_NEAR(run.state->contrast, 35, 8);
+  ASSERT_NE(run.state->lattice, nullptr);
+  for (size_t g = 0; g < plate.glyphs.size(); ++g) EXPECT_LE(BestNodeError(run.state, 0, plate.glyphs[g]), 2) << g;
 }
 
 }  // namespace

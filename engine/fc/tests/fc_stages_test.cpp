@@ -551,18 +551,37 @@ TEST(FcEntry, RecordAndRegionChecks) {
   ImFreeArray(&eight);
 }
 
-TEST(FcEntry, TwoRowRequestsDoNotRetry) {
+TEST(FcEntry, OneRowRetryBlanksWideRuns) {
   fctest::PlateSpec spec;
   spec.text = "K7";
   fctest::Plate plate = fctest::DrawPlate(spec);
   FcRun one;
   one.request->min_char_height = 20, one.request->max_char_height = 40;
   EXPECT_EQ(one.Find(plate.image), 10);
+  EXPECT_EQ(one.state->progress, 1015);
+  // Every class-2 or class-3 run longer than 20 columns in the lower half was blanked in the
+  // dark votes, down to the bottom row; the plate's lower frame gives at least one.
+  const ImageArray& classes = one.state->run_classes;
+  const ImageArray& votes = one.state->dark_votes;
+  int wide = 0;
+  for (int y = classes.height / 2; y < classes.height; ++y)
+    for (int x = 0; x < classes.width;) {
+      auto in_run = [&](int c) { return classes.grey8[y][c] == 2 || classes.grey8[y][c] == 3; };
+      if (!in_run(x)) {
+        ++x;
+        continue;
+      }
+      int first = x;
+      while (x < classes.width && in_run(x)) ++x;
+      if (x - 1 - first <= 20) continue;
+      ++wide;
+      for (int r = y; r < classes.height; ++r)
+        for (int c = first; c < x; ++c) ASSERT_EQ(votes.grey8[r][c], 255) << r << "," << c;
+    }
+  EXPECT_GT(wide, 0);
   FcRun two;
   two.request->min_char_height = 20, two.request->max_char_height = 40, two.request->rows = 2;
   EXPECT_EQ(two.Find(plate.image), 10);
-  // The retry blanks wide runs of the lower half of the dark votes.
-  EXPECT_EQ(one.state->progress, 1015);
 }
 
 }  // namespace
@@ -625,7 +644,9 @@ TEST(FcVector, LevelCountsMatchThePlainLoop) {
     // One known pixel: an ink cleaned value counts once per call.
     int x = 0;
     while (x < w && level.cleaned.grey8[0][x] != 0) ++x;
-    if (x < w) EXPECT_EQ(b.state->dark_count.grey8[0][x], x % 5 + 3);
+    if (x < w) {
+      EXPECT_EQ(b.state->dark_count.grey8[0][x], x % 5 + 3);
+    }
     ImFreeArray(&level.cleaned);
     ImFreeArray(&level.canvas);
     ImFreeArray(&level.raw_ternary);
@@ -814,6 +835,44 @@ TEST(FcCuts, CloseToEdge) {
     EXPECT_EQ(FcCloseToEdgeTest(run.config, run.request, s), c.code) << c.text_left << " " << c.text_right;
     s->full_image_width = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FcVector, RunComponentsMatchTheFloodFill) {
+  std::mt19937 random(31);
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 40}, {40, 1}, {16, 16}, {41, 59}, {112, 300}};
+  for (auto [h, w] : sizes)
+    for (int density : {5, 40, 60, 97}) {
+      ImageArray a = MakeImage(h, w, [&](int, int) {
+        int r = static_cast<int>(random() % 100);
+        return r < density ? 0 : r % 3 ? 255 : 4;
+      });
+      for (int with_pixels : {0, 1}) {
+        ImComponentList fast = FcComponents(a, 0, with_pixels);
+        ImComponentList reference = GetImageComponentsFloodFill(a, 0, with_pixels);
+        ASSERT_EQ(fast.count, reference.count) << h << " x " << w << " density " << density;
+        for (int32_t k = 0; k < fast.count; ++k) {
+          const ImageComponent &f = fast.components[k], &r = reference.components[k];
+          ASSERT_EQ(f.count, r.count);
+          EXPECT_EQ(f.left, r.left);
+          EXPECT_EQ(f.right, r.right);
+          EXPECT_EQ(f.top, r.top);
+          EXPECT_EQ(f.bottom, r.bottom);
+          EXPECT_EQ(f.width, r.width);
+          EXPECT_EQ(f.height, r.height);
+          ASSERT_EQ(f.pixels == nullptr, r.pixels == nullptr);
+          if (f.pixels) {
+            EXPECT_EQ(std::memcmp(f.pixels, r.pixels, sizeof(int32_t) * 2 * f.count), 0);
+          }
+        }
+        FreeImageComponents(fast.count, fast.components);
+        FreeImageComponents(reference.count, reference.components);
+      }
+      ImFreeArray(&a);
+    }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace sg_test {
 
 // Readchar models registered once per test program: expert k of a run reads with model id k.
-// 0 plain, 1 the dangerous-goods font, 2 the six-symbol font.
+// 0 plain, 1 the dangerous-goods font, 2 the six-symbol font, 3 the generic font.
 inline int NoStep(CmReadcharState*, CmCharContext*, CmReadcharRequest*) { return 0; }
 inline void RegisterModels() {
   static bool done = false;
@@ -24,9 +24,11 @@ inline void RegisterModels() {
   static const char* const plain[] = {"T0:NORMAL"};
   static const char* const dg[] = {"X_DG:NORMAL"};
   static const char* const fl[] = {"USA_FL:NORMAL"};
+  static const char* const xx[] = {"X_XX:NORMAL"};
   static const CmReadcharModel models[] = {{"T0", "plain", plain, 1, nullptr, NoStep},
                                            {"DG", "dangerous goods", dg, 1, nullptr, NoStep},
-                                           {"FL", "six symbols", fl, 1, nullptr, NoStep}};
+                                           {"FL", "six symbols", fl, 1, nullptr, NoStep},
+                                           {"XX", "generic", xx, 1, nullptr, NoStep}};
   for (const auto& m : models) RcAddModel(&m);
 }
 
@@ -56,8 +58,9 @@ inline ImageArray Ink(int32_t height, int32_t width, uint8_t value = 0) {
 inline SgHypothesis* Hyp(SgLine* line, int32_t start, int32_t end, int32_t source = -1) {
   SgHypothesis* h = nullptr;
   EXPECT_EQ(SgAddHypothesis(line, start, end, line->top, line->bottom, 0, source, &h), 0);
-  if (h && SgPieceCount(h) == 0)
+  if (h && SgPieceCount(h) == 0) {
     EXPECT_EQ(SgAddPiece(h, Ink(line->bottom - line->top + 1, end - start + 1), line->top, start, 90, 50), 0);
+  }
   return h;
 }
 

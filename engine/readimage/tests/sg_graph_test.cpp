@@ -408,3 +408,91 @@ TEST(SgSteps, SameReadingsOnEveryThreadAndRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+TEST(SgOptions, StrokeContrastKeepsASharpTemplateAndRejectsOneOnFlatGrey) {
+  ImageArray grey = Ink(40, 40, 200);
+  ImageArray piece = Ink(20, 20, 255);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 5; x < 15; ++x) {
+      piece.grey8[y][x] = 0;
+      grey.grey8[10 + y][10 + x] = 30;
+    }
+  RcCharacterOutput o{};
+  o.symbol = 'H';
+  o.score = 900;
+  o.template_image = ImCopyArray(piece);
+  o.inside_difference = 7;
+  o.outside_difference = 4;
+  EXPECT_EQ(SgStrokeContrastCheck(grey, piece, 10, 10, 75, 1, &o), 0);
+  EXPECT_EQ(o.inside_difference, 0);  // accuracy 100: at most 100 - 100
+  EXPECT_EQ(o.outside_difference, 0);
+  EXPECT_EQ(o.symbol, 'H');
+  ImageArray flat = Ink(40, 40, 200);
+  EXPECT_EQ(SgStrokeContrastCheck(flat, piece, 10, 10, 75, 1, &o), 1);
+  EXPECT_EQ(o.symbol, '#');
+  EXPECT_EQ(o.score, 0);
+  for (ImageArray* a : {&grey, &piece, &flat, &o.template_image}) ImFreeArray(a);
+}
+
+TEST(SgOptions, OWithABreakInItsRightStrokeIsDoubtful) {
+  // A 44 x 20 ring (the check needs at least 6 rows between 15 % and 30 % of the height); the
+  // grey image dark under all of it, or bright under rows 18..24 of its right stroke.
+  ImageArray ring = Ink(44, 20, 255);
+  for (int32_t y = 0; y < 44; ++y)
+    for (int32_t x = 1; x < 19; ++x)
+      if (y < 6 || y >= 38 || x < 5 || x >= 15) ring.grey8[y][x] = 0;
+  ImageArray grey = Ink(70, 50, 200);
+  for (int32_t y = 0; y < 44; ++y)
+    for (int32_t x = 0; x < 20; ++x)
+      if (ring.grey8[y][x] == 0) grey.grey8[10 + y][10 + x] = 30;
+  EXPECT_EQ(SgDoubtfulO(grey, ring, 10, 10), 0);
+  for (int32_t y = 18; y <= 24; ++y)
+    for (int32_t x = 15; x < 19; ++x) grey.grey8[10 + y][10 + x] = 220;
+  EXPECT_EQ(SgDoubtfulO(grey, ring, 10, 10), 1);
+  // A ring of 30 rows is too short for the check.
+  ImageArray small = Ink(30, 20, 255);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 15; x < 19; ++x) small.grey8[y][x] = 0;
+  EXPECT_EQ(SgDoubtfulO(grey, small, 10, 10), 0);
+  ImFreeArray(&ring);
+  ImFreeArray(&small);
+  ImFreeArray(&grey);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+TEST(SgOptions, RoundShapesOfTheSixSymbolFontAreDecidedByPieceVotes) {
+  Context c;
+  TestRun r(100, 1);
+  SgLine* line = r.Line();
+  SgHypothesis* h = Hyp(line, 10, 30);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(SgAddPiece(h, Ink(30, 21), 0, 10, 90, 50), 0);
+  const int32_t font = RcGetFontIndex("USA_FL:NORMAL");
+  ASSERT_GE(font, 0);
+  auto out = [&](char s, int32_t score) {
+    RcCharacterOutput o = Out(s, score, 10, 10);
+    o.font_index = font;
+    return o;
+  };
+  // Piece 0 votes '8', pieces 1 and 2 vote 'B': 'B' wins although '8' scores highest.
+  SetOutputs(h, 0, {out('8', 900), out('B', 898)});
+  SetOutputs(h, 1, {out('8', 850), out('B', 870)});
+  SetOutputs(h, 2, {out('8', 800), out('B', 820)});
+  ASSERT_EQ(SgCombineOptions(&c.c, h, 0), 0);
+  const SgModelResult* res = SgResultOf(h, 0);
+  ASSERT_EQ(SgCandidateCount(res), 2);
+  EXPECT_EQ(SgGetCandidate(res, 0)->symbol, 'B');
+  EXPECT_EQ(SgGetCandidate(res, 0)->score, 900);
+  EXPECT_EQ(SgGetCandidate(res, 1)->symbol, '8');
+  EXPECT_EQ(SgGetCandidate(res, 1)->score, 449);  // halved
+}
+
+}  // namespace

@@ -20,7 +20,9 @@
 #include "readimage/result_records.h"
 #include "readimage/ri_clock.h"
 #include "readimage/sg_dg.h"
+#include "readimage/sg_expert.h"
 #include "readimage/sg_graph.h"
+#include "readimage/sg_prune.h"
 #include "readimage/sg_paths.h"
 #include "readimage/sg_syntax.h"
 
@@ -435,6 +437,87 @@ TEST(SgRead, SpentTimeLimitEndsTheRunQuietly) {
   ImFreeArray(&again);
   ASSERT_FALSE(full.readings.empty());
   EXPECT_EQ(full.readings[0].text, "CA1234AB");
+}
+
+}  // namespace
+namespace {
+
+// Touching glyphs cut to their ink and binarised, as a piece of character finding.
+ImageArray TouchingGlyphs(const char* text) {
+  fctest::PlateSpec spec = BgSpec(text);
+  spec.font = "DejaVuSansCondensed-Bold";
+  spec.gap = -2;
+  spec.frame = 0;
+  spec.noise = 0;
+  fctest::Plate plate = fctest::DrawPlate(spec);
+  int l = plate.glyphs.front().left, r = plate.glyphs.back().right, t = 1 << 20, b = -1;
+  for (const auto& g : plate.glyphs) t = std::min(t, g.top), b = std::max(b, g.bottom);
+  ImageArray piece = ImCreateArray(b - t + 1, r - l + 1, 1);
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) piece.grey8[y - t][x - l] = plate.image.grey8[y][x] < 120 ? 0 : 255;
+  return piece;
+}
+
+// Splitting with the templates of the shipped UAE_DU font model: a hypothesis whose pieces
+// are the given touching texts, all starting at its first column.
+struct SplitCase {
+  SgExpertRun* run = nullptr;
+  SgHypothesis* h = nullptr;
+  explicit SplitCase(std::vector<const char*> texts) {
+    const int32_t uae = RcFindModelByFont("UAE_DU:NORMAL");
+    EXPECT_GE(uae, 0);
+    EXPECT_EQ(SgCreateRun(200, &uae, 1, &run), 0);
+    std::vector<ImageArray> pieces;
+    int32_t width = 0, height = 0;
+    for (const char* t : texts) {
+      pieces.push_back(TouchingGlyphs(t));
+      width = std::max(width, pieces.back().width);
+      height = std::max(height, pieces.back().height);
+    }
+    SgLine* line = nullptr;
+    EXPECT_EQ(SgAppendLine(run, 0, height - 1, &line), 0);
+    EXPECT_EQ(SgAddHypothesis(line, 10, 10 + width - 1, 0, height - 1, 0, -1, &h), 0);
+    for (ImageArray& p : pieces) EXPECT_EQ(SgAddPiece(h, p, 0, 10, 90, 40), 0);
+  }
+  ~SplitCase() { SgDestroyExpertRun(run); }
+};
+
+TEST(SgRead, SplitFallbackCutsAtTheOneSplitColumnOfAPiece) {
+  Context ctx;
+  // "474" reports two split columns: passed over; "47" reports one: the cut.
+  SplitCase two_then_one({"474", "47"});
+  ASSERT_EQ(SgRunExpert(ctx.c, two_then_one.h, 0), 0);
+  EXPECT_EQ(SgNeedsSplit(two_then_one.h, 0), 1);
+  int32_t count = 0, column = -1;
+  ASSERT_EQ(RcSplitByTemplates(SgGetPiece(two_then_one.h, 0)->character, "UAE_DU", &count, &column), 1);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(RcSplitByTemplates(SgGetPiece(two_then_one.h, 1)->character, "UAE_DU", &count, &column), 1);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(SgSplitFallback(ctx.c, two_then_one.run, RiClockNow()), 0);
+  SgLine* line = SgGetLine(two_then_one.run, 0);
+  ASSERT_EQ(SgEdgeCount(line), 4);
+  const SgHypothesis* left = SgEdgeAt(line, 1);
+  const SgHypothesis* right = SgEdgeAt(line, 2);
+  EXPECT_EQ(left->start, 10);
+  EXPECT_EQ(left->end, 10 + column - 1);
+  EXPECT_EQ(right->start, 10 + column);
+  EXPECT_EQ(left->source, 0);
+  EXPECT_NE(SgResultOf(left, 0), nullptr);  // both halves read by the expert
+  EXPECT_NE(SgResultOf(right, 0), nullptr);
+  EXPECT_EQ(SgNeedsSplit(two_then_one.h, 0), 0);  // its halves now span it
+
+  // Only a piece with exactly one split column counts.
+  SplitCase only_two({"474"});
+  ASSERT_EQ(SgRunExpert(ctx.c, only_two.h, 0), 0);
+  ASSERT_EQ(SgSplitFallback(ctx.c, only_two.run, RiClockNow()), 0);
+  EXPECT_EQ(SgEdgeCount(SgGetLine(only_two.run, 0)), 1);
+
+  // With the time spent no piece is tried.
+  SplitCase late({"47"});
+  ASSERT_EQ(SgRunExpert(ctx.c, late.h, 0), 0);
+  ctx.c->max_time = 0;
+  ASSERT_EQ(SgSplitFallback(ctx.c, late.run, RiClockNow()), 0);
+  EXPECT_EQ(SgEdgeCount(SgGetLine(late.run, 0)), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fc/fc_records.h"
+#include "readimage/model_table.h"
 #include "readimage/na_multi_exp.h"
 #include "readimage/result_records.h"
 #include "readimage/sg_dg.h"
@@ -645,6 +646,56 @@ TEST(SgDangerousGoods, CheapestAlignmentOutOfLayoutGivesWayToADearerOne) {
   EXPECT_EQ(value, 950);
   EXPECT_EQ(records[5].selected, 0);
   EXPECT_EQ(records[6].selected, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace sg_test;
+
+TEST(SgSyntaxParts, RecordsSkipSpecialReadingsAndEndAtTheGenericFont) {
+  TestRun r(300, 1);
+  SgLine* line = r.Line();
+  const int32_t generic = RcGetFontIndex("X_XX:NORMAL");
+  ASSERT_GE(generic, 0);
+  SgHypothesis* h[4];
+  for (int i = 0; i < 4; ++i) {
+    h[i] = Hyp(line, 10 + 30 * i, 30 + 30 * i);
+    if (i < 3) Gap(line, 30 + 30 * i, 40 + 30 * i);
+  }
+  Read(h[0], 0, 'A', 900);
+  Read(h[0], 0, 'B', 800)->font_index = generic;  // ends the list: 'C' is not offered
+  Read(h[0], 0, 'C', 700);
+  Read(h[1], 0, '#', 300);
+  Read(h[1], 0, '-', 200);
+  Read(h[2], 0, 'D', 900);
+  Read(h[3], 0, 'E', 900);
+  Read(h[3], 0, 'F', 600);
+  ASSERT_EQ(SgEnumeratePaths(r.run), 0);
+  ASSERT_EQ(SgPathCount(r.run->path_sets[0]), 1);
+  const SgPath* path = SgGetPath(r.run->path_sets[0], 0);
+  std::vector<uint8_t> mask(static_cast<size_t>(path->hypotheses->count), 1);
+  RiModelTable table{};
+  table.largest_font_index = -1;
+  SyntaxInputRecord records[16];
+  SgCandidate* candidates[16];
+  int32_t count = 0;
+  EXPECT_EQ(SgBuildSyntaxRecords(path, mask.data(), &table, 16, records, candidates, &count), 3);
+  ASSERT_EQ(count, 5);
+  const char symbols[] = {'A', 'B', 'D', 'E', 'F'};
+  const int32_t positions[] = {0, 0, 1, 2, 2};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(records[i].symbol, symbols[i]) << i;
+    EXPECT_EQ(records[i].position_index, positions[i]) << i;
+    EXPECT_EQ(records[i].extra[0], -1);
+  }
+  EXPECT_EQ(records[3].confidence, 900);
+  EXPECT_EQ(candidates[4], SgGetCandidate(SgResultOf(h[3], 0), 1));
+  // Masked out, the hypotheses give no records.
+  std::fill(mask.begin(), mask.end(), 0);
+  EXPECT_EQ(SgBuildSyntaxRecords(path, mask.data(), &table, 16, records, candidates, &count), 0);
+  EXPECT_EQ(count, 0);
 }
 
 }  // namespace

@@ -315,6 +315,56 @@ TEST(SegmentSearch, MaskAreas) {
   EXPECT_EQ(SegmentCreateSearchAreaFromMask(band.data(), 48, -1, 0, 1, 1, nullptr), nullptr);
 }
 
+TEST(SegmentSearch, RandomAreasKeepOnlyCentresInside) {
+  // Rectangles with corners in any order, beyond the image or at its edges, and masks of any
+  // size against the image: every region found has its centre inside the area.
+  Cluttered k;
+  const int32_t H = k.image.a.height, W = k.image.a.width;
+  std::mt19937 random(41);
+  auto pick = [&](int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(random() % uint32_t(hi - lo + 1)); };
+  size_t checked = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    Params p;
+    if (trial % 2 == 0) {
+      const int32_t top = pick(-50, H + 50), left = pick(-50, W + 50);
+      const int32_t bottom = random() % 5 == 0 ? -1 : pick(-50, H + 50);
+      const int32_t right = random() % 5 == 0 ? -1 : pick(-50, W + 50);
+      SegmentSetSearchArea(p.p, SegmentCreateSearchArea(top, left, bottom, right, 1, 1, nullptr));
+      const int32_t r0 = std::clamp(std::min(top, bottom == -1 ? H - 1 : bottom), 0, H - 1);
+      const int32_t r1 = std::clamp(std::max(top, bottom == -1 ? H - 1 : bottom), 0, H - 1);
+      const int32_t c0 = std::clamp(std::min(left, right == -1 ? W - 1 : right), 0, W - 1);
+      const int32_t c1 = std::clamp(std::max(left, right == -1 ? W - 1 : right), 0, W - 1);
+      for (const SegmentCandidate& c : Find(k.image.a, p.p)) {
+        const int32_t row = (c.top + c.bottom) / 2, column = (c.left + c.right) / 2;
+        EXPECT_TRUE(row >= r0 && row <= r1 && column >= c0 && column <= c1) << trial;
+        ++checked;
+      }
+    } else {
+      const int32_t rows = pick(1, 900), columns = pick(1, 1300);
+      std::vector<uint8_t> mask(size_t(rows) * columns, 0);
+      const int32_t blocks = pick(0, 4);
+      for (int b = 0; b < blocks; ++b) {
+        const int32_t r = pick(0, rows - 1), c = pick(0, columns - 1);
+        const int32_t h = pick(1, rows), w = pick(1, columns);
+        for (int32_t y = r; y < std::min(rows, r + h); ++y)
+          for (int32_t x = c; x < std::min(columns, c + w); ++x) mask[size_t(y) * columns + x] = 1;
+      }
+      SegmentSetSearchArea(p.p, SegmentCreateSearchAreaFromMask(mask.data(), rows, columns, 0, 1, 1, nullptr));
+      ASSERT_NE(p->search_area, nullptr);
+      const std::vector<SegmentCandidate> found = Find(k.image.a, p.p);
+      if (blocks == 0) {
+        EXPECT_TRUE(found.empty());
+      }
+      for (const SegmentCandidate& c : found) {
+        const int64_t r = int64_t{(c.top + c.bottom) / 2} * rows / H, col = int64_t{(c.left + c.right) / 2} * columns / W;
+        EXPECT_EQ(mask[size_t(r) * columns + col], 1) << trial;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 10u);  // the areas do let regions through
+}
+
 TEST(SegmentSearch, TurnedMask) {
   // One inside cell of a 4 x 6 mask; a quarter turn gives a 6 x 4 mask with one inside cell.
   std::vector<uint8_t> one = MaskOf(4, 6, 1, 1, 4, 4);

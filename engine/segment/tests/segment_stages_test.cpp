@@ -3,6 +3,8 @@
 // list merges and the overlap rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -293,6 +295,57 @@ TEST(SegmentDetect, TwoRowNeighbourCount) {
   EXPECT_EQ(out[size_t(y) * integral.groups() + g], 0);
 }
 
+TEST(SegmentDetect, GroupSumsMatchTheMapReadAsZeroOutside) {
+  // Widths with a partial last group; boxes reaching past every edge.
+  std::mt19937 random(17);
+  for (int32_t width : {30, 33, 64, 101}) {
+    const int32_t height = 25 + width % 7;
+    std::vector<uint8_t> map(size_t(height) * width);
+    for (uint8_t& v : map) v = static_cast<uint8_t>(random());
+    segment::GroupIntegral integral;
+    integral.Build(map.data(), height, width, 44, 16);
+    ASSERT_EQ(integral.groups(), (width + 4) / 5);
+    for (int trial = 0; trial < 400; ++trial) {
+      const int32_t r0 = -44 + static_cast<int32_t>(random() % (height + 88));
+      const int32_t r1 = r0 + static_cast<int32_t>(random() % (height + 43 - r0 + 1));
+      const int32_t g0 = -16 + static_cast<int32_t>(random() % (integral.groups() + 32));
+      const int32_t g1 = g0 + static_cast<int32_t>(random() % (integral.groups() + 15 - g0 + 1));
+      int64_t want = 0;
+      for (int32_t r = std::max(r0, 0); r <= std::min(r1, height - 1); ++r)
+        for (int32_t c = std::max(g0 * 5, 0); c <= std::min(g1 * 5 + 4, width - 1); ++c) want += map[size_t(r) * width + c];
+      ASSERT_EQ(integral.Sum(r0, r1, g0, g1), want) << width << ": " << r0 << ".." << r1 << " x " << g0 << ".." << g1;
+    }
+  }
+}
+
+TEST(SegmentDetect, VectorDetectorMatchesThePlainLoop) {
+  // Random blocks of strokes of every strength, both detectors, several band shifts. Level 10
+  // over a whole centre box sums to exactly the one-row threshold of 3500.
+  std::mt19937 random(23);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int32_t height = 60 + static_cast<int32_t>(random() % 80), width = 100 + static_cast<int32_t>(random() % 300);
+    std::vector<uint8_t> map(size_t(height) * width, 0);
+    for (int block = 0; block < 30; ++block) {
+      const int32_t r = random() % height, c = random() % width, h = 1 + random() % 30, w = 1 + random() % 80;
+      static const uint8_t kLevels[] = {10, 11, 13, 14, 15, 255};
+      const uint8_t level = random() % 2 ? kLevels[random() % 6] : static_cast<uint8_t>(random() % 60);
+      for (int32_t y = r; y < std::min(height, r + h); ++y)
+        for (int32_t x = c; x < std::min(width, c + w); ++x) map[size_t(y) * width + x] = level;
+    }
+    for (int32_t shift : {0, 3, -4, 20}) {
+      segment::GroupIntegral integral;
+      integral.Build(map.data(), height, width, std::max(44, std::abs(shift) + 26), 16);
+      for (segment::Detector d : {segment::kOneRow, segment::kTwoRow}) {
+        std::vector<uint8_t> fast(size_t(height) * integral.groups()), plain(fast.size());
+        segment::DetectorMap(integral, d, shift, fast.data());
+        segment::DetectorMapPlain(integral, d, shift, plain.data());
+        ASSERT_EQ(fast, plain) << trial << " " << shift << " " << d;
+        EXPECT_NE(std::count(plain.begin(), plain.end(), 0), static_cast<long>(plain.size())) << trial;
+      }
+    }
+  }
+}
+
 TEST(SegmentDetect, StretchesBetweenFullValuesAreFilled) {
   struct Case {
     std::vector<uint8_t> row, filled;
@@ -403,7 +456,8 @@ TEST(SegmentMerge, PolarityListsOnHigherScore) {
 
 TEST(SegmentOverlap, HalfOfEitherBox) {
   auto box = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return ImBox{0, right - left + 1, bottom - top + 1, left, top, right, bottom};
+    auto size = [](int32_t a, int32_t b) { return static_cast<int32_t>(std::min<int64_t>(int64_t{b} - a + 1, INT32_MAX)); };
+    return ImBox{0, size(left, right), size(top, bottom), left, top, right, bottom};
   };
   struct Case {
     ImBox a, b;
@@ -417,6 +471,11 @@ TEST(SegmentOverlap, HalfOfEitherBox) {
       // Areas far beyond 32 bits: 60000 x 60000, half of it covered.
       {box(0, 0, 59999, 59999), box(30000, 0, 89999, 59999), 1},
       {box(0, 0, 59999, 59999), box(30001, 0, 89999, 59999), 0},
+      // The whole 32-bit plane, as margins from the environment can make it: areas of 2^64.
+      {box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), box(0, INT32_MIN, INT32_MAX, INT32_MAX), 1},
+      {box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), box(0, 0, 9, 9), 1},
+      {box(INT32_MIN, INT32_MIN, -1, INT32_MAX), box(INT32_MIN / 2, INT32_MIN, INT32_MAX, INT32_MAX), 1},
+      {box(INT32_MIN, INT32_MIN, -1, INT32_MAX), box(INT32_MIN / 2 + 1, INT32_MIN, INT32_MAX, INT32_MAX), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SegmentBoxesOverlap(c.a, c.b), c.expected) << c.a.left << "," << c.b.left;

@@ -1,0 +1,191 @@
+// Recorded results of whole runs: any change of a code, a lattice, the transform or an image
+// of the state shows as a changed digest. The table was taken from the straightforward loops
+// before the fast paths, so every fast path has to give the same results bit for bit.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fc_digest.h"
+#include "fc_run.h"
+#include "plate_fixture.h"
+
+namespace {
+
+using fctest::DrawPlate;
+using fctest::FcRun;
+using fctest::Plate;
+using fctest::PlateSpec;
+
+struct RunSetup {
+  std::string name;
+  std::function<ImageArray()> image;       // owned by the caller
+  std::function<void(FcRun&)> configure;
+  int32_t row_offset = 0, column_offset = 0;
+};
+
+ImageArray Drawn(const PlateSpec& spec) {
+  Plate plate = DrawPlate(spec);
+  ImageArray a = plate.image;
+  plate.image = kImInvalidArray;
+  return a;
+}
+
+std::function<void(FcRun&)> Heights(int lo, int hi) {
+  return [lo, hi](FcRun& run) {
+    run.request->min_char_height = lo;
+    run.request->max_char_height = hi;
+  };
+}
+
+std::vector<RunSetup> RunSetups() {
+  std::vector<RunSetup> s;
+  s.push_back({"plate 20-40", [] { return Drawn(PlateSpec{}); }, Heights(20, 40)});
+  s.push_back({"plate default request", [] { return Drawn(PlateSpec{}); }, [](FcRun&) {}});
+  PlateSpec light;
+  light.plate_grey = 40, light.ink_grey = 215, light.frame_grey = 215, light.surround_grey = 120;
+  s.push_back({"light on dark", [light] { return Drawn(light); }, Heights(20, 40)});
+  PlateSpec right;
+  right.shear = 0.07;
+  s.push_back({"leaning right", [right] { return Drawn(right); }, Heights(20, 40)});
+  PlateSpec left;
+  left.shear = -0.06, left.text = "3HX58TW", left.seed = 11;
+  s.push_back({"leaning left", [left] { return Drawn(left); }, Heights(20, 40)});
+  PlateSpec din;
+  din.font = "OSP-DIN", din.text = "PB4071K", din.seed = 5, din.noise = 4;
+  s.push_back({"second font", [din] { return Drawn(din); }, Heights(20, 40)});
+  PlateSpec two;
+  two.height = 110, two.text = "AB123", two.second_row = "CD456";
+  s.push_back({"two rows", [two] { return Drawn(two); }, [](FcRun& run) {
+                 run.request->min_char_height = 20, run.request->max_char_height = 40, run.request->rows = 2;
+               }});
+  s.push_back({"plate with colour pattern", [] { return Drawn(PlateSpec{}); },
+               [](FcRun& run) {
+                 Heights(20, 40)(run);
+                 run.config->cfa_mask_used = 2;
+               },
+               1, 3});
+  s.push_back({"plate without contrast estimation", [] { return Drawn(PlateSpec{}); },
+               [](FcRun& run) {
+                 Heights(20, 40)(run);
+                 run.config->disable_contrast_estimation = 1;
+               }});
+  s.push_back({"plate with cleaning and small components", [] { return Drawn(PlateSpec{}); },
+               [](FcRun& run) {
+                 Heights(20, 40)(run);
+                 run.config->enable_gle_cleaning = 1, run.config->remove_small_components = 1;
+                 run.config->desired_line_height = 1, run.request->width_percentage = 80;
+               }});
+  // Hostile regions.
+  auto noise = [](int h, int w, unsigned seed) {
+    return [h, w, seed] {
+      std::mt19937 random(seed);
+      return fctest::MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+    };
+  };
+  s.push_back({"noise", noise(64, 280, 1), [](FcRun&) {}});
+  s.push_back({"large noise", noise(200, 600, 2), [](FcRun&) {}});
+  s.push_back({"one row", noise(1, 280, 3), [](FcRun&) {}});
+  s.push_back({"all white", [] { return fctest::MakeImage(64, 280, [](int, int) { return 255; }); }, [](FcRun&) {}});
+  s.push_back({"texture", [] {
+                 std::mt19937 random(3);
+                 std::vector<int> cells(64 * 280);
+                 for (int& v : cells) v = random() % 2 ? 30 : 220;
+                 return fctest::MakeImage(64, 280, [&](int x, int y) { return cells[(y / 2) * 280 + x / 2]; });
+               },
+               [](FcRun&) {}});
+  s.push_back({"gradient ramp", [] { return fctest::MakeImage(64, 280, [](int x, int y) { return (x + 3 * y) % 256; }); },
+               [](FcRun&) {}});
+  // Drawn regions of random make.
+  std::mt19937 random(77);
+  auto uniform = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
+  const char* texts[] = {"K7B4M29", "AB123", "X9", "PB4071K", "M0NT4N4S", "HH88"};
+  for (int i = 0; i < 36; ++i) {
+    PlateSpec spec;
+    spec.glyph_height = uniform(16, 40);
+    spec.text = texts[uniform(0, 5)];
+    spec.gap = uniform(2, 12);
+    spec.margin_x = uniform(2, 30);
+    spec.margin_y = uniform(2, 20);
+    spec.height = spec.glyph_height + uniform(8, 50);
+    spec.width = static_cast<int>(spec.text.size()) * (spec.glyph_height * 2 / 3 + spec.gap) + uniform(-20, 120);
+    spec.shear = (uniform(0, 200) - 100) / 1000.0;
+    spec.frame = uniform(0, 3);
+    spec.noise = uniform(0, 12);
+    spec.plate_grey = uniform(150, 250);
+    spec.ink_grey = uniform(0, 90);
+    spec.surround_grey = uniform(0, 255);
+    spec.seed = static_cast<unsigned>(100 + i);
+    spec.font = uniform(0, 1) ? "OSP-DIN" : "DejaVuSansCondensed-Bold";
+    if (uniform(0, 4) == 0) spec.second_row = "12AB", spec.height += spec.glyph_height;
+    if (spec.width < 8) spec.width = 8;
+    int lo = std::max(4, spec.glyph_height - uniform(2, 10)), hi = spec.glyph_height + uniform(2, 16);
+    int expected = uniform(0, 2) ? -1 : spec.glyph_height + uniform(-5, 5);
+    int rows = spec.second_row.empty() ? 1 : 2;
+    int width_percentage = uniform(0, 3) ? 100 : uniform(0, 150);
+    int desired = uniform(0, 4) == 0, gle = uniform(0, 2) == 0, small = uniform(0, 3) == 0;
+    int cfa = uniform(0, 5) == 0 ? uniform(1, 4) : -1;
+    int contrast_off = uniform(0, 6) == 0;
+    int ro = uniform(0, 3), co = uniform(0, 3);
+    s.push_back({"random " + std::to_string(i), [spec] { return Drawn(spec); },
+                 [=](FcRun& run) {
+                   run.request->min_char_height = lo, run.request->max_char_height = hi;
+                   run.request->expected_char_height = expected, run.request->rows = rows;
+                   run.request->width_percentage = width_percentage;
+                   run.config->desired_line_height = desired, run.config->enable_gle_cleaning = gle;
+                   run.config->remove_small_components = small, run.config->cfa_mask_used = cfa;
+                   run.config->disable_contrast_estimation = contrast_off;
+                 },
+                 ro, co});
+  }
+  return s;
+}
+
+struct Golden {
+  int code;
+  uint64_t digest;
+};
+
+// Code and digest of each setup, in the order above.
+const Golden kGolden[] = {
+#include "fc_golden_table.inc"
+};
+
+TEST(FcGolden, RunsKeepTheirRecordedResults) {
+  std::vector<RunSetup> setups = RunSetups();
+  ASSERT_EQ(setups.size(), sizeof(kGolden) / sizeof(kGolden[0]));
+  int found = 0;
+  std::string table;
+  for (size_t i = 0; i < setups.size(); ++i) {
+    SCOPED_TRACE(setups[i].name);
+    ImageArray image = setups[i].image();
+    auto once = [&](int* code) {
+      FcRun run;
+      run.config->max_time = -1;
+      setups[i].configure(run);
+      *code = run.Find(image, setups[i].row_offset, setups[i].column_offset);
+      return fctest::DigestRun(*code, run.state);
+    };
+    int code = 0, again = 0;
+    uint64_t digest = once(&code);
+    // A fresh run over the same region gives the same again (nothing read uninitialised).
+    EXPECT_EQ(once(&again), digest);
+    EXPECT_EQ(again, code);
+    char line[96];
+    std::snprintf(line, sizeof line, "    {%d, 0x%016" PRIx64 "ull},  // %s\n", code, digest, setups[i].name.c_str());
+    table += line;
+    EXPECT_EQ(code, kGolden[i].code);
+    EXPECT_EQ(digest, kGolden[i].digest);
+    found += code == 0;
+    ImFreeArray(&image);
+  }
+  // Enough of the table reaches a lattice for the digests to cover every stage.
+  EXPECT_GE(found, 20);
+  if (HasFailure()) std::printf("%s", table.c_str());
+}
+
+}  // namespace
