@@ -78,6 +78,11 @@ KorvaneReturnCode HandOut(ImageArray array, KorvaneImage** out, const char* name
   return Done(KORVANE_RETURN_OK, name);
 }
 
+// A caller's handle that is alive (asked of the handle registry before its memory is read).
+bool ImageLive(const KorvaneImage* image) {
+  return image && ImImageHandleSerial(image) != 0 && image->self == image;
+}
+
 // The data's image i while it is still the live handle that was attached; null otherwise.
 const KorvaneImage* DataImage(const KorvaneDataRecord* d, int32_t i) {
   if (i < 0 || i >= d->image_count || i >= KORVANE_MAX_IMAGES) return nullptr;
@@ -219,7 +224,7 @@ KORVANE_API KorvaneReturnCode KorvaneCreateAreaOfInterestImage(KorvaneSettings s
   KORVANE_ENTER(0, kName, kLevel);
   if (out) *out = nullptr;
   if (!KorvaneHandleValid(s)) return Done(KORVANE_RETURN_ILLEGAL_SETTINGS, kName);
-  if (image && !(image->self == image && ImImageHandleSerial(image) != 0)) return Done(KORVANE_RETURN_ILLEGAL_IMAGE, kName);
+  if (image && !ImageLive(image)) return Done(KORVANE_RETURN_ILLEGAL_IMAGE, kName);
   if (!SideOk(height) || !SideOk(width)) return Done(KORVANE_RETURN_ILLEGAL_IMAGE_SIZE, kName);
   const bool rectangle = KorvaneHasRectangle(s), mask = s->mask != nullptr && s->mask_rows > 0 && s->mask_columns > 0;
   if (rectangle && !image && (s->image_height < 1 || s->image_width < 1))
@@ -286,7 +291,7 @@ KORVANE_API KorvaneReturnCode KorvaneCreateTransformedImage(KorvaneSettings s, K
   KORVANE_ENTER(0, kName, kLevel);
   if (out) *out = nullptr;
   if (!KorvaneHandleValid(s)) return Done(KORVANE_RETURN_ILLEGAL_SETTINGS, kName);
-  if (!image || image->self != image || ImImageHandleSerial(image) == 0) return Done(KORVANE_RETURN_ILLEGAL_IMAGE, kName);
+  if (!ImageLive(image)) return Done(KORVANE_RETURN_ILLEGAL_IMAGE, kName);
   if (!SideOk(height) || !SideOk(width)) return Done(KORVANE_RETURN_ILLEGAL_IMAGE_SIZE, kName);
   const KorvaneReturnCode size_rc = KorvaneCheckImageSize(s, image);
   if (size_rc != KORVANE_RETURN_OK) return Done(size_rc, kName);

@@ -147,6 +147,20 @@ TEST(DerivedImages, SizesOutsideTheRangeAreRefused) {
   EXPECT_EQ(KorvaneCreateAreasAndPlatesImage(nullptr, 10, 10, 0, 0, 0, 0, &out), KORVANE_RETURN_ILLEGAL_DATA);
 }
 
+TEST(DerivedImages, DestroyedOrMissingImagesAreRefused) {
+  Settings s;
+  KorvaneImage* gone = GreyImage(10, 10, Gradient);
+  KorvaneDestroyImage(gone);
+  KorvaneImage* out = reinterpret_cast<KorvaneImage*>(8);
+  EXPECT_EQ(KorvaneCreateAreaOfInterestImage(s.s, gone, 10, 10, 0, 0, &out), KORVANE_RETURN_ILLEGAL_IMAGE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(KorvaneCreateTransformedImage(s.s, gone, 10, 10, &out), KORVANE_RETURN_ILLEGAL_IMAGE);
+  BuiltData none("NL");
+  EXPECT_EQ(KorvaneCreateAreasAndPlatesImage(none.d, 0, 0, 0, 0, 0, 0, &out), KORVANE_RETURN_ILLEGAL_IMAGE);
+  EXPECT_EQ(KorvaneCreateAreasAndPlatesImage2(none.d, -1, -1, 0, 0, 0, 0, 0, 0, &out), KORVANE_RETURN_ILLEGAL_IMAGE);
+  EXPECT_EQ(out, nullptr);
+}
+
 // ---- Transformed image ----
 
 TEST(TransformedImage, OrientationAndInversionAreApplied) {
