@@ -166,8 +166,10 @@ KorvaneReturnCode Rectify(KorvaneData d, const RecognitionArea* area, const Plat
 // Quadrangle corners scaled from the source to the output: row H y / Hs, column W x / Ws.
 void FillScaled(const ImageArray& mask, const ImQuadrangle& q, int64_t hs, int64_t ws, uint8_t value) {
   const int64_t h = mask.height, w = mask.width;
-  auto row = [&](int32_t v) { return static_cast<int32_t>(std::clamp<int64_t>(h * v / hs, -kMaxSide, 2 * kMaxSide)); };
-  auto col = [&](int32_t v) { return static_cast<int32_t>(std::clamp<int64_t>(w * v / ws, -kMaxSide, 2 * kMaxSide)); };
+  // Corners far outside are pulled in to one output size beyond the edges, which keeps the
+  // fill's work area bounded.
+  auto row = [&](int32_t v) { return static_cast<int32_t>(std::clamp<int64_t>(h * v / hs, -h, 2 * h)); };
+  auto col = [&](int32_t v) { return static_cast<int32_t>(std::clamp<int64_t>(w * v / ws, -w, 2 * w)); };
   ImFillQuadrangle(mask, row(q.tl_y), col(q.tl_x), row(q.tr_y), col(q.tr_x), row(q.br_y), col(q.br_x), row(q.bl_y),
                    col(q.bl_x), value);
 }

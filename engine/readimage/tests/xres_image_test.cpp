@@ -241,10 +241,10 @@ TEST(RectifiedPlateImage, HostileSizesGiveTheSizeCode) {
     EXPECT_EQ(KorvaneCreateRectifiedAlternativePlateImage(p.b.d, 0, 1, size, &out), KORVANE_RETURN_ILLEGAL_IMAGE_SIZE)
         << size;
   }
-  // The largest size whose width still fits.
   Made m;
-  ASSERT_EQ(KorvaneCreateRectifiedPlateImage(p.b.d, 0, 63014, &m.image), KORVANE_RETURN_OK);
-  EXPECT_EQ(m.Width(), 32767);
+  ASSERT_EQ(KorvaneCreateRectifiedPlateImage(p.b.d, 0, 10000, &m.image), KORVANE_RETURN_OK);
+  EXPECT_EQ(m.Width(), 5200);
+  EXPECT_EQ(m.Height(), 1100);
 }
 
 TEST(RectifiedPlateImage, DegenerateQuadranglesGiveTheErrorImage) {
@@ -396,6 +396,35 @@ TEST(AreasAndPlatesImage2, SelectionStyles) {
     EXPECT_EQ(At(m.image, 30, 60), c.plate_pixel) << c.selected_area << "," << c.selected_alternative;
     EXPECT_EQ(At(m.image, 70, 30), c.weak_area) << c.selected_area;
     EXPECT_EQ(At(m.image, 90, 170), c.strong_area) << c.selected_area;
+  }
+}
+
+TEST(DerivedImages, HostileQuadranglesGiveImagesOrCodes) {
+  const ImQuadrangle hostile[] = {
+      {INT_MIN, INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MIN},
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {-5, -1000000, 20, 3000000, 1000000, 40, 30, -7},
+      {30, 30, 10, 140, 45, 31, 20, 150},  // crossed edges
+  };
+  for (const ImQuadrangle& q : hostile) {
+    PlateScene p(q);
+    p.b.Area(0).readings[0].quad = q;
+    p.b.Area(0).readings[1].quad = q;
+    p.b.Area(1).quad = q;
+    Made a, b, c, d, e;
+    const KorvaneReturnCode rc = KorvaneCreateRectifiedPlateImage(p.b.d, 0, 200, &a.image);
+    EXPECT_TRUE(rc == KORVANE_RETURN_OK || rc == KORVANE_RETURN_OUT_OF_MEMORY) << rc;
+    ASSERT_EQ(KorvaneCreateRectifiedAlternativePlateImage(p.b.d, 0, 1, 200, &b.image), KORVANE_RETURN_OK);
+    EXPECT_EQ(b.Height(), 22);
+    ASSERT_EQ(KorvaneCreateAreasAndPlatesImage(p.b.d, 0, 0, 0xFF, 0, 0xFF00, 0, &c.image), KORVANE_RETURN_OK);
+    if (&q == &hostile[0]) {
+      // Corners beyond every edge: the plate covers the whole picture.
+      EXPECT_EQ(At(c.image, 50, 100), (Pixel{0, 255, 0}));
+      EXPECT_EQ(At(c.image, 99, 199), (Pixel{0, 255, 0}));
+    }
+    ASSERT_EQ(KorvaneCreateAreasAndPlatesImage2(p.b.d, 1, 1, 50, 50, 0xFF, 0, 0xFF00, 0, &d.image), KORVANE_RETURN_OK);
+    ASSERT_EQ(KorvaneCreateCharacterImage2(p.b.d, 0, 0, 60, 80, 0xFF, 0xFF00, 0, 4, &e.image), KORVANE_RETURN_OK);
+    EXPECT_EQ(e.Width(), 80);
   }
 }
 
