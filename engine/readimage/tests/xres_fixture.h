@@ -28,8 +28,9 @@ inline ImageComponent BoxOf(const ImQuadrangle& q) {
   b.right = std::max(std::max(q.tl_x, q.tr_x), std::max(q.br_x, q.bl_x));
   b.top = std::min(std::min(q.tl_y, q.tr_y), std::min(q.br_y, q.bl_y));
   b.bottom = std::max(std::max(q.tl_y, q.tr_y), std::max(q.br_y, q.bl_y));
-  b.width = b.right - b.left + 1;
-  b.height = b.bottom - b.top + 1;
+  // Hostile corners do not fit these sizes; keep the arithmetic defined.
+  b.width = static_cast<int32_t>(int64_t{b.right} - b.left + 1);
+  b.height = static_cast<int32_t>(int64_t{b.bottom} - b.top + 1);
   return b;
 }
 
