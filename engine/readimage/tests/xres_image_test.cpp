@@ -181,6 +181,27 @@ TEST(TransformedImage, OrientationAndInversionAreApplied) {
   KorvaneDestroyImage(image);
 }
 
+TEST(TransformedImage, TheReferenceFrameViewIsShownInverted) {
+  Settings s;
+  KorvaneImage* image = GreyImage(100, 200, Gradient);
+  ASSERT_EQ(KorvaneSetImageSize(s.s, 100, 200), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetReferenceFrame(s.s, 10, 10, 12, 60, 40, 62, 38, 8, 20, 30), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetImageColorInversion(s.s, 1), KORVANE_RETURN_OK);
+  Made m;
+  ASSERT_EQ(KorvaneCreateTransformedImage(s.s, image, 16, 24, &m.image), KORVANE_RETURN_OK);
+  ImageArray view = ImReferenceFrameArray(image->array8, 10, 10, 12, 60, 40, 62, 38, 8, 16, 24);
+  ASSERT_TRUE(ImArrayValid(view));
+  ASSERT_EQ(m.Height(), 16);
+  ASSERT_EQ(m.Width(), 24);
+  for (int32_t r = 0; r < 16; ++r)
+    for (int32_t c = 0; c < 24; ++c) {
+      const int v = 255 - view.grey8[r][c];
+      ASSERT_EQ(At(m.image, r, c), (Pixel{v, v, v})) << r << "," << c;
+    }
+  ImFreeArray(&view);
+  KorvaneDestroyImage(image);
+}
+
 // ---- Cut-outs and rectified plates ----
 
 // One image of a constant 77 with one plate (area 0) and one further area.
