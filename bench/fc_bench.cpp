@@ -30,8 +30,8 @@ void BM_FcLevels(benchmark::State& st) {
   fctest::Plate& plate = SharedPlate();
   for (auto _ : st) {
     fctest::FcRun run;
-    run.request->min_char_height = 20;
-    run.request->max_char_height = 40;
+    run.request->min_char_height = static_cast<int32_t>(st.range(0));
+    run.request->max_char_height = static_cast<int32_t>(st.range(1));
     run.region = plate.image;
     run.state->region = &run.region;
     run.state->left_margin = run.state->right_margin = plate.image.width / 4;
@@ -44,7 +44,7 @@ void BM_FcLevels(benchmark::State& st) {
     benchmark::DoNotOptimize(run.state->dark_votes.block);
   }
 }
-BENCHMARK(BM_FcLevels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FcLevels)->Args({20, 40})->Args({12, 30})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -83,6 +83,14 @@ int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state) {
   }
   config->stack_increment = 2;
   if ((r = Run(state, 2, FcRunLevels, config, request))) return r;
+  if (config->max_time == -1 && state->next_level < state->level_count) {
+    // Without a time budget the remaining levels run as one step: the same levels and votes,
+    // the votes made once instead of after every level.
+    config->stack_increment = 0;
+    r = Run(state, 2, FcRunLevels, config, request);
+    config->stack_increment = 1;
+    if (r) return r;
+  }
   config->stack_increment = 1;
   while (state->next_level < state->level_count &&
          (config->max_time == -1 || !RiTimeExceeded(start, config->max_time)))

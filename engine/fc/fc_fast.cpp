@@ -56,6 +56,24 @@ ImageArray FcMeanFilter3x3(const ImageArray& s) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
     // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; c + 17 <= w; c += 16) {
+      // Column sums of sixteen columns from x, in two halves.
+      auto columns = [&](int32_t x, __m128i* low, __m128i* high) {
+        const __m128i va = load16(a + x), vb = load16(b + x), vd = load16(d + x);
+        *low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                             _mm_unpacklo_epi8(vd, zero));
+        *high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
+                              _mm_unpackhi_epi8(vd, zero));
+      };
+      __m128i l0, h0, l1, h1, l2, h2;
+      columns(c - 1, &l0, &h0);
+      columns(c, &l1, &h1);
+      columns(c + 1, &l2, &h2);
+      const __m128i low = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(l0, l1), l2), ninth);
+      const __m128i high = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(h0, h1), h2), ninth);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(low, high));
+    }
     for (; c + 8 < w; c += 8) {
       auto column = [&](int32_t x) {
         __m128i va = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x)), zero);
@@ -134,9 +152,14 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
 
 ImageArray FcGradientMagnitude(const ImageArray& a) {
   if (a.kind != 1 || !ImArrayValid(a)) return kImInvalidArray;
-  ImageArray out = ImCreateClearedArray(a.height, a.width, 1);
-  if (!ImArrayValid(out) || a.height < 3 || a.width < 3) return out;
+  if (a.height < 3 || a.width < 3) return ImCreateClearedArray(a.height, a.width, 1);
+  ImageArray out = ImCreateArray(a.height, a.width, 1);
+  if (!ImArrayValid(out)) return out;
   const int32_t w = a.width;
+  // Only the frame stays 0; the inside is written below.
+  std::memset(out.grey8[0], 0, static_cast<size_t>(w));
+  std::memset(out.grey8[a.height - 1], 0, static_cast<size_t>(w));
+  for (int32_t r = 1; r + 1 < a.height; ++r) out.grey8[r][0] = out.grey8[r][w - 1] = 0;
   for (int32_t r = 1; r + 1 < a.height; ++r) {
     const uint8_t *t = a.grey8[r - 1], *m = a.grey8[r], *b = a.grey8[r + 1];
     uint8_t* o = out.grey8[r];
@@ -147,6 +170,25 @@ ImageArray FcGradientMagnitude(const ImageArray& a) {
       return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     };
     auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
+    for (; c + 17 <= w; c += 16) {
+      const __m128i vtl = load16(t + c - 1), vtm = load16(t + c), vtr = load16(t + c + 1);
+      const __m128i vml = load16(m + c - 1), vmr = load16(m + c + 1);
+      const __m128i vbl = load16(b + c - 1), vbm = load16(b + c), vbr = load16(b + c + 1);
+      __m128i half[2];
+      for (int k = 0; k < 2; ++k) {
+        auto widen = [&](__m128i v) { return k == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+        const __m128i tl = widen(vtl), tm = widen(vtm), tr = widen(vtr), ml = widen(vml), mr = widen(vmr);
+        const __m128i bl = widen(vbl), bm = widen(vbm), br = widen(vbr);
+        const __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)),
+                                         _mm_add_epi16(_mm_add_epi16(tr, br), _mm_add_epi16(mr, mr)));
+        const __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(bl, br), _mm_add_epi16(bm, bm)),
+                                         _mm_add_epi16(_mm_add_epi16(tl, tr), _mm_add_epi16(tm, tm)));
+        half[k] = _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(half[0], half[1]));
+    }
     for (; c + 8 < w; c += 8) {
       __m128i tl = at(t + c - 1), tm = at(t + c), tr = at(t + c + 1);
       __m128i ml = at(m + c - 1), mr = at(m + c + 1);
@@ -171,22 +213,47 @@ ImageArray FcGradientMagnitude(const ImageArray& a) {
 
 namespace {
 
-struct Run {
-  int32_t row, first, last, parent;
-};
+using Run = FcPixelRun;
 
-// First column from x whose sample equals (equal = true) or differs from value; w when none.
-inline int32_t Scan(const uint8_t* row, int32_t x, int32_t w, uint8_t value, bool equal) {
+// A row as bits: bit x of the words is set where the sample equals value; none past w.
+void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
+  int32_t x = 0, i = 0;
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
-  for (; x + 16 <= w; x += 16) {
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), v));
-    if (!equal) mask = ~mask & 0xFFFF;
-    if (mask) return x + __builtin_ctz(static_cast<unsigned>(mask));
+  auto bits16 = [&](int32_t at) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), v))));
+  };
+  for (; x + 64 <= w; x += 64, ++i)
+    words[i] = bits16(x) | bits16(x + 16) << 16 | bits16(x + 32) << 32 | bits16(x + 48) << 48;
+  if (x < w) {
+    // The last word: sixteen samples at a time while they lie inside the row.
+    uint64_t word = 0;
+    int32_t k = 0;
+    for (; x + k + 16 <= w; k += 16) word |= bits16(x + k) << k;
+    for (; x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
+    words[i] = word;
+  }
+#else
+  for (; x < w; x += 64, ++i) {
+    uint64_t word = 0;
+    for (int32_t k = 0; k < 64 && x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
+    words[i] = word;
   }
 #endif
-  while (x < w && (row[x] == value) != equal) ++x;
-  return x;
+}
+
+// First column from x whose bit is set (set = true) or clear; w when none.
+inline int32_t NextBit(const uint64_t* words, int32_t w, int32_t x, bool set) {
+  if (x >= w) return w;
+  const int32_t n = (w + 63) >> 6;
+  int32_t i = x >> 6;
+  uint64_t m = (set ? words[i] : ~words[i]) & (~uint64_t{0} << (x & 63));
+  while (!m) {
+    if (++i >= n) return w;
+    m = set ? words[i] : ~words[i];
+  }
+  return std::min(w, (i << 6) + __builtin_ctzll(m));
 }
 
 int32_t Find(std::vector<Run>& runs, int32_t i) {
@@ -207,23 +274,29 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   runs.reserve(static_cast<size_t>(h) * 4);
   size_t previous_end = 0, previous_begin = 0;
   const uint8_t v = static_cast<uint8_t>(value);
+  std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = a.grey8[y];
+    RowBits(a.grey8[y], w, v, bits.data());
     size_t begin = runs.size();
     size_t p = previous_begin;
     int32_t x = 0;
-    while ((x = Scan(row, x, w, v, true)) < w) {
+    while ((x = NextBit(bits.data(), w, x, true)) < w) {
       int32_t first = x;
-      x = Scan(row, x, w, v, false);
+      x = NextBit(bits.data(), w, x, false);
       int32_t index = static_cast<int32_t>(runs.size());
       runs.push_back(Run{y, first, x - 1, index});
-      // Runs of the row above that share a column join this one.
+      // Runs of the row above that share a column join this one; the smaller index stays the
+      // root, so every component's root is its first run.
       while (p < previous_end && runs[p].last < first) ++p;
+      int32_t root = index;
       for (size_t q = p; q < previous_end && runs[q].first <= x - 1; ++q) {
-        int32_t r1 = Find(runs, index), r2 = Find(runs, static_cast<int32_t>(q));
-        if (r1 != r2) {
-          if (r1 < r2) runs[r2].parent = r1;
-          else runs[r1].parent = r2;
+        int32_t other = Find(runs, static_cast<int32_t>(q));
+        if (other == root) continue;
+        if (root < other) {
+          runs[other].parent = root;
+        } else {
+          runs[root].parent = other;
+          root = other;
         }
       }
     }
@@ -231,12 +304,12 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     previous_end = runs.size();
   }
   std::vector<int32_t>& number = *out_number;
-  number.assign(runs.size(), -1);
+  number.resize(runs.size());
   int32_t count = 0;
+  // A root comes before the other runs of its component.
   for (size_t i = 0; i < runs.size(); ++i) {
     int32_t root = Find(runs, static_cast<int32_t>(i));
-    if (number[root] < 0) number[root] = count++;
-    number[i] = number[root];
+    number[i] = root == static_cast<int32_t>(i) ? count++ : number[root];
   }
   return count;
 }
@@ -296,6 +369,141 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
   return RecordsOfRuns(runs, number, count, h, w, false);
 }
 
+ImComponentList FcComponentRuns(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return ImComponentList{-1, nullptr};
+  int32_t count = LabelRuns(a, value, &labels->runs, &labels->number);
+  return RecordsOfRuns(labels->runs, labels->number, count, a.height, a.width, false);
+}
+
+void FcIsolatedPixelsPlain(const ImageArray& t, const ImageArray& canvas) {
+  for (int32_t y = 1; y <= t.height - 3; ++y) {
+    uint8_t* row = t.grey8[y];
+    for (int32_t x = 1; x + 1 < t.width; ++x)
+      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, canvas.grey8[y][x] = 12;
+  }
+}
+
+void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
+  // A changed sample has light neighbours, so no change alters a later test: the tests can
+  // all be taken on the samples as they were.
+  for (int32_t y = 1; y <= t.height - 3; ++y) {
+    uint8_t* row = t.grey8[y];
+    uint8_t* cv = canvas.grey8[y];
+    int32_t x = 1;
+#if defined(__SSE2__)
+    const __m128i light = _mm_set1_epi8(-1), zero = _mm_setzero_si128(), code = _mm_set1_epi8(12);
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; x + 17 <= t.width; x += 16) {
+      __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(load(row + x), zero),
+                                  _mm_and_si128(_mm_cmpeq_epi8(load(row + x - 1), light),
+                                                _mm_cmpeq_epi8(load(row + x + 1), light)));
+      if (!_mm_movemask_epi8(hit)) continue;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(load(row + x), hit));
+      __m128i c = load(cv + x);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cv + x),
+                       _mm_or_si128(_mm_and_si128(hit, code), _mm_andnot_si128(hit, c)));
+    }
+#endif
+    for (; x + 1 < t.width; ++x)
+      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, cv[x] = 12;
+  }
+}
+
+void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t long_run) {
+  const int32_t w = t.width;
+  std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
+  for (int32_t y = 0; y < t.height; ++y) {
+    uint8_t* row = t.grey8[y];
+    RowBits(row, w, 0, bits.data());
+    int32_t x = 0;
+    while ((x = NextBit(bits.data(), w, x, true)) < w) {
+      int32_t e = NextBit(bits.data(), w, x, false);
+      if (e - x > long_run) {
+        std::memset(row + x, 127, static_cast<size_t>(e - x));
+        std::memset(canvas.grey8[y] + x, 1, static_cast<size_t>(e - x));
+      }
+      x = e;
+    }
+  }
+}
+
+void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
+  const int32_t w = image.width;
+  int32_t l = 0, s = 0;
+  std::vector<uint64_t> bits(static_cast<size_t>(std::max((w + 63) >> 6, 1)));
+  for (int32_t y = 0; y < image.height && w > 0; ++y) {
+    RowBits(image.grey8[y], w, 0, bits.data());
+    int32_t x = 0;
+    while ((x = NextBit(bits.data(), w, x, true)) < w) {
+      int32_t e = NextBit(bits.data(), w, x, false);
+      if (e - x >= 4) ++l;
+      else ++s;
+      x = e;
+    }
+  }
+  *long_runs = l;
+  *short_runs = s;
+}
+
+namespace {
+
+void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, int32_t width, uint8_t* __restrict out) {
+  int32_t j = 0;
+  for (; j + 4 <= width; j += 4) {
+    const uint8_t a = in[cols[j]], b = in[cols[j + 1]], c = in[cols[j + 2]], d = in[cols[j + 3]];
+    out[j] = a, out[j + 1] = b, out[j + 2] = c, out[j + 3] = d;
+  }
+  for (; j < width; ++j) out[j] = in[cols[j]];
+}
+
+}  // namespace
+
+int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
+                      int32_t width) {
+  for (int k = 0; k < count; ++k) *targets[k] = kImInvalidArray;
+  if (count <= 0) return 0;
+  const ImageArray& first = *sources[0];
+  for (int k = 0; k < count; ++k)
+    if (sources[k]->kind != 1 || !ImArrayValid(*sources[k]) || sources[k]->width != first.width ||
+        sources[k]->height != first.height)
+      return 1;
+  if (height < 1) height = first.height;
+  if (width < 1) width = first.width;
+  auto fail = [&] {
+    for (int k = 0; k < count; ++k)
+      if (ImArrayValid(*targets[k])) ImFreeArray(targets[k]);
+    return 1;
+  };
+  for (int k = 0; k < count; ++k) {
+    *targets[k] = height == first.height && width == first.width ? ImCopyArray(*sources[k])
+                                                                 : ImCreateArray(height, width, 1);
+    if (!ImArrayValid(*targets[k])) return fail();
+  }
+  if (height == first.height && width == first.width) return 0;
+  if (first.width < 2 || first.height < 2 || width < 2 || height < 2) {
+    for (int k = 0; k < count; ++k) ImClearArray(*targets[k]);
+    return 0;
+  }
+  const int64_t cw = width - 1, ch = height - 1;
+  std::vector<int32_t> cols(static_cast<size_t>(width));
+  for (int32_t j = 0; j < width; ++j) cols[j] = static_cast<int32_t>((j * int64_t{first.width - 1} + cw / 2) / cw);
+  int64_t previous = -1;
+  for (int32_t i = 0; i < height; ++i) {
+    const int64_t r = (i * int64_t{first.height - 1} + ch / 2) / ch;
+    for (int k = 0; k < count; ++k) {
+      uint8_t* out = targets[k]->grey8[i];
+      // Rows that sample the same source row are the same row.
+      if (r == previous) {
+        std::memcpy(out, targets[k]->grey8[i - 1], static_cast<size_t>(width));
+        continue;
+      }
+      GatherRow(sources[k]->grey8[r], cols.data(), width, out);
+    }
+    previous = r;
+  }
+  return 0;
+}
+
 ImComponentList FcComponents(const ImageArray& a, int value, int with_pixels) {
   if (a.kind != 1 || !ImArrayValid(a)) return ImComponentList{-1, nullptr};
   std::vector<Run> runs;
@@ -335,6 +543,25 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     const uint8_t *s = smoothed.grey8[y], *up = smoothed.grey8[y - 2], *down = smoothed.grey8[y + 2];
     const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
     int32_t x = 2;
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
+    for (; x + 18 <= w; x += 16) {
+      const __m128i vc = load16(s + x), vl = load16(s + x - 2), vr = load16(s + x + 2);
+      const __m128i vu = load16(up + x), vd = load16(down + x), vg = load16(g + x), vlev = load16(l + x);
+      __m128i half[2];
+      for (int k = 0; k < 2; ++k) {
+        auto widen = [&](__m128i v) { return k == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+        const __m128i c = widen(vc);
+        const __m128i lap = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(widen(vl), widen(vr)), _mm_add_epi16(widen(vu), widen(vd))),
+                                          _mm_slli_epi16(c, 2));
+        const __m128i is_flat = _mm_cmplt_epi16(widen(vg), gmin);
+        const __m128i is_light =
+            _mm_or_si128(_mm_cmplt_epi16(lap, zero), _mm_xor_si128(_mm_cmpgt_epi16(bright, widen(vlev)), _mm_set1_epi16(-1)));
+        const __m128i v = _mm_and_si128(is_light, light);
+        half[k] = _mm_or_si128(_mm_and_si128(is_flat, flat), _mm_andnot_si128(is_flat, v));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(half[0], half[1]));
+    }
     for (; x + 10 <= w; x += 8) {
       __m128i c = at(s + x);
       __m128i lap = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(at(s + x - 2), at(s + x + 2)), _mm_add_epi16(at(up + x), at(down + x))),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fc_records.h"
 
@@ -30,12 +31,14 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
 ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                                int32_t bright_level, int32_t min_gradient);
 void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes);
+void FcVotesToImagePlain(int32_t valid_count, const ImageArray& counts, const ImageArray& votes);
 // Validity rule of a level's ink runs.
 inline int FcLevelIsValid(int32_t long_runs, int32_t short_runs) {
   return long_runs < 2000 && short_runs * 3 < long_runs * 2 && long_runs > 100;
 }
 // Ink runs (value 0) of every row: long ones (4 or more) and short ones.
 void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs);
+void FcCountInkRunsPlain(const ImageArray& image, int32_t* long_runs, int32_t* short_runs);
 
 // Vector forms with the plain loops they must agree with.
 ImageArray FcMeanFilter3x3(const ImageArray& source);  // the samples of ImMeanFilter3x3
@@ -47,6 +50,31 @@ ImComponentList FcComponentBoxes(const ImageArray& image, int value, int32_t* la
 // The records of GetImageComponentsFloodFill (numbering, boxes, pixel lists), by runs.
 ImComponentList FcComponents(const ImageArray& image, int value, int with_pixels);
 void FcAccumulateLevelPlain(const FcLevel& level, FcState* state);
+// Runs of one value in raster order with the component number of each (numbered by first pixel).
+struct FcPixelRun {
+  int32_t row, first, last, parent;
+};
+struct FcRunLabels {
+  std::vector<FcPixelRun> runs;
+  std::vector<int32_t> number;
+};
+// The records of FcComponentBoxes with the runs in place of a label per pixel.
+ImComponentList FcComponentRuns(const ImageArray& image, int value, FcRunLabels* labels);
+// Ink samples between two light ones become light (the canvas takes code 12); rows 1 .. h - 3.
+void FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);
+void FcIsolatedPixelsPlain(const ImageArray& ternary, const ImageArray& canvas);
+// Flat regions resolved to ink or light (small ones by their side neighbours), in raster order.
+int FcResolveFlat(const ImageArray& ternary);
+int FcResolveFlatPlain(const ImageArray& ternary);
+// Short vertical ink runs no darker than their surroundings are erased (codes 10 and 11).
+int FcWeakVerticalRuns(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
+int FcWeakVerticalRunsPlain(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
+// The samples of ImResampleArray(source, height, width, kImNearestInt) for grey sources of one
+// size, sharing the column and row tables; 1 (no targets) on a bad source or no memory.
+int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
+                      int32_t width);
+// Ink runs longer than long_run become flat (the canvas takes code 1).
+void FcFlattenLongRuns(const ImageArray& ternary, const ImageArray& canvas, int32_t long_run);
 
 // ---- Components and lines ----
 int FcResampleToStack(FcConfig* config, FcRequest* request, FcState* state);
@@ -71,6 +99,10 @@ int FcTextCutFlags(FcConfig* config, FcRequest* request, FcState* state);
 void FcQuadSize(const double x[4], const double y[4], int32_t* width, int32_t* height);
 // 20 when the text block is too wide for its height, else 0.
 int FcAspectCheck(int32_t width, int32_t height, int32_t lines);
+// The samples of ImWarpArray(transform, source, nullptr) for each source, the positions of the
+// canvas computed once for all; 1 (no targets) when one of them cannot be made.
+int FcWarpSeveral(const ImTransform* transform, const ImageArray* const* sources, ImageArray* const* targets,
+                  int count);
 // Shear of a 7-wide window over 121 scores (k = -60..60).
 int FcBestShear(const int64_t scores[121]);
 

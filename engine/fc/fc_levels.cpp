@@ -1,6 +1,7 @@
 // Scale levels: the region binarised at several scales into ternary images, cleaned by
 // size rules, brought back to the stack frame and counted into vote images.
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -9,6 +10,10 @@
 #include "../image/im_components.h"
 #include "../image/im_resample.h"
 #include "fc_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,6 +36,15 @@ struct LevelImages {
   ImageArray stack_cleaned, stack_canvas, stack_raw;
   int32_t min_height, max_height;
 };
+
+// Runs are mostly a few pixels long: a loop beats the call for those.
+inline void Fill(uint8_t* p, uint8_t v, size_t n) {
+  if (n >= 32) {
+    std::memset(p, v, n);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) p[i] = v;
+}
 
 void Free(ImageArray* a) {
   if (ImArrayValid(*a)) ImFreeArray(a);
@@ -121,9 +135,9 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 }
 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
-int GrowFlat(const ImageArray& t, int32_t* labels) {
+int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
+  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
   if (flats.count < 0) return 1;
   if (flats.count == 0) return 0;
   std::vector<uint8_t> large(flats.count);
@@ -135,30 +149,276 @@ int GrowFlat(const ImageArray& t, int32_t* labels) {
   }
   FreeImageComponents(flats.count, flats.components);
   if (!any) return 0;
-  std::vector<uint8_t> seed(static_cast<size_t>(w) * h, 0), across(static_cast<size_t>(w) * h, 0);
-  for (int64_t i = 0; i < int64_t{w} * h; ++i) seed[i] = labels[i] >= 0 && large[labels[i]];
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* s = &seed[static_cast<size_t>(y) * w];
-    uint8_t* a = &across[static_cast<size_t>(y) * w];
-    if (w == 1) {
-      a[0] = s[0];
-      continue;
-    }
-    a[0] = s[0] | s[1];
-    for (int32_t x = 1; x + 1 < w; ++x) a[x] = s[x - 1] | s[x] | s[x + 1];
-    a[w - 1] = s[w - 2] | s[w - 1];
-  }
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* a = &across[static_cast<size_t>(y) * w];
-    const uint8_t* up = y > 0 ? a - w : a;
-    const uint8_t* down = y + 1 < h ? a + w : a;
-    uint8_t* row = t.grey8[y];
-    for (int32_t x = 0; x < w; ++x) row[x] = (a[x] | up[x] | down[x]) ? kFlat : row[x];
+  // The 3 x 3 neighbourhood of every run of a large region, clipped to the image.
+  for (size_t i = 0; i < labels->runs.size(); ++i) {
+    if (!large[labels->number[i]]) continue;
+    const FcPixelRun& r = labels->runs[i];
+    int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
+    for (int32_t y = std::max(r.row - 1, 0); y <= std::min(r.row + 1, h - 1); ++y)
+      Fill(t.grey8[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
   }
   return 0;
 }
 
-int ResolveFlat(const ImageArray& t, int32_t* labels) {
+int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
+  int32_t w = t.width, h = t.height;
+  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
+  if (flats.count < 0) return 1;
+  if (flats.count == 0) return 0;
+  const std::vector<FcPixelRun>& runs = labels->runs;
+  const std::vector<int32_t>& number = labels->number;
+  // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
+  std::vector<uint8_t> small(flats.count);
+  bool any_small = false;
+  for (int32_t k = 0; k < flats.count; ++k) any_small |= (small[k] = flats.components[k].count <= 100) != 0;
+  FreeImageComponents(flats.count, flats.components);
+  std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
+  if (any_small)
+    for (size_t i = 0; i < runs.size(); ++i) {
+      int32_t l = number[i];
+      if (!small[l]) continue;
+      const FcPixelRun& r = runs[i];
+      const uint8_t* row = t.grey8[r.row];
+      const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
+      const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
+      for (int32_t x = r.first; x <= r.last; ++x) {
+        auto add = [&](uint8_t v) {
+          light[l] += v == kLight;
+          ink[l] += v == kInk;
+        };
+        if (x > 0) add(row[x - 1]);
+        if (x + 1 < w) add(row[x + 1]);
+        if (up) add(up[x]);
+        if (down) add(down[x]);
+      }
+    }
+  // 1: pixel by pixel; 2: the whole region becomes ink.
+  std::vector<uint8_t> mode(flats.count, 1);
+  for (int32_t k = 0; k < static_cast<int32_t>(mode.size()); ++k)
+    if (small[k] && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
+  // Raster order, in place: a pixel sees the new values of those before it.
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const FcPixelRun& r = runs[i];
+    uint8_t* row = t.grey8[r.row];
+    if (mode[number[i]] == 2) {
+      Fill(row + r.first, kInk, static_cast<size_t>(r.last - r.first + 1));
+      continue;
+    }
+    const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
+    const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
+    // Inside the run the right neighbour is still flat, so a pixel turns ink only with ink on
+    // its left and above and below: ink spreads from the left end while both rows hold ink,
+    // everything after it is light, and only the last pixel also counts its right neighbour.
+    auto vertical = [&](int32_t x) { return (up && up[x] == kInk) + (down && down[x] == kInk); };
+    bool left = r.first > 0 && row[r.first - 1] == kInk;
+    int32_t x = r.first;
+    if (left)
+      for (; x < r.last && vertical(x) == 2; ++x) row[x] = kInk;
+    if (x < r.last) {
+      Fill(row + x, kLight, static_cast<size_t>(r.last - x));
+      left = false;
+    }
+    int inks = left + vertical(r.last) + (r.last + 1 < w && row[r.last + 1] == kInk);
+    row[r.last] = inks >= 3 ? kInk : kLight;
+  }
+  return 0;
+}
+
+// Every run of a region with a reason (not 255) becomes light, the canvas taking the reason.
+void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels& labels,
+               const std::vector<uint8_t>& reason) {
+  for (size_t i = 0; i < labels.runs.size(); ++i) {
+    uint8_t code = reason[labels.number[i]];
+    if (code == 255) continue;
+    const FcPixelRun& r = labels.runs[i];
+    size_t n = static_cast<size_t>(r.last - r.first + 1);
+    Fill(t.grey8[r.row] + r.first, kLight, n);
+    Fill(canvas.grey8[r.row] + r.first, code, n);
+  }
+}
+
+int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
+                    FcRunLabels* labels) {
+  int32_t h = t.height;
+  ImComponentList inks = FcComponentRuns(t, kInk, labels);
+  if (inks.count < 0) return 1;
+  if (inks.count == 0) return 0;
+  std::vector<uint8_t> reason(inks.count, 255);
+  int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
+  int32_t band_bottom = two_rows ? h / 4 : h / 3;
+  for (int32_t k = 0; k < inks.count; ++k) {
+    const ImageComponent& c = inks.components[k];
+    int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
+    if (ch <= lo) {
+      reason[k] = 3;
+    } else if (cw <= 3) {
+      reason[k] = 4;
+    } else if (ch < 2 * hi + 1 || cw > 13) {
+      if (c.top < band_top && c.bottom > band_bottom) continue;
+      if (c.top < band_top) reason[k] = two_rows ? 9 : 7;
+      else reason[k] = two_rows ? 8 : 6;
+    } else {
+      reason[k] = 5;
+    }
+  }
+  FreeImageComponents(inks.count, inks.components);
+  EraseRuns(t, canvas, *labels, reason);
+  return 0;
+}
+
+int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
+                     FcRunLabels* labels) {
+  int32_t w = t.width, h = t.height;
+  ImageArray marks = ImCreateArray(h, w, 1);
+  if (!ImArrayValid(marks)) return 1;
+  ImFillArray(marks, 0xFFFFFF);
+  bool any = false;
+  // Vertical ink runs within rows 1 .. h - 2, every column on its own; taken row by row with
+  // the open run of each column, touching only the columns where a run starts or ends.
+  auto close = [&](int32_t x, int32_t j, int32_t k) {
+    if (k == j) {
+      if (k + 1 >= h || t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10;
+    } else if (k - j + 1 <= 7) {
+      int darkest = 255;
+      for (int32_t r = j; r <= k; ++r) darkest = std::min<int>(darkest, level.grey8[r][x]);
+      int above = level.grey8[j - 1][x];
+      if (j >= 2) above = std::max<int>(above, level.grey8[j - 2][x]);
+      int below = k + 1 < h ? level.grey8[k + 1][x] : 0;
+      if (k + 2 < h) below = std::max<int>(below, level.grey8[k + 2][x]);
+      if (darkest >= above || (k + 1 < h && darkest >= below)) {
+        for (int32_t r = j; r <= k; ++r) marks.grey8[r][x] = 0;
+        any = true;
+      }
+    }
+  };
+  std::vector<uint8_t> open(static_cast<size_t>(w) + 16, 0);  // 0 or 255 (ink at the row before)
+  std::vector<int32_t> start(static_cast<size_t>(w), 0);
+  auto change = [&](int32_t x, int32_t y) {
+    if (open[x]) {
+      close(x, start[x], y - 1);
+      open[x] = 0;
+    } else {
+      start[x] = y;
+      open[x] = 255;
+    }
+  };
+  for (int32_t y = 1; y <= h - 2; ++y) {
+    const uint8_t* row = t.grey8[y];
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= w; x += 16) {
+      __m128i ink = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128());
+      __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(open.data() + x));
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(ink, was)));
+      while (mask) {
+        change(x + __builtin_ctz(mask), y);
+        mask &= mask - 1;
+      }
+    }
+#endif
+    for (; x < w; ++x)
+      if ((row[x] == kInk) != (open[x] != 0)) change(x, y);
+  }
+  for (int32_t x = 0; x < w; ++x)
+    if (open[x]) close(x, start[x], h - 2);
+  if (any) {
+    ImComponentList marked = FcComponentRuns(marks, 0, labels);
+    if (marked.count < 0) {
+      ImFreeArray(&marks);
+      return 1;
+    }
+    std::vector<uint8_t> reason(std::max(marked.count, 1), 11);
+    for (int32_t k = 0; k < marked.count; ++k) {
+      const ImageComponent& c = marked.components[k];
+      if (c.bottom - c.top >= 4 && c.right == c.left) reason[k] = 255;
+    }
+    FreeImageComponents(marked.count, marked.components);
+    EraseRuns(t, canvas, *labels, reason);
+  }
+  ImFreeArray(&marks);
+  return 0;
+}
+
+int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v, FcRunLabels* labels) {
+  const ImageArray& level = im->level;
+  int32_t w = level.width, h = level.height;
+  im->min_height = sizes.min_height * v / 100;
+  im->max_height = sizes.max_height * v / 100;
+  im->canvas = ImCreateArray(h, w, 1);
+  if (!ImArrayValid(im->canvas)) return 1;
+  ImFillArray(im->canvas, 0xFFFFFF);
+  ImageArray raw = kImInvalidArray;
+  if (h < 5 || w < 5) {
+    // Too small for the filters and the second-neighbour Laplacian: no ink at this level.
+    im->ternary = ImCreateArray(h, w, 1);
+    raw = ImCreateArray(h, w, 1);
+    if (!ImArrayValid(im->ternary) || !ImArrayValid(raw)) {
+      Free(&raw);
+      return 1;
+    }
+    ImFillArray(im->ternary, 0xFFFFFF);
+    ImFillArray(raw, 0x7F7F7F);
+  } else {
+    im->smoothed = FcMeanFilter3x3(level);
+    if (!ImArrayValid(im->smoothed)) return 1;
+    for (int32_t p = 0; p < params.mean_passes; ++p) {
+      ImageArray next = FcMeanFilter3x3(im->smoothed);
+      if (!ImArrayValid(next)) return 1;
+      Free(&im->smoothed);
+      im->smoothed = next;
+    }
+    ImageArray gradient = FcGradientMagnitude(im->smoothed);
+    if (!ImArrayValid(gradient)) return 1;
+    im->gradient = FcMeanFilter3x3(gradient);
+    ImFreeArray(&gradient);
+    if (!ImArrayValid(im->gradient)) return 1;
+    im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
+    if (!ImArrayValid(im->ternary)) return 1;
+    // The uncleaned ternary image goes to the stack frame before the cleaning changes it.
+    const ImageArray* before[] = {&im->ternary};
+    ImageArray* stack_raw[] = {&im->stack_raw};
+    if (FcResampleNearest(before, stack_raw, 1, params.stack_height, params.stack_width)) return 1;
+    const ImageArray& t = im->ternary;
+    if (sizes.two_rows) DarkRunsBetweenFlatAndLight(t, im->canvas);
+    if (GrowFlat(t, labels)) {
+      Free(&raw);
+      return 1;
+    }
+    FcFlattenLongRuns(t, im->canvas, (40 * w + 50) / 100);
+    auto border = [&](int32_t x, int32_t y) {
+      if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
+      t.grey8[y][x] = kLight;
+    };
+    for (int32_t x = 0; x < w; ++x) border(x, 0), border(x, h - 1);
+    for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
+    int failed = ResolveFlat(t, labels);
+    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    failed = failed || WeakVerticalRuns(t, im->canvas, level, labels);
+    if (!failed) FcIsolatedPixels(t, im->canvas);
+    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    if (failed) {
+      Free(&raw);
+      return 1;
+    }
+  }
+  if (ImArrayValid(raw)) {
+    const ImageArray* before[] = {&raw};
+    ImageArray* stack_raw[] = {&im->stack_raw};
+    int failed = FcResampleNearest(before, stack_raw, 1, params.stack_height, params.stack_width);
+    Free(&raw);
+    if (failed) return 1;
+  }
+  const ImageArray* sources[] = {&im->ternary, &im->canvas};
+  ImageArray* targets[] = {&im->stack_cleaned, &im->stack_canvas};
+  return FcResampleNearest(sources, targets, 2, params.stack_height, params.stack_width);
+}
+
+}  // namespace
+
+// The pixel-by-pixel forms of the flat resolution and the weak vertical runs.
+int FcResolveFlatPlain(const ImageArray& t) {
+  std::vector<int32_t> label_buffer(static_cast<size_t>(t.width) * t.height);
+  int32_t* labels = label_buffer.data();
   int32_t w = t.width, h = t.height;
   ImComponentList flats = FcComponentBoxes(t, kFlat, labels);
   if (flats.count < 0) return 1;
@@ -212,44 +472,9 @@ int ResolveFlat(const ImageArray& t, int32_t* labels) {
   return 0;
 }
 
-int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
-                    int32_t* labels) {
-  int32_t w = t.width, h = t.height;
-  ImComponentList inks = FcComponentBoxes(t, kInk, labels);
-  if (inks.count < 0) return 1;
-  if (inks.count == 0) return 0;
-  std::vector<uint8_t> reason(inks.count, 255);
-  int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
-  int32_t band_bottom = two_rows ? h / 4 : h / 3;
-  for (int32_t k = 0; k < inks.count; ++k) {
-    const ImageComponent& c = inks.components[k];
-    int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
-    if (ch <= lo) {
-      reason[k] = 3;
-    } else if (cw <= 3) {
-      reason[k] = 4;
-    } else if (ch < 2 * hi + 1 || cw > 13) {
-      if (c.top < band_top && c.bottom > band_bottom) continue;
-      if (c.top < band_top) reason[k] = two_rows ? 9 : 7;
-      else reason[k] = two_rows ? 8 : 6;
-    } else {
-      reason[k] = 5;
-    }
-  }
-  FreeImageComponents(inks.count, inks.components);
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = t.grey8[y];
-    uint8_t* cv = canvas.grey8[y];
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t l = labels[static_cast<size_t>(y) * w + x];
-      if (l >= 0 && reason[l] != 255) row[x] = kLight, cv[x] = reason[l];
-    }
-  }
-  return 0;
-}
-
-int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
-                     int32_t* labels) {
+int FcWeakVerticalRunsPlain(const ImageArray& t, const ImageArray& canvas, const ImageArray& level) {
+  std::vector<int32_t> label_buffer(static_cast<size_t>(t.width) * t.height);
+  int32_t* labels = label_buffer.data();
   int32_t w = t.width, h = t.height;
   ImageArray marks = ImCreateArray(h, w, 1);
   if (!ImArrayValid(marks)) return 1;
@@ -303,105 +528,15 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   return 0;
 }
 
-void IsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
-  for (int32_t y = 1; y <= t.height - 3; ++y) {
-    uint8_t* row = t.grey8[y];
-    for (int32_t x = 1; x + 1 < t.width; ++x)
-      if (row[x] == kInk && row[x - 1] == kLight && row[x + 1] == kLight) row[x] = kLight, canvas.grey8[y][x] = 12;
-  }
+int FcResolveFlat(const ImageArray& t) {
+  FcRunLabels labels;
+  return ResolveFlat(t, &labels);
 }
 
-int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v) {
-  const ImageArray& level = im->level;
-  int32_t w = level.width, h = level.height;
-  im->min_height = sizes.min_height * v / 100;
-  im->max_height = sizes.max_height * v / 100;
-  im->canvas = ImCreateArray(h, w, 1);
-  if (!ImArrayValid(im->canvas)) return 1;
-  ImFillArray(im->canvas, 0xFFFFFF);
-  ImageArray raw = kImInvalidArray;
-  if (h < 5 || w < 5) {
-    // Too small for the filters and the second-neighbour Laplacian: no ink at this level.
-    im->ternary = ImCreateArray(h, w, 1);
-    raw = ImCreateArray(h, w, 1);
-    if (!ImArrayValid(im->ternary) || !ImArrayValid(raw)) {
-      Free(&raw);
-      return 1;
-    }
-    ImFillArray(im->ternary, 0xFFFFFF);
-    ImFillArray(raw, 0x7F7F7F);
-  } else {
-    im->smoothed = FcMeanFilter3x3(level);
-    if (!ImArrayValid(im->smoothed)) return 1;
-    for (int32_t p = 0; p < params.mean_passes; ++p) {
-      ImageArray next = FcMeanFilter3x3(im->smoothed);
-      if (!ImArrayValid(next)) return 1;
-      Free(&im->smoothed);
-      im->smoothed = next;
-    }
-    ImageArray gradient = FcGradientMagnitude(im->smoothed);
-    if (!ImArrayValid(gradient)) return 1;
-    im->gradient = FcMeanFilter3x3(gradient);
-    ImFreeArray(&gradient);
-    if (!ImArrayValid(im->gradient)) return 1;
-    im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
-    if (!ImArrayValid(im->ternary)) return 1;
-    raw = ImCopyArray(im->ternary);
-    if (!ImArrayValid(raw)) return 1;
-    // Every labelling writes all of the buffer; no need to clear it.
-    std::unique_ptr<int32_t[]> label_buffer(new (std::nothrow) int32_t[static_cast<size_t>(w) * h]);
-    if (!label_buffer) {
-      Free(&raw);
-      return 1;
-    }
-    int32_t* labels = label_buffer.get();
-    const ImageArray& t = im->ternary;
-    if (sizes.two_rows) DarkRunsBetweenFlatAndLight(t, im->canvas);
-    if (GrowFlat(t, labels)) {
-      Free(&raw);
-      return 1;
-    }
-    int32_t long_run = (40 * w + 50) / 100;
-    for (int32_t y = 0; y < h; ++y) {
-      uint8_t* row = t.grey8[y];
-      int32_t x = 0;
-      while (x < w) {
-        if (row[x] != kInk) {
-          ++x;
-          continue;
-        }
-        int32_t e = x;
-        while (e < w && row[e] == kInk) ++e;
-        if (e - x > long_run)
-          for (int32_t i = x; i < e; ++i) row[i] = kFlat, im->canvas.grey8[y][i] = 1;
-        x = e;
-      }
-    }
-    auto border = [&](int32_t x, int32_t y) {
-      if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
-      t.grey8[y][x] = kLight;
-    };
-    for (int32_t x = 0; x < w; ++x) border(x, 0), border(x, h - 1);
-    for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
-    int failed = ResolveFlat(t, labels);
-    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
-    failed = failed || WeakVerticalRuns(t, im->canvas, level, labels);
-    if (!failed) IsolatedPixels(t, im->canvas);
-    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
-    if (failed) {
-      Free(&raw);
-      return 1;
-    }
-  }
-  im->stack_cleaned = ImResampleArray(im->ternary, params.stack_height, params.stack_width, kImNearestInt);
-  im->stack_canvas = ImResampleArray(im->canvas, params.stack_height, params.stack_width, kImNearestInt);
-  im->stack_raw = ImResampleArray(raw, params.stack_height, params.stack_width, kImNearestInt);
-  Free(&raw);
-  if (!ImArrayValid(im->stack_cleaned) || !ImArrayValid(im->stack_canvas) || !ImArrayValid(im->stack_raw)) return 1;
-  return 0;
+int FcWeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level) {
+  FcRunLabels labels;
+  return WeakVerticalRuns(t, canvas, level, &labels);
 }
-
-}  // namespace
 
 ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                                int32_t bright_level, int32_t min_gradient) {
@@ -426,7 +561,7 @@ ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smooth
   return t;
 }
 
-void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
+void FcVotesToImagePlain(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
   uint8_t table[256];
   table[0] = 255;
   for (int k = 1; k < 256; ++k)
@@ -438,7 +573,31 @@ void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageAr
   }
 }
 
-void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
+void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
+  uint8_t table[256];
+  table[0] = 255;
+  for (int k = 1; k < 256; ++k)
+    table[k] = valid_count > 0 ? static_cast<uint8_t>(std::max(0, valid_count - k) * 255 / valid_count) : 255;
+  for (int32_t y = 0; y < counts.height; ++y) {
+    const uint8_t* in = counts.grey8[y];
+    uint8_t* out = votes.grey8[y];
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Most of the frame holds one count over long stretches: sixteen equal counts, one lookup.
+    for (; x + 16 <= counts.width; x += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(in[x])))) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_set1_epi8(static_cast<char>(table[in[x]])));
+      } else {
+        for (int32_t k = 0; k < 16; ++k) out[x + k] = table[in[x + k]];
+      }
+    }
+#endif
+    for (; x < counts.width; ++x) out[x] = table[in[x]];
+  }
+}
+
+void FcCountInkRunsPlain(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
   int32_t l = 0, s = 0;
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t* row = image.grey8[y];
@@ -549,6 +708,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t last = state->level_count;
   if (config->stack_increment > 0) last = std::min(last, state->next_level + config->stack_increment);
   bool stopped = false;
+  FcRunLabels labels;  // its buffers serve every labelling of the levels
   int32_t i = state->next_level;
   for (; i < last && !stopped; ++i) {
     FcLevel& lv = state->levels[i];
@@ -560,7 +720,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
     lw = std::max(lw, 1);
     if (lv.vertical_scale == 100 && lv.horizontal_scale == 100) im.level = ImCopyArray(source);
     else im.level = ImResampleArray(source, lh, lw, kImBilinearInt);
-    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale)) {
+    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale, &labels)) {
       FreeLevelImages(&im, false);
       return 1;
     }

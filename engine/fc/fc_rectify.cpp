@@ -262,8 +262,11 @@ int FcRectify(FcConfig* config, FcRequest* request, FcState* s) {
   s->transform = ImCreateTransform(qx, qy, ws, hs, wr, hr, 0, 0, 0, 0, kImWarpBilinearNoTables, 0);
   if (!s->transform) return 1;
   Free(&s->rect_dark_votes);
-  s->rect_dark_votes = ImWarpArray(s->transform, s->dark_votes, nullptr);
-  if (!ImArrayValid(s->rect_dark_votes)) return 1;
+  {
+    const ImageArray* sources[] = {&s->dark_votes};
+    ImageArray* targets[] = {&s->rect_dark_votes};
+    if (FcWarpSeveral(s->transform, sources, targets, 1)) return 1;
+  }
   int32_t height = s->rect_dark_votes.height;
   FcFreeLineRows(s);
   std::vector<int32_t> order;
@@ -391,8 +394,10 @@ int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* s) {
     ImTransform* t = ImCreateTransform(px, py, s->dark_votes.width, s->dark_votes.height, nw, nh, 0, 0, 0, 0,
                                        kImWarpBilinearNoTables, 0);
     if (!t) return 1;
-    ImageArray warped = ImWarpArray(t, s->dark_votes, nullptr);
-    if (!ImArrayValid(warped)) {
+    ImageArray warped = kImInvalidArray;
+    const ImageArray* sources[] = {&s->dark_votes};
+    ImageArray* targets[] = {&warped};
+    if (FcWarpSeveral(t, sources, targets, 1)) {
       ImDestroyTransform(t);
       return 1;
     }
@@ -416,9 +421,14 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
       polarity.grey8[y][x] = (b == g || b >= gr + r) ? 255 : (r == g || r >= b + gr) ? 127 : 0;
     }
   Free(&s->ternary);
-  s->ternary = ImWarpArray(s->transform, polarity, nullptr);
+  Free(&s->rect_removal_votes);
+  Free(&s->rect_grey);
+  Free(&s->rect_input);
+  const ImageArray* sources[] = {&polarity, &s->removal_votes, &s->normalised_stack, &s->input_stack};
+  ImageArray* targets[] = {&s->ternary, &s->rect_removal_votes, &s->rect_grey, &s->rect_input};
+  int failed = FcWarpSeveral(s->transform, sources, targets, 4);
   ImFreeArray(&polarity);
-  if (!ImArrayValid(s->ternary)) return 1;
+  if (failed) return 1;
   const ImageArray& t = s->ternary;
   int32_t w = t.width, h = t.height;
   for (int32_t y = 0; y < h; ++y)
@@ -427,13 +437,6 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
       v = v < 64 ? 0 : v < 192 ? 127 : 255;
       if (s->rect_dark_votes.grey8[y][x] < 229) v = 127;
     }
-  Free(&s->rect_removal_votes);
-  Free(&s->rect_grey);
-  Free(&s->rect_input);
-  s->rect_removal_votes = ImWarpArray(s->transform, s->removal_votes, nullptr);
-  s->rect_grey = ImWarpArray(s->transform, s->normalised_stack, nullptr);
-  s->rect_input = ImWarpArray(s->transform, s->input_stack, nullptr);
-  if (!ImArrayValid(s->rect_removal_votes) || !ImArrayValid(s->rect_grey) || !ImArrayValid(s->rect_input)) return 1;
   const FcBorderRows* b = s->border_rows;
   auto border_column = [&](int32_t bx, float slope, float intercept) {
     if (bx < 0) return -1;

@@ -93,6 +93,25 @@ int FcVerifyInk(FcConfig*, FcRequest*, FcState* s) {
     int32_t mean(int32_t empty) const { return n ? static_cast<int32_t>(s / n) : empty; }
   };
   std::vector<int32_t> comp_bg(list.count), comp_centre(list.count);
+  // Sums over boxes of the light pixels' grey and their count, from summed-area tables.
+  const size_t stride = static_cast<size_t>(w) + 1;
+  std::vector<int64_t> area_sum(stride * (H + 1), 0), area_count(stride * (H + 1), 0);
+  for (int32_t y = 0; y < H; ++y) {
+    int64_t row_sum = 0, row_count = 0;
+    for (int32_t x = 0; x < w; ++x) {
+      if (t.grey8[y][x] == 255) row_sum += g.grey8[y][x], ++row_count;
+      area_sum[(y + 1) * stride + x + 1] = area_sum[y * stride + x + 1] + row_sum;
+      area_count[(y + 1) * stride + x + 1] = area_count[y * stride + x + 1] + row_count;
+    }
+  }
+  auto box = [&](int32_t y0, int32_t y1, int32_t x0, int32_t x1, Sum* out) {
+    if (y0 > y1 || x0 > x1) return;
+    auto rect = [&](const std::vector<int64_t>& a) {
+      return a[(y1 + 1) * stride + x1 + 1] - a[y0 * stride + x1 + 1] - a[(y1 + 1) * stride + x0] + a[y0 * stride + x0];
+    };
+    out->s += rect(area_sum);
+    out->n += rect(area_count);
+  };
   for (int32_t i = 0; i < list.count; ++i) {
     const ImageComponent& c = list.components[i];
     Sum core_band, core_off, rim_band, rim_off, core_third[3];
@@ -112,12 +131,13 @@ int FcVerifyInk(FcConfig*, FcRequest*, FcState* s) {
     int32_t bt = std::max(0, c.top - 1), bb = std::min(H - 1, c.bottom + 2);
     if ((bb - bt + 1) * 4 < 3 * h) bt = 0, bb = H - 1;
     Sum light, light_third[3];
-    for (int32_t y = bt; y <= bb; ++y)
-      for (int32_t x = bl; x <= br; ++x)
-        if (t.grey8[y][x] == 255) {
-          light.add(g.grey8[y][x]);
-          if (y >= top && y <= bottom && x >= xa && x <= xb) light_third[third(x)].add(g.grey8[y][x]);
-        }
+    box(bt, bb, bl, br, &light);
+    // The thirds of the strong span in the text rows.
+    const int32_t third_from[3] = {xa, std::max(xa, t1), std::max(xa, t2)};
+    const int32_t third_to[3] = {std::min(xb, t1 - 1), std::min(xb, t2 - 1), xb};
+    for (int k = 0; k < 3; ++k)
+      box(std::max(bt, top), std::min(bb, bottom), std::max(bl, third_from[k]), std::min(br, third_to[k]),
+          &light_third[k]);
     int32_t background = light.mean(0);
     comp_bg[i] = background;
     comp_centre[i] = (c.left + c.right) / 2;

@@ -81,6 +81,7 @@ inline uint64_t DigestRun(int code, const FcState* s) {
     const FcLevel& l = s->levels[i];
     d.Int(l.vertical_scale), d.Int(l.horizontal_scale), d.Int(l.done), d.Int(l.short_runs), d.Int(l.long_runs);
     d.Int(l.valid);
+    d.Image(l.cleaned), d.Image(l.canvas), d.Image(l.raw_ternary);
   }
   for (int i = 0; s->components && i < s->component_count; ++i) {
     const ImageComponent& c = s->components[i];

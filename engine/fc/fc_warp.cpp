@@ -1,0 +1,156 @@
+// Several grey images warped through one transform: the sampling positions of a canvas row
+// (a division per pixel) are computed once for all of them, and every image is sampled as the
+// image library's bilinear warp with extended edges samples it.
+#include <cstdlib>
+#include <vector>
+
+#include "../image/im_transform.h"
+#include "fc_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int32_t kFar = 1 << 30;
+int32_t Trunc(double v) {
+  if (!(v > -kFar && v < kFar)) return -kFar;
+  return static_cast<int32_t>(v);
+}
+double Lerp(double a, double b, double f) { return a + f * (b - a); }
+double Bilinear(const uint8_t* top, const uint8_t* bottom, double fx, double fy) {
+  return Lerp(Lerp(top[0], top[1], fx), Lerp(bottom[0], bottom[1], fx), fy);
+}
+uint8_t ClampByte(double v) { return v >= 255 ? 255 : v <= 0 ? 0 : static_cast<uint8_t>(v); }
+
+bool GridApplies(const ImTransform* t, const ImageArray& source) {
+  return t && source.kind == 1 && ImArrayValid(source) && !t->tables &&
+         (t->interpolation == kImWarpBilinear || t->interpolation == kImWarpBilinearNoTables);
+}
+
+// Truncated positions and fractions of canvas row i: the image library's row mapping (its
+// numerators and denominator scaled by the inner sizes, one division per coordinate), with the
+// same operations in the same order, two columns at a time. Inner sizes are 2 or more here.
+void PositionRow(const ImTransform* t, int32_t i, int32_t width, int32_t* ixs, int32_t* iys, double* fxs,
+                 double* fys) {
+  const double du = t->inner_width - 1, dv = t->inner_height - 1;
+  const double r = i - t->top;
+  const double ax = t->aX * dv, dy = t->dY * dv, g = t->g * dv;
+  const double x0 = t->bX * r * du - t->column_constant * du * dv;
+  const double y0 = t->eY * r * du - t->row_constant * du * dv;
+  const double w0 = t->h * r * du - t->denominator_constant * du * dv;
+  int32_t j = 0;
+#if defined(__SSE2__)
+  const __m128d vax = _mm_set1_pd(ax), vdy = _mm_set1_pd(dy), vg = _mm_set1_pd(g);
+  const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), vw0 = _mm_set1_pd(w0);
+  const __m128d low = _mm_set1_pd(-kFar), high = _mm_set1_pd(kFar);
+  const __m128i far = _mm_set1_epi32(-kFar);
+  auto trunc = [&](__m128d v) {
+    // Outside (-2^30, 2^30), or not a number, gives -2^30.
+    const __m128d ok = _mm_and_pd(_mm_cmpgt_pd(v, low), _mm_cmplt_pd(v, high));
+    const __m128i ok32 = _mm_shuffle_epi32(_mm_castpd_si128(ok), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i q = _mm_cvttpd_epi32(_mm_and_pd(v, ok));
+    return _mm_or_si128(_mm_and_si128(ok32, q), _mm_andnot_si128(ok32, far));
+  };
+  for (; j + 2 <= width; j += 2) {
+    const __m128d c = _mm_setr_pd(j - t->left, j + 1 - t->left);
+    const __m128d w = _mm_add_pd(_mm_mul_pd(vg, c), vw0);
+    const __m128d x = _mm_div_pd(_mm_add_pd(_mm_mul_pd(vax, c), vx0), w);
+    const __m128d y = _mm_div_pd(_mm_add_pd(_mm_mul_pd(vdy, c), vy0), w);
+    const __m128i ix = trunc(x), iy = trunc(y);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(ixs + j), ix);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(iys + j), iy);
+    _mm_storeu_pd(fxs + j, _mm_sub_pd(x, _mm_cvtepi32_pd(ix)));
+    _mm_storeu_pd(fys + j, _mm_sub_pd(y, _mm_cvtepi32_pd(iy)));
+  }
+#endif
+  for (; j < width; ++j) {
+    const double c = j - t->left;
+    const double w = g * c + w0;
+    const double x = (ax * c + x0) / w, y = (dy * c + y0) / w;
+    ixs[j] = Trunc(x), iys[j] = Trunc(y);
+    fxs[j] = x - ixs[j], fys[j] = y - iys[j];
+  }
+}
+
+// One canvas row of a grey source, as the library's bilinear warp with extended edges samples it.
+void SampleRow(const ImageArray& s, const int32_t* ixs, const int32_t* iys, const double* fxs, const double* fys,
+               int32_t width, uint8_t* o) {
+  uint8_t** in = s.grey8;
+  const int32_t last_col = s.width - 1, last_row = s.height - 1;
+  auto inner = [&](int32_t ix, int32_t iy) { return ix >= 0 && ix + 1 < s.width && iy >= 0 && iy + 1 < s.height; };
+  int32_t j = 0;
+  while (j < width) {
+#if defined(__SSE2__)
+    // Two pixels inside the source at once, with the scalar operations in the same order.
+    if (j + 1 < width && inner(ixs[j], iys[j]) && inner(ixs[j + 1], iys[j + 1])) {
+      const uint8_t *t0 = in[iys[j]] + ixs[j], *b0 = in[iys[j] + 1] + ixs[j];
+      const uint8_t *t1 = in[iys[j + 1]] + ixs[j + 1], *b1 = in[iys[j + 1] + 1] + ixs[j + 1];
+      auto pair = [](int a, int b) { return _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0)); };
+      const __m128d fx = _mm_loadu_pd(fxs + j), fy = _mm_loadu_pd(fys + j);
+      const __m128d a = pair(t0[0], t1[0]), b = pair(t0[1], t1[1]);
+      const __m128d c = pair(b0[0], b1[0]), d = pair(b0[1], b1[1]);
+      const __m128d top = _mm_add_pd(a, _mm_mul_pd(fx, _mm_sub_pd(b, a)));
+      const __m128d bottom = _mm_add_pd(c, _mm_mul_pd(fx, _mm_sub_pd(d, c)));
+      __m128d v = _mm_add_pd(top, _mm_mul_pd(fy, _mm_sub_pd(bottom, top)));
+      v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+      const __m128i q = _mm_cvttpd_epi32(v);
+      o[j] = static_cast<uint8_t>(_mm_cvtsi128_si32(q));
+      o[j + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+      j += 2;
+      continue;
+    }
+#endif
+    const int32_t ix = ixs[j], iy = iys[j];
+    const double fx = fxs[j], fy = fys[j];
+    const bool left = ix < 0, right = !left && ix + 1 >= s.width;
+    const bool above = iy < 0, below = !above && iy + 1 >= s.height;
+    if (left || right) {
+      const int32_t col = left ? 0 : last_col;
+      if (above) o[j] = in[0][col];
+      else if (below) o[j] = in[last_row][col];
+      else o[j] = ClampByte(Lerp(in[iy][col], in[iy + 1][col], fy));
+    } else if (above || below) {
+      const uint8_t* row = in[above ? 0 : last_row];
+      o[j] = ClampByte(Lerp(row[ix], row[ix + 1], fx));
+    } else {
+      o[j] = ClampByte(Bilinear(in[iy] + ix, in[iy + 1] + ix, fx, fy));
+    }
+    ++j;
+  }
+}
+
+}  // namespace
+
+int FcWarpSeveral(const ImTransform* t, const ImageArray* const* sources, ImageArray* const* targets, int count) {
+  for (int k = 0; k < count; ++k) *targets[k] = kImInvalidArray;
+  auto fail = [&] {
+    for (int k = 0; k < count; ++k)
+      if (ImArrayValid(*targets[k])) ImFreeArray(targets[k]);
+    return 1;
+  };
+  if (!t) return 1;
+  // Sources the shared path does not cover go through the image library.
+  std::vector<int> shared;
+  for (int k = 0; k < count; ++k) {
+    if (GridApplies(t, *sources[k])) {
+      *targets[k] = ImCreateArray(t->canvas_height, t->canvas_width, 1);
+      if (!ImArrayValid(*targets[k])) return fail();
+      if (t->inner_width < 2 || t->inner_height < 2) ImClearArray(*targets[k]);
+      else shared.push_back(k);
+    } else {
+      *targets[k] = ImWarpArray(t, *sources[k], nullptr);
+      if (!ImArrayValid(*targets[k])) return fail();
+    }
+  }
+  if (shared.empty()) return 0;
+  const int32_t cw = t->canvas_width;
+  std::vector<double> fxs(static_cast<size_t>(cw)), fys(fxs.size());
+  std::vector<int32_t> ixs(fxs.size()), iys(fxs.size());
+  for (int32_t i = 0; i < t->canvas_height; ++i) {
+    PositionRow(t, i, cw, ixs.data(), iys.data(), fxs.data(), fys.data());
+    for (int k : shared) SampleRow(*sources[k], ixs.data(), iys.data(), fxs.data(), fys.data(), cw, targets[k]->grey8[i]);
+  }
+  return 0;
+}
