@@ -21,3 +21,11 @@ target_compile_definitions(xres_read_test PRIVATE KORVANE_MODULE_DIR="${CMAKE_BI
                            KORVANE_SAMPLE_PICTURE="${PROJECT_SOURCE_DIR}/samples/plate_bg.jpg")
 add_dependencies(xres_read_test korvane_cm_BG)
 gtest_discover_tests(xres_read_test)
+
+# korvane-read's intermediate results (well-formed, with the plate) and its drawn picture.
+add_test(NAME KorvaneReadPrintsTheIntermediateResults
+         COMMAND sh -c "$<TARGET_FILE:korvane-read> --countries BG --xml ${PROJECT_SOURCE_DIR}/samples/plate_bg.jpg > xml_out.txt && grep -q '<regnum>\"PB5678TX\"</regnum>' xml_out.txt && sed -n '/^<recognition_results>/,/^<\\/recognition_results>/p' xml_out.txt | xmllint --noout -"
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+add_test(NAME KorvaneReadDrawsAreasAndPlates
+         COMMAND sh -c "rm -f drawn.jpg && $<TARGET_FILE:korvane-read> --countries BG --draw drawn.jpg ${PROJECT_SOURCE_DIR}/samples/plate_bg.jpg > /dev/null && djpeg -pnm drawn.jpg | head -c 15 | grep -q '640 480'"
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
