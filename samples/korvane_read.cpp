@@ -1,7 +1,9 @@
 // Reads the licence plates of image files and prints, per image, every plate found:
 // its text, country, confidence, quadrangle and bounding box, and the time the
-// recognition took.
-//   korvane-read [--countries CC,CC] [--settings FILE] [--json] IMAGE...
+// recognition took; on request also the intermediate results as XML and a copy of each
+// image with its areas and plates painted in.
+//   korvane-read [--countries CC,CC] [--settings FILE] [--json] [--xml] [--draw OUT.jpg] IMAGE...
+// With several images --draw writes OUT-1.jpg, OUT-2.jpg, ... (the number before the extension).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +50,30 @@ struct Plate {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: korvane-read [--countries CC,CC] [--settings FILE] [--json] IMAGE...\n");
+  std::fprintf(stderr,
+               "usage: korvane-read [--countries CC,CC] [--settings FILE] [--json] [--xml] [--draw OUT.jpg] "
+               "IMAGE...\n");
   return 2;
+}
+
+// The file --draw writes for image n (1-based) of `count`.
+std::string DrawFile(const std::string& name, size_t n, size_t count) {
+  if (count < 2) return name;
+  const size_t slash = name.find_last_of('/');
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = name.size();
+  return name.substr(0, dot) + "-" + std::to_string(n) + name.substr(dot);
+}
+
+// The image with its areas (blue) and plates (green) painted in, saved as the file.
+bool Draw(KorvaneData data, const std::string& file) {
+  KorvaneImage* drawn = nullptr;
+  KorvaneReturnCode rc = KorvaneCreateAreasAndPlatesImage(data, 0, 0, 0x00FF0000, 60, 0x0000FF00, 40, &drawn);
+  if (rc == KORVANE_RETURN_OK) rc = KorvaneSaveImage(file.c_str(), drawn);
+  KorvaneDestroyImage(drawn);
+  if (rc != KORVANE_RETURN_OK)
+    std::fprintf(stderr, "korvane-read: %s: cannot draw the areas and plates: %s\n", file.c_str(), ErrorText(rc).c_str());
+  return rc == KORVANE_RETURN_OK;
 }
 
 }  // namespace
@@ -58,11 +82,15 @@ int main(int argc, char** argv) {
   const char* countries = nullptr;
   const char* settings_file = nullptr;
   bool json = false;
+  bool xml = false;
+  const char* draw = nullptr;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--countries") && i + 1 < argc) countries = argv[++i];
     else if (!std::strcmp(argv[i], "--settings") && i + 1 < argc) settings_file = argv[++i];
     else if (!std::strcmp(argv[i], "--json")) json = true;
+    else if (!std::strcmp(argv[i], "--xml")) xml = true;
+    else if (!std::strcmp(argv[i], "--draw") && i + 1 < argc) draw = argv[++i];
     else if (argv[i][0] == '-' && argv[i][1] == '-') return Usage();
     else files.push_back(argv[i]);
   }
@@ -91,7 +119,9 @@ int main(int argc, char** argv) {
   KorvaneCreateData(&data);
 
   int status = 0;
+  size_t number = 0;
   for (const char* file : files) {
+    ++number;
     KorvaneImage* image = nullptr;
     rc = KorvaneLoadImage(file, 0, &image);
     if (rc != KORVANE_RETURN_OK) {
@@ -122,6 +152,13 @@ int main(int argc, char** argv) {
       KorvaneGetPlateQuadrangle(data, p, &q[0], &q[1], &q[2], &q[3], &q[4], &q[5], &q[6], &q[7]);
       KorvaneGetPlateLocation(data, p, &x.top, &x.left, &x.bottom, &x.right);
     }
+    const char* intermediate = nullptr;
+    if (xml && (rc = KorvaneGetIntermediateRecognitionResults(data, &intermediate)) != KORVANE_RETURN_OK) {
+      std::fprintf(stderr, "korvane-read: %s: no intermediate results: %s\n", file, ErrorText(rc).c_str());
+      status = 1;
+      intermediate = nullptr;
+    }
+    if (draw && !Draw(data, DrawFile(draw, number, files.size()))) status = 1;
     if (json) {
       std::printf("{\"file\":%s,\"ms\":%.1f,\"plates\":[", Json(file).c_str(), ms);
       for (int32_t p = 0; p < count; ++p) {
@@ -132,7 +169,9 @@ int main(int argc, char** argv) {
                     x.right - x.left + 1, x.bottom - x.top + 1, x.quad[1], x.quad[0], x.quad[3], x.quad[2],
                     x.quad[5], x.quad[4], x.quad[7], x.quad[6]);
       }
-      std::printf("]}\n");
+      std::printf("]");
+      if (intermediate) std::printf(",\"xml\":%s", Json(intermediate).c_str());
+      std::printf("}\n");
     } else {
       std::printf("%s: %d plate(s) in %.1f ms\n", file, count, ms);
       for (int32_t p = 0; p < count; ++p) {
@@ -142,6 +181,7 @@ int main(int argc, char** argv) {
                     x.text, x.country, x.confidence, x.left, x.top, x.right - x.left + 1, x.bottom - x.top + 1,
                     x.quad[1], x.quad[0], x.quad[3], x.quad[2], x.quad[5], x.quad[4], x.quad[7], x.quad[6]);
       }
+      if (intermediate) std::fputs(intermediate, stdout);
     }
     std::fflush(stdout);
     KorvaneDestroyImage(image);

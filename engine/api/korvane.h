@@ -425,6 +425,52 @@ KORVANE_API KorvaneReturnCode KorvaneGetAreaQuadrangle(KorvaneData data, int32_t
 KORVANE_API KorvaneReturnCode KorvaneGetAreaPlateIndex(KorvaneData data, int32_t area, int32_t* index);
 KORVANE_API KorvaneReturnCode KorvaneGetAreaImageIndex(KorvaneData data, int32_t area, int32_t* index);
 
+
+/* ---- Display images and intermediate results ---- */
+/* Colours are COLORREF values 0x00BBGGRR; transparencies percentages 0..100 (100 shows the
+   image unchanged). Sizes are height first, each 1..32767. Every image made here belongs to
+   the caller (KorvaneDestroyImage). */
+typedef uint32_t KorvaneColor;
+KORVANE_API KorvaneReturnCode KorvaneCreateAreaOfInterestImage(KorvaneSettings settings, KorvaneImage* image,
+                                                               int32_t height, int32_t width, KorvaneColor color,
+                                                               int32_t transparency, KorvaneImage** out);
+KORVANE_API KorvaneReturnCode KorvaneCreateTransformedImage(KorvaneSettings settings, KorvaneImage* image,
+                                                            int32_t height, int32_t width, KorvaneImage** out);
+KORVANE_API KorvaneReturnCode KorvaneCreateAreaImage(KorvaneData data, int32_t area, KorvaneImage** out);
+KORVANE_API KorvaneReturnCode KorvaneCreatePlateImage(KorvaneData data, int32_t plate, KorvaneImage** out);
+/* An upright plate of aspect 52:11 (two-row plates 33:21 for the alternative), scaled by size / 1000. */
+KORVANE_API KorvaneReturnCode KorvaneCreateRectifiedPlateImage(KorvaneData data, int32_t plate, int32_t size,
+                                                               KorvaneImage** out);
+KORVANE_API KorvaneReturnCode KorvaneCreateRectifiedAlternativePlateImage(KorvaneData data, int32_t plate,
+                                                                          int32_t alternative, int32_t size,
+                                                                          KorvaneImage** out);
+/* The first image with its areas and plates painted in; a height or width of 0 keeps the image's. */
+KORVANE_API KorvaneReturnCode KorvaneCreateAreasAndPlatesImage(KorvaneData data, int32_t height, int32_t width,
+                                                               KorvaneColor area_color, int32_t area_transparency,
+                                                               KorvaneColor plate_color, int32_t plate_transparency,
+                                                               KorvaneImage** out);
+KORVANE_API KorvaneReturnCode KorvaneCreateAreasAndPlatesImage2(KorvaneData data, int32_t selected_area,
+                                                                int32_t selected_alternative, int32_t height,
+                                                                int32_t width, KorvaneColor area_color,
+                                                                int32_t area_transparency, KorvaneColor plate_color,
+                                                                int32_t plate_transparency, KorvaneImage** out);
+/* How an area was read: the rectified region above, the crop with the characters below,
+   `gap` rows between them. The first form shows the best plate (the first area). */
+KORVANE_API KorvaneReturnCode KorvaneCreateCharacterImage(KorvaneData data, int32_t height, int32_t width,
+                                                          KorvaneColor color1, KorvaneColor color2,
+                                                          KorvaneColor background, int32_t gap, KorvaneImage** out);
+KORVANE_API KorvaneReturnCode KorvaneCreateCharacterImage2(KorvaneData data, int32_t area, int32_t alternative,
+                                                           int32_t height, int32_t width, KorvaneColor color1,
+                                                           KorvaneColor color2, KorvaneColor background,
+                                                           int32_t gap, KorvaneImage** out);
+/* The XML text of the last recognition; it stays the data object's until its result changes. */
+KORVANE_API KorvaneReturnCode KorvaneGetIntermediateRecognitionResults(KorvaneData data, const char** text);
+KORVANE_API KorvaneReturnCode KorvaneGetIntermediateNofPositions(KorvaneData data, int32_t area, int32_t reading,
+                                                                 int32_t* count);
+KORVANE_API KorvaneReturnCode KorvaneGetIntermediatePositionResults(KorvaneData data, int32_t area, int32_t reading,
+                                                                    int32_t position, char* symbol, int32_t* used,
+                                                                    int32_t* confidence);
+
 #ifdef __cplusplus
 }
 #endif
