@@ -142,83 +142,17 @@ int NlCountHoles(const CmImageArray* image) {
   return holes;
 }
 
+// A 'B' needs its two holes; every later alternative is less likely.
+void NlOutputScore(CmReadcharAlternative* a, int32_t k, const CmCharContext* context) {
+  const CmImageArray* image = context ? context->image : nullptr;
+  if (a->output_symbol == 'B' && NlCountHoles(image) < 2) a->output_score = (8 * a->output_score) / 10;
+  if (k > 0) a->output_score = (8 * a->output_score) / 10;
+}
+
 // Classify, match the best symbol's set and its partner's, output the better match first.
 int ReadcharNl(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext* context,
                CmReadcharRequest* request) {
-  switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
-    case 1: {
-      const CmReadcharResult& result = request->results[0];
-      if (CmReadcharClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
-      const CmReadcharOperation neural = request->operations[0];
-      const CmNeuralCandidate best = result.classes[0];
-      CmReadcharClassCopy(&s->alternatives[0], neural, best);
-      CmReadcharClassCopy(&s->alternatives[1], neural, best);
-      s->alternative_count = 2;
-      CmReadcharMatchRequest(desc, best.symbol, &request->operations[0]);
-      request->operation_count = 1;
-      if (const char p = CmPartnerOf(kPartners, best.symbol)) {
-        CmReadcharMatchRequest(desc, p, &request->operations[1]);
-        request->operation_count = 2;
-      }
-      s->step = 2;
-      return 0;
-    }
-    case 2: {
-      const int32_t operations = request->operation_count >= 2 ? 2 : request->operation_count;
-      const CmReadcharResult& r0 = request->results[0];
-      const CmReadcharResult& r1 = request->results[1];
-      // Step 1 filled alternatives 0 and 1; a match asks for one candidate.
-      int32_t n = CmReadcharCandidateCount(r0) < 2 ? CmReadcharCandidateCount(r0) : 2;
-      if (operations >= 1)
-        for (int32_t k = 0; k < n; ++k) CmReadcharCandidateCopy(&s->alternatives[k], request->operations[0], r0, k);
-      else
-        n = 0;
-      if (operations == 2 && CmReadcharCandidateCount(r1) >= 1) {
-        if (CmReadcharCandidateCount(r0) >= 1) {
-          const bool own_first = r0.candidates[0].score > r1.candidates[0].score;
-          CmReadcharCandidateCopy(&s->alternatives[own_first ? 0 : 1], request->operations[0], r0, 0);
-          CmReadcharCandidateCopy(&s->alternatives[own_first ? 1 : 0], request->operations[1], r1, 0);
-          n = 2;
-        } else {
-          CmReadcharCandidateCopy(&s->alternatives[0], request->operations[1], r1, 0);
-          n = 1;
-        }
-      }
-      s->alternative_count = n;
-      const int32_t slot = desc.readchar.font_slot;
-      const CmImageArray* image = context ? context->image : nullptr;
-      for (int32_t k = 0; k < n; ++k) {
-        CmReadcharAlternative& a = s->alternatives[k];
-        a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-        a.output_symbol = a.match.symbol;
-        a.output_score = a.score;
-        // A 'B' needs its two holes; every later alternative is less likely.
-        if (a.output_symbol == 'B' && NlCountHoles(image) < 2) a.output_score = (8 * a.output_score) / 10;
-        if (k > 0) a.output_score = (8 * a.output_score) / 10;
-      }
-      request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
-    }
-    default:
-      request->operation_count = 0;
-      return 0;
-  }
+  return CmReadcharWithPartner(kPartners, desc, state, s, request, context, NlOutputScore);
 }
 
 // ---- Neural and readchar models ----

@@ -54,7 +54,8 @@ void CmReadcharMatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOpe
 }
 
 int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, const CmModuleState& state,
-                          CmReadcharState* s, CmReadcharRequest* request) {
+                          CmReadcharState* s, CmReadcharRequest* request, const CmCharContext* context,
+                          CmPartnerOutputHook hook) {
   switch (s->step) {
     case 0: {
       CmReadcharOperation& op = request->operations[0];
@@ -114,6 +115,7 @@ int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, 
         a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
         a.output_symbol = a.match.symbol;
         a.output_score = a.score;
+        if (hook) hook(&a, k, context);
       }
       request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
       request->operation_count = 1;

@@ -22,6 +22,10 @@ void CmReadcharCandidateCopy(CmReadcharAlternative* a, const CmReadcharOperation
 // A template match of the set "Set_<symbol>" over the module's default ranges and typeface list.
 void CmReadcharMatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOperation* op);
 
+// A module's last word on the k-th verified alternative before it is output.
+using CmPartnerOutputHook = void (*)(CmReadcharAlternative* a, int32_t k, const CmCharContext* context);
+
 // Classify, match the best symbol's set and its partner's, output the better match first.
 int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, const CmModuleState& state,
-                          CmReadcharState* s, CmReadcharRequest* request);
+                          CmReadcharState* s, CmReadcharRequest* request, const CmCharContext* context = nullptr,
+                          CmPartnerOutputHook hook = nullptr);
