@@ -1,13 +1,12 @@
 // United Kingdom: five typefaces, the syntax-row check of up to three text lines, and
 // a reading verified against the templates of the neural symbol, where a matched '0'
 // or '1' also stands for 'O' or 'I'.
-#include <cstdio>
-#include <cstring>
 
 #include "cm_data.h"
 #include "cm_module.h"
 #include "neural_net.h"
 #include "readchar.h"
+#include "readchar_partner.h"
 #include "syntax_check.h"
 
 namespace {
@@ -200,31 +199,6 @@ const CmFontModel kFontModel = {"GB",
                                 cm_data::kTemplateHeight};
 
 // ---- Readchar with template verification ----
-int32_t ClassCount(const CmReadcharResult& r) {
-  return r.class_count < 0 ? 0 : r.class_count > CM_READCHAR_MAX_CLASSES ? CM_READCHAR_MAX_CLASSES : r.class_count;
-}
-int32_t CandidateCount(const CmReadcharResult& r) {
-  return r.candidate_count < 0                            ? 0
-         : r.candidate_count > CM_READCHAR_MAX_CANDIDATES ? CM_READCHAR_MAX_CANDIDATES
-                                                          : r.candidate_count;
-}
-
-void ClassCopy(CmReadcharAlternative* a, const CmReadcharOperation& op, const CmNeuralCandidate& c) {
-  a->model_code = op.model_code;
-  a->symbol = c.symbol;
-  a->score = c.score;
-}
-
-void CandidateCopy(CmReadcharAlternative* a, const CmReadcharOperation& op, const CmReadcharResult& r, int32_t k) {
-  std::memcpy(a->font_model_code, op.font_model_code, sizeof a->font_model_code);
-  std::memcpy(a->range_set, op.range_set, sizeof a->range_set);
-  std::memcpy(a->character_set, op.character_set, sizeof a->character_set);
-  std::memcpy(a->font_list, op.font_list, sizeof a->font_list);
-  a->template_height = r.template_height;
-  a->font_model_index = r.font_model_index;
-  a->match = r.candidates[k];
-}
-
 bool ZeroOneIO(char c) { return c == '0' || c == 'O' || c == '1' || c == 'I'; }
 
 // The neural model shares one output between '0' and 'O' and one between '1' and 'I';
@@ -243,7 +217,7 @@ int ReadcharGb(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
     }
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (ClassCount(result) < 1) {
+      if (CmReadcharClassCount(result) < 1) {
         s->alternative_count = 0;
         request->operation_count = 0;
         s->step = 3;
@@ -251,22 +225,14 @@ int ReadcharGb(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
       }
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate& best = result.classes[0];
-      ClassCopy(&s->alternatives[0], neural, best);
+      CmReadcharClassCopy(&s->alternatives[0], neural, best);
       // Alternative 1 carries the second class where one is asked for, else the best one,
       // so that the letter added beside a matched digit never keeps an earlier reading's values.
-      const bool second = ZeroOneIO(best.symbol) && ClassCount(result) > 1;
-      ClassCopy(&s->alternatives[1], neural, second ? result.classes[1] : best);
+      const bool second = ZeroOneIO(best.symbol) && CmReadcharClassCount(result) > 1;
+      CmReadcharClassCopy(&s->alternatives[1], neural, second ? result.classes[1] : best);
       s->alternative_count = second ? 2 : 1;
       const char set = best.symbol == 'I' ? '1' : best.symbol == 'O' ? '0' : best.symbol;
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_MATCH;
-      op.count = 1;
-      CmCopyName(op.font_model_code, sizeof op.font_model_code, desc.font_model->code);
-      CmCopyName(op.range_set, sizeof op.range_set, "DEFAULT_RANGES");
-      char name[CM_CHARACTER_SET_SIZE];
-      std::snprintf(name, sizeof name, "Set_%c", set);
-      CmCopyName(op.character_set, sizeof op.character_set, name);
-      CmCopyName(op.font_list, sizeof op.font_list, desc.readchar.font_list);
+      CmReadcharMatchRequest(desc, set, &request->operations[0]);
       request->operation_count = 1;
       s->step = 2;
       return 0;
@@ -275,10 +241,10 @@ int ReadcharGb(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
       CmReadcharOperation& op = request->operations[0];
       const CmReadcharResult& result = request->results[0];
       // Step 1 filled alternatives 0 and 1; the match asks for one candidate.
-      int32_t n = CandidateCount(result) < 2 ? CandidateCount(result) : 2;
-      for (int32_t k = 0; k < n; ++k) CandidateCopy(&s->alternatives[k], op, result, k);
+      int32_t n = CmReadcharCandidateCount(result) < 2 ? CmReadcharCandidateCount(result) : 2;
+      for (int32_t k = 0; k < n; ++k) CmReadcharCandidateCopy(&s->alternatives[k], op, result, k);
       if (n >= 1 && n < 2 && (s->alternatives[0].match.symbol == '0' || s->alternatives[0].match.symbol == '1')) {
-        CandidateCopy(&s->alternatives[n], op, result, 0);
+        CmReadcharCandidateCopy(&s->alternatives[n], op, result, 0);
         s->alternatives[n].match.symbol = s->alternatives[0].match.symbol == '0' ? 'O' : 'I';
         ++n;
       }

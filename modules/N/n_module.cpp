@@ -1,13 +1,12 @@
 // Norway: two letters and four or five digits; a reading is verified against the
 // templates of the neural symbol, and the syntax rows of the three typefaces judge the
 // spacing, where any misplaced pair rejects the row.
-#include <cstdio>
-#include <cstring>
 
 #include "cm_data.h"
 #include "cm_module.h"
 #include "neural_net.h"
 #include "readchar.h"
+#include "readchar_partner.h"
 #include "syntax_check.h"
 
 namespace {
@@ -97,10 +96,6 @@ const CmFontModel kFontModel = {"N",
                                 cm_data::kTemplateHeight};
 
 // ---- Readchar with template verification ----
-int32_t ClassCount(const CmReadcharResult& r) {
-  return r.class_count < 0 ? 0 : r.class_count > CM_READCHAR_MAX_CLASSES ? CM_READCHAR_MAX_CLASSES : r.class_count;
-}
-
 // Classify, match the best symbol's set, output its first candidate.
 int ReadcharN(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
               CmReadcharRequest* request) {
@@ -116,26 +111,15 @@ int ReadcharN(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharSt
     }
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (ClassCount(result) < 1) {
+      if (CmReadcharClassCount(result) < 1) {
         s->alternative_count = 0;
         request->operation_count = 0;
         s->step = 3;
         return 0;
       }
-      CmReadcharAlternative& a = s->alternatives[0];
-      a.model_code = request->operations[0].model_code;
-      a.symbol = result.classes[0].symbol;
-      a.score = result.classes[0].score;
+      CmReadcharClassCopy(&s->alternatives[0], request->operations[0], result.classes[0]);
       s->alternative_count = 1;
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_MATCH;
-      op.count = 1;
-      CmCopyName(op.font_model_code, sizeof op.font_model_code, desc.font_model->code);
-      CmCopyName(op.range_set, sizeof op.range_set, "DEFAULT_RANGES");
-      char name[CM_CHARACTER_SET_SIZE];
-      std::snprintf(name, sizeof name, "Set_%c", a.symbol);
-      CmCopyName(op.character_set, sizeof op.character_set, name);
-      CmCopyName(op.font_list, sizeof op.font_list, desc.readchar.font_list);
+      CmReadcharMatchRequest(desc, s->alternatives[0].symbol, &request->operations[0]);
       request->operation_count = 1;
       s->step = 2;
       return 0;
@@ -147,13 +131,7 @@ int ReadcharN(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharSt
       int32_t n = 0;
       if (request->operation_count >= 1 && r.candidate_count >= 1) {
         CmReadcharAlternative& a = s->alternatives[0];
-        std::memcpy(a.font_model_code, op.font_model_code, sizeof a.font_model_code);
-        std::memcpy(a.range_set, op.range_set, sizeof a.range_set);
-        std::memcpy(a.character_set, op.character_set, sizeof a.character_set);
-        std::memcpy(a.font_list, op.font_list, sizeof a.font_list);
-        a.template_height = r.template_height;
-        a.font_model_index = r.font_model_index;
-        a.match = r.candidates[0];
+        CmReadcharCandidateCopy(&a, op, r, 0);
         const int32_t slot = desc.readchar.font_slot;
         a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
         a.output_symbol = a.match.symbol;
