@@ -8,7 +8,7 @@
 namespace {
 
 fctest::Plate& SharedPlate() {
-  static fctest::Plate plate = fctest::DrawPlate(fctest::PlateSpec{});
+  static fctest::Plate plate = fctest::DrawPlate(fctest::PlateLayout{});
   return plate;
 }
 

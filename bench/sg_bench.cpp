@@ -49,12 +49,12 @@ Engine& TheEngine() {
 }
 
 ImageArray Plate() {
-  fctest::PlateSpec spec;
-  spec.text = "CA1234AB";
-  spec.width = 300;
-  spec.font = "LiberationSansNarrow-Bold";
-  spec.gap = 3;
-  fctest::Plate plate = fctest::DrawPlate(spec);
+  fctest::PlateLayout layout;
+  layout.text = "CA1234AB";
+  layout.width = 300;
+  layout.font = "LiberationSansNarrow-Bold";
+  layout.gap = 3;
+  fctest::Plate plate = fctest::DrawPlate(layout);
   // Blank columns between the groups: after the letter and after the digits.
   const ImageArray& a = plate.image;
   std::vector<int> source;
@@ -72,13 +72,13 @@ ImageArray Plate() {
 
 // Clutter: a row of symbols that are no registration (an advert or a sticker), no frame.
 ImageArray Clutter() {
-  fctest::PlateSpec spec;
-  spec.text = "&%$#@&%";
-  spec.width = 312;
-  spec.frame = 0;
-  spec.font = "DejaVuSansCondensed-Bold";
-  spec.noise = 6.0;
-  fctest::Plate plate = fctest::DrawPlate(spec);
+  fctest::PlateLayout layout;
+  layout.text = "&%$#@&%";
+  layout.width = 312;
+  layout.frame = 0;
+  layout.font = "DejaVuSansCondensed-Bold";
+  layout.noise = 6.0;
+  fctest::Plate plate = fctest::DrawPlate(layout);
   return ImCopyArray(plate.image);
 }
 

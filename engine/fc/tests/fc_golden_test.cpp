@@ -19,7 +19,7 @@ namespace {
 using fctest::DrawPlate;
 using fctest::FcRun;
 using fctest::Plate;
-using fctest::PlateSpec;
+using fctest::PlateLayout;
 
 struct RunSetup {
   std::string name;
@@ -28,8 +28,8 @@ struct RunSetup {
   int32_t row_offset = 0, column_offset = 0;
 };
 
-ImageArray Drawn(const PlateSpec& spec) {
-  Plate plate = DrawPlate(spec);
+ImageArray Drawn(const PlateLayout& layout) {
+  Plate plate = DrawPlate(layout);
   ImageArray a = plate.image;
   plate.image = kImInvalidArray;
   return a;
@@ -44,37 +44,37 @@ std::function<void(FcRun&)> Heights(int lo, int hi) {
 
 std::vector<RunSetup> RunSetups() {
   std::vector<RunSetup> s;
-  s.push_back({"plate 20-40", [] { return Drawn(PlateSpec{}); }, Heights(20, 40)});
-  s.push_back({"plate default request", [] { return Drawn(PlateSpec{}); }, [](FcRun&) {}});
-  PlateSpec light;
+  s.push_back({"plate 20-40", [] { return Drawn(PlateLayout{}); }, Heights(20, 40)});
+  s.push_back({"plate default request", [] { return Drawn(PlateLayout{}); }, [](FcRun&) {}});
+  PlateLayout light;
   light.plate_grey = 40, light.ink_grey = 215, light.frame_grey = 215, light.surround_grey = 120;
   s.push_back({"light on dark", [light] { return Drawn(light); }, Heights(20, 40)});
-  PlateSpec right;
+  PlateLayout right;
   right.shear = 0.07;
   s.push_back({"leaning right", [right] { return Drawn(right); }, Heights(20, 40)});
-  PlateSpec left;
+  PlateLayout left;
   left.shear = -0.06, left.text = "3HX58TW", left.seed = 11;
   s.push_back({"leaning left", [left] { return Drawn(left); }, Heights(20, 40)});
-  PlateSpec din;
+  PlateLayout din;
   din.font = "OSP-DIN", din.text = "PB4071K", din.seed = 5, din.noise = 4;
   s.push_back({"second font", [din] { return Drawn(din); }, Heights(20, 40)});
-  PlateSpec two;
+  PlateLayout two;
   two.height = 110, two.text = "AB123", two.second_row = "CD456";
   s.push_back({"two rows", [two] { return Drawn(two); }, [](FcRun& run) {
                  run.request->min_char_height = 20, run.request->max_char_height = 40, run.request->rows = 2;
                }});
-  s.push_back({"plate with colour pattern", [] { return Drawn(PlateSpec{}); },
+  s.push_back({"plate with colour pattern", [] { return Drawn(PlateLayout{}); },
                [](FcRun& run) {
                  Heights(20, 40)(run);
                  run.config->cfa_mask_used = 2;
                },
                1, 3});
-  s.push_back({"plate without contrast estimation", [] { return Drawn(PlateSpec{}); },
+  s.push_back({"plate without contrast estimation", [] { return Drawn(PlateLayout{}); },
                [](FcRun& run) {
                  Heights(20, 40)(run);
                  run.config->disable_contrast_estimation = 1;
                }});
-  s.push_back({"plate with cleaning and small components", [] { return Drawn(PlateSpec{}); },
+  s.push_back({"plate with cleaning and small components", [] { return Drawn(PlateLayout{}); },
                [](FcRun& run) {
                  Heights(20, 40)(run);
                  run.config->enable_gle_cleaning = 1, run.config->remove_small_components = 1;
@@ -105,33 +105,33 @@ std::vector<RunSetup> RunSetups() {
   auto uniform = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
   const char* texts[] = {"K7B4M29", "AB123", "X9", "PB4071K", "M0NT4N4S", "HH88"};
   for (int i = 0; i < 36; ++i) {
-    PlateSpec spec;
-    spec.glyph_height = uniform(16, 40);
-    spec.text = texts[uniform(0, 5)];
-    spec.gap = uniform(2, 12);
-    spec.margin_x = uniform(2, 30);
-    spec.margin_y = uniform(2, 20);
-    spec.height = spec.glyph_height + uniform(8, 50);
-    spec.width = static_cast<int>(spec.text.size()) * (spec.glyph_height * 2 / 3 + spec.gap) + uniform(-20, 120);
-    spec.shear = (uniform(0, 200) - 100) / 1000.0;
-    spec.frame = uniform(0, 3);
-    spec.noise = uniform(0, 12);
-    spec.plate_grey = uniform(150, 250);
-    spec.ink_grey = uniform(0, 90);
-    spec.surround_grey = uniform(0, 255);
-    spec.seed = static_cast<unsigned>(100 + i);
-    spec.font = uniform(0, 1) ? "OSP-DIN" : "DejaVuSansCondensed-Bold";
-    if (uniform(0, 4) == 0) spec.second_row = "12AB", spec.height += spec.glyph_height;
-    if (spec.width < 8) spec.width = 8;
-    int lo = std::max(4, spec.glyph_height - uniform(2, 10)), hi = spec.glyph_height + uniform(2, 16);
-    int expected = uniform(0, 2) ? -1 : spec.glyph_height + uniform(-5, 5);
-    int rows = spec.second_row.empty() ? 1 : 2;
+    PlateLayout layout;
+    layout.glyph_height = uniform(16, 40);
+    layout.text = texts[uniform(0, 5)];
+    layout.gap = uniform(2, 12);
+    layout.margin_x = uniform(2, 30);
+    layout.margin_y = uniform(2, 20);
+    layout.height = layout.glyph_height + uniform(8, 50);
+    layout.width = static_cast<int>(layout.text.size()) * (layout.glyph_height * 2 / 3 + layout.gap) + uniform(-20, 120);
+    layout.shear = (uniform(0, 200) - 100) / 1000.0;
+    layout.frame = uniform(0, 3);
+    layout.noise = uniform(0, 12);
+    layout.plate_grey = uniform(150, 250);
+    layout.ink_grey = uniform(0, 90);
+    layout.surround_grey = uniform(0, 255);
+    layout.seed = static_cast<unsigned>(100 + i);
+    layout.font = uniform(0, 1) ? "OSP-DIN" : "DejaVuSansCondensed-Bold";
+    if (uniform(0, 4) == 0) layout.second_row = "12AB", layout.height += layout.glyph_height;
+    if (layout.width < 8) layout.width = 8;
+    int lo = std::max(4, layout.glyph_height - uniform(2, 10)), hi = layout.glyph_height + uniform(2, 16);
+    int expected = uniform(0, 2) ? -1 : layout.glyph_height + uniform(-5, 5);
+    int rows = layout.second_row.empty() ? 1 : 2;
     int width_percentage = uniform(0, 3) ? 100 : uniform(0, 150);
     int desired = uniform(0, 4) == 0, gle = uniform(0, 2) == 0, small = uniform(0, 3) == 0;
     int cfa = uniform(0, 5) == 0 ? uniform(1, 4) : -1;
     int contrast_off = uniform(0, 6) == 0;
     int ro = uniform(0, 3), co = uniform(0, 3);
-    s.push_back({"random " + std::to_string(i), [spec] { return Drawn(spec); },
+    s.push_back({"random " + std::to_string(i), [layout] { return Drawn(layout); },
                  [=](FcRun& run) {
                    run.request->min_char_height = lo, run.request->max_char_height = hi;
                    run.request->expected_char_height = expected, run.request->rows = rows;

@@ -17,7 +17,7 @@ using fctest::Box;
 using fctest::DrawPlate;
 using fctest::FcRun;
 using fctest::Plate;
-using fctest::PlateSpec;
+using fctest::PlateLayout;
 
 // Region column of a rectified column at the middle row of a line band.
 int RegionColumn(const FcState* s, int column, int line) {
@@ -41,7 +41,7 @@ int BestNodeError(const FcState* s, int line, const Box& glyph) {
 
 struct PlateCase {
   const char* name;
-  PlateSpec spec;
+  PlateLayout layout;
   int rows;
   bool invert;          // light on dark: the candidate stage hands the region over inverted
   int expected_slant;   // hundredths of a column per row
@@ -49,20 +49,20 @@ struct PlateCase {
 
 std::vector<PlateCase> PlateCases() {
   std::vector<PlateCase> cases;
-  cases.push_back({"dark on light", PlateSpec{}, 1, false, 0});
-  PlateSpec light;
+  cases.push_back({"dark on light", PlateLayout{}, 1, false, 0});
+  PlateLayout light;
   light.plate_grey = 40, light.ink_grey = 215, light.frame_grey = 215, light.surround_grey = 120;
   cases.push_back({"light on dark", light, 1, true, 0});
-  PlateSpec right;
+  PlateLayout right;
   right.shear = 0.07;
   cases.push_back({"leaning right", right, 1, false, -7});
-  PlateSpec left;
+  PlateLayout left;
   left.shear = -0.06, left.text = "3HX58TW", left.seed = 11;
   cases.push_back({"leaning left", left, 1, false, 6});
-  PlateSpec din;
+  PlateLayout din;
   din.font = "OSP-DIN", din.text = "PB4071K", din.seed = 5, din.noise = 4;
   cases.push_back({"second font, noisier", din, 1, false, 0});
-  PlateSpec two;
+  PlateLayout two;
   two.height = 110, two.text = "AB123", two.second_row = "CD456";
   cases.push_back({"two rows", two, 2, false, 0});
   return cases;
@@ -71,7 +71,7 @@ std::vector<PlateCase> PlateCases() {
 TEST(FcPlates, DrawnPlatesGiveOneNodePerGlyph) {
   for (const PlateCase& c : PlateCases()) {
     SCOPED_TRACE(c.name);
-    Plate plate = DrawPlate(c.spec);
+    Plate plate = DrawPlate(c.layout);
     if (c.invert) ImInvertArray(plate.image);
     FcRun run;
     run.request->min_char_height = 20;
@@ -82,7 +82,7 @@ TEST(FcPlates, DrawnPlatesGiveOneNodePerGlyph) {
     EXPECT_EQ(s->progress, 3000);
     EXPECT_EQ(s->line_row_count, c.rows);
     EXPECT_EQ(s->line_count, c.rows);
-    int drawn = std::abs(c.spec.plate_grey - c.spec.ink_grey);
+    int drawn = std::abs(c.layout.plate_grey - c.layout.ink_grey);
     EXPECT_NEAR(s->contrast, drawn, 30);
     EXPECT_TRUE(s->top_found);
     EXPECT_TRUE(s->bottom_found);
@@ -90,21 +90,21 @@ TEST(FcPlates, DrawnPlatesGiveOneNodePerGlyph) {
     ASSERT_NE(s->lattice, nullptr);
     EXPECT_EQ(s->lattice->check, s->lattice);
     EXPECT_EQ(s->lattice->row_count, c.rows);
-    size_t per_row = c.spec.text.size();
+    size_t per_row = c.layout.text.size();
     for (size_t g = 0; g < plate.glyphs.size(); ++g) {
       int line = static_cast<int>(g / per_row);
       EXPECT_LE(BestNodeError(s, line, plate.glyphs[g]), 2) << "glyph " << g;
     }
     // The line height in hundredths of a region pixel is about the glyph height.
-    EXPECT_NEAR(s->line_height_hundredths, c.spec.glyph_height * 100, 700);
+    EXPECT_NEAR(s->line_height_hundredths, c.layout.glyph_height * 100, 700);
     int32_t height = 0;
     ASSERT_EQ(FcEstimateTextHeight(s, &height), 0);
-    EXPECT_NEAR(height, (c.rows == 1 ? c.spec.glyph_height : 2 * c.spec.glyph_height + c.spec.glyph_height / 3), 6);
+    EXPECT_NEAR(height, (c.rows == 1 ? c.layout.glyph_height : 2 * c.layout.glyph_height + c.layout.glyph_height / 3), 6);
   }
 }
 
 TEST(FcPlates, LatticeLinksAndBlobsAreConsistent) {
-  Plate plate = DrawPlate(PlateSpec{});
+  Plate plate = DrawPlate(PlateLayout{});
   FcRun run;
   run.request->min_char_height = 20;
   run.request->max_char_height = 40;
@@ -159,26 +159,26 @@ TEST(FcPlates, LatticeLinksAndBlobsAreConsistent) {
 TEST(FcPlates, NegativeRegionsGiveTheirCodes) {
   struct Case {
     const char* name;
-    PlateSpec spec;
+    PlateLayout layout;
     int min, max;
     int code;
   };
   std::vector<Case> cases;
-  PlateSpec two;
+  PlateLayout two;
   two.text = "K7";
   cases.push_back({"two glyphs", two, 20, 40, 10});
-  PlateSpec many;
+  PlateLayout many;
   many.width = 440, many.height = 80, many.glyph_height = 22, many.gap = 5, many.text = "K7B4M29K7B4M29K7B";
   cases.push_back({"seventeen glyphs", many, 14, 30, 9});
-  PlateSpec edge;
+  PlateLayout edge;
   edge.left_offset = 3, edge.frame = 0;
   cases.push_back({"glyphs at the left edge", edge, 20, 40, 27});
-  PlateSpec tiny;
+  PlateLayout tiny;
   tiny.height = 112, tiny.glyph_height = 17, tiny.gap = 5, tiny.margin_y = 40, tiny.margin_x = 40, tiny.stroke = 0.08;
   cases.push_back({"tiny glyphs in a tall region", tiny, 12, 24, 22});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Plate plate = DrawPlate(c.spec);
+    Plate plate = DrawPlate(c.layout);
     FcRun run;
     run.request->min_char_height = c.min;
     run.request->max_char_height = c.max;
@@ -189,7 +189,7 @@ TEST(FcPlates, NegativeRegionsGiveTheirCodes) {
       EXPECT_EQ(run.state->first_line_top, -1);
       int32_t height = 0;
       ASSERT_EQ(FcEstimateTextHeight(run.state, &height), 0);
-      EXPECT_NEAR(height, c.spec.glyph_height, 3);
+      EXPECT_NEAR(height, c.layout.glyph_height, 3);
     }
   }
 }
@@ -240,7 +240,7 @@ TEST(FcPlates, HostileRegionsGiveACode) {
 }
 
 TEST(FcPlates, RepeatedRunRefillsTheState) {
-  Plate plate = DrawPlate(PlateSpec{});
+  Plate plate = DrawPlate(PlateLayout{});
   FcRun run;
   run.request->min_char_height = 20;
   run.request->max_char_height = 40;
@@ -258,7 +258,7 @@ TEST(FcPlates, RepeatedRunRefillsTheState) {
 }
 
 TEST(FcPlates, ExhaustedBudgetStillRunsTwoLevels) {
-  Plate plate = DrawPlate(PlateSpec{});
+  Plate plate = DrawPlate(PlateLayout{});
   FcRun run;
   run.request->min_char_height = 20;
   run.request->max_char_height = 40;
@@ -273,7 +273,7 @@ TEST(FcPlates, ExhaustedBudgetStillRunsTwoLevels) {
 }
 
 TEST(FcPlates, WidthPercentageShapesTheRectifiedFrame) {
-  Plate plate = DrawPlate(PlateSpec{});
+  Plate plate = DrawPlate(PlateLayout{});
   auto rectified = [&](int percentage, int32_t* w, int32_t* h) {
     FcRun run;
     run.request->min_char_height = 20;
@@ -296,7 +296,7 @@ TEST(FcPlates, WidthPercentageShapesTheRectifiedFrame) {
 }
 
 TEST(FcPlates, DesiredLineHeightMakesTheLineSixtyHigh) {
-  Plate plate = DrawPlate(PlateSpec{});
+  Plate plate = DrawPlate(PlateLayout{});
   FcRun run;
   run.request->min_char_height = 20;
   run.request->max_char_height = 40;
@@ -306,7 +306,7 @@ TEST(FcPlates, DesiredLineHeightMakesTheLineSixtyHigh) {
 }
 
 TEST(FcPlates, MissingFullImageWidthIsNoFault) {
-  Plate plate = DrawPlate(PlateSpec{});
+  Plate plate = DrawPlate(PlateLayout{});
   FcRun run;
   run.request->min_char_height = 20;
   run.request->max_char_height = 40;
@@ -317,9 +317,9 @@ TEST(FcPlates, MissingFullImageWidthIsNoFault) {
 }
 
 TEST(FcPlates, TextCloseToTheRegionEdgeOnlyCountsInsideTheImage) {
-  PlateSpec spec;
-  spec.left_offset = 3, spec.frame = 0;
-  Plate plate = DrawPlate(spec);
+  PlateLayout layout;
+  layout.left_offset = 3, layout.frame = 0;
+  Plate plate = DrawPlate(layout);
   FcRun inside;
   inside.request->min_char_height = 20, inside.request->max_char_height = 40;
   EXPECT_EQ(inside.Find(plate.image, 0, 200, 2000), 27);
@@ -338,30 +338,30 @@ TEST(FcPlates, RandomRegionsKeepTheLatticeInsideTheFrame) {
   int found = 0;
   for (int i = 0; i < 40; ++i) {
     SCOPED_TRACE(i);
-    PlateSpec spec;
-    spec.glyph_height = uniform(12, 40);
-    spec.text = texts[uniform(0, 5)];
-    spec.gap = uniform(2, 12);
-    spec.margin_x = uniform(-4, 30);
-    spec.margin_y = uniform(-4, 20);
-    spec.height = spec.glyph_height + uniform(0, 60);
-    spec.width = static_cast<int>(spec.text.size()) * (spec.glyph_height * 2 / 3 + spec.gap) + uniform(-20, 120);
-    spec.shear = (uniform(0, 200) - 100) / 1000.0;
-    spec.frame = uniform(0, 3);
-    spec.noise = uniform(0, 12);
-    spec.plate_grey = uniform(120, 250);
-    spec.ink_grey = uniform(0, 110);
-    spec.surround_grey = uniform(0, 255);
-    spec.seed = static_cast<unsigned>(i);
-    spec.font = uniform(0, 1) ? "OSP-DIN" : "DejaVuSansCondensed-Bold";
-    if (uniform(0, 4) == 0) spec.second_row = "12AB", spec.height += spec.glyph_height;
-    if (spec.width < 8) spec.width = 8;
-    Plate plate = DrawPlate(spec);
+    PlateLayout layout;
+    layout.glyph_height = uniform(12, 40);
+    layout.text = texts[uniform(0, 5)];
+    layout.gap = uniform(2, 12);
+    layout.margin_x = uniform(-4, 30);
+    layout.margin_y = uniform(-4, 20);
+    layout.height = layout.glyph_height + uniform(0, 60);
+    layout.width = static_cast<int>(layout.text.size()) * (layout.glyph_height * 2 / 3 + layout.gap) + uniform(-20, 120);
+    layout.shear = (uniform(0, 200) - 100) / 1000.0;
+    layout.frame = uniform(0, 3);
+    layout.noise = uniform(0, 12);
+    layout.plate_grey = uniform(120, 250);
+    layout.ink_grey = uniform(0, 110);
+    layout.surround_grey = uniform(0, 255);
+    layout.seed = static_cast<unsigned>(i);
+    layout.font = uniform(0, 1) ? "OSP-DIN" : "DejaVuSansCondensed-Bold";
+    if (uniform(0, 4) == 0) layout.second_row = "12AB", layout.height += layout.glyph_height;
+    if (layout.width < 8) layout.width = 8;
+    Plate plate = DrawPlate(layout);
     FcRun run;
-    run.request->min_char_height = std::max(4, spec.glyph_height - uniform(0, 10));
-    run.request->max_char_height = spec.glyph_height + uniform(0, 20);
-    run.request->expected_char_height = uniform(0, 2) ? -1 : spec.glyph_height + uniform(-5, 5);
-    run.request->rows = spec.second_row.empty() ? 1 : 2;
+    run.request->min_char_height = std::max(4, layout.glyph_height - uniform(0, 10));
+    run.request->max_char_height = layout.glyph_height + uniform(0, 20);
+    run.request->expected_char_height = uniform(0, 2) ? -1 : layout.glyph_height + uniform(-5, 5);
+    run.request->rows = layout.second_row.empty() ? 1 : 2;
     run.request->width_percentage = uniform(0, 3) ? 100 : uniform(0, 150);
     run.config->desired_line_height = uniform(0, 4) == 0;
     run.config->enable_gle_cleaning = uniform(0, 2) == 0;
@@ -402,9 +402,9 @@ namespace {
 
 TEST(FcPlates, AllLevelsInvalidLeaveWhiteVotes) {
   // Glyphs of 12 pixels in a region 120 high: every level has too few long ink runs.
-  PlateSpec spec;
-  spec.height = 120, spec.glyph_height = 12, spec.gap = 4, spec.margin_y = 50, spec.margin_x = 40;
-  Plate plate = DrawPlate(spec);
+  PlateLayout layout;
+  layout.height = 120, layout.glyph_height = 12, layout.gap = 4, layout.margin_y = 50, layout.margin_x = 40;
+  Plate plate = DrawPlate(layout);
   FcRun run;
   run.request->min_char_height = 8, run.request->max_char_height = 16;
   EXPECT_EQ(run.Find(plate.image), 10);
@@ -417,9 +417,9 @@ TEST(FcPlates, AllLevelsInvalidLeaveWhiteVotes) {
 
 TEST(FcPlates, LowContrastPlateIsRead) {
   // No frame and a plate no lighter than its surroundings, at a contrast of about 35.
-  PlateSpec spec;
-  spec.frame = 0, spec.plate_grey = 150, spec.surround_grey = 150, spec.ink_grey = 115, spec.noise = 1;
-  Plate plate = DrawPlate(spec);
+  PlateLayout layout;
+  layout.frame = 0, layout.plate_grey = 150, layout.surround_grey = 150, layout.ink_grey = 115, layout.noise = 1;
+  Plate plate = DrawPlate(layout);
   FcRun run;
   run.request->min_char_height = 20, run.request->max_char_height = 40;
   EXPECT_EQ(run.Find(plate.image), 0);

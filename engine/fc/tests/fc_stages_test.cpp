@@ -252,7 +252,7 @@ TEST(FcLevels, TernaryImage) {
 
 TEST(FcLevels, LevelsBelowFiveRowsMakeNoInk) {
   // Largest heights of 1000 put the first levels at 3 % of the region height.
-  fctest::Plate plate = fctest::DrawPlate(fctest::PlateSpec{});
+  fctest::Plate plate = fctest::DrawPlate(fctest::PlateLayout{});
   FcRun run;
   run.request->min_char_height = 12;
   run.request->max_char_height = 1000;
@@ -552,9 +552,9 @@ TEST(FcEntry, RecordAndRegionChecks) {
 }
 
 TEST(FcEntry, OneRowRetryBlanksWideRuns) {
-  fctest::PlateSpec spec;
-  spec.text = "K7";
-  fctest::Plate plate = fctest::DrawPlate(spec);
+  fctest::PlateLayout layout;
+  layout.text = "K7";
+  fctest::Plate plate = fctest::DrawPlate(layout);
   FcRun one;
   one.request->min_char_height = 20, one.request->max_char_height = 40;
   EXPECT_EQ(one.Find(plate.image), 10);

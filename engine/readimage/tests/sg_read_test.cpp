@@ -111,13 +111,13 @@ ImageArray Spaced(const fctest::Plate& plate, std::set<int> after, int extra) {
   return out;
 }
 
-fctest::PlateSpec BgSpec(const std::string& text) {
-  fctest::PlateSpec spec;
-  spec.text = text;
-  spec.width = 320;
-  spec.font = "LiberationSansNarrow-Bold";
-  spec.gap = 3;
-  return spec;
+fctest::PlateLayout BgSpec(const std::string& text) {
+  fctest::PlateLayout layout;
+  layout.text = text;
+  layout.width = 320;
+  layout.font = "LiberationSansNarrow-Bold";
+  layout.gap = 3;
+  return layout;
 }
 
 // A drawn BG plate "LL DDDD LL": blank columns between the letter and digit groups.
@@ -206,10 +206,10 @@ TEST(SgRead, HostileRegionsEndWithinTheTimeLimit) {
   ctx.c->max_time = 300;
   std::vector<ImageArray> regions;
   regions.push_back(fctest::MakeImage(60, 300, [](int x, int y) { return (x * 7919 + y * 104729 + x * y) % 256; }));
-  fctest::PlateSpec one = BgSpec("8");
+  fctest::PlateLayout one = BgSpec("8");
   one.width = 80;
   regions.push_back(fctest::DrawPlate(one).image.width > 0 ? ImCopyArray(fctest::DrawPlate(one).image) : kImInvalidArray);
-  fctest::PlateSpec touching = BgSpec("8888888888888888888888888888888888888888");
+  fctest::PlateLayout touching = BgSpec("8888888888888888888888888888888888888888");
   touching.gap = 0;
   touching.width = 1000;
   regions.push_back(ImCopyArray(fctest::DrawPlate(touching).image));
@@ -231,10 +231,10 @@ namespace {
 
 TEST(SgRead, TightOneRowRegionAsksForAWiderCandidate) {
   Context ctx;
-  fctest::PlateSpec spec = BgSpec("CA1234AB");
-  spec.height = 36;  // the text nearly touches the region's top and bottom
-  spec.margin_y = 1;
-  fctest::Plate plate = fctest::DrawPlate(spec);
+  fctest::PlateLayout layout = BgSpec("CA1234AB");
+  layout.height = 36;  // the text nearly touches the region's top and bottom
+  layout.margin_y = 1;
+  fctest::Plate plate = fctest::DrawPlate(layout);
   ImageArray image = Spaced(plate, {1, 5}, 6);
   for (int32_t rows : {1, 2}) {
     Candidate cand(image, rows, 1);
@@ -362,14 +362,14 @@ TEST(SgRead, DrawnDangerousGoodsPlateReadsItsTwoNumbers) {
   static const CmReadcharModel dg_model = {"DG", "dangerous goods", fonts, 1, nullptr, RcGetModel(bg)->step};
   static const int32_t dg = RcAddModel(&dg_model);
   ASSERT_GE(dg, 0);
-  fctest::PlateSpec spec = BgSpec("33");
-  spec.second_row = "1203";
-  spec.height = 110;
-  spec.width = 200;
-  spec.plate_grey = 173;  // orange
-  spec.surround_grey = 60;
-  spec.gap = 5;
-  fctest::Plate plate = fctest::DrawPlate(spec);
+  fctest::PlateLayout layout = BgSpec("33");
+  layout.second_row = "1203";
+  layout.height = 110;
+  layout.width = 200;
+  layout.plate_grey = 173;  // orange
+  layout.surround_grey = 60;
+  layout.gap = 5;
+  fctest::Plate plate = fctest::DrawPlate(layout);
   Candidate cand(plate.image, 2, 1);
   int32_t widen = 0;
   ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
@@ -444,12 +444,12 @@ namespace {
 
 // Touching glyphs cut to their ink and binarised, as a piece of character finding.
 ImageArray TouchingGlyphs(const char* text) {
-  fctest::PlateSpec spec = BgSpec(text);
-  spec.font = "DejaVuSansCondensed-Bold";
-  spec.gap = -2;
-  spec.frame = 0;
-  spec.noise = 0;
-  fctest::Plate plate = fctest::DrawPlate(spec);
+  fctest::PlateLayout layout = BgSpec(text);
+  layout.font = "DejaVuSansCondensed-Bold";
+  layout.gap = -2;
+  layout.frame = 0;
+  layout.noise = 0;
+  fctest::Plate plate = fctest::DrawPlate(layout);
   int l = plate.glyphs.front().left, r = plate.glyphs.back().right, t = 1 << 20, b = -1;
   for (const auto& g : plate.glyphs) t = std::min(t, g.top), b = std::max(b, g.bottom);
   ImageArray piece = ImCreateArray(b - t + 1, r - l + 1, 1);
