@@ -126,44 +126,7 @@ TEST_P(KeepAll, EveryLayoutIsAcceptedAndAWrongClassIsNot) {
   const KeepAllModule& k = GetParam();
   Module m(k.code);
   const CmSyntaxModel& a = *m.Models().syntax;
-  const std::string letters = k.letters, digits = "2719";
-  int n = 0;
-  for (const std::string& layout : k.layouts) {
-    std::string input, expected, wrong;
-    bool spoiled = false;
-    for (size_t i = 0; i < layout.size(); ++i) {
-      if (layout[i] == '[') {
-        expected += layout.substr(i, 3);
-        i += 2;
-        continue;
-      }
-      char c = layout[i];
-      char w = c;
-      if (c == 'l') c = letters[n++ % letters.size()], w = '5';
-      else if (c == 'd') c = digits[n++ % digits.size()], w = 'E';
-      input += c;
-      expected += c;
-      // One character of the wrong class: the first letter or digit turned over.
-      wrong += spoiled ? c : w;
-      spoiled = spoiled || w != c;
-    }
-    const std::vector<std::string> found = cm_test::Walk(a, input);
-    EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
-    std::string wrong_expected = expected;
-    for (size_t i = 0, j = 0; i < wrong_expected.size(); ++i) {
-      if (wrong_expected[i] == '[') {
-        i += 2;
-        continue;
-      }
-      wrong_expected[i] = wrong[j++];
-    }
-    if (cm_test::FitsAnyLayout(k.layouts, wrong)) continue;  // the turned character makes another layout
-    const std::vector<std::string> spoilt = cm_test::Walk(a, wrong);
-    EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
-  }
-  // Characters outside the alphabet are no reading at all.
-  EXPECT_TRUE(cm_test::Walk(a, "?").empty());
-  EXPECT_TRUE(cm_test::Walk(a, "").empty());
+  cm_test::ExpectLayoutsReadAndWrongClassRefused(a, k.layouts, k.letters, "2719", '5', 'E');
 }
 
 TEST_P(KeepAll, ReadcharOutputsTheBestClassAndItsSecondWhereTheModuleSays) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -185,6 +186,42 @@ inline bool FitsAnyLayout(const std::vector<std::string>& layouts, const std::st
   for (const std::string& l : layouts)
     if (FitsLayout(l, text)) return true;
   return false;
+}
+
+// Every layout, lettered from the given letters and digits in turn, is read by the automaton;
+// with its first letter or digit turned to the other class (wrong_letter, wrong_digit) it is
+// not, unless the turned text fits another layout. Inserted marks ("[.]") stand in the
+// expected readings only.
+inline void ExpectLayoutsReadAndWrongClassRefused(const CmSyntaxModel& a, const std::vector<std::string>& layouts,
+                                                  const std::string& letters, const std::string& digits,
+                                                  char wrong_letter, char wrong_digit) {
+  int n = 0;
+  for (const std::string& layout : layouts) {
+    std::string input, expected, wrong, wrong_expected;
+    bool spoiled = false;
+    for (size_t i = 0; i < layout.size(); ++i) {
+      if (layout[i] == '[') {
+        expected += layout.substr(i, 3);
+        wrong_expected += layout.substr(i, 3);
+        i += 2;
+        continue;
+      }
+      char c = layout[i], w = c;
+      if (c == 'l') c = letters[n++ % letters.size()], w = wrong_letter;
+      else if (c == 'd') c = digits[n++ % digits.size()], w = wrong_digit;
+      if (spoiled) w = c;
+      spoiled = spoiled || w != c;
+      input += c;
+      expected += c;
+      wrong += w;
+      wrong_expected += w;
+    }
+    const std::vector<std::string> found = Walk(a, input);
+    EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
+    if (FitsAnyLayout(layouts, wrong)) continue;  // the turned character makes another layout
+    const std::vector<std::string> spoilt = Walk(a, wrong);
+    EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
+  }
 }
 
 // The bulk sizes of a module as the catalogue lists them: example pictures (count and

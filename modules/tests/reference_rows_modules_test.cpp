@@ -127,34 +127,7 @@ TEST_P(ReferenceRows, EveryLayoutIsAcceptedAndAWrongClassIsNot) {
   const ReferenceModule& k = GetParam();
   Module m(k.code);
   const CmSyntaxModel& a = *m.Models().syntax;
-  const std::string letters = k.letters, digits = "3815";
-  int n = 0;
-  for (const std::string& layout : k.layouts) {
-    std::string input, expected, wrong, wrong_expected;
-    bool spoiled = false;
-    for (size_t i = 0; i < layout.size(); ++i) {
-      if (layout[i] == '[') {
-        expected += layout.substr(i, 3);
-        wrong_expected += layout.substr(i, 3);
-        i += 2;
-        continue;
-      }
-      char c = layout[i], w = c;
-      if (c == 'l') c = letters[n++ % letters.size()], w = '4';
-      else if (c == 'd') c = digits[n++ % digits.size()], w = 'K';
-      if (spoiled) w = c;
-      spoiled = spoiled || w != c;
-      input += c;
-      expected += c;
-      wrong += w;
-      wrong_expected += w;
-    }
-    const std::vector<std::string> found = cm_test::Walk(a, input);
-    EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
-    if (cm_test::FitsAnyLayout(k.layouts, wrong)) continue;  // the turned character makes another layout
-    const std::vector<std::string> spoilt = cm_test::Walk(a, wrong);
-    EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
-  }
+  cm_test::ExpectLayoutsReadAndWrongClassRefused(a, k.layouts, k.letters, "3815", '4', 'K');
 }
 
 TEST_P(ReferenceRows, ReadcharOutputsTheBestClass) {
