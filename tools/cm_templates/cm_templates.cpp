@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -90,15 +91,18 @@ Plan Read(const std::string& path) {
       while (w >> option) {
         std::string value;
         if (!(w >> value)) Fail("bad line: " + line);
+        char* end = nullptr;
         if (option == "char") {
-          t.code_point = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
+          t.code_point = static_cast<uint32_t>(std::strtoul(value.c_str(), &end, 16));
+          if (*end || t.code_point == 0) Fail("bad line: " + line);
         } else if (option == "stroke") {
-          t.stroke = std::stod(value);
+          t.stroke = std::strtod(value.c_str(), &end);
+          if (*end) Fail("bad line: " + line);
         } else if (option == "as") {
           t.as = value;
         } else if (option == "condense") {
-          t.condense = std::stod(value);
-          if (t.condense <= 0.0) Fail("bad line: " + line);
+          t.condense = std::strtod(value.c_str(), &end);
+          if (*end || !(t.condense > 0.0)) Fail("bad line: " + line);
         } else {
           Fail("bad line: " + line);
         }
