@@ -139,7 +139,7 @@ TEST(SAutomaton, EveryStylesSyntaxTextIsReadAndAWrongClassIsNot) {
       ++checked;
     }
   }
-  EXPECT_GE(checked, 17 + 5 * 1);
+  EXPECT_EQ(checked, 22);  // seventeen styles, the personalised one with six layouts
 }
 
 // ---- Template networks ----
@@ -425,7 +425,8 @@ TEST(SSyntax, OnlyTheFirstOfTwoMarksEntersTheGap) {
   items.insert(items.begin() + 3, {'s', false, 0, 0, 0, 0, 0});
   items.insert(items.begin() + 4, {'_', false, 0, 0, 0, 0, 0});
   EXPECT_EQ(Check(m, items), 1);
-  // Both marks' models would ask for about 1230 and drop it.
+  // At the gap both marks' models would ask for (about 1230) it is too wide.
+  EXPECT_EQ(Check(m, Moved(items, 5, 1230 - 700)), 0);
 }
 
 TEST(SSyntax, SingleCharactersAndUnmeasurableReadings) {
