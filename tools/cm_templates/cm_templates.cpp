@@ -12,10 +12,14 @@
 //   factors F...                  width factors in per cent, ascending
 //   margins M                     at least M columns either side of the glyph (width 0
 //                                 then makes every template follow its glyph)
+//   typeface NAME FONT SCALE      the same with its widths scaled by SCALE per cent
 //   network SUFFIX TYPEFACE...    one network: its character and typefaces in order
+//   network SUFFIX=CODE TYPEFACE... a network named SUFFIX of the character CODE (Latin-1)
+//   set NAME SUFFIX...            a character set over the templates of these networks
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -51,8 +55,15 @@ struct Plan {
   int height = 30, width = 40, level1 = 15, level2 = 240, range[4] = {2, 2, 3, 3};
   std::string names = "HT";
   std::vector<std::pair<std::string, std::string>> typefaces;  // name, font
+  std::map<std::string, int> scale;                             // name: width scale in per cent
   std::vector<int> factors;
-  std::vector<std::pair<std::string, std::vector<std::string>>> networks;
+  struct Network {
+    std::string suffix;
+    unsigned char character;
+    std::vector<std::string> faces;
+  };
+  std::vector<Network> networks;
+  std::vector<std::string> sets;  // the set lines, passed on as they stand
 };
 
 Plan Read(const std::string& path) {
@@ -68,9 +79,13 @@ Plan Read(const std::string& path) {
         Fail("bad line: " + line);
     } else if (key == "typeface") {
       std::string name, font;
+      int scale = 100;
       w >> name >> font;
+      if (!(w >> scale)) scale = 100;
+      if (scale < 10 || scale > 400) Fail("bad line: " + line);
       glyphs::FontByName(font);
       s.typefaces.push_back({name, font});
+      s.scale[name] = scale;
     } else if (key == "factors") {
       int f;
       while (w >> f) s.factors.push_back(f);
@@ -81,7 +96,17 @@ Plan Read(const std::string& path) {
       w >> suffix;
       std::vector<std::string> faces;
       while (w >> face) faces.push_back(face);
-      s.networks.push_back({suffix, faces});
+      if (suffix.empty()) Fail("bad line: " + line);
+      unsigned char character = static_cast<unsigned char>(suffix.back());
+      if (const size_t eq = suffix.find('='); eq != std::string::npos) {
+        const int code = std::atoi(suffix.c_str() + eq + 1);
+        if (eq == 0 || code < 33 || code > 255) Fail("bad line: " + line);
+        character = static_cast<unsigned char>(code);
+        suffix.erase(eq);
+      }
+      s.networks.push_back({suffix, character, faces});
+    } else if (key == "set") {
+      s.sets.push_back(line);
     } else {
       Fail("unknown line: " + line);
     }
@@ -105,14 +130,14 @@ int main(int argc, char** argv) {
   out << "font-model " << plan.height << " " << plan.level1 << " " << plan.level2 << " " << plan.range[0] << " "
       << plan.range[1] << " " << plan.range[2] << " " << plan.range[3] << " " << plan.names << "\n";
   int total = 0;
-  for (const auto& [suffix, faces] : plan.networks) {
+  for (const auto& [suffix, code, faces] : plan.networks) {
     out << "network " << suffix << "\n";
-    const char character = suffix.back();
+    const char character = static_cast<char>(code);
     for (int factor : plan.factors)
       for (const std::string& face : faces) {
         if (!font_of.count(face)) Fail("unknown typeface " + face);
         glyphs::GlyphStyle style;
-        style.width_factor = factor / 100.0;
+        style.width_factor = factor * plan.scale.at(face) / 10000.0;  // exactly factor / 100 at scale 100
         const glyphs::Coverage glyph =
             renderer.Render(glyphs::FontByName(font_of[face]), static_cast<unsigned char>(character), plan.height, style);
         const int width = std::max(plan.width, glyph.width + 2 * plan.margins);
@@ -134,6 +159,7 @@ int main(int argc, char** argv) {
         ++total;
       }
   }
+  for (const std::string& line : plan.sets) out << line << "\n";
   if (!tool_files::WriteAtomically(argv[2], out.str())) Fail(std::string("cannot write ") + argv[2]);
   std::cout << argv[2] << ": " << plan.networks.size() << " networks, " << total << " templates\n";
   return 0;
