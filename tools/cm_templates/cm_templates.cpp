@@ -15,6 +15,8 @@
 //   typeface NAME FONT SCALE      the same with its widths scaled by SCALE per cent
 //   network SUFFIX TYPEFACE...    one network: its character and typefaces in order
 //   network SUFFIX=CODE TYPEFACE... a network named SUFFIX of the character CODE (Latin-1)
+//   network SUFFIX=CODE@FONT TYPEFACE... the same drawn from FONT in each typeface's scale
+//                                 (for a font whose own glyph of the character is faulty)
 //   set NAME SUFFIX...            a character set over the templates of these networks
 #include <algorithm>
 #include <cmath>
@@ -61,6 +63,7 @@ struct Plan {
     std::string suffix;
     unsigned char character;
     std::vector<std::string> faces;
+    std::string font;  // empty: each typeface's own font
   };
   std::vector<Network> networks;
   std::vector<std::string> sets;  // the set lines, passed on as they stand
@@ -97,6 +100,12 @@ Plan Read(const std::string& path) {
       std::vector<std::string> faces;
       while (w >> face) faces.push_back(face);
       if (suffix.empty()) Fail("bad line: " + line);
+      std::string font;
+      if (const size_t at = suffix.find('@'); at != std::string::npos) {
+        font = suffix.substr(at + 1);
+        suffix.erase(at);
+        glyphs::FontByName(font);
+      }
       unsigned char character = static_cast<unsigned char>(suffix.back());
       if (const size_t eq = suffix.find('='); eq != std::string::npos) {
         const int code = std::atoi(suffix.c_str() + eq + 1);
@@ -104,7 +113,7 @@ Plan Read(const std::string& path) {
         character = static_cast<unsigned char>(code);
         suffix.erase(eq);
       }
-      s.networks.push_back({suffix, character, faces});
+      s.networks.push_back({suffix, character, faces, font});
     } else if (key == "set") {
       s.sets.push_back(line);
     } else {
@@ -130,7 +139,7 @@ int main(int argc, char** argv) {
   out << "font-model " << plan.height << " " << plan.level1 << " " << plan.level2 << " " << plan.range[0] << " "
       << plan.range[1] << " " << plan.range[2] << " " << plan.range[3] << " " << plan.names << "\n";
   int total = 0;
-  for (const auto& [suffix, code, faces] : plan.networks) {
+  for (const auto& [suffix, code, faces, network_font] : plan.networks) {
     out << "network " << suffix << "\n";
     const char character = static_cast<char>(code);
     for (int factor : plan.factors)
@@ -139,7 +148,8 @@ int main(int argc, char** argv) {
         glyphs::GlyphStyle style;
         style.width_factor = factor * plan.scale.at(face) / 10000.0;  // exactly factor / 100 at scale 100
         const glyphs::Coverage glyph =
-            renderer.Render(glyphs::FontByName(font_of[face]), static_cast<unsigned char>(character), plan.height, style);
+            renderer.Render(glyphs::FontByName(network_font.empty() ? font_of[face] : network_font),
+                            static_cast<unsigned char>(character), plan.height, style);
         const int width = std::max(plan.width, glyph.width + 2 * plan.margins);
         const int left = (width - glyph.width) / 2;
         const int right = width - glyph.width - left;
