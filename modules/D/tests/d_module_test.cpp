@@ -550,6 +550,17 @@ TEST(DFontModel, NetworksSetsAndTemplateCounts) {
       EXPECT_EQ(d.heights[k], 30);
       EXPECT_EQ(d.names[k][0], ch);
       EXPECT_TRUE(std::regex_match(std::string(d.names[k]).substr(0), name)) << d.names[k];
+      // An umlaut's dots stand above its body: a row without ink parts them in the top third.
+      if (n >= 36) {
+        auto ink_row = [&](int y) {
+          for (int x = 0; x < d.widths[k]; ++x)
+            if (d.templates[k][y * d.widths[k] + x] == 0) return true;
+          return false;
+        };
+        bool parted = false;
+        for (int y = 1; y < 10; ++y) parted = parted || (ink_row(0) && !ink_row(y) && ink_row(y + 1));
+        EXPECT_TRUE(parted) << d.names[k];
+      }
     }
     f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
   }
