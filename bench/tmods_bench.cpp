@@ -117,7 +117,7 @@ struct ModuleD {
       number += d.template_count;
     }
     const CmMatchDescriptor& zero = described[0];
-    const int k = 6;  // D_DIN_1451M at 100 %
+    const int k = 8;  // D_DIN_1451M at 100 %
     int left = zero.widths[k], right = -1;
     for (int y = 0; y < zero.heights[k]; ++y)
       for (int x = 0; x < zero.widths[k]; ++x)

@@ -85,13 +85,14 @@ TEST_F(Datagen, MalformedNetworksAutomataPicturesAndTemplatesStopTheBuild) {
   }
 }
 
-// A network's set is named after its templates' character, so a network of umlauts
-// ("eA") makes "Set_\304"; a set line joins the templates of several networks in its order.
+// A network's set is named after its templates' character unless its line names it (the
+// umlaut network "eA" reports 'a' and makes "Set_\304"); a set line joins the templates of
+// several networks in its order.
 TEST_F(Datagen, SetsAreNamedByTheirCharacterAndJoinedOverNetworks) {
   const std::string t = "font-model 2 15 240 2 2 3 3 HT\n"
                         "network 0\ntemplate 0 F 100 0 0 0 00000000 2 2\n*.\n.*\ntemplate 0 G 100 0 0 0 00000000 2 2\n**\n..\n"
                         "network O\ntemplate O F 100 0 0 0 00000000 2 2\n*.\n**\n"
-                        "network eA\ntemplate \xC4 F 100 0 0 0 00000000 2 2\n.*\n**\n"
+                        "network eA Set_\xC4\ntemplate a F 100 0 0 0 00000000 2 2\n.*\n**\n"
                         "set Set_O0 O 0\n";
   Write("templates.txt", t);
   ASSERT_EQ(Run(" --templates " + Path("templates.txt")), 0);
@@ -118,6 +119,7 @@ TEST_F(Datagen, SetsThatCannotBeMadeStopTheBuild) {
       head + "set ALL_TEMPLATES A\n",                                            // the engine's own set
       head + "set Set_AB\n",                                                     // names no network
       head + "network eA\ntemplate A F 100 0 0 0 00000000 2 2\n*.\n.*\n",       // two networks make "Set_A"
+      head + "network eA Set_A\ntemplate a F 100 0 0 0 00000000 2 2\n*.\n.*\n",  // the same by name
       head + "template B F 100 0 0 0 00000000 2 2\n*.\n.*\n",                   // two characters in one network
   };
   for (const std::string& text : cases) {

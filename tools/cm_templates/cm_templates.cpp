@@ -14,9 +14,13 @@
 //                                 then makes every template follow its glyph)
 //   typeface NAME FONT SCALE      the same with its widths scaled by SCALE per cent
 //   network SUFFIX TYPEFACE...    one network: its character and typefaces in order
-//   network SUFFIX=CODE TYPEFACE... a network named SUFFIX of the character CODE (Latin-1)
-//   network SUFFIX=CODE@FONT TYPEFACE... the same drawn from FONT in each typeface's scale
-//                                 (for a font whose own glyph of the character is faulty)
+//   network SUFFIX [char C] [glyph G] [set NAME] [font FONT] TYPEFACE...
+//                                 options of a network: the character code C its templates
+//                                 report and the code G they draw (Latin-1; both default to
+//                                 the suffix's last character, G to C), the name of its
+//                                 character set (default "Set_" and the character), and a
+//                                 font that draws it in every typeface's scale (for a font
+//                                 whose own glyph is faulty)
 //   set NAME SUFFIX...            a character set over the templates of these networks
 #include <algorithm>
 #include <cmath>
@@ -64,6 +68,8 @@ struct Plan {
     unsigned char character;
     std::vector<std::string> faces;
     std::string font;  // empty: each typeface's own font
+    unsigned char glyph;
+    std::string set;   // empty: named by the character
   };
   std::vector<Network> networks;
   std::vector<std::string> sets;  // the set lines, passed on as they stand
@@ -95,25 +101,26 @@ Plan Read(const std::string& path) {
     } else if (key == "margins") {
       if (!(w >> s.margins) || s.margins < 0) Fail("bad line: " + line);
     } else if (key == "network") {
-      std::string suffix, face;
-      w >> suffix;
-      std::vector<std::string> faces;
-      while (w >> face) faces.push_back(face);
-      if (suffix.empty()) Fail("bad line: " + line);
-      std::string font;
-      if (const size_t at = suffix.find('@'); at != std::string::npos) {
-        font = suffix.substr(at + 1);
-        suffix.erase(at);
-        glyphs::FontByName(font);
+      Plan::Network n{};
+      if (!(w >> n.suffix)) Fail("bad line: " + line);
+      int code = static_cast<unsigned char>(n.suffix.back()), glyph = -1;
+      for (std::string word; w >> word;) {
+        if (word == "char" || word == "glyph") {
+          int value = 0;
+          if (!(w >> value) || value < 33 || value > 255) Fail("bad line: " + line);
+          (word == "char" ? code : glyph) = value;
+        } else if (word == "set") {
+          if (!(w >> n.set)) Fail("bad line: " + line);
+        } else if (word == "font") {
+          if (!(w >> n.font)) Fail("bad line: " + line);
+          glyphs::FontByName(n.font);
+        } else {
+          n.faces.push_back(word);
+        }
       }
-      unsigned char character = static_cast<unsigned char>(suffix.back());
-      if (const size_t eq = suffix.find('='); eq != std::string::npos) {
-        const int code = std::atoi(suffix.c_str() + eq + 1);
-        if (eq == 0 || code < 33 || code > 255) Fail("bad line: " + line);
-        character = static_cast<unsigned char>(code);
-        suffix.erase(eq);
-      }
-      s.networks.push_back({suffix, character, faces, font});
+      n.character = static_cast<unsigned char>(code);
+      n.glyph = static_cast<unsigned char>(glyph < 0 ? code : glyph);
+      s.networks.push_back(n);
     } else if (key == "set") {
       s.sets.push_back(line);
     } else {
@@ -139,8 +146,8 @@ int main(int argc, char** argv) {
   out << "font-model " << plan.height << " " << plan.level1 << " " << plan.level2 << " " << plan.range[0] << " "
       << plan.range[1] << " " << plan.range[2] << " " << plan.range[3] << " " << plan.names << "\n";
   int total = 0;
-  for (const auto& [suffix, code, faces, network_font] : plan.networks) {
-    out << "network " << suffix << "\n";
+  for (const auto& [suffix, code, faces, network_font, drawn, set] : plan.networks) {
+    out << "network " << suffix << (set.empty() ? "" : " " + set) << "\n";
     const char character = static_cast<char>(code);
     for (int factor : plan.factors)
       for (const std::string& face : faces) {
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
         style.width_factor = factor * plan.scale.at(face) / 10000.0;  // exactly factor / 100 at scale 100
         const glyphs::Coverage glyph =
             renderer.Render(glyphs::FontByName(network_font.empty() ? font_of[face] : network_font),
-                            static_cast<unsigned char>(character), plan.height, style);
+                            drawn, plan.height, style);
         const int width = std::max(plan.width, glyph.width + 2 * plan.margins);
         const int left = (width - glyph.width) / 2;
         const int right = width - glyph.width - left;

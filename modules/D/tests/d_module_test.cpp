@@ -139,8 +139,9 @@ TEST(DModule, StylesFollowTheGridOfKindsFormatsAndTypefaces) {
     // One-row syntax texts part the leading letters from the rest by a blank (FE) or a dash (DIN).
     if (p.rows == 1) {
       const size_t after = syntax.find_first_not_of("#L");
-      if (after != std::string::npos && (syntax[after] == ' ' || syntax[after] == '-'))
+      if (after != std::string::npos && (syntax[after] == ' ' || syntax[after] == '-')) {
         EXPECT_EQ(syntax[after], din ? '-' : ' ');
+      }
     }
   }
   // The rows the catalogue gives in full.
@@ -435,8 +436,14 @@ TEST(DSyntax, EveryStylesPlatesAreReadAndKeptAndAWrongClassIsDropped) {
   for (int i = 0; i < c.style_count; ++i) {
     const std::string series = c.styles[i].series_id, id = c.styles[i].id;
     const bool kept = std::find(never.begin(), never.end(), id) == never.end();
-    if (series == "NORMAL" || series == "HISTORICAL" || series == "EXEMPT") EXPECT_TRUE(kept) << id;
-    if (series == "DIPLOMATIC" || series == "MILITARY") EXPECT_EQ(kept, Number(c.styles[i]) >= 35 && Number(c.styles[i]) <= 38 || id == "P167") << id;
+    // Of the military plates only the US forces' carry district letters.
+    const bool us_forces = (Number(c.styles[i]) >= 35 && Number(c.styles[i]) <= 38) || id == "P167";
+    if (series == "NORMAL" || series == "HISTORICAL" || series == "EXEMPT") {
+      EXPECT_TRUE(kept) << id;
+    }
+    if (series == "DIPLOMATIC" || series == "MILITARY") {
+      EXPECT_EQ(kept, us_forces) << id;
+    }
   }
   EXPECT_GE(styles_kept, 60);
   EXPECT_GT(plates, 1000);
@@ -540,15 +547,25 @@ TEST(DFontModel, NetworksSetsAndTemplateCounts) {
     CmMatchDescriptor d{};
     f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
     ASSERT_EQ(d.template_count, 18);
-    const std::regex name("._D_(DIN_1451M|DIN_1451E|FE)_H30(_F[0-9]+)?(_L[0-9]+)?(_R[0-9]+)?_[0-9A-F]{8}");
-    const char* faces[] = {"D_DIN_1451M", "D_DIN_1451E", "D_FE"};
+    const std::regex name("._D_(DIN_1451M|DIN_1451E|FE)_H30(_F[0-9]+)?_L2_R2_[0-9A-F]{8}");
+    // Within a factor D_FE, D_DIN_1451E, D_DIN_1451M; the umlauts report the codes of a, o and u.
+    const char* faces[] = {"D_FE", "D_DIN_1451E", "D_DIN_1451M"};
+    const char reported = n < 36 ? ch : "aou"[n - 36];
     for (int k = 0; k < 18; ++k) {
       const CmTemplateInfo& info = d.infos[k];
-      EXPECT_EQ(static_cast<char>(info.character), ch);
+      EXPECT_EQ(static_cast<char>(info.character), reported);
       EXPECT_STREQ(info.font_name, faces[k % 3]);
       EXPECT_EQ(info.width_factor, 80 + 10 * (k / 3));
       EXPECT_EQ(d.heights[k], 30);
-      EXPECT_EQ(d.names[k][0], ch);
+      // The templates follow their glyph with two columns either side.
+      EXPECT_EQ(info.left_margin, 2);
+      EXPECT_EQ(info.right_margin, 2);
+      EXPECT_GE(d.widths[k], 7);
+      EXPECT_LE(d.widths[k], 48);
+      if (k >= 3) {
+        EXPECT_GE(d.widths[k], d.widths[k - 3]) << d.names[k];
+      }
+      EXPECT_EQ(d.names[k][0], reported);
       EXPECT_TRUE(std::regex_match(std::string(d.names[k]).substr(0), name)) << d.names[k];
       // An umlaut's dots stand above its body: a row without ink parts them in the top third.
       if (n >= 36) {

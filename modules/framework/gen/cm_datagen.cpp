@@ -228,6 +228,8 @@ void Pictures(Reader& r, std::ostream& h, std::ostream& c) {
 }
 
 // ---- Template networks ----
+// "network SUFFIX [SET]" opens a network, its character set named SET or else "Set_" and
+// its templates' character; "set NAME SUFFIX..." joins the templates of several networks.
 struct Template {
   std::string character, font, tag, picture;
   int factor = 100, left = 0, right = 0, b = 0, width = 0, height = 0, normaliser = 0;
@@ -247,6 +249,8 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
   std::vector<std::pair<std::string, std::vector<Template>>> networks;
   // Sets over several networks: name and the suffixes of their networks, in order.
   std::vector<std::pair<std::string, std::vector<std::string>>> joined;
+  // The set name a network line gives; empty: "Set_" and the templates' character.
+  std::vector<std::string> set_of;
   while (!r.Done()) {
     auto w = r.Words();
     if (!(w >> tag)) r.Error("empty line");
@@ -260,9 +264,11 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
       continue;
     }
     if (tag == "network") {
-      std::string suffix;
-      if (!(w >> suffix)) r.Error("expected: network SUFFIX");
+      std::string suffix, set;
+      if (!(w >> suffix)) r.Error("expected: network SUFFIX [SET]");
+      w >> set;
       networks.push_back({suffix, {}});
+      set_of.push_back(set);
       continue;
     }
     if (tag != "template" || networks.empty()) r.Error("expected: template ... after a network line");
@@ -339,7 +345,7 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
     for (int i = 0; i < k; ++i) c << number++ << ", ";
     c << "};\n\n";
     nets << "  {" << entry << ", " << CString(entry) << "},\n";
-    const std::string set = "Set_" + list.front().character;
+    const std::string set = set_of[n].empty() ? "Set_" + list.front().character : set_of[n];
     if (set_names[set]++) r.Error("two networks make the set " + set);
     sets << "  {" << CString(set) << ", " << k << ", kSetTemplates" << id << "},\n";
     total += k;
