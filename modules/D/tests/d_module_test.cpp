@@ -411,11 +411,13 @@ TEST(DSyntax, EveryStylesPlatesAreReadAndKeptAndAWrongClassIsDropped) {
       const int close = letter * (din ? 20 : 10) / 100, gap = letter * 135 / 100, boundary = letter * 53 / 100;
       std::vector<Item> items = Boxes(f.reading, f.gap, typeface, p.rows, close, gap, boundary);
       std::string symbols;
-      // On two lines the upper line must stand within the lower one (alignment test).
+      // On two lines the upper line must stand within the lower one (alignment test), and a
+      // DIN reading needs a close gap for the median ("l=ld" has none).
       const bool aligned = p.rows == 1 || (items[0].left >= items[f.gap + 1].left &&
                                            items[f.gap - 1].right <= items.back().right);
-      EXPECT_EQ(Check(m, items, p.rows == 2 ? 1 : 0, &symbols), aligned ? 1 : 0);
-      if (!aligned) continue;
+      const bool median = !(din && p.rows == 2 && f.reading.size() == 4);
+      EXPECT_EQ(Check(m, items, p.rows == 2 ? 1 : 0, &symbols), aligned && median ? 1 : 0);
+      if (!aligned || !median) continue;
       EXPECT_EQ(symbols, f.reading);  // the check never changes a symbol
       // The last digit turned to a letter, the first letter to a digit: no family any more.
       std::vector<Item> wrong = items;
@@ -488,7 +490,8 @@ TEST(DSyntax, UnmeasurableReadingsAreDropped) {
 // The DIN two-line check judges the close gaps against their median; with an even count
 // the median is the mean of the two middle gaps (truncated), so four gaps of 0, 0, 300 and
 // 300 (1/10 mm) give 150: every gap lies within 100 of it only when the median is not one
-// of the middle values themselves. Without a close gap the letter-digit gap alone decides.
+// of the middle values themselves. Without a close gap there is no median and the reading
+// is dropped.
 TEST(DSyntax, TheDinTwoLineMedianOfAnEvenCountIsTheMeanOfTheMiddleGaps) {
   Module m("D");
   // Lower line laid out with the close gaps given in order, the upper line centred over it.
@@ -515,9 +518,10 @@ TEST(DSyntax, TheDinTwoLineMedianOfAnEvenCountIsTheMeanOfTheMiddleGaps) {
   // value 190 would drop the 0 gaps; the lower one 0 the 190 gaps.
   EXPECT_EQ(Check(m, plate("K=BH2847", 1, {0, 0, 190, 190}, 300), 1), 1);
   EXPECT_EQ(Check(m, plate("K=BH2847", 1, {0, 0, 210, 210}, 300), 1), 0);
-  // "K=B2": no close gap; the letter-digit gap within 14 to 85 mm keeps it.
-  EXPECT_EQ(Check(m, plate("K=B2", 1, {}, 300), 1), 1);
-  EXPECT_EQ(Check(m, plate("K=B2", 1, {}, 900), 1), 0);
+  // "K=B2": no close gap, so no median to judge by: dropped whatever its letter-digit gap,
+  // while "K=B28" with one close gap and the same boundary stands.
+  EXPECT_EQ(Check(m, plate("K=B2", 1, {}, 300), 1), 0);
+  EXPECT_EQ(Check(m, plate("K=B28", 1, {100}, 300), 1), 1);
   int32_t even[] = {300, 0, 300, 0}, odd[] = {5, 1, 3};
   EXPECT_EQ(CmMedianOfInts(even, 4), 150);
   EXPECT_EQ(CmMedianOfInts(odd, 3), 3);
