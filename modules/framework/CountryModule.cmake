@@ -1,11 +1,12 @@
-# korvane_country_module(CC SOURCES files... NEURAL file AUTOMATON file [PICTURES file] [TEMPLATES file])
+# korvane_country_module(CC SOURCES files... NEURAL file AUTOMATON file [PICTURES file] [TEMPLATES file]
+#                        [NEURAL_SECOND file])
 # builds korvane_cm_<CC>.so into the engine's output folder from the module's
 # sources and its data files (turned into C++ at build time), exporting only its
 # four Cm*_<CC> entries.
 set(KORVANE_CM_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(korvane_country_module code)
-  cmake_parse_arguments(M "" "NEURAL;AUTOMATON;PICTURES;TEMPLATES" "SOURCES" ${ARGN})
+  cmake_parse_arguments(M "" "NEURAL;AUTOMATON;PICTURES;TEMPLATES;NEURAL_SECOND" "SOURCES" ${ARGN})
   set(target korvane_cm_${code})
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(args --code ${code} --out ${gen} --neural ${M_NEURAL} --automaton ${M_AUTOMATON})
@@ -13,6 +14,10 @@ function(korvane_country_module code)
   if(M_PICTURES)
     list(APPEND args --pictures ${M_PICTURES})
     list(APPEND inputs ${M_PICTURES})
+  endif()
+  if(M_NEURAL_SECOND)
+    list(APPEND args --neural-second ${M_NEURAL_SECOND})
+    list(APPEND inputs ${M_NEURAL_SECOND})
   endif()
   if(M_TEMPLATES)
     list(APPEND args --templates ${M_TEMPLATES})

@@ -41,6 +41,9 @@ struct CmNeuralDesc {
   // Outputs that stand for a second shape of a class: pairs (output, output of the
   // second shape), ending with -1. Null in the standard form.
   const int32_t* second_shapes;
+  // Last label entries no network output serves (a reject class the module's own
+  // scoring fills); 0 in the standard form.
+  int32_t outputs_without_network = 0;
 };
 
 using CmScoreProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
@@ -341,6 +344,20 @@ constexpr int kCmBadLabelList = 5;
   }                                                                                                            \
   extern "C" KORVANE_CM_EXPORT int CmGetLocalizedChar_##CC(int32_t character, uint16_t* out) {                 \
     return CmModuleLocalizedChar(character, out);                                                             \
+  }
+
+// The initialisation, finalisation and version exports of module CC (a module without
+// CmGetLocalizedChar_<CC>).
+#define KORVANE_CM_MODULE_WITHOUT_LOCALIZED(CC, DESC)                                                           \
+  KORVANE_CM_MODULE_STATE(DESC)                                                                                \
+  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const CmEngineCallbacks*,                    \
+                                                     const char** module_version, const CmModelSet** models) { \
+    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
+  }                                                                                                            \
+  extern "C" KORVANE_CM_EXPORT int CmFinalize_##CC(void) { return CmModuleFinalize(&g_cm_state); }             \
+  extern "C" KORVANE_CM_EXPORT const char* CmGetVersion_##CC(const char** major, const char** minor,           \
+                                                             const char** build, const char** description) {   \
+    return CmModuleVersion((DESC), major, minor, build, description);                                         \
   }
 
 // Binds a description to the four exports and the record callbacks of module CC.

@@ -1,6 +1,7 @@
 // Turns a country module's data files (network weights, syntax automaton, example
 // pictures, template pictures) into C++ at build time:
 //   korvane-cm-datagen --code CC --out DIR --neural F --automaton F [--pictures F] [--templates F]
+//                      [--neural-second F]
 // writes DIR/cm_data.h and DIR/cm_data.cpp. Any malformed input stops the build
 // with a message naming the file and line.
 #include <algorithm>
@@ -68,7 +69,8 @@ std::string CString(const std::string& s) {
 }
 
 // ---- Networks ----
-void Networks(Reader& r, std::ostream& h, std::ostream& c) {
+// `prefix` names the pair: "kNet" for the module's networks, "kNetSecond" for a second pair.
+void Networks(Reader& r, std::ostream& h, std::ostream& c, const std::string& prefix = "kNet") {
   for (int n = 0; n < 2; ++n) {
     auto w = r.Words();
     std::string tag, variant;
@@ -89,7 +91,7 @@ void Networks(Reader& r, std::ostream& h, std::ostream& c) {
       if (!words.eof()) r.Error("not an integer");
       if (values.size() > count) r.Error("too many weights");
     }
-    const std::string name = "kNet" + std::to_string(set);
+    const std::string name = prefix + std::to_string(set);
     h << "inline constexpr int32_t " << name << "Inputs = " << inputs << ";\n";
     h << "inline constexpr int32_t " << name << "Outputs = " << outputs << ";\n";
     h << "inline constexpr CmNetVariant " << name << "Variant = CmNetVariant::k" << variant << ";\n";
@@ -355,6 +357,10 @@ int main(int argc, char** argv) {
   {
     Reader r(args["--neural"]);
     Networks(r, h, c);
+  }
+  if (args.count("--neural-second")) {
+    Reader r(args["--neural-second"]);
+    Networks(r, h, c, "kNetSecond");
   }
   {
     Reader r(args["--automaton"]);
