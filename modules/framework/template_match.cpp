@@ -5,12 +5,14 @@
 #include "template_match.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -54,33 +56,51 @@ inline uint64_t BitsAt(const uint64_t* row, int64_t c, int i) {
 }
 
 // The templates column by column: bit y of a column mask set when row y is ink (or
-// background). Built once per network and kept while the module is loaded.
+// background). Built once per network and kept while the module is loaded, with a copy of
+// the pictures it was built from: a network found at the address of an earlier one is
+// only taken for it when its templates are the same.
 struct ColumnMasks {
   std::vector<uint64_t> ink, background;  // the columns of template 0, then of template 1, ...
   std::vector<size_t> first;              // index of each template's first column
+  std::vector<int32_t> widths, heights;
+  std::vector<std::string> pictures;
 };
+
+bool BuiltFrom(const ColumnMasks& m, const CmNetworkData& net) {
+  if (m.pictures.size() != static_cast<size_t>(net.template_count)) return false;
+  for (int32_t k = 0; k < net.template_count; ++k) {
+    const std::string& p = m.pictures[static_cast<size_t>(k)];
+    if (m.widths[k] != net.widths[k] || m.heights[k] != net.heights[k] ||
+        std::strcmp(p.c_str(), net.pictures[k]) != 0)
+      return false;
+  }
+  return true;
+}
 
 const ColumnMasks* CachedColumnMasks(const CmNetworkData& net) {
   static std::mutex lock;
   static std::map<const CmNetworkData*, std::unique_ptr<ColumnMasks>> cache;
   std::lock_guard<std::mutex> guard(lock);
   std::unique_ptr<ColumnMasks>& slot = cache[&net];
-  if (slot) return slot.get();
+  if (slot && BuiltFrom(*slot, net)) return slot.get();
+  slot.reset();
   auto m = std::make_unique<ColumnMasks>();
   for (int32_t k = 0; k < net.template_count; ++k) {
     const int32_t width = net.widths[k], height = net.heights[k];
     if (height > 64 || width < 1) return nullptr;
     m->first.push_back(m->ink.size());
+    m->widths.push_back(width);
+    m->heights.push_back(height);
+    m->pictures.emplace_back(net.pictures[k]);
     m->ink.resize(m->ink.size() + width, 0);
     m->background.resize(m->background.size() + width, 0);
     uint64_t* ink = &m->ink[m->first.back()];
     uint64_t* background = &m->background[m->first.back()];
-    const char* p = net.pictures[k];
-    const size_t length = std::strlen(p);
+    const std::string& p = m->pictures.back();
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
         const size_t at = static_cast<size_t>(y) * width + x;
-        const char c = at < length ? p[at] : '?';
+        const char c = at < p.size() ? p[at] : '?';
         if (c == '*') ink[x] |= uint64_t{1} << y;
         if (c == '.') background[x] |= uint64_t{1} << y;
       }
@@ -89,8 +109,6 @@ const ColumnMasks* CachedColumnMasks(const CmNetworkData& net) {
   return slot.get();
 }
 
-// Agreements of one template at every placement, the window held as column masks (bit i of
-// column j: window row i is ink). Written so that the compiler vectorises the column sum.
 // Row by row of the map, the columns summed for every placement of the row at once.
 template <typename Count>
 inline void ScoreColumns(const uint64_t* window, int64_t map_rows, int64_t map_columns, const uint64_t* ink,
@@ -155,20 +173,30 @@ using ScoreByColumnsFunction = void (*)(CM_SCORE_COLUMNS_ARGS);
 #undef CM_SCORE_COLUMNS_ARGS
 #undef CM_SCORE_COLUMNS_BODY
 
+std::atomic<int32_t> g_counting{CM_MATCH_COUNTING_AUTO};
+
+bool Available(int32_t counting) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  __builtin_cpu_init();
+  if (counting == CM_MATCH_COUNTING_VECTOR) return __builtin_cpu_supports("avx512vpopcntdq");
+  if (counting == CM_MATCH_COUNTING_POPCNT) return __builtin_cpu_supports("popcnt");
+#endif
+  return counting == CM_MATCH_COUNTING_PLAIN;
+}
+
 // Agreements of one template at every placement, the window held as column masks (bit i of
 // column j: window row i is ink); the counts, and so the maps, are the same in every variant.
 ScoreByColumnsFunction ScoreByColumns() {
+  int32_t counting = g_counting.load(std::memory_order_relaxed);
+  if (counting == CM_MATCH_COUNTING_AUTO)
+    counting = Available(CM_MATCH_COUNTING_VECTOR)   ? CM_MATCH_COUNTING_VECTOR
+               : Available(CM_MATCH_COUNTING_POPCNT) ? CM_MATCH_COUNTING_POPCNT
+                                                     : CM_MATCH_COUNTING_PLAIN;
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-  static const ScoreByColumnsFunction chosen = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512vpopcntdq")) return &ScoreByColumnsVector;
-    if (__builtin_cpu_supports("popcnt")) return &ScoreByColumnsPopcnt;
-    return &ScoreByColumnsPlain;
-  }();
-  return chosen;
-#else
-  return &ScoreByColumnsPlain;
+  if (counting == CM_MATCH_COUNTING_VECTOR) return &ScoreByColumnsVector;
+  if (counting == CM_MATCH_COUNTING_POPCNT) return &ScoreByColumnsPopcnt;
 #endif
+  return &ScoreByColumnsPlain;
 }
 
 }  // namespace
@@ -190,11 +218,6 @@ uint8_t** CmMatchDecodeTemplates(const CmNetworkData& net) {
   return table;
 }
 
-// Built twice, the processor's population-count instruction chosen at load time where it
-// has one: the counts, and so the maps, are the same either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("popcnt", "default")))
-#endif
 float*** CmMatchRunNetwork(const CmNetworkData& net, const CmMatchDescriptor& d) {
   const int32_t k_count = net.template_count;
   int32_t max_w = 0, max_h = 0;
@@ -274,6 +297,12 @@ float*** CmMatchRunNetwork(const CmNetworkData& net, const CmMatchDescriptor& d)
       }
   }
   return maps;
+}
+
+int CmMatchSetCounting(int32_t counting) {
+  if (counting != CM_MATCH_COUNTING_AUTO && !Available(counting)) return 0;
+  g_counting.store(counting, std::memory_order_relaxed);
+  return 1;
 }
 
 void CmMatchFreeMaps(int32_t template_count, float*** maps) {
