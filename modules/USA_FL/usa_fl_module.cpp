@@ -28,7 +28,8 @@ const CmFontEntry kFonts[] = {{"NORMAL", "DUMMY-font1"}};
 const CmPlateImage* Picture(int i) { return &cm_data::kPictures[i]; }
 static_assert(cm_data::kPictureCount == 46, "USA_FL has 46 example pictures");
 
-// Every Florida plate is mounted at the rear only.
+// Every Florida plate is mounted at the rear only. The group number is one digit: the tenth
+// group, OTHER, is 0.
 #define FL_STYLE(id, description, series, text_colour, syntax, w, h, p0) \
   {id, description, "USA_FL", series, "NORMAL", {p0, nullptr, nullptr}, text_colour, "WHITE", syntax, "REAR", w, h, 1, 0}
 
@@ -67,18 +68,18 @@ const CmPlateStyle kStyles[] = {
     FL_STYLE("P34", "+9temporary tag [305x152 mm, black on white, rear only]", "TEMPORARY", "BLACK", "DDDDDDDD, LDLDDDDD, LLDDDDDD", 305, 152, Picture(31)),
     FL_STYLE("P35", "-9temporary tag [305x152 mm, black on white, rear only]", "TEMPORARY", "BLACK", "DDDDDDDD, LDLDDDDD", 305, 152, Picture(32)),
     FL_STYLE("P36", "-9temporary motorcycle tag [178x102 mm, black on white, rear only]", "TEMPORARY", "BLACK", "DDDDD, LDDDD", 178, 102, Picture(33)),
-    FL_STYLE("P37", "+10specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDL, LLDLL, LDLLL, LDDLL, LDDDL", 305, 152, Picture(34)),
-    FL_STYLE("P38", "-10specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDL, LLDLL, LDLLL, LDDLL, LDDDL", 305, 152, Picture(35)),
-    FL_STYLE("P39", "-10specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LDD DDD, LDD DDL, LDD DLL, LDD LLL", 305, 152, Picture(36)),
-    FL_STYLE("P40", "-10specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLD DDD, LLD DDL", 305, 152, Picture(37)),
-    FL_STYLE("P41", "-10specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLDD, LLLDL, LLLLD", 305, 152, Picture(38)),
-    FL_STYLE("P42", "-10specialty motorcycle plate [178x102 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDD", 178, 102, Picture(39)),
-    FL_STYLE("P43", "-10personalized plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDD, LLDDD, LDDDD, DDDDD", 305, 152, Picture(40)),
-    FL_STYLE("P44", "-10personalized plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLDDDD, LLLDDDDD, LLDDDDDD", 305, 152, Picture(41)),
-    FL_STYLE("P45", "-10personalized motorcycle plate [178x102 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDD, LLDDD", 178, 102, Picture(42)),
-    FL_STYLE("P46", "-10amateur radio plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LDLLL, LLDLL", 305, 152, Picture(43)),
-    FL_STYLE("P47", "-10press plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLDDDD", 305, 152, Picture(44)),
-    FL_STYLE("P48", "-10specialty trailer motorcycle plate [178x102 mm, green on white, rear only]", "OTHER", "GREEN", "LLDDD", 178, 102, Picture(45)),
+    FL_STYLE("P37", "+0specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDL, LLDLL, LDLLL, LDDLL, LDDDL", 305, 152, Picture(34)),
+    FL_STYLE("P38", "-0specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDL, LLDLL, LDLLL, LDDLL, LDDDL", 305, 152, Picture(35)),
+    FL_STYLE("P39", "-0specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LDD DDD, LDD DDL, LDD DLL, LDD LLL", 305, 152, Picture(36)),
+    FL_STYLE("P40", "-0specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLD DDD, LLD DDL", 305, 152, Picture(37)),
+    FL_STYLE("P41", "-0specialty plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLDD, LLLDL, LLLLD", 305, 152, Picture(38)),
+    FL_STYLE("P42", "-0specialty motorcycle plate [178x102 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDD", 178, 102, Picture(39)),
+    FL_STYLE("P43", "-0personalized plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDD, LLDDD, LDDDD, DDDDD", 305, 152, Picture(40)),
+    FL_STYLE("P44", "-0personalized plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLDDDD, LLLDDDDD, LLDDDDDD", 305, 152, Picture(41)),
+    FL_STYLE("P45", "-0personalized motorcycle plate [178x102 mm, green on white, rear only]", "OTHER", "GREEN", "LLLLL, LLLLD, LLLDD, LLDDD", 178, 102, Picture(42)),
+    FL_STYLE("P46", "-0amateur radio plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LDLLL, LLDLL", 305, 152, Picture(43)),
+    FL_STYLE("P47", "-0press plate [305x152 mm, green on white, rear only]", "OTHER", "GREEN", "LLDDDD", 305, 152, Picture(44)),
+    FL_STYLE("P48", "-0specialty trailer motorcycle plate [178x102 mm, green on white, rear only]", "OTHER", "GREEN", "LLDDD", 178, 102, Picture(45)),
 };
 #undef FL_STYLE
 static_assert(sizeof kStyles / sizeof kStyles[0] == 46, "USA_FL has 46 plate styles");

@@ -87,6 +87,17 @@ TEST(UsaFlModule, VersionAndRecords) {
   }
   EXPECT_STREQ(c.styles[0].description, "+1standard plate [305x152 mm, green on white, rear only]");
   EXPECT_STREQ(c.styles[1].description, "-1standard plate [305x152 mm, green on white, rear only]");
+  // One group digit per series, in series order (the tenth is 0); '+' opens a group.
+  for (int i = 0; i < 46; ++i) {
+    const CmPlateStyle& p = c.styles[i];
+    int series = 0;
+    while (series < 10 && std::strcmp(c.series[series].id, p.series_id) != 0) ++series;
+    ASSERT_LT(series, 10) << p.id;
+    EXPECT_EQ(p.description[1], '0' + (series + 1) % 10) << p.id;
+    EXPECT_TRUE(p.description[2] < '0' || p.description[2] > '9') << p.id;
+    const bool opens = i == 0 || std::strcmp(c.styles[i - 1].series_id, p.series_id) != 0;
+    EXPECT_EQ(p.description[0], opens ? '+' : '-') << p.id;
+  }
   EXPECT_STREQ(s.neural->code, "USA_FL");
   EXPECT_STREQ(s.neural->description, "Neural model based on features F12 and F13 for USA_FL:NORMAL font");
   EXPECT_STREQ(s.neural->labels, "0DQ,1,2,3,4,5,6,7,8B,9,A,C,E,F,G,H,I,J,K,L,M,N,P,R,S,T,U,V,W,X,Y,Z,?");
