@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -83,6 +84,21 @@ TEST_F(Datagen, MalformedNetworksAutomataPicturesAndTemplatesStopTheBuild) {
     EXPECT_NE(Run(c.flag ? std::string(c.flag) + Path(c.file) : ""), 0) << c.file << ": " << c.text.substr(0, 60);
     EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
   }
+}
+
+TEST_F(Datagen, ASecondNetworkPairIsWrittenUnderNamesOfItsOwn) {
+  Write("second.txt", Networks(5));
+  ASSERT_EQ(Run(" --neural-second " + Path("second.txt")), 0);
+  std::ifstream in(dir_ / "cm_data.h");
+  const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"kNet12Outputs = 3;", "kNet13Outputs = 3;", "kNetSecond12Outputs = 5;",
+                           "kNetSecond13Outputs = 5;", "kNetSecond12Weights[", "kNetSecond13Weights["})
+    EXPECT_NE(header.find(line), std::string::npos) << line;
+  // A malformed second pair stops the build like the first.
+  WellFormed();
+  Write("second.txt", Networks(5).substr(0, 300));
+  EXPECT_NE(Run(" --neural-second " + Path("second.txt")), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
 }
 
 }  // namespace
