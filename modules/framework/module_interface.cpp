@@ -40,7 +40,9 @@ int CmBuildNeuralModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, C
   // The scorer indexes the networks' outputs through the map; refuse a map the networks cannot serve.
   const int32_t classes = static_cast<int32_t>(std::strlen(n.class_string));
   for (int32_t p = 0; p < classes; ++p)
-    if (state->output_map[p] >= n.net12.outputs || state->output_map[p] >= n.net13.outputs) return kCmBadLabelList;
+    if (state->output_map[p] >= n.net12.outputs + n.outputs_without_network ||
+        state->output_map[p] >= n.net13.outputs + n.outputs_without_network)
+      return kCmBadLabelList;
   state->neural = CmNeuralModel{n.code, n.description, n.label_list, n.class_string, callbacks.score};
   state->class_count = classes;
   *slot = &state->neural;
