@@ -1,5 +1,6 @@
 // The merge at the end of a recognition: every candidate of every pass becomes an
 // area, and the areas are ranked so that the plates come first.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,7 +28,31 @@ bool Blocked(const RecognitionArea* areas, int32_t j, const RecognitionArea& m) 
   return false;
 }
 
+// Two readings one above the other on one plate (a city, state or dealer line over the
+// registration): they share most of the narrower one's columns and the gap between them is
+// below the taller one's height.
+bool StackedLines(const ImageComponent& a, const ImageComponent& b) {
+  const int64_t overlap = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
+  const int64_t narrower = std::min(int64_t{a.right} - a.left + 1, int64_t{b.right} - b.left + 1);
+  if (narrower <= 0 || overlap * 2 < narrower) return false;
+  const int64_t gap = std::max(int64_t{a.top} - b.bottom, int64_t{b.top} - a.bottom) - 1;
+  const int64_t taller = std::max(int64_t{a.bottom} - a.top + 1, int64_t{b.bottom} - b.top + 1);
+  return gap < taller;
+}
+
 }  // namespace
+
+// 1 when reading a is on a line of markedly larger characters stacked with b's line and reads
+// with at least half b's confidence; -1 for the reverse; 0 otherwise. The registration is the
+// largest text of a plate.
+int RiTallerLine(const PlateReading* a, const PlateReading* b) {
+  const ImageComponent &la = a->location, &lb = b->location;
+  if (!StackedLines(la, lb)) return 0;
+  const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
+  if (ha * 10 >= hb * 14 && int64_t{a->confidence} * 2 >= b->confidence) return 1;
+  if (hb * 10 >= ha * 14 && int64_t{b->confidence} * 2 >= a->confidence) return -1;
+  return 0;
+}
 
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b) {
   const bool ra = a->reading_count > 0, rb = b->reading_count > 0;
@@ -36,6 +61,10 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   const int32_t ca = CountryClass(context, a->readings[0].country);
   const int32_t cb = CountryClass(context, b->readings[0].country);
   if (ca != cb) return ca > cb ? 1 : 0;
+  if (a->image_index == b->image_index) {
+    const int taller = RiTallerLine(&a->readings[0], &b->readings[0]);
+    if (taller != 0) return taller > 0 ? 1 : 0;
+  }
   return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
 }
 

@@ -38,4 +38,7 @@ int RiMergeResults(RecognitionResult* result, const RecognitionContext* context)
 // above confidence 500.
 void RiRankAreas(RecognitionArea* areas, int32_t count, const RecognitionContext* context, int32_t* with_readings,
                  int32_t* recognized);
+// 1 when reading a lies on a line of clearly taller characters stacked over or under b's (and
+// reads with at least half its confidence), -1 for the reverse, else 0.
+int RiTallerLine(const PlateReading* a, const PlateReading* b);
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

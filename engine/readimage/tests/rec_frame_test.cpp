@@ -519,6 +519,49 @@ TEST_F(Rec, AreaRanking) {
   RiDestroyContext(c);
 }
 
+TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
+  // A city line (small characters) over the registration: the registration's area ranks
+  // first although the city line reads with more confidence, as long as the registration
+  // reads with at least half of it. Lines side by side, far apart or of about one height
+  // keep the confidence order.
+  RecognitionContext* c = nullptr;
+  RiCreateContext(&c);
+  struct Case {
+    const char* what;
+    ImageComponent small, tall;
+    int32_t small_confidence, tall_confidence;
+    bool tall_first;
+  } cases[] = {
+      {"city line over the registration", {0, 100, 15, 150, 100, 249, 114, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, true},
+      {"registration reads too weakly", {0, 100, 15, 150, 100, 249, 114, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 240, false},
+      {"line under the registration", {0, 100, 15, 150, 170, 249, 184, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 700, 400, true},
+      {"far above", {0, 100, 15, 150, 20, 249, 34, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+      {"side by side", {0, 100, 15, 400, 130, 499, 144, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+      {"about one height", {0, 100, 30, 150, 80, 249, 109, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+  };
+  for (const Case& k : cases) {
+    Areas areas;
+    PlateReading small = Reading("SALVADOR", k.small_confidence, Country("D"));
+    small.location = k.small;
+    PlateReading tall = Reading("ABC1234", k.tall_confidence, Country("D"));
+    tall.location = k.tall;
+    areas.a.push_back(Area(0, 1000, {small}));
+    areas.a.push_back(Area(0, 1000, {tall}));
+    EXPECT_EQ(RiTallerLine(&areas.a[1].readings[0], &areas.a[0].readings[0]), k.tall_first ? 1 : 0) << k.what;
+    EXPECT_EQ(RiTallerLine(&areas.a[0].readings[0], &areas.a[1].readings[0]), k.tall_first ? -1 : 0) << k.what;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.tall_first ? "ABC1234" : "SALVADOR") << k.what;
+  }
+  RiDestroyContext(c);
+}
+
 // A data handle holding a hand-made result: one plate with readings of the given texts.
 struct Filled {
   Data data;
