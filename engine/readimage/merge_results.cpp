@@ -61,10 +61,6 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   const int32_t ca = CountryClass(context, a->readings[0].country);
   const int32_t cb = CountryClass(context, b->readings[0].country);
   if (ca != cb) return ca > cb ? 1 : 0;
-  if (a->image_index == b->image_index) {
-    const int taller = RiTallerLine(&a->readings[0], &b->readings[0]);
-    if (taller != 0) return taller > 0 ? 1 : 0;
-  }
   return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
 }
 
@@ -81,6 +77,23 @@ void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* co
     }
     if (areas[j].reading_count > 0) ++with_readings;
     if (areas[j].confidence > 500) ++recognized;
+  }
+  // The registration is a plate's tallest line: an area read on a line of clearly taller
+  // characters stacked with the line of an area ranked before it takes that area's place.
+  // A pairwise test inside the exchange sort would not do: a third area of middling
+  // confidence can stand between the two. Each move puts a taller line at j, so it ends.
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t m = j + 1; m < n; ++m) {
+      const RecognitionArea& a = areas[m];
+      const RecognitionArea& b = areas[j];
+      if (a.reading_count == 0 || b.reading_count == 0 || a.image_index != b.image_index) continue;
+      if (CountryClass(context, a.readings[0].country) != CountryClass(context, b.readings[0].country)) continue;
+      if (RiTallerLine(&a.readings[0], &b.readings[0]) <= 0) continue;
+      const RecognitionArea moved = areas[m];
+      std::memmove(&areas[j + 1], &areas[j], sizeof(RecognitionArea) * (m - j));
+      areas[j] = moved;
+      m = j;  // look again from the new area at j
+    }
   }
   // Every plate must have a reading: the areas with readings come first, but a blocked
   // duplicate can be left behind an area without one. Move such areas forward, keeping order.

@@ -559,6 +559,24 @@ TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
     RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
     EXPECT_STREQ(areas.a[0].readings[0].text, k.tall_first ? "ABC1234" : "SALVADOR") << k.what;
   }
+  // A third area of middling confidence elsewhere in the picture does not keep the city line
+  // ahead of its registration: registration, then the other, then the city line.
+  Areas three;
+  PlateReading tall = Reading("ABC1234", 300, Country("D"));
+  tall.location = {0, 260, 40, 70, 120, 329, 159, nullptr};
+  PlateReading other = Reading("MERCI", 334, Country("D"));
+  other.location = {0, 80, 20, 500, 400, 579, 419, nullptr};
+  PlateReading small = Reading("SALVADOR", 319, Country("D"));
+  small.location = {0, 100, 15, 150, 100, 249, 114, nullptr};
+  three.a.push_back(Area(0, 1000, {tall}));
+  three.a.push_back(Area(0, 1000, {other}));
+  three.a.push_back(Area(0, 1000, {small}));
+  int32_t plates = 0, recognized = 0;
+  RiRankAreas(three.a.data(), 3, c, &plates, &recognized);
+  EXPECT_STREQ(three.a[0].readings[0].text, "MERCI");
+  EXPECT_STREQ(three.a[1].readings[0].text, "ABC1234");
+  EXPECT_STREQ(three.a[2].readings[0].text, "SALVADOR");
+  EXPECT_EQ(plates, 3);
   RiDestroyContext(c);
 }
 
