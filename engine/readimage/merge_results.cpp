@@ -1,6 +1,7 @@
 // The merge at the end of a recognition: every candidate of every pass becomes an
 // area, and the areas are ranked so that the plates come first.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,6 +55,24 @@ int RiTallerLine(const PlateReading* a, const PlateReading* b) {
   return 0;
 }
 
+namespace {
+
+// Letters and digits of the registration text.
+int32_t CharacterCount(const PlateReading* r) {
+  int32_t n = 0;
+  for (const char* p = r->text; p && *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) != 0;
+  return n;
+}
+
+}  // namespace
+
+int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
+  const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
+  const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
+  if (ha < 2 * hb || int64_t{a->confidence} * 2 < b->confidence) return 0;
+  return CharacterCount(a) >= CharacterCount(b) ? 1 : 0;
+}
+
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b) {
   const bool ra = a->reading_count > 0, rb = b->reading_count > 0;
   if (ra != rb) return ra ? 1 : 0;
@@ -88,7 +107,8 @@ void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* co
       const RecognitionArea& b = areas[j];
       if (a.reading_count == 0 || b.reading_count == 0 || a.image_index != b.image_index) continue;
       if (CountryClass(context, a.readings[0].country) != CountryClass(context, b.readings[0].country)) continue;
-      if (RiTallerLine(&a.readings[0], &b.readings[0]) <= 0) continue;
+      if (RiTallerLine(&a.readings[0], &b.readings[0]) <= 0 && !RiMuchTallerReading(&a.readings[0], &b.readings[0]))
+        continue;
       const RecognitionArea moved = areas[m];
       std::memmove(&areas[j + 1], &areas[j], sizeof(RecognitionArea) * (m - j));
       areas[j] = moved;

@@ -565,7 +565,7 @@ TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
   PlateReading tall = Reading("ABC1234", 300, Country("D"));
   tall.location = {0, 260, 40, 70, 120, 329, 159, nullptr};
   PlateReading other = Reading("MERCI", 334, Country("D"));
-  other.location = {0, 80, 20, 500, 400, 579, 419, nullptr};
+  other.location = {0, 80, 30, 500, 400, 579, 429, nullptr};  // not twice as small as the registration
   PlateReading small = Reading("SALVADOR", 319, Country("D"));
   small.location = {0, 100, 15, 150, 100, 249, 114, nullptr};
   three.a.push_back(Area(0, 1000, {tall}));
@@ -577,6 +577,41 @@ TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
   EXPECT_STREQ(three.a[1].readings[0].text, "ABC1234");
   EXPECT_STREQ(three.a[2].readings[0].text, "SALVADOR");
   EXPECT_EQ(plates, 3);
+  RiDestroyContext(c);
+}
+
+TEST_F(Rec, AReadingOfMuchTallerCharactersAnywhereRanksFirst) {
+  // A badge or a label read with more confidence than the plate elsewhere in the picture:
+  // the reading of characters at least twice as tall, no fewer of them and at least half
+  // the confidence ranks first. Otherwise confidence decides.
+  RecognitionContext* c = nullptr;
+  RiCreateContext(&c);
+  struct Case {
+    const char* what;
+    const char* tall_text;
+    int32_t tall_height, tall_confidence;
+    bool tall_first;
+  } cases[] = {
+      {"plate beside a badge", "OZC8400", 44, 300, true},
+      {"twice as tall exactly", "OZC8400", 40, 300, true},
+      {"not quite twice as tall", "OZC8400", 39, 300, false},
+      {"too weak", "OZC8400", 44, 270, false},
+      {"fewer characters", "OZC8", 44, 300, false},
+  };
+  for (const Case& k : cases) {
+    Areas areas;
+    PlateReading badge = Reading("MERCI", 548, Country("D"));
+    badge.location = {0, 80, 20, 200, 600, 279, 619, nullptr};
+    PlateReading plate = Reading(k.tall_text, k.tall_confidence, Country("D"));
+    plate.location = {0, 300, k.tall_height, 500, 700, 799, 699 + k.tall_height, nullptr};
+    areas.a.push_back(Area(0, 1000, {badge}));
+    areas.a.push_back(Area(0, 1000, {plate}));
+    EXPECT_EQ(RiMuchTallerReading(&areas.a[1].readings[0], &areas.a[0].readings[0]), k.tall_first ? 1 : 0) << k.what;
+    EXPECT_EQ(RiMuchTallerReading(&areas.a[0].readings[0], &areas.a[1].readings[0]), 0) << k.what;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.tall_first ? k.tall_text : "MERCI") << k.what;
+  }
   RiDestroyContext(c);
 }
 
