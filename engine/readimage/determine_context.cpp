@@ -160,11 +160,17 @@ struct Centre {
 
 }  // namespace
 
+int RiSegmentScoreTooLow(int32_t index, int32_t score, int32_t best_score, int32_t relative) {
+  if (relative <= 0 || index < kRiAlwaysReadSegments) return 0;
+  return int64_t{score} * 100 < int64_t{best_score} * relative ? 1 : 0;
+}
+
 int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_index, RecognitionResult* result,
                        int32_t* plate_count) {
   *plate_count = 0;
   RecognitionPass* pass = result->passes[pass_index];
   const int32_t limit = DuEnvIntOr("ENV_RI_MAX_NR_SEGMENTS_TO_PROCESS", -1);
+  const int32_t relative = DuEnvIntOr("ENV_RI_MIN_RELATIVE_SEGMENT_SCORE", kRiMinRelativeSegmentScore);
 
   pass->segments = static_cast<SegmentCandidateList*>(std::calloc(1, sizeof(SegmentCandidateList)));
   if (!pass->segments) return 3;
@@ -178,18 +184,27 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       return 3;
   }
 
+  // Reading a region costs far more than finding it: past the first few, regions scoring
+  // under a share of the pass's best are clutter (signs, grilles, lettering) and are not read.
+  // They stay candidates, without readings, like the regions a plate centre skips.
+  const int32_t best_score = pass->candidate_count > 0 ? pass->segments->candidates[0].score : 0;
   Centre centres[10];
   int32_t centre_count = 0;
+  int32_t segment_rank = 0;
   // By index: a widened candidate inserted below moves the array.
   for (int32_t i = 0; i < pass->candidate_count; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
     {
       const RecognitionCandidate& c = pass->candidates[i];
+      const int32_t rank = c.widened ? -1 : segment_rank++;
       bool covered = false;
       for (int32_t k = 0; k < centre_count && !covered; ++k)
         covered = centres[k].row >= c.box.top && centres[k].row <= c.box.bottom &&
                   centres[k].column >= c.box.left && centres[k].column <= c.box.right;
       if (covered) continue;
+      // Not yet read, so its area confidence is still half its segment score.
+      if (context->steps != 2 && rank >= 0 && RiSegmentScoreTooLow(rank, 2 * c.area_confidence, best_score, relative))
+        continue;
     }
     if (!CutOut(&pass->candidates[i], *pass->image, context)) return 3;
 

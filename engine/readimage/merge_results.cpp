@@ -1,5 +1,7 @@
 // The merge at the end of a recognition: every candidate of every pass becomes an
 // area, and the areas are ranked so that the plates come first.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,7 +29,49 @@ bool Blocked(const RecognitionArea* areas, int32_t j, const RecognitionArea& m) 
   return false;
 }
 
+// Two readings one above the other on one plate (a city, state or dealer line over the
+// registration): they share most of the narrower one's columns and the gap between them is
+// below the taller one's height.
+bool StackedLines(const ImageComponent& a, const ImageComponent& b) {
+  const int64_t overlap = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
+  const int64_t narrower = std::min(int64_t{a.right} - a.left + 1, int64_t{b.right} - b.left + 1);
+  if (narrower <= 0 || overlap * 2 < narrower) return false;
+  const int64_t gap = std::max(int64_t{a.top} - b.bottom, int64_t{b.top} - a.bottom) - 1;
+  const int64_t taller = std::max(int64_t{a.bottom} - a.top + 1, int64_t{b.bottom} - b.top + 1);
+  return gap < taller;
+}
+
 }  // namespace
+
+// 1 when reading a is on a line of markedly larger characters stacked with b's line and reads
+// with at least half b's confidence; -1 for the reverse; 0 otherwise. The registration is the
+// largest text of a plate.
+int RiTallerLine(const PlateReading* a, const PlateReading* b) {
+  const ImageComponent &la = a->location, &lb = b->location;
+  if (!StackedLines(la, lb)) return 0;
+  const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
+  if (ha * 10 >= hb * 14 && int64_t{a->confidence} * 2 >= b->confidence) return 1;
+  if (hb * 10 >= ha * 14 && int64_t{b->confidence} * 2 >= a->confidence) return -1;
+  return 0;
+}
+
+namespace {
+
+// Letters and digits of the registration text.
+int32_t CharacterCount(const PlateReading* r) {
+  int32_t n = 0;
+  for (const char* p = r->text; p && *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) != 0;
+  return n;
+}
+
+}  // namespace
+
+int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
+  const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
+  const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
+  if (ha < 2 * hb || int64_t{a->confidence} * 2 < b->confidence) return 0;
+  return CharacterCount(a) >= CharacterCount(b) ? 1 : 0;
+}
 
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b) {
   const bool ra = a->reading_count > 0, rb = b->reading_count > 0;
@@ -52,6 +96,24 @@ void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* co
     }
     if (areas[j].reading_count > 0) ++with_readings;
     if (areas[j].confidence > 500) ++recognized;
+  }
+  // The registration is a plate's tallest line: an area read on a line of clearly taller
+  // characters stacked with the line of an area ranked before it takes that area's place.
+  // A pairwise test inside the exchange sort would not do: a third area of middling
+  // confidence can stand between the two. Each move puts a taller line at j, so it ends.
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t m = j + 1; m < n; ++m) {
+      const RecognitionArea& a = areas[m];
+      const RecognitionArea& b = areas[j];
+      if (a.reading_count == 0 || b.reading_count == 0 || a.image_index != b.image_index) continue;
+      if (CountryClass(context, a.readings[0].country) != CountryClass(context, b.readings[0].country)) continue;
+      if (RiTallerLine(&a.readings[0], &b.readings[0]) <= 0 && !RiMuchTallerReading(&a.readings[0], &b.readings[0]))
+        continue;
+      const RecognitionArea moved = areas[m];
+      std::memmove(&areas[j + 1], &areas[j], sizeof(RecognitionArea) * (m - j));
+      areas[j] = moved;
+      m = j;  // look again from the new area at j
+    }
   }
   // Every plate must have a reading: the areas with readings come first, but a blocked
   // duplicate can be left behind an area without one. Move such areas forward, keeping order.

@@ -21,6 +21,13 @@ int32_t RiGainList(const RecognitionContext* context, int32_t gains[4]);
 
 // Context determination of one pass (the pass at pass_index in the result); 0, or 3 when
 // memory ran out (the pass keeps what it had).
+// Regions read whatever their score, and the share of the pass's best segment score (percent)
+// below which later regions are not read; ENV_RI_MIN_RELATIVE_SEGMENT_SCORE replaces the share,
+// 0 reads every region.
+constexpr int32_t kRiAlwaysReadSegments = 3;
+constexpr int32_t kRiMinRelativeSegmentScore = 40;
+// 1 when the segment candidate of this rank (0 first, widened regions not counted) is not read.
+int RiSegmentScoreTooLow(int32_t rank, int32_t score, int32_t best_score, int32_t relative);
 int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_index, RecognitionResult* result,
                         int32_t* plate_count);
 // Inserts at index (below 0 or beyond the end appends); 0, or 3 with nothing changed.
@@ -38,4 +45,11 @@ int RiMergeResults(RecognitionResult* result, const RecognitionContext* context)
 // above confidence 500.
 void RiRankAreas(RecognitionArea* areas, int32_t count, const RecognitionContext* context, int32_t* with_readings,
                  int32_t* recognized);
+// 1 when reading a lies on a line of clearly taller characters stacked over or under b's (and
+// reads with at least half its confidence), -1 for the reverse, else 0.
+int RiTallerLine(const PlateReading* a, const PlateReading* b);
+// 1 when reading a, anywhere in the picture, has characters at least twice as tall as b's, at
+// least as many of them, and at least half b's confidence: badges, labels and lettering are
+// small beside a registration.
+int RiMuchTallerReading(const PlateReading* a, const PlateReading* b);
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

@@ -65,12 +65,21 @@ struct LevelBlob {
   int32_t track = -1;
 };
 
+// One blob of a track, in the order of the levels.
+struct Step {
+  int32_t level;
+  int64_t score;
+  ImBox box;
+  bool rejected;
+};
+
 struct Track {
   int32_t best_level;  // scale level number of the best blob
   int64_t best_score;
   ImBox best_box;
   int32_t polarity;
   bool rejected;  // the best blob is rejected (by its score, its strokes or an overlap)
+  std::vector<Step> steps;
 };
 
 struct LevelResult {
@@ -79,6 +88,7 @@ struct LevelResult {
 };
 
 void Join(Track* t, const LevelBlob& b, int32_t level) {
+  t->steps.push_back({level, b.blob.score, b.blob.box, b.blob.rejected != 0});
   // Equal scores keep the earlier level.
   if (b.blob.score > t->best_score) {
     t->best_score = b.blob.score;
@@ -89,7 +99,8 @@ void Join(Track* t, const LevelBlob& b, int32_t level) {
 }
 
 int32_t NewTrack(std::vector<Track>* tracks, const LevelBlob& b, int32_t level) {
-  tracks->push_back({level, b.blob.score, b.blob.box, b.blob.polarity, b.blob.rejected != 0});
+  tracks->push_back({level, b.blob.score, b.blob.box, b.blob.polarity, b.blob.rejected != 0,
+                     {{level, b.blob.score, b.blob.box, b.blob.rejected != 0}}});
   return static_cast<int32_t>(tracks->size() - 1);
 }
 
@@ -124,6 +135,51 @@ std::vector<Track> BuildTracks(std::vector<LevelResult>& levels, int detector) {
   return tracks;
 }
 
+// Characters at least half as tall again as the others' make another line of text: the
+// small city or dealer line over a registration must not suppress it, nor the reverse.
+bool DifferentTextSize(const Track& a, const Track& b) {
+  const int64_t ha = SegmentHeightForLevel(a.best_level), hb = SegmentHeightForLevel(b.best_level);
+  return 2 * std::max(ha, hb) >= 3 * std::min(ha, hb);
+}
+
+// A track can join lines of different sizes that touch at the fine levels (a city line over
+// the registration fires as one band there). Its scores over the levels then peak twice: the
+// fine peak for the small line, the coarse one for the big. A second peak at another text
+// size, accepted and scoring at least half the best, becomes a track of its own, so the
+// registration is not lost to the best level of its neighbour.
+void SplitPeaks(std::vector<Track>* tracks) {
+  const size_t n = tracks->size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::vector<Step> steps = (*tracks)[i].steps;
+    const Track best = (*tracks)[i];
+    int64_t kept_level = -1;
+    int64_t kept_score = 0;
+    for (size_t k = 0; k < steps.size(); ++k) {
+      const Step& s = steps[k];
+      const bool peak = (k == 0 || steps[k - 1].score < s.score) && (k + 1 == steps.size() || steps[k + 1].score <= s.score);
+      if (!peak || s.rejected || s.level == best.best_level || 2 * s.score < best.best_score) continue;
+      Track other = best;
+      other.best_level = s.level;
+      if (!DifferentTextSize(other, best)) continue;
+      if (kept_level >= 0 && s.score <= kept_score) continue;
+      kept_level = s.level;
+      kept_score = s.score;
+    }
+    if (kept_level < 0) continue;
+    for (const Step& s : steps) {
+      if (s.level != kept_level) continue;
+      Track other = best;
+      other.best_level = s.level;
+      other.best_score = s.score;
+      other.best_box = s.box;
+      other.rejected = false;
+      other.steps.clear();
+      tracks->push_back(other);
+      break;
+    }
+  }
+}
+
 void DeleteOverlaps(std::vector<Track>* tracks, int32_t factor_w, int32_t factor_h) {
   std::vector<ImBox> wide(tracks->size());
   for (size_t i = 0; i < tracks->size(); ++i) wide[i] = Widen((*tracks)[i].best_box, factor_w, factor_h);
@@ -133,6 +189,7 @@ void DeleteOverlaps(std::vector<Track>* tracks, int32_t factor_w, int32_t factor
     for (size_t j = 0; j < tracks->size() && !drop[i]; ++j) {
       const Track& o = (*tracks)[j];
       if (j == i || o.polarity != t.polarity || o.best_score <= t.best_score) continue;
+      if (DifferentTextSize(t, o)) continue;
       if (SegmentBoxesOverlap(wide[i], wide[j])) drop[i] = 1;
     }
   }
@@ -349,6 +406,7 @@ int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, c
     for (int d = 0; d < 2; ++d) {
       if (!detectors[d]) continue;
       std::vector<Track> tracks = BuildTracks(levels, d);
+      SplitPeaks(&tracks);
       if (p->delete_overlaps == 1) DeleteOverlaps(&tracks, p->margin_factor_w, p->margin_factor_h);
       lists[d] = Candidates(tracks, d + 1, *p, searched, row_offset, column_offset, area, box, image);
     }

@@ -35,7 +35,9 @@ KorvaneReturnCode KorvaneCreateSettingsWorker(const char* name, KorvaneSettings*
   s->bottom = -1;
   s->right = -1;
   s->char_min = 10;
-  s->char_max = 60;
+  // Plates of 60 to 400 pixels in today's photographs carry characters of up to about 120
+  // pixels (tall US and old Brazilian type); 60 missed the near ones.
+  s->char_max = 120;
   s->image_height = -1;
   s->image_width = -1;
   s->max_plates = 1;

@@ -288,7 +288,7 @@ TEST_F(WithEnvironment, ContextIsBuiltOnlyWhenASettingChanged) {
   EXPECT_EQ(built->visible_side, 1);
   EXPECT_EQ(built->reject_confidence, 300);
   EXPECT_EQ(built->char_min, 10);
-  EXPECT_EQ(built->char_max, 60);
+  EXPECT_EQ(built->char_max, 120);
   ASSERT_NE(built->model_table, nullptr);
   EXPECT_EQ(built->model_table->country_count, 2);
   EXPECT_EQ(built->model_table->syntax[0]->visible_side, 1);
@@ -311,7 +311,7 @@ TEST_F(WithEnvironment, ContextIsBuiltOnlyWhenASettingChanged) {
   EXPECT_NE(h.s->context, built);
   EXPECT_EQ(h.s->context->reject_confidence, 100);
   EXPECT_EQ(h.s->context->char_min, 20);  // doubled for half-height fields
-  EXPECT_EQ(h.s->context->char_max, 120);
+  EXPECT_EQ(h.s->context->char_max, 240);
   EXPECT_EQ(h.s->context->capture_type, 3);
 }
 

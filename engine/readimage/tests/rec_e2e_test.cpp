@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "korvane.h"
 #include "modload/cs.h"
 #include "plate_scene.h"
+#include "scene_render.h"
 #include "readimage/result_records.h"
 #include "segment/segment.h"
 #include "settings/settings.h"
@@ -203,6 +205,60 @@ TEST_F(EndToEnd, SegmentationOnlyGivesAreasWithoutPlatesAndTheSegmentLimitHolds)
   KorvaneGetNumberOfAreas(d.d, &areas);
   EXPECT_EQ(areas, 2);
   EXPECT_EQ(d.d->result->passes[0]->segments->count, segments);
+}
+
+TEST_F(EndToEnd, WeakRegionsPastTheFirstThreeAreNotRead) {
+  // A street scene with signs, labels and a grille: regions past the first three that score
+  // under 40 % of the best are left unread (no cut-out, no readings), yet stay areas; the
+  // environment share 0 reads them.
+  Settings s;
+  Data d;
+  scene::Options o;
+  o.width = 1280;
+  o.height = 720;
+  o.clutter_texts = 8;
+  o.seed = 5;
+  scene::Scene picture = scene::Render(o);
+  std::vector<uint8_t> pixels(size_t(o.width) * o.height);
+  for (int32_t r = 0; r < o.height; ++r) std::memcpy(&pixels[size_t(r) * o.width], picture.image.grey8[r], o.width);
+  ImFreeArray(&picture.image);
+  KorvaneImage* image = nullptr;
+  ASSERT_EQ(KorvaneCreateImage(pixels.data(), o.height, o.width, 1, 1, &image), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetMaxNumberOfPlates(s.s, 20), KORVANE_RETURN_OK);  // a read plate ends nothing
+  ASSERT_EQ(KorvaneDataSetImage(d.d, image), KORVANE_RETURN_OK);
+  struct Case {
+    int32_t share;  // -1: the variable unset
+    int32_t weak;   // a region past the first three is weak under this share of the best
+    bool weak_read;
+  } cases[] = {{-1, 40, false}, {0, 40, true}, {100, 100, false}};
+  for (const Case& k : cases) {
+    DuEnvClear();
+    if (k.share >= 0) DuEnvSetInt("ENV_RI_MIN_RELATIVE_SEGMENT_SCORE", k.share);
+    ASSERT_EQ(KorvaneRecognize(s.s, d.d), KORVANE_RETURN_OK);
+    const RecognitionPass* pass = d.d->result->passes[0];
+    ASSERT_GT(pass->segments->count, 3);
+    const int32_t best = pass->segments->candidates[0].score;
+    int32_t weak = 0, weak_read = 0, areas = -1, rank = 0;
+    // Widened regions are inserted after their own; the others follow the segment order.
+    for (int32_t j = 0; j < pass->candidate_count; ++j) {
+      const RecognitionCandidate& c = pass->candidates[j];
+      if (c.widened) continue;
+      const SegmentCandidate& sc = pass->segments->candidates[rank++];
+      ASSERT_EQ(c.top, sc.top);
+      ASSERT_EQ(c.left, sc.left);
+      if (rank <= 3 || sc.score * 100 >= best * k.weak) continue;
+      ++weak;
+      weak_read += ImArrayValid(c.crop);
+    }
+    EXPECT_GT(weak, 0) << k.share;  // the scene has weak regions to leave
+    // Unread regions have no cut-out; with share 0 they are read unless a read plate covers them.
+    if (k.weak_read) EXPECT_GT(weak_read, 0);
+    else EXPECT_EQ(weak_read, 0) << k.share;
+    KorvaneGetNumberOfAreas(d.d, &areas);
+    EXPECT_GE(areas, pass->segments->count);
+  }
+  DuEnvClear();
+  KorvaneDestroyImage(image);
 }
 
 TEST_F(EndToEnd, RunsAndThreadsAgree) {

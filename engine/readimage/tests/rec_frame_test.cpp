@@ -519,6 +519,102 @@ TEST_F(Rec, AreaRanking) {
   RiDestroyContext(c);
 }
 
+TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
+  // A city line (small characters) over the registration: the registration's area ranks
+  // first although the city line reads with more confidence, as long as the registration
+  // reads with at least half of it. Lines side by side, far apart or of about one height
+  // keep the confidence order.
+  RecognitionContext* c = nullptr;
+  RiCreateContext(&c);
+  struct Case {
+    const char* what;
+    ImageComponent small, tall;
+    int32_t small_confidence, tall_confidence;
+    bool tall_first;
+  } cases[] = {
+      {"city line over the registration", {0, 100, 15, 150, 100, 249, 114, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, true},
+      {"registration reads too weakly", {0, 100, 15, 150, 100, 249, 114, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 240, false},
+      {"line under the registration", {0, 100, 15, 150, 170, 249, 184, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 700, 400, true},
+      {"far above", {0, 100, 15, 150, 20, 249, 34, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+      {"side by side", {0, 100, 15, 400, 130, 499, 144, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+      {"about one height", {0, 100, 30, 150, 80, 249, 109, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+  };
+  for (const Case& k : cases) {
+    Areas areas;
+    PlateReading small = Reading("SALVADOR", k.small_confidence, Country("D"));
+    small.location = k.small;
+    PlateReading tall = Reading("ABC1234", k.tall_confidence, Country("D"));
+    tall.location = k.tall;
+    areas.a.push_back(Area(0, 1000, {small}));
+    areas.a.push_back(Area(0, 1000, {tall}));
+    EXPECT_EQ(RiTallerLine(&areas.a[1].readings[0], &areas.a[0].readings[0]), k.tall_first ? 1 : 0) << k.what;
+    EXPECT_EQ(RiTallerLine(&areas.a[0].readings[0], &areas.a[1].readings[0]), k.tall_first ? -1 : 0) << k.what;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.tall_first ? "ABC1234" : "SALVADOR") << k.what;
+  }
+  // A third area of middling confidence elsewhere in the picture does not keep the city line
+  // ahead of its registration: registration, then the other, then the city line.
+  Areas three;
+  PlateReading tall = Reading("ABC1234", 300, Country("D"));
+  tall.location = {0, 260, 40, 70, 120, 329, 159, nullptr};
+  PlateReading other = Reading("MERCI", 334, Country("D"));
+  other.location = {0, 80, 30, 500, 400, 579, 429, nullptr};  // not twice as small as the registration
+  PlateReading small = Reading("SALVADOR", 319, Country("D"));
+  small.location = {0, 100, 15, 150, 100, 249, 114, nullptr};
+  three.a.push_back(Area(0, 1000, {tall}));
+  three.a.push_back(Area(0, 1000, {other}));
+  three.a.push_back(Area(0, 1000, {small}));
+  int32_t plates = 0, recognized = 0;
+  RiRankAreas(three.a.data(), 3, c, &plates, &recognized);
+  EXPECT_STREQ(three.a[0].readings[0].text, "MERCI");
+  EXPECT_STREQ(three.a[1].readings[0].text, "ABC1234");
+  EXPECT_STREQ(three.a[2].readings[0].text, "SALVADOR");
+  EXPECT_EQ(plates, 3);
+  RiDestroyContext(c);
+}
+
+TEST_F(Rec, AReadingOfMuchTallerCharactersAnywhereRanksFirst) {
+  // A badge or a label read with more confidence than the plate elsewhere in the picture:
+  // the reading of characters at least twice as tall, no fewer of them and at least half
+  // the confidence ranks first. Otherwise confidence decides.
+  RecognitionContext* c = nullptr;
+  RiCreateContext(&c);
+  struct Case {
+    const char* what;
+    const char* tall_text;
+    int32_t tall_height, tall_confidence;
+    bool tall_first;
+  } cases[] = {
+      {"plate beside a badge", "OZC8400", 44, 300, true},
+      {"twice as tall exactly", "OZC8400", 40, 300, true},
+      {"not quite twice as tall", "OZC8400", 39, 300, false},
+      {"too weak", "OZC8400", 44, 270, false},
+      {"fewer characters", "OZC8", 44, 300, false},
+  };
+  for (const Case& k : cases) {
+    Areas areas;
+    PlateReading badge = Reading("MERCI", 548, Country("D"));
+    badge.location = {0, 80, 20, 200, 600, 279, 619, nullptr};
+    PlateReading plate = Reading(k.tall_text, k.tall_confidence, Country("D"));
+    plate.location = {0, 300, k.tall_height, 500, 700, 799, 699 + k.tall_height, nullptr};
+    areas.a.push_back(Area(0, 1000, {badge}));
+    areas.a.push_back(Area(0, 1000, {plate}));
+    EXPECT_EQ(RiMuchTallerReading(&areas.a[1].readings[0], &areas.a[0].readings[0]), k.tall_first ? 1 : 0) << k.what;
+    EXPECT_EQ(RiMuchTallerReading(&areas.a[0].readings[0], &areas.a[1].readings[0]), 0) << k.what;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.tall_first ? k.tall_text : "MERCI") << k.what;
+  }
+  RiDestroyContext(c);
+}
+
 // A data handle holding a hand-made result: one plate with readings of the given texts.
 struct Filled {
   Data data;

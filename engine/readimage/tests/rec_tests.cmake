@@ -7,7 +7,7 @@ gtest_discover_tests(rec_frame_test)
 
 # End to end with the shipped country modules, on rendered plate scenes.
 add_executable(rec_e2e_test ${CMAKE_CURRENT_LIST_DIR}/rec_e2e_test.cpp)
-target_link_libraries(rec_e2e_test PRIVATE korvane_core korvane_plate_scene GTest::gtest_main)
+target_link_libraries(rec_e2e_test PRIVATE korvane_core korvane_plate_scene korvane_scene_render GTest::gtest_main)
 target_compile_definitions(rec_e2e_test PRIVATE KORVANE_MODULE_DIR="${CMAKE_BINARY_DIR}/lib")
 add_dependencies(rec_e2e_test korvane_cm_BG korvane_cm_UAE_DU)
 gtest_discover_tests(rec_e2e_test)

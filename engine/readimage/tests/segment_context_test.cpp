@@ -112,8 +112,8 @@ TEST_F(SegmentContext, BuildTakesColourRowsAndInversionFromTheCountries) {
     EXPECT_EQ(h.segment()->colour_inversion, 1);
     EXPECT_EQ(h.s->context->color_inversion, 1);
     EXPECT_EQ(h.segment()->min_score_offset, 30);
-    // The settings' default character size, 10 to 60: levels 0 to 7.
-    EXPECT_EQ(Levels(h.s->context), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    // The settings' default character size, 10 to 120: levels 0 to 8.
+    EXPECT_EQ(Levels(h.s->context), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   }
 }
 

@@ -293,4 +293,21 @@ ImageArray RenderTextPicture(int32_t height, int32_t width, int32_t char_height,
   return ToArray(c, 0, r);
 }
 
+ImageArray RenderLines(int32_t height, int32_t width, const Line* lines, int32_t line_count, uint32_t seed) {
+  Random r(seed);
+  glyphs::Renderer renderer;
+  Canvas c(width, height, 220.0f);
+  const glyphs::FontFace& font = glyphs::FontByName("OSP-DIN");
+  for (int32_t i = 0; i < line_count; ++i) {
+    const std::string text = PlateCharacters(r);
+    const int32_t h = lines[i].char_height;
+    const double gap = h * 0.12, space = h * 0.45;
+    const int32_t x =
+        std::max<int32_t>(2, (width - static_cast<int32_t>(TextWidth(renderer, font, text, h, 0.8, gap, space))) / 2);
+    PaintText(c, renderer, font, text, x, lines[i].centre_row - h / 2, h, 0.8, gap, space, 25.0f);
+  }
+  Blur(c, 0.5);
+  return ToArray(c, 0, r);
+}
+
 }  // namespace scene

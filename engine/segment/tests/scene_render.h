@@ -39,4 +39,12 @@ Scene Render(const Options& options);
 ImageArray RenderTextPicture(int32_t height, int32_t width, int32_t char_height, int32_t line_count, uint32_t seed,
                              bool light_on_dark = false);
 
+// Lines of seven characters, each of its own height, centred on the given rows: a small
+// city or dealer line over a registration, for instance.
+struct Line {
+  int32_t char_height;
+  int32_t centre_row;
+};
+ImageArray RenderLines(int32_t height, int32_t width, const Line* lines, int32_t line_count, uint32_t seed);
+
 }  // namespace scene

@@ -473,6 +473,30 @@ TEST(SegmentSearch, OverlapDeletionDropsTheWeakerOfTwoCloseLines) {
   EXPECT_EQ(Find(picture.a, p.p).size(), 2u);
 }
 
+TEST(SegmentSearch, StackedLinesOfTwoSizesGiveACandidateAtEachSize) {
+  // A line of small characters right over one of characters three or four times as tall
+  // (a city line over a registration): at the fine levels the two fire as one band, whose
+  // best level is the fine one. The big line must still come out at its own size, and the
+  // fine candidate stays as well.
+  struct Case {
+    int32_t small, big, gap;
+  } cases[] = {{10, 30, 6}, {12, 36, 8}, {10, 40, 4}};
+  for (const Case& k : cases) {
+    const int32_t small_row = 60, big_row = small_row + k.small / 2 + k.gap + k.big / 2;
+    const scene::Line lines[] = {{k.small, small_row}, {k.big, big_row}};
+    Owned picture(scene::RenderLines(big_row + k.big + 40, 420, lines, 2, 3));
+    Params p;
+    const std::vector<SegmentCandidate> kept = Find(picture.a, p.p);
+    auto holds = [&](int32_t row, int32_t height) {
+      return std::any_of(kept.begin(), kept.end(), [&](const SegmentCandidate& c) {
+        return Contains(c, row, 210) && c.char_height * 10 >= height * 6 && c.char_height * 10 <= height * 16;
+      });
+    };
+    EXPECT_TRUE(holds(big_row, k.big)) << k.small << " over " << k.big;
+    EXPECT_TRUE(holds((small_row + big_row) / 2, k.small)) << k.small << " over " << k.big;
+  }
+}
+
 TEST(SegmentSearch, OverlapDeletionOnlyRemoves) {
   Cluttered k;
   Params p;

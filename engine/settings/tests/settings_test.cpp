@@ -146,7 +146,7 @@ TEST(Settings, NewHandleHasTheDefaults) {
   EXPECT_EQ(KorvaneGetSettingsName(s, &name), KORVANE_RETURN_OK);
   EXPECT_STREQ(name, "name");
   EXPECT_EQ(Observed(s),
-            "area 0 0 -1 -1 camera 63 chars 10 60 mask 0x0 0  countries D,P,XA,XB,XC capture 1 inversion 0 "
+            "area 0 0 -1 -1 camera 63 chars 10 120 mask 0x0 0  countries D,P,XA,XB,XC capture 1 inversion 0 "
             "orientation 1 size -1x-1 plates 1 steps 1 frame 0 0 0 0 0 0 0 0 0 0 stop -1 800 5 side 3 reject -1");
   Settings unnamed;
   EXPECT_EQ(KorvaneGetSettingsName(unnamed, &name), KORVANE_RETURN_OK);
@@ -514,12 +514,12 @@ TEST(SettingsFile, MalformedTextIsRefusedWithTheLine) {
       {"missing closing tag", Replace(good, "KORVANE_POSITION_ANY</CameraPosition>", "KORVANE_POSITION_ANY"),
        KORVANE_RETURN_FILE_CORRUPTED, 4},
       {"wrong type", Replace(good, "<min>10</min>", "<min>ten</min>"), KORVANE_RETURN_FILE_CORRUPTED, 5},
-      {"missing part", Replace(good, "    <max>60</max>\n", ""), KORVANE_RETURN_FILE_CORRUPTED, 6},
+      {"missing part", Replace(good, "    <max>120</max>\n", ""), KORVANE_RETURN_FILE_CORRUPTED, 6},
       {"value out of range", Replace(good, "<ImageOrientation>KORVANE_ORIENTATION_NORMAL", "<ImageOrientation>9"),
        KORVANE_RETURN_FILE_CORRUPTED, 11},
       {"stopping criteria refused", Replace(good, "<min_conf>800", "<min_conf>1001"), KORVANE_RETURN_FILE_CORRUPTED,
        23},
-      {"integer too large", Replace(good, "<max>60", "<max>2147483647"), KORVANE_RETURN_FILE_CORRUPTED, 6},
+      {"integer too large", Replace(good, "<max>120", "<max>2147483647"), KORVANE_RETURN_FILE_CORRUPTED, 6},
       {"unknown element", Replace(good, "  <ImageSize>", "  <ImageSizes>"), KORVANE_RETURN_FILE_CORRUPTED, 12},
       {"truncated", good.substr(0, good.find("<RecognitionSteps>") + 5), KORVANE_RETURN_FILE_CORRUPTED, 17},
       {"no closing root", good.substr(0, good.rfind("</KorvaneSettings>")), KORVANE_RETURN_FILE_CORRUPTED, 24},
