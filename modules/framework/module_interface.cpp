@@ -41,6 +41,14 @@ int CmBuildNeuralModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, C
   const int32_t classes = static_cast<int32_t>(std::strlen(n.class_string));
   for (int32_t p = 0; p < classes; ++p)
     if (state->output_map[p] >= n.net12.outputs || state->output_map[p] >= n.net13.outputs) return kCmBadLabelList;
+  // A second pair names one class character per output, every one a class of the module.
+  if (n.pair12.weights || n.pair13.weights) {
+    if (!n.pair12.weights || !n.pair13.weights || !n.pair_classes || n.pair12.outputs != n.pair13.outputs ||
+        static_cast<int32_t>(std::strlen(n.pair_classes)) != n.pair12.outputs || n.pair12.outputs > kCmMaxOutputs)
+      return kCmBadLabelList;
+    for (const char* c = n.pair_classes; *c; ++c)
+      if (!std::strchr(n.class_string, *c)) return kCmBadLabelList;
+  }
   state->neural = CmNeuralModel{n.code, n.description, n.label_list, n.class_string, callbacks.score};
   state->class_count = classes;
   *slot = &state->neural;

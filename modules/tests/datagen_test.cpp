@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -55,6 +56,34 @@ TEST_F(Datagen, WellFormedFilesGiveTheSources) {
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(fs::exists(dir_ / "cm_data.h"));
   EXPECT_TRUE(fs::exists(dir_ / "cm_data.cpp"));
+}
+
+TEST_F(Datagen, ASecondNetworkPairIsGeneratedBesideTheFirst) {
+  auto header = [&] {
+    std::ifstream in(dir_ / "cm_data.h");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(Run(), 0);
+  EXPECT_NE(header().find("kNetworkPairs = 1;"), std::string::npos);
+  EXPECT_EQ(header().find("kPairNet12"), std::string::npos);
+  WellFormed();
+  Write("neural.txt", Networks(3) + Networks(2));
+  ASSERT_EQ(Run(), 0);
+  const std::string h = header();
+  EXPECT_NE(h.find("kNetworkPairs = 2;"), std::string::npos);
+  EXPECT_NE(h.find("kPairNet12Outputs = 2;"), std::string::npos);
+  EXPECT_NE(h.find("kPairNet13Weights[" + std::to_string(30 + 2 + 30 * 64 + 30 * 2) + "]"), std::string::npos);
+  EXPECT_NE(h.find("kNet13Outputs = 3;"), std::string::npos);
+  // A second pair cut short, out of order, or a fifth network stops the build.
+  const std::string pair = Networks(2);
+  for (const std::string& text :
+       {Networks(3) + pair.substr(0, pair.find("net 13")), Networks(3) + pair.substr(pair.find("net 13")) + pair,
+        Networks(3) + pair + pair.substr(0, pair.find("net 13"))}) {
+    WellFormed();
+    Write("neural.txt", text);
+    EXPECT_NE(Run(), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
+  }
 }
 
 TEST_F(Datagen, MalformedNetworksAutomataPicturesAndTemplatesStopTheBuild) {

@@ -57,6 +57,13 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       w >> s.min_jpeg >> s.max_jpeg;
       if (s.min_jpeg < 1 || s.max_jpeg > 100 || s.min_jpeg > s.max_jpeg)
         throw std::runtime_error(path + ": JPEG qualities run from 1 to 100: " + line);
+    } else if (key == "pair") {
+      std::string a, b;
+      w >> s.pair_classes >> a >> b;
+      if (s.pair_classes.size() < 2 || (a != "A" && a != "B") || (b != "A" && b != "B"))
+        throw std::runtime_error(path + ": pair CHARS V12 V13: " + line);
+      s.pair_variant_b[0] = a == "B";
+      s.pair_variant_b[1] = b == "B";
     } else if (key == "shape") {
       std::string entry, character, f;
       w >> entry >> character;
@@ -124,6 +131,9 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       throw std::runtime_error(path + ": label entry " + std::to_string(e) + " (\"" + entries[e] +
                                "\") names no character the training renders");
   }
+  for (char c : s.pair_classes)
+    if (s.classes.find(c) == std::string::npos || s.pair_classes.find(c) != s.pair_classes.rfind(c))
+      throw std::runtime_error(path + ": the second pair names class characters, each once");
   if (s.classes.empty() || class_characters != s.classes.size() || s.fonts.empty())
     throw std::runtime_error(path + ": the label list must name every class character once, and fonts are needed");
   return s;

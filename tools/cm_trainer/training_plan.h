@@ -14,6 +14,8 @@
 //   glyph C HEX            class character C is rendered as code point HEX (a symbol)
 //   shape ENTRY C FONT...  in these fonts character C is trained under the output of the
 //                          label entry ENTRY (a second shape of C, "a" for a second '3')
+//   pair CHARS V12 V13     a second network pair over these class characters (one output
+//                          each, in order), trained on their samples, variants A or B
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,8 @@ struct TrainingPlan {
   };
   std::vector<Shape> shapes;
   std::vector<std::pair<char, uint32_t>> glyphs;
+  std::string pair_classes;  // empty without a second pair
+  bool pair_variant_b[2] = {false, false};
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;

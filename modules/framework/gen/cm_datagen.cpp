@@ -68,13 +68,15 @@ std::string CString(const std::string& s) {
 }
 
 // ---- Networks ----
+// Two networks (sets 12 and 13), optionally followed by a second pair (kPairNet12, kPairNet13).
 void Networks(Reader& r, std::ostream& h, std::ostream& c) {
-  for (int n = 0; n < 2; ++n) {
+  int pairs = 1;
+  for (int n = 0; n < 2 * pairs; ++n) {
     auto w = r.Words();
     std::string tag, variant;
     int set = 0, inputs = 0, outputs = 0;
     if (!(w >> tag >> set >> variant >> inputs >> outputs) || tag != "net") r.Error("expected: net SET VARIANT INPUTS OUTPUTS");
-    if ((set != 12 && set != 13) || (variant != "A" && variant != "B") || inputs != (set == 12 ? 48 : 64) ||
+    if (set != (n % 2 ? 13 : 12) || (variant != "A" && variant != "B") || inputs != (set == 12 ? 48 : 64) ||
         outputs < 2 || outputs > 50)
       r.Error("bad network header");
     const size_t count = 30 + outputs + 30 * inputs + 30 * outputs;
@@ -89,7 +91,7 @@ void Networks(Reader& r, std::ostream& h, std::ostream& c) {
       if (!words.eof()) r.Error("not an integer");
       if (values.size() > count) r.Error("too many weights");
     }
-    const std::string name = "kNet" + std::to_string(set);
+    const std::string name = (n < 2 ? "kNet" : "kPairNet") + std::to_string(set);
     h << "inline constexpr int32_t " << name << "Inputs = " << inputs << ";\n";
     h << "inline constexpr int32_t " << name << "Outputs = " << outputs << ";\n";
     h << "inline constexpr CmNetVariant " << name << "Variant = CmNetVariant::k" << variant << ";\n";
@@ -97,8 +99,10 @@ void Networks(Reader& r, std::ostream& h, std::ostream& c) {
     c << "const int32_t " << name << "Weights[" << count << "] = {";
     for (size_t i = 0; i < values.size(); ++i) c << (i % 16 ? " " : "\n  ") << values[i] << ",";
     c << "\n};\n\n";
+    if (n == 1 && !r.Done()) pairs = 2;
   }
-  if (!r.Done()) r.Error("trailing data after the two networks");
+  h << "inline constexpr int32_t kNetworkPairs = " << pairs << ";\n";
+  if (!r.Done()) r.Error("trailing data after the networks");
 }
 
 // ---- Automaton ----
