@@ -66,6 +66,17 @@ TEST(TrainingPlan, SecondShapesTakeTheirEntrysOutputInTheirFonts) {
   std::remove(path.c_str());
 }
 
+TEST(TrainingPlan, ASecondPairNamesItsClassesAndVariants) {
+  const std::string path = Write("korvane-tools-pair-plan.txt", std::string(kPlan) + "shape a 3 OSP-DIN\npair 03 B A\n");
+  const training::TrainingPlan plan = training::ReadTrainingPlan(path);
+  EXPECT_EQ(plan.pair_classes, "03");
+  EXPECT_TRUE(plan.pair_variant_b[0]);
+  EXPECT_FALSE(plan.pair_variant_b[1]);
+  // The first pair is as without it.
+  EXPECT_EQ(plan.outputs, 6);
+  std::remove(path.c_str());
+}
+
 TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
   const struct {
     const char* extra;
@@ -75,6 +86,10 @@ TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
       {"shape a 7 OSP-DIN\n"},      // '7' is no class character
       {"shape a 3 OSP-DIN\njpeg 0 40\n"},
       {"shape a 3 OSP-DIN\nwidth 1.2 0.9\n"},
+      {"shape a 3 OSP-DIN\npair 27 B A\n"},  // '7' is no class character of the second pair
+      {"shape a 3 OSP-DIN\npair 22 B A\n"},  // a class twice
+      {"shape a 3 OSP-DIN\npair 2 B A\n"},   // one output
+      {"shape a 3 OSP-DIN\npair 23 B C\n"},  // no such variant
   };
   for (const auto& c : cases) {
     const std::string path = Write("korvane-tools-bad-plan.txt", std::string(kPlan) + c.extra);
