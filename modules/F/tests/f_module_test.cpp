@@ -212,4 +212,79 @@ TEST(FSyntax, OnlyOneLineAreasAreMeasuredAndMissingBoxesReject) {
   EXPECT_EQ(a.check(&f.candidate), 0);
 }
 
+// Whether a plate reads as one of a style's syntax texts ("DDD LL DD, DDDD LL DD"): 'L' a
+// letter, 'D' a digit, a blank, '-' or '/' the gap between groups or lines.
+bool FitsSyntaxText(const std::string& syntax, const std::string& plate) {
+  for (size_t start = 0; start <= syntax.size();) {
+    size_t end = syntax.find(", ", start);
+    if (end == std::string::npos) end = syntax.size();
+    const std::string text = syntax.substr(start, end - start);
+    bool fits = text.size() == plate.size();
+    for (size_t i = 0; fits && i < text.size(); ++i) {
+      const char t = text[i], p = plate[i];
+      fits = t == 'L' ? (p >= 'A' && p <= 'Z') : t == 'D' ? (p >= '0' && p <= '9') : p == t;
+    }
+    if (fits) return true;
+    start = end + 2;
+  }
+  return false;
+}
+
+// The letters and digits of a plate, and its groups (split at blanks, dashes and line breaks).
+std::string Characters(const std::string& plate) {
+  std::string out;
+  for (char c : plate)
+    if (c != ' ' && c != '-' && c != '/') out += c;
+  return out;
+}
+
+std::vector<size_t> GroupSizes(const std::string& plate) {
+  std::vector<size_t> sizes(1, 0);
+  for (char c : plate)
+    if (c == ' ' || c == '-' || c == '/')
+      sizes.push_back(0);
+    else
+      ++sizes.back();
+  return sizes;
+}
+
+TEST(FStyles, APlateOfEveryStyleIsReadAndKeptAndAWrongClassIsNot) {
+  Module m("F");
+  const CmModelSet& s = m.Models();
+  const CmSyntaxModel& a = *s.syntax;
+  struct Case {
+    const char* plate;
+    const char* wrong;  // one character of the other class
+  } cases[] = {
+      {"AB-123-CD", "7B-123-CD"}, {"123 AB 75", "K23 AB 75"},  {"4567 BC 69", "K567 BC 69"},
+      {"AB-123/CD", "7B-123/CD"}, {"123 AB/75", "K23 AB/75"},  {"456 BC/13", "K56 BC/13"},
+      {"AB-123/CD", "7B-123/CD"}, {"123/AB 75", "K23/AB 75"},  {"456/BC 13", "K56/BC 13"},
+      {"789 CD 33", "K89 CD 33"}, {"12 CD 345", "K2 CD 345"},  {"1234 WW 75", "K234 WW 75"},
+  };
+  ASSERT_EQ(s.country->style_count, 12);
+  for (int i = 0; i < 12; ++i) {
+    const Case& c = cases[i];
+    const CmPlateStyle& style = s.country->styles[i];
+    EXPECT_TRUE(FitsSyntaxText(style.syntax, c.plate)) << style.id << ": " << style.syntax;
+    const std::string text = Characters(c.plate);
+    const std::vector<std::string> read = cm_test::Walk(a, text);
+    EXPECT_NE(std::find(read.begin(), read.end(), text), read.end()) << style.id;
+    EXPECT_TRUE(cm_test::Walk(a, Characters(c.wrong)).empty()) << c.wrong;
+    // One-line plates are measured by their three groups; two-line plates are kept as read.
+    const bool two_rows = style.rows == 2;
+    const std::vector<size_t> sizes = GroupSizes(c.plate);
+    std::vector<size_t> groups = sizes;
+    if (groups.size() == 2) {  // "123/AB 75" and "AB-123/CD" lay out as three groups on one line
+      groups = {sizes[0], sizes[1] - 2, 2};
+      if (std::string(c.plate).find('-') != std::string::npos) groups = {2, 3, 2};
+    }
+    Reading r(Groups(text, groups, 1500, 1500), two_rows ? 1 : 2);
+    EXPECT_EQ(a.check(&r.candidate), 1) << style.id;
+    if (!two_rows) {
+      Reading w(Groups(Characters(c.wrong), groups, 1500, 1500));
+      EXPECT_EQ(a.check(&w.candidate), 0) << c.wrong;
+    }
+  }
+}
+
 }  // namespace
