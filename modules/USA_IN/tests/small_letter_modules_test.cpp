@@ -312,6 +312,16 @@ TEST(SmallLetterModulesIn, ThePlateBoxStartsAtTheFirstBoxAndEitherPolarityFitsTh
     EXPECT_EQ(r.candidate.plate_box[2], 1000);
     EXPECT_EQ(r.candidate.plate_box[3], 7000);
   }
+  // "@@@dddd" with boxed symbols fits on either polarity; with the symbols unboxed the span
+  // has no box at its start, and the reading cannot be measured: it is dropped.
+  const std::vector<Model> god = {{'@', 0, 2300, 1400}, {0, 500, 2300, 500}};
+  for (bool boxed : {true, false}) {
+    std::vector<Item> trust = LayOut("@@@2345", god);
+    for (int i = 0; i < 3; ++i) trust[i].boxed = boxed;
+    Reading r(trust);
+    r.area.polarity_class = 1;
+    EXPECT_EQ(s.syntax->check(&r.candidate), boxed ? 1 : 0) << boxed;
+  }
   // A row of class 2 drops the plate of a class-1 area.
   Reading other(LayOut("49_A.1234", kInSmall1));
   other.area.polarity_class = 1;
