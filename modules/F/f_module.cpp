@@ -92,12 +92,12 @@ static_assert(cm_data::kClassCount == 36 && cm_data::kStateCount == 57 && cm_dat
 static_assert(cm_data::kNetworkPairs == 2, "F has a second network pair");
 static_assert(cm_data::kNet12Variant == CmNetVariant::kB && cm_data::kNet13Variant == CmNetVariant::kB,
               "F networks are variants B and B");
-static_assert(cm_data::kPairNet12Variant == CmNetVariant::kB && cm_data::kPairNet13Variant == CmNetVariant::kA,
+static_assert(cm_data::kNet12SecondVariant == CmNetVariant::kB && cm_data::kNet13SecondVariant == CmNetVariant::kA,
               "F second pair: variants B and A");
 static_assert(cm_data::kNet12Outputs == 32 && cm_data::kNet13Outputs == 32, "F networks have 32 outputs");
-static_assert(cm_data::kPairNet12Outputs == 2 && cm_data::kPairNet13Outputs == 2, "F second pair has 2 outputs");
+static_assert(cm_data::kNet12SecondOutputs == 2 && cm_data::kNet13SecondOutputs == 2, "F second pair has 2 outputs");
 static_assert(std::size(cm_data::kNet12Weights) + std::size(cm_data::kNet13Weights) +
-                      std::size(cm_data::kPairNet12Weights) + std::size(cm_data::kPairNet13Weights) ==
+                      std::size(cm_data::kNet12SecondWeights) + std::size(cm_data::kNet13SecondWeights) ==
                   8948,
               "F holds 8948 weight and bias ints");
 
@@ -136,8 +136,8 @@ const CmModuleDesc kDesc = {
                .net12 = {48, 32, CmNetVariant::kB, cm_data::kNet12Weights},
                .net13 = {64, 32, CmNetVariant::kB, cm_data::kNet13Weights},
                .second_shapes = nullptr,
-               .pair12 = {48, 2, CmNetVariant::kB, cm_data::kPairNet12Weights},
-               .pair13 = {64, 2, CmNetVariant::kA, cm_data::kPairNet13Weights},
+               .pair12 = {48, 2, CmNetVariant::kB, cm_data::kNet12SecondWeights},
+               .pair13 = {64, 2, CmNetVariant::kA, cm_data::kNet13SecondWeights},
                .pair_classes = "0Q"},
     .score = CmScoreFirstClassPair,
     .readchar = {.code = "F",

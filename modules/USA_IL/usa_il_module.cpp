@@ -88,12 +88,12 @@ static_assert(cm_data::kClassCount == 39 && cm_data::kStateCount == 56 && cm_dat
 static_assert(cm_data::kNetworkPairs == 2, "USA_IL has a second network pair for the small letters");
 static_assert(cm_data::kNet12Variant == CmNetVariant::kB && cm_data::kNet13Variant == CmNetVariant::kA,
               "USA_IL networks are variants B and A");
-static_assert(cm_data::kPairNet12Variant == CmNetVariant::kB && cm_data::kPairNet13Variant == CmNetVariant::kA,
+static_assert(cm_data::kNet12SecondVariant == CmNetVariant::kB && cm_data::kNet13SecondVariant == CmNetVariant::kA,
               "USA_IL second pair: variants B and A");
 static_assert(cm_data::kNet12Outputs == 36 && cm_data::kNet13Outputs == 36, "USA_IL networks have 36 outputs");
-static_assert(cm_data::kPairNet12Outputs == 25 && cm_data::kPairNet13Outputs == 25, "USA_IL second pair has 25 outputs");
+static_assert(cm_data::kNet12SecondOutputs == 25 && cm_data::kNet13SecondOutputs == 25, "USA_IL second pair has 25 outputs");
 static_assert(std::size(cm_data::kNet12Weights) + std::size(cm_data::kNet13Weights) +
-                      std::size(cm_data::kPairNet12Weights) + std::size(cm_data::kPairNet13Weights) ==
+                      std::size(cm_data::kNet12SecondWeights) + std::size(cm_data::kNet13SecondWeights) ==
                   10622,
               "USA_IL holds 10622 weight and bias ints");
 
@@ -132,8 +132,8 @@ const CmModuleDesc kDesc = {
                .net12 = {48, 36, CmNetVariant::kB, cm_data::kNet12Weights},
                .net13 = {64, 36, CmNetVariant::kA, cm_data::kNet13Weights},
                .second_shapes = nullptr,
-               .pair12 = {48, 25, CmNetVariant::kB, cm_data::kPairNet12Weights},
-               .pair13 = {64, 25, CmNetVariant::kA, cm_data::kPairNet13Weights},
+               .pair12 = {48, 25, CmNetVariant::kB, cm_data::kNet12SecondWeights},
+               .pair13 = {64, 25, CmNetVariant::kA, cm_data::kNet13SecondWeights},
                .pair_classes = "ABCDEFGHIJKLMNPQRSTUVWXYZ"},
     .score = CmScoreSmallLetters,
     .readchar = {.code = "USA_IL",

@@ -47,12 +47,16 @@ int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandida
     if (previous >= 0) {
       const CmSpacingEntry& a = ModelOf(models.table, CmItemSymbol(c, previous));
       const int64_t gap = static_cast<int64_t>(b->left) - CmItemBox(c, previous)->right;
-      // Each model value is converted on its own, then the nominal gap is their sum.
+      // Each model value converted on its own, then the nominal gap is their sum; or
+      // the sum converted once.
       if (first_unboxed < 0) {
-        if (!within(gap, nominal(a.after) + nominal(m.before), models.close_tolerance)) return 0;
+        const int64_t close = models.sum_first ? nominal(a.after + m.before) : nominal(a.after) + nominal(m.before);
+        if (!within(gap, close, models.close_tolerance)) return 0;
       } else {
         const CmSpacingEntry& u = ModelOf(models.table, CmItemSymbol(c, first_unboxed));
-        const int64_t across = nominal(a.after) + nominal(u.before) + nominal(u.width) + nominal(u.after) + nominal(m.before);
+        const int64_t across =
+            models.sum_first ? nominal(a.after + u.before + u.width + u.after + m.before)
+                             : nominal(a.after) + nominal(u.before) + nominal(u.width) + nominal(u.after) + nominal(m.before);
         if (!within(gap, across, models.spaced_tolerance)) return 0;
       }
     }
@@ -62,8 +66,54 @@ int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandida
   return 1;
 }
 
+int CmCheckFixedLayout(const CmCharacterModels& models, const CmSyntaxCandidate& c) {
+  const CmFixedLayout* f = models.fixed;
+  if (!f || !CmMatchMarkedPattern(c, f->pattern)) return 0;
+  const int32_t n = c.list_count;  // the pattern's length, at most the list limit
+  const int64_t unit = models.unit > 0 ? models.unit : 100;
+  auto nominal = [&](int64_t value) { return value * 100 / unit; };
+  int64_t widths = 0, nominal_widths = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (const CmCharBox* b = CmItemBox(c, i)) {
+      widths += static_cast<int64_t>(b->right) - b->left;
+      nominal_widths += nominal(ModelOf(models.table, CmItemSymbol(c, i)).width);
+    }
+  if (nominal_widths <= 0) return 0;
+  const int64_t w = widths * 100 / nominal_widths;
+  if (w <= 0) return 0;
+  const int64_t low = (-static_cast<int64_t>(f->percent) * w) / 100, high = (f->percent * w) / 100;
+  auto fits = [&](int64_t measured, int64_t nominal_value) {
+    const int64_t x = measured - nominal_value * w / 100;
+    return x >= low && x <= high;
+  };
+  for (int32_t i = 0; i < n; ++i)
+    if (const CmCharBox* b = CmItemBox(c, i))
+      if (!fits(static_cast<int64_t>(b->right) - b->left, nominal(ModelOf(models.table, CmItemSymbol(c, i)).width)))
+        return 0;
+  // A pair whose character has no box cannot be measured: the reading is dropped.
+  auto pair = [&](int32_t i, int32_t j, const CmSpacingEntry* mark) {
+    if (i < 0 || j < 0 || i >= n || j >= n) return false;
+    const CmCharBox* a = CmItemBox(c, i);
+    const CmCharBox* b = CmItemBox(c, j);
+    if (!a || !b) return false;
+    int64_t value = ModelOf(models.table, CmItemSymbol(c, i)).after + ModelOf(models.table, CmItemSymbol(c, j)).before;
+    if (mark) value += mark->before + mark->width + mark->after;
+    return fits(static_cast<int64_t>(b->left) - a->right, nominal(value));
+  };
+  for (int32_t k = 0; k < f->close_count && k < 8; ++k)
+    if (!pair(f->close[k][0], f->close[k][1], nullptr)) return 0;
+  for (int32_t k = 0; k < f->spaced_count && k < 4; ++k) {
+    const int32_t m = f->spaced[k][1];
+    if (m < 0 || m >= n) return 0;
+    if (!pair(f->spaced[k][0], f->spaced[k][2], &ModelOf(models.table, CmItemSymbol(c, m)))) return 0;
+  }
+  return 1;
+}
+
 int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
-  if (!desc.syntax.character_models || !CmCheckReadingSpacing(*desc.syntax.character_models, *c)) return 0;
+  if (!desc.syntax.character_models) return 0;
+  const CmCharacterModels& models = *desc.syntax.character_models;
+  if (!(models.fixed ? CmCheckFixedLayout(models, *c) : CmCheckReadingSpacing(models, *c))) return 0;
   CmWriteReadingBox(c);
   return 1;
 }

@@ -226,12 +226,28 @@ struct CmPatternSpacing {
 
 // Character-model spacing: every symbol's nominal width and spaces (in the table's unit),
 // the reading's own unit width W, and tolerances of the deviations in per cent of W.
+// A fixed plate format judged by list index: the reading must fit the marked pattern
+// ('l', 'd', marks themselves), then every boxed width and the listed gaps must lie
+// within +-percent of W of their nominal values (measure minus nominal x W / 100).
+struct CmFixedLayout {
+  const char* pattern;
+  int32_t close[8][2];   // list indexes of neighbouring characters
+  int32_t close_count;
+  int32_t spaced[4][3];  // character, the mark between, character
+  int32_t spaced_count;
+  int32_t percent;
+};
+
 struct CmCharacterModels {
   const CmSpacingEntry* table;  // symbol, space before, width, space after
   int32_t unit;                 // model value of one standard character (100 or 125)
   int32_t width_tolerance;      // widths within -t .. t
   int32_t close_tolerance;      // gaps of neighbouring boxed items
   int32_t spaced_tolerance;     // gaps across unboxed items
+  // 1: a nominal gap is the sum of its model values, converted once; 0: each value is
+  // converted on its own.
+  int32_t sum_first = 0;
+  const CmFixedLayout* fixed = nullptr;  // the reading's format and pairs, instead of the walk
 };
 
 // Layout rows whose character models carry a tolerance interval of their own.
@@ -345,13 +361,17 @@ constexpr int kCmBadLabelList = 5;
   const CmCallbacks kCmCallbacks = {CmThunkCheck, CmThunkScore, CmThunkStep};                                  \
   }
 
-// The three exports besides the initialisation.
-#define KORVANE_CM_MODULE_EXPORTS(CC, DESC)                                                                     \
+// The finalisation and version exports.
+#define KORVANE_CM_MODULE_BASE_EXPORTS(CC, DESC)                                                                \
   extern "C" KORVANE_CM_EXPORT int CmFinalize_##CC(void) { return CmModuleFinalize(&g_cm_state); }             \
   extern "C" KORVANE_CM_EXPORT const char* CmGetVersion_##CC(const char** major, const char** minor,           \
                                                              const char** build, const char** description) {   \
     return CmModuleVersion((DESC), major, minor, build, description);                                         \
-  }                                                                                                            \
+  }
+
+// The three exports besides the initialisation.
+#define KORVANE_CM_MODULE_EXPORTS(CC, DESC)                                                                     \
+  KORVANE_CM_MODULE_BASE_EXPORTS(CC, DESC)                                                                     \
   extern "C" KORVANE_CM_EXPORT int CmGetLocalizedChar_##CC(int32_t character, uint16_t* out) {                 \
     return CmModuleLocalizedChar(character, out);                                                             \
   }
@@ -364,6 +384,15 @@ constexpr int kCmBadLabelList = 5;
     return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
   }                                                                                                            \
   KORVANE_CM_MODULE_EXPORTS(CC, DESC)
+
+// A module without the localized-character export (its build names NO_LOCALIZED_CHAR).
+#define KORVANE_CM_MODULE_WITHOUT_LOCALIZED_CHAR(CC, DESC)                                                      \
+  KORVANE_CM_MODULE_STATE(DESC)                                                                                \
+  extern "C" KORVANE_CM_EXPORT int CmInitialize_##CC(const char*, const CmEngineCallbacks*,                    \
+                                                     const char** module_version, const CmModelSet** models) { \
+    return CmModuleInitialize((DESC), kCmCallbacks, &g_cm_state, module_version, models);                     \
+  }                                                                                                            \
+  KORVANE_CM_MODULE_BASE_EXPORTS(CC, DESC)
 
 // The same with the older three-argument initialisation (engine interface version, module
 // interface version, model set), which the engine calls after a four-argument call has

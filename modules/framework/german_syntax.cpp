@@ -177,8 +177,8 @@ int TwoLines(const CmSyntaxCandidate& c, bool din) {
     return boundary >= 140 && boundary <= 400 ? 1 : 0;
   }
   if (boundary < 140 || boundary > 850) return 0;
-  // Without a close gap there is no median; the boundary alone is judged.
-  if (close.empty()) return 1;
+  // Without a close gap there is no median to judge the gaps by: the reading is dropped.
+  if (close.empty()) return 0;
   std::vector<int32_t> sorted = close;
   const int32_t m = CmMedianOfInts(sorted.data(), static_cast<int32_t>(sorted.size()));
   if (m < -20 || m > 350) return 0;

@@ -55,7 +55,7 @@ void CmReadcharMatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOpe
 
 int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, const CmModuleState& state,
                           CmReadcharState* s, CmReadcharRequest* request, const CmCharContext* context,
-                          CmPartnerOutputHook hook) {
+                          CmPartnerOutputHook hook, CmPartnerRule rule) {
   switch (s->step) {
     case 0: {
       CmReadcharOperation& op = request->operations[0];
@@ -81,7 +81,7 @@ int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, 
       s->alternative_count = 2;
       CmReadcharMatchRequest(desc, best.symbol, &request->operations[0]);
       request->operation_count = 1;
-      if (const char p = CmPartnerOf(pairs, best.symbol)) {
+      if (const char p = rule ? rule(best.symbol, best.score) : CmPartnerOf(pairs, best.symbol)) {
         CmReadcharMatchRequest(desc, p, &request->operations[1]);
         request->operation_count = 2;
       }

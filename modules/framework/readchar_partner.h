@@ -25,7 +25,11 @@ void CmReadcharMatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOpe
 // A module's last word on the k-th verified alternative before it is output.
 using CmPartnerOutputHook = void (*)(CmReadcharAlternative* a, int32_t k, const CmCharContext* context);
 
+// A partner chosen by the best class and its score (0: none); when given, it stands for
+// the pair table.
+using CmPartnerRule = char (*)(char symbol, int32_t score);
+
 // Classify, match the best symbol's set and its partner's, output the better match first.
 int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, const CmModuleState& state,
                           CmReadcharState* s, CmReadcharRequest* request, const CmCharContext* context = nullptr,
-                          CmPartnerOutputHook hook = nullptr);
+                          CmPartnerOutputHook hook = nullptr, CmPartnerRule rule = nullptr);

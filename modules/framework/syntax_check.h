@@ -94,6 +94,10 @@ int CmCheckSyntaxPatternSpacing(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 // The widths and gaps of the reading against the character models: 1 when all lie within
 // the tolerances; 0 too when nothing can be measured (no box, or W of 0).
 int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandidate& c);
+// The models' fixed format and its pairs: 1 when the reading has the format and every
+// width and gap lies within the format's per cent of W; 0 too when a pair's character
+// has no box or nothing can be measured.
+int CmCheckFixedLayout(const CmCharacterModels& models, const CmSyntaxCandidate& c);
 int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 
 // One interval layout row judged for the candidate (the line test first): 1 or 0.

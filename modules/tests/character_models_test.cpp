@@ -82,3 +82,45 @@ TEST(CharacterModels, NothingToMeasureIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unit 125: spaces of 1 are 0 per cent each but their sum, 2, is 1 per cent.
+const CmSpacingEntry kFine[] = {{0, 1, 125, 1}};
+
+int CheckFine(int32_t sum_first, int gap) {
+  const CmCharacterModels models = {kFine, 125, 0, 0, 0, sum_first, nullptr};
+  Reading r({{'A', true, 0, 1000, 0, 900, 800}, {'B', true, 1000 + gap, 2000 + gap, 0, 900, 800}});
+  return CmCheckReadingSpacing(models, r.candidate);
+}
+
+TEST(CharacterModels, ANominalGapIsConvertedOnceWhenSummedFirst) {
+  // W = 1000: the summed gap's nominal value is 10 box units, the per-value one 0.
+  EXPECT_EQ(CheckFine(1, 15), 1);
+  EXPECT_EQ(CheckFine(0, 15), 0);
+  EXPECT_EQ(CheckFine(0, 5), 1);
+  EXPECT_EQ(CheckFine(1, 25), 0);
+}
+
+// A letter, a mark and a digit; the pair across the mark within 10 % of W.
+const CmSpacingEntry kFixedModels[] = {{'.', 10, 10, 10}, {0, 10, 100, 10}};
+const CmFixedLayout kLetterDotDigit = {"l.d", {}, 0, {{0, 1, 2}}, 1, 10};
+const CmCharacterModels kFixed = {kFixedModels, 100, 0, 0, 0, 0, &kLetterDotDigit};
+
+TEST(CharacterModels, AFixedFormatIsMeasuredByItsOwnPairs) {
+  // W = 1000; across the dot 10 + 30 + 10 = 50 per cent, 500 box units.
+  auto check = [](int gap, bool digit_boxed) {
+    Reading r({{'A', true, 0, 1000, 0, 900, 800},
+               {'.', false, 0, 0, 0, 0, 0},
+               {'7', digit_boxed, 1000 + gap, 2000 + gap, 0, 900, 800}});
+    return CmCheckFixedLayout(kFixed, r.candidate);
+  };
+  EXPECT_EQ(check(500, true), 1);
+  EXPECT_EQ(check(590, true), 1);
+  EXPECT_EQ(check(620, true), 0);
+  EXPECT_EQ(check(500, false), 0);  // a character of the pair without a box
+  Reading other({{'A', true, 0, 1000, 0, 900, 800}, {'7', true, 1500, 2500, 0, 900, 800}});
+  EXPECT_EQ(CmCheckFixedLayout(kFixed, other.candidate), 0);  // not the format
+}
+
+}  // namespace

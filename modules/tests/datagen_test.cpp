@@ -65,15 +65,21 @@ TEST_F(Datagen, ASecondNetworkPairIsGeneratedBesideTheFirst) {
   };
   ASSERT_EQ(Run(), 0);
   EXPECT_NE(header().find("kNetworkPairs = 1;"), std::string::npos);
-  EXPECT_EQ(header().find("kPairNet12"), std::string::npos);
+  EXPECT_EQ(header().find("kNet12Second"), std::string::npos);
   WellFormed();
   Write("neural.txt", Networks(3) + Networks(2));
   ASSERT_EQ(Run(), 0);
   const std::string h = header();
   EXPECT_NE(h.find("kNetworkPairs = 2;"), std::string::npos);
-  EXPECT_NE(h.find("kPairNet12Outputs = 2;"), std::string::npos);
-  EXPECT_NE(h.find("kPairNet13Weights[" + std::to_string(30 + 2 + 30 * 64 + 30 * 2) + "]"), std::string::npos);
+  EXPECT_NE(h.find("kNet12SecondOutputs = 2;"), std::string::npos);
+  EXPECT_NE(h.find("kNet13SecondWeights[" + std::to_string(30 + 2 + 30 * 64 + 30 * 2) + "]"), std::string::npos);
   EXPECT_NE(h.find("kNet13Outputs = 3;"), std::string::npos);
+  // Not twice: in the file and in a file of its own.
+  WellFormed();
+  Write("neural.txt", Networks(3) + Networks(2));
+  Write("second.txt", Networks(2));
+  EXPECT_NE(Run(" --neural2 " + Path("second.txt")), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
   // A second pair cut short, out of order, or a fifth network stops the build.
   const std::string pair = Networks(2);
   for (const std::string& text :
@@ -110,6 +116,51 @@ TEST_F(Datagen, MalformedNetworksAutomataPicturesAndTemplatesStopTheBuild) {
     WellFormed();
     Write(c.file, c.text);
     EXPECT_NE(Run(c.flag ? std::string(c.flag) + Path(c.file) : ""), 0) << c.file << ": " << c.text.substr(0, 60);
+    EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
+  }
+}
+
+// A network's set is named after its templates' character unless its line names it (the
+// umlaut network "eA" reports 'a' and makes "Set_\304"); a set line joins the templates of
+// several networks in its order.
+TEST_F(Datagen, SetsAreNamedByTheirCharacterAndJoinedOverNetworks) {
+  const std::string t = "font-model 2 15 240 2 2 3 3 HT\n"
+                        "network 0\ntemplate 0 F 100 0 0 0 00000000 2 2\n*.\n.*\ntemplate 0 G 100 0 0 0 00000000 2 2\n**\n..\n"
+                        "network O\ntemplate O F 100 0 0 0 00000000 2 2\n*.\n**\n"
+                        "network eA Set_\xC4\ntemplate a F 100 0 0 0 00000000 2 2\n.*\n**\n"
+                        "set Set_O0 O 0\n";
+  Write("templates.txt", t);
+  ASSERT_EQ(Run(" --templates " + Path("templates.txt")), 0);
+  std::ifstream in(dir_ / "cm_data.cpp");
+  const std::string c((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* expected : {"{\"Set_0\", 2, kSetTemplates0}", "{\"Set_O\", 1, kSetTemplates1}",
+                               "{\"Set_\\304\", 1, kSetTemplates2}", "{\"Set_O0\", 3, kJoinedTemplates0}",
+                               "const int32_t kJoinedTemplates0[3] = {2, 0, 1, };", "kCharacterSets[4]",
+                               "{MatchXTeA, \"MatchXTeA\"}"})
+    EXPECT_NE(c.find(expected), std::string::npos) << expected << "\n" << c;
+  std::ifstream header(dir_ / "cm_data.h");
+  const std::string h((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+  EXPECT_NE(h.find("extern const CmCharacterSet kCharacterSets[4];"), std::string::npos) << h;
+  EXPECT_NE(h.find("kNetworkCount = 3;"), std::string::npos) << h;
+}
+
+TEST_F(Datagen, SetsThatCannotBeMadeStopTheBuild) {
+  const std::string head = "font-model 2 15 240 2 2 3 3 HT\nnetwork A\ntemplate A F 100 0 0 0 00000000 2 2\n*.\n.*\n";
+  const std::string b = "network B\ntemplate B F 100 0 0 0 00000000 2 2\n*.\n.*\n";
+  const std::string cases[] = {
+      head + "set Set_AB A C\n",                                                 // no network C
+      head + "set Set_A B\n" + b,                                                // the name of a network's set
+      head + "set Set_AB A B\nset Set_AB B\n" + b,                              // a name twice
+      head + "set ALL_TEMPLATES A\n",                                            // the engine's own set
+      head + "set Set_AB\n",                                                     // names no network
+      head + "network eA\ntemplate A F 100 0 0 0 00000000 2 2\n*.\n.*\n",       // two networks make "Set_A"
+      head + "network eA Set_A\ntemplate a F 100 0 0 0 00000000 2 2\n*.\n.*\n",  // the same by name
+      head + "template B F 100 0 0 0 00000000 2 2\n*.\n.*\n",                   // two characters in one network
+  };
+  for (const std::string& text : cases) {
+    WellFormed();
+    Write("templates.txt", text);
+    EXPECT_NE(Run(" --templates " + Path("templates.txt")), 0) << text;
     EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
   }
 }

@@ -12,6 +12,8 @@
 //   group NAME WORD...         a token {NAME} reads one of the literal words
 //   layout TOKEN...            TOKEN: a set name, {group}, [c] inserts c, any other single character reads it
 //   pad STATES ACCEPTING       the sizes of the table
+//   letters CHARS              characters beyond 0-9 and A-Z that are plate characters
+//                              (Latin-1 umlauts), not marks
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -44,6 +46,7 @@ struct Layouts {
   std::map<std::string, std::vector<std::string>> groups;
   std::vector<Path> paths;
   int pad_states = 0, pad_accepting = 0;
+  std::string letters;
 };
 
 int ClassOf(const Layouts& l, char c) {
@@ -108,6 +111,9 @@ Layouts Read(const std::string& path) {
         expanded = next;
       }
       for (const Path& p : expanded) l.paths.push_back(p);
+    } else if (key == "letters") {
+      std::string more;
+      while (w >> more) l.letters += more;
     } else if (key == "pad") {
       w >> l.pad_states >> l.pad_accepting;
     } else {
@@ -214,7 +220,9 @@ Dfa Minimise(const Dfa& d) {
   return m;
 }
 
-bool PlateCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+bool PlateCharacter(const Layouts& l, char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || l.letters.find(c) != std::string::npos;
+}
 
 }  // namespace
 
@@ -287,7 +295,7 @@ int main(int argc, char** argv) {
         const Cell& cell = a.cells[s][c];
         if (cell.next < 0) continue;
         out << "cell " << s << " " << c << " " << cell.next << " " << (cell.reads ? 1 : 0) << " "
-            << (PlateCharacter(l.alphabet[c]) ? 2 : 4) << " " << weight[s][c] << "\n";
+            << (PlateCharacter(l, l.alphabet[c]) ? 2 : 4) << " " << weight[s][c] << "\n";
       }
   }
   if (!tool_files::WriteAtomically(argv[2], out.str())) Fail(std::string("cannot write ") + argv[2]);

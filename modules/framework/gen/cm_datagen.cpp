@@ -1,6 +1,8 @@
 // Turns a country module's data files (network weights, syntax automaton, example
 // pictures, template pictures) into C++ at build time:
 //   korvane-cm-datagen --code CC --out DIR --neural F --automaton F [--pictures F] [--templates F]
+//                      [--neural2 F]   (a second network pair, kNet12SecondWeights ..., which
+//                      may also follow the first pair in the --neural file)
 // writes DIR/cm_data.h and DIR/cm_data.cpp. Any malformed input stops the build
 // with a message naming the file and line.
 #include <algorithm>
@@ -68,10 +70,9 @@ std::string CString(const std::string& s) {
 }
 
 // ---- Networks ----
-// Two networks (sets 12 and 13), optionally followed by a second pair (kPairNet12, kPairNet13).
-void Networks(Reader& r, std::ostream& h, std::ostream& c) {
-  int pairs = 1;
-  for (int n = 0; n < 2 * pairs; ++n) {
+// One network pair (sets 12 and 13); its names carry `pair` ("Second" for a second pair).
+void Networks(Reader& r, std::ostream& h, std::ostream& c, const std::string& pair = "") {
+  for (int n = 0; n < 2; ++n) {
     auto w = r.Words();
     std::string tag, variant;
     int set = 0, inputs = 0, outputs = 0;
@@ -91,7 +92,7 @@ void Networks(Reader& r, std::ostream& h, std::ostream& c) {
       if (!words.eof()) r.Error("not an integer");
       if (values.size() > count) r.Error("too many weights");
     }
-    const std::string name = (n < 2 ? "kNet" : "kPairNet") + std::to_string(set);
+    const std::string name = "kNet" + std::to_string(set) + pair;
     h << "inline constexpr int32_t " << name << "Inputs = " << inputs << ";\n";
     h << "inline constexpr int32_t " << name << "Outputs = " << outputs << ";\n";
     h << "inline constexpr CmNetVariant " << name << "Variant = CmNetVariant::k" << variant << ";\n";
@@ -99,10 +100,7 @@ void Networks(Reader& r, std::ostream& h, std::ostream& c) {
     c << "const int32_t " << name << "Weights[" << count << "] = {";
     for (size_t i = 0; i < values.size(); ++i) c << (i % 16 ? " " : "\n  ") << values[i] << ",";
     c << "\n};\n\n";
-    if (n == 1 && !r.Done()) pairs = 2;
   }
-  h << "inline constexpr int32_t kNetworkPairs = " << pairs << ";\n";
-  if (!r.Done()) r.Error("trailing data after the networks");
 }
 
 // ---- Automaton ----
@@ -232,6 +230,8 @@ void Pictures(Reader& r, std::ostream& h, std::ostream& c) {
 }
 
 // ---- Template networks ----
+// "network SUFFIX [SET]" opens a network, its character set named SET or else "Set_" and
+// its templates' character; "set NAME SUFFIX..." joins the templates of several networks.
 struct Template {
   std::string character, font, tag, picture;
   int factor = 100, left = 0, right = 0, b = 0, width = 0, height = 0, normaliser = 0;
@@ -249,13 +249,28 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
   const bool with_height = names.find('H') != std::string::npos;
   const bool with_tag = names.find('T') != std::string::npos;
   std::vector<std::pair<std::string, std::vector<Template>>> networks;
+  // Sets over several networks: name and the suffixes of their networks, in order.
+  std::vector<std::pair<std::string, std::vector<std::string>>> joined;
+  // The set name a network line gives; empty: "Set_" and the templates' character.
+  std::vector<std::string> set_of;
   while (!r.Done()) {
     auto w = r.Words();
     if (!(w >> tag)) r.Error("empty line");
+    if (tag == "set") {
+      std::string name, suffix;
+      std::vector<std::string> members;
+      if (!(w >> name)) r.Error("expected: set NAME SUFFIX...");
+      while (w >> suffix) members.push_back(suffix);
+      if (members.empty()) r.Error("set " + name + " names no network");
+      joined.push_back({name, members});
+      continue;
+    }
     if (tag == "network") {
-      std::string suffix;
-      if (!(w >> suffix)) r.Error("expected: network SUFFIX");
+      std::string suffix, set;
+      if (!(w >> suffix)) r.Error("expected: network SUFFIX [SET]");
+      w >> set;
       networks.push_back({suffix, {}});
+      set_of.push_back(set);
       continue;
     }
     if (tag != "template" || networks.empty()) r.Error("expected: template ... after a network line");
@@ -274,6 +289,9 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
       t.picture += row;
     }
     if (t.normaliser == 0) r.Error("template without a defined pixel");
+    // A network's set is named after its templates' character, so they must share one.
+    if (!networks.back().second.empty() && networks.back().second.front().character != t.character)
+      r.Error("templates of two characters in network " + networks.back().first);
     networks.back().second.push_back(t);
   }
   std::string compact;
@@ -282,6 +300,8 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
 
   int total = 0, number = 0;
   std::ostringstream sets, nets;
+  std::map<std::string, std::pair<int, int>> numbers;  // suffix: first template, count
+  std::map<std::string, int> set_names;
   for (size_t n = 0; n < networks.size(); ++n) {
     const auto& [suffix, list] = networks[n];
     const std::string id = std::to_string(n);
@@ -321,16 +341,36 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
     const std::string entry = "Match" + compact + suffix;
     c << "void " << entry << "(uint32_t operation, CmMatchDescriptor* descriptor) {\n  CmMatchEntry(kNetwork" << id
       << ", operation, descriptor);\n}\n";
+    if (numbers.count(suffix)) r.Error("network " + suffix + " given twice");
+    numbers[suffix] = {number, k};
     c << "const int32_t kSetTemplates" << id << "[" << k << "] = {";
     for (int i = 0; i < k; ++i) c << number++ << ", ";
     c << "};\n\n";
     nets << "  {" << entry << ", " << CString(entry) << "},\n";
-    sets << "  {" << CString("Set_" + std::string(1, suffix.back())) << ", " << k << ", kSetTemplates" << id << "},\n";
+    const std::string set = set_of[n].empty() ? "Set_" + list.front().character : set_of[n];
+    if (set_names[set]++) r.Error("two networks make the set " + set);
+    sets << "  {" << CString(set) << ", " << k << ", kSetTemplates" << id << "},\n";
     total += k;
   }
+  for (size_t j = 0; j < joined.size(); ++j) {
+    const auto& [name, members] = joined[j];
+    if (set_names[name]++ || name == "ALL_TEMPLATES") r.Error("set name " + name + " given twice or reserved");
+    std::vector<int> list;
+    for (const std::string& suffix : members) {
+      auto it = numbers.find(suffix);
+      if (it == numbers.end()) r.Error("set " + name + " names no network " + suffix);
+      for (int i = 0; i < it->second.second; ++i) list.push_back(it->second.first + i);
+    }
+    c << "const int32_t kJoinedTemplates" << j << "[" << list.size() << "] = {";
+    for (int i : list) c << i << ", ";
+    c << "};\n";
+    sets << "  {" << CString(name) << ", " << list.size() << ", kJoinedTemplates" << j << "},\n";
+  }
+  if (!joined.empty()) c << "\n";
+  const size_t set_count = networks.size() + joined.size();
   c << "const int32_t kRanges[4] = {" << range[0] << ", " << range[1] << ", " << range[2] << ", " << range[3] << "};\n\n";
   c << "}  // namespace\n\nconst CmMatchNetwork kNetworks[" << networks.size() << "] = {\n" << nets.str() << "};\n";
-  c << "const CmCharacterSet kCharacterSets[" << networks.size() << "] = {\n" << sets.str() << "};\n";
+  c << "const CmCharacterSet kCharacterSets[" << set_count << "] = {\n" << sets.str() << "};\n";
   c << "const CmTemplateEntry kTemplateEntries[" << total << "] = {\n";
   for (int i = 0; i < total; ++i) c << "  {0, nullptr, kRanges},\n";
   c << "};\n\n";
@@ -338,7 +378,7 @@ void Templates(Reader& r, const std::string& code, std::ostream& h, std::ostream
   h << "inline constexpr int32_t kTemplateCount = " << total << ";\n";
   h << "inline constexpr int32_t kNetworkCount = " << networks.size() << ";\n";
   h << "extern const CmMatchNetwork kNetworks[" << networks.size() << "];\n";
-  h << "extern const CmCharacterSet kCharacterSets[" << networks.size() << "];\n";
+  h << "extern const CmCharacterSet kCharacterSets[" << set_count << "];\n";
   h << "extern const CmTemplateEntry kTemplateEntries[" << total << "];\n";
 }
 
@@ -356,14 +396,29 @@ int main(int argc, char** argv) {
     << "#pragma once\n\n#include \"cm_module.h\"\n\nnamespace cm_data {\n\n";
   c << "// Generated by korvane-cm-datagen from the data files of module " << args["--code"] << ". Do not edit.\n"
     << "#include \"cm_data.h\"\n#include \"template_match.h\"\n\nnamespace cm_data {\n\n";
+  int pairs = 1;
   {
     Reader r(args["--neural"]);
     Networks(r, h, c);
+    // A second pair follows the first in the same file, or comes in a file of its own.
+    if (!r.Done()) {
+      if (args.count("--neural2")) r.Error("a second network pair here and in --neural2");
+      Networks(r, h, c, "Second");
+      pairs = 2;
+    }
+    if (!r.Done()) r.Error("trailing data after the networks");
   }
   {
     Reader r(args["--automaton"]);
     Automaton(r, h, c);
   }
+  if (args.count("--neural2")) {
+    Reader r(args["--neural2"]);
+    Networks(r, h, c, "Second");
+    if (!r.Done()) r.Error("trailing data after the second network pair");
+    pairs = 2;
+  }
+  h << "inline constexpr int32_t kNetworkPairs = " << pairs << ";\n";
   if (args.count("--pictures")) {
     Reader r(args["--pictures"]);
     Pictures(r, h, c);
