@@ -172,8 +172,26 @@ int main(int argc, char** argv) {
         }
       return part;
     };
-    agree = pair(only(train), only(validation), static_cast<int>(plan.pair_classes.size()), plan.pair_variant_b,
-                 plan.seed + 7, "second pair: ");
+    if (plan.pair_small) {
+      // Small characters amid blank rows, rendered for the pair alone (seeds of their own).
+      std::vector<Sample> small_train, small_validation;
+      const auto add = [&](std::vector<Sample>* to, int per, uint64_t seed, const training::Variation& v) {
+        auto part = training::MakeSamples(training::MakePairRequest(plan, per, seed, training::PaddedVariation(v)),
+                                          threads);
+        to->insert(to->end(), part.begin(), part.end());
+      };
+      for (int degraded = 0; degraded < 2; ++degraded) {
+        add(&small_train, plan.samples, plan.seed * 10 + 7 + degraded, training::PlanVariation(plan, degraded));
+        add(&small_validation, std::max(10, plan.samples / 5), plan.seed * 10 + 9 + degraded,
+            training::PlanVariation(plan, degraded));
+      }
+      if (plan.small > 0) add(&small_train, plan.small, plan.seed * 10 + 11, training::SmallVariation(plan));
+      agree = pair(small_train, small_validation, static_cast<int>(plan.pair_classes.size()), plan.pair_variant_b,
+                   plan.seed + 7, "second pair, small characters amid blank rows: ");
+    } else {
+      agree = pair(only(train), only(validation), static_cast<int>(plan.pair_classes.size()), plan.pair_variant_b,
+                   plan.seed + 7, "second pair: ");
+    }
   }
   if (!agree) {
     std::cerr << "fixed-point and float top classes disagree too often; nothing written\n";

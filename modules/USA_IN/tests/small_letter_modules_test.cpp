@@ -9,6 +9,7 @@
 
 #include "module_fixture.h"
 #include "neural_check.h"
+#include "training_plan.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ TEST_P(SmallLetterModules, CleanGlyphsAreReadAndSmallLettersTakeTheSecondPair) {
   Module m(k.code);
   const CmNeuralModel& n = *m.Models().neural;
   const std::vector<std::pair<char, uint32_t>> symbols = {{'s', 0x2261}};
+  Image tall(14, 0);
   const cm_test::GlyphReading g =
       cm_test::ReadCleanGlyphs(n, {"OSP-DIN", "DejaVuSansCondensed-Bold", "URWGothic-Demi"}, 717171, 3, symbols);
   EXPECT_TRUE(g.scores_in_range);
@@ -258,43 +260,52 @@ TEST_P(SmallLetterModules, CleanGlyphsAreReadAndSmallLettersTakeTheSecondPair) {
       ++misses;
   EXPECT_LE(misses * 100, g.count * 3) << k.code << ": " << g.wrong;
 
-  // The letters of a small symbol amid blank rows are scored by the second pair, which reads
-  // them as well; the digits, 'O' and the symbol keep their scores.
+  // Small letters amid blank rows, as the engine hands them: the second pair scores the
+  // letters and reads them; the digits, 'O' and the symbol keep their first scores. The same
+  // features with a tall image (no blank rows) keep every first-pass score.
   PreprocInitialize();
-  training::Request r;
-  r.fonts = {"DejaVuSansCondensed-Bold", "OSP-DIN"};
-  r.characters = "ABEKMRX27";
-  for (size_t i = 0; i < r.characters.size(); ++i) r.labels.push_back(static_cast<int>(i));
-  r.per_character_and_font = 2;
-  r.seed = 818181;
-  r.variation = training::CleanVariation();
   const std::string classes = n.class_string;
-  Image small(20, 5), tall(14, 0);
-  int changed = 0, letters = 0, right = 0;
-  for (training::Sample sample : training::MakeSamples(r, 2)) {
-    std::vector<int32_t> first(classes.size()), second(classes.size()), kept(classes.size());
-    CmCharContext context{};
-    n.score(48, sample.f12, 64, sample.f13, nullptr, first.data());
-    context.image = &tall.array;
-    n.score(48, sample.f12, 64, sample.f13, &context, kept.data());
-    EXPECT_EQ(kept, first);
-    context.image = &small.array;
-    n.score(48, sample.f12, 64, sample.f13, &context, second.data());
-    for (size_t p = 0; p < classes.size(); ++p) {
-      const bool letter = classes[p] >= 'A' && classes[p] <= 'Z' && classes[p] != 'O';
-      if (!letter) EXPECT_EQ(second[p], first[p]) << classes[p];
-      changed += letter && second[p] != first[p];
-    }
-    if (sample.character >= 'A' && sample.character <= 'Z') {
-      ++letters;
-      size_t best = 0;
-      for (size_t p = 0; p < classes.size(); ++p)
-        if (classes[p] >= 'A' && classes[p] <= 'Z' && second[p] > second[best]) best = p;
-      right += classes[best] == sample.character;
-    }
-  }
+  const std::string letters = "ABEKMRX", digits = "27";
+  glyphs::Renderer renderer;
+  int changed = 0, shown = 0, right = 0;
+  uint64_t seed = 818181;
+  for (const char* font : {"DejaVuSansCondensed-Bold", "OSP-DIN", "LiberationSansNarrow-Bold"})
+    for (char c : letters + digits)
+      for (int i = 0; i < 3; ++i) {
+        const glyphs::Grey piece = training::MakePiece(renderer, glyphs::FontByName(font), static_cast<unsigned char>(c),
+                                                       training::PaddedVariation(training::CleanVariation()), ++seed);
+        int32_t f12[48], f13[64];
+        ASSERT_TRUE(training::Features(piece, f12, f13));
+        std::vector<uint8_t> pixels = piece.pixels;
+        std::vector<uint8_t*> rows;
+        for (int y = 0; y < piece.height; ++y) rows.push_back(pixels.data() + static_cast<size_t>(y) * piece.width);
+        CmImageArray image{};
+        image.width = piece.width;
+        image.height = piece.height;
+        image.kind = 1;
+        image.grey8 = rows.data();
+        std::vector<int32_t> first(classes.size()), second(classes.size()), kept(classes.size());
+        CmCharContext context{};
+        n.score(48, f12, 64, f13, nullptr, first.data());
+        context.image = &tall.array;
+        n.score(48, f12, 64, f13, &context, kept.data());
+        EXPECT_EQ(kept, first);
+        context.image = &image;
+        n.score(48, f12, 64, f13, &context, second.data());
+        for (size_t p = 0; p < classes.size(); ++p) {
+          const bool letter = classes[p] >= 'A' && classes[p] <= 'Z' && classes[p] != 'O';
+          if (!letter) EXPECT_EQ(second[p], first[p]) << classes[p];
+          changed += letter && second[p] != first[p];
+        }
+        if (letters.find(c) == std::string::npos) continue;
+        ++shown;
+        size_t best = 0;
+        for (size_t p = 0; p < classes.size(); ++p)
+          if (classes[p] >= 'A' && classes[p] <= 'Z' && second[p] > second[best]) best = p;
+        right += classes[best] == c;
+      }
   EXPECT_GT(changed, 0);
-  EXPECT_GE(right * 100, letters * 90) << right << " of " << letters;
+  EXPECT_GE(right * 100, shown * 90) << right << " of " << shown;
 }
 
 TEST(SmallLetterModulesIn, ThePlateBoxStartsAtTheFirstBoxAndEitherPolarityFitsTheOpenRows) {
