@@ -41,11 +41,14 @@ struct CmNeuralDesc {
   // Outputs that stand for a second shape of a class: pairs (output, output of the
   // second shape), ending with -1. Null in the standard form.
   const int32_t* second_shapes;
+  // Last label entries no network output serves (a reject class the module's own
+  // scoring fills); 0 in the standard form.
+  int32_t outputs_without_network = 0;
   // A second network pair whose outputs replace the standard scores of some classes
   // when the module's score procedure calls for it; no weights without.
-  CmTableNetwork pair12;
-  CmTableNetwork pair13;
-  const char* pair_classes;  // the class character of each output of the second pair
+  CmTableNetwork pair12 = {};
+  CmTableNetwork pair13 = {};
+  const char* pair_classes = nullptr;  // the class character of each output of the second pair
 };
 
 using CmScoreProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,

@@ -40,7 +40,9 @@ int CmBuildNeuralModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, C
   // The scorer indexes the networks' outputs through the map; refuse a map the networks cannot serve.
   const int32_t classes = static_cast<int32_t>(std::strlen(n.class_string));
   for (int32_t p = 0; p < classes; ++p)
-    if (state->output_map[p] >= n.net12.outputs || state->output_map[p] >= n.net13.outputs) return kCmBadLabelList;
+    if (state->output_map[p] >= n.net12.outputs + n.outputs_without_network ||
+        state->output_map[p] >= n.net13.outputs + n.outputs_without_network)
+      return kCmBadLabelList;
   // A second pair names one class character per output, every one a class of the module.
   if (n.pair12.weights || n.pair13.weights) {
     if (!n.pair12.weights || !n.pair13.weights || !n.pair_classes || n.pair12.outputs != n.pair13.outputs ||

@@ -4,10 +4,20 @@
 // exact integers, so the maps equal those of any other evaluation order.
 #include "template_match.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -43,6 +53,150 @@ inline uint64_t BitsAt(const uint64_t* row, int64_t c, int i) {
   const int64_t q = (c >> 6) + i;
   const int shift = static_cast<int>(c & 63);
   return shift ? (row[q] >> shift) | (row[q + 1] << (64 - shift)) : row[q];
+}
+
+// The templates column by column: bit y of a column mask set when row y is ink (or
+// background). Built once per network and kept while the module is loaded, with a copy of
+// the pictures it was built from: a network found at the address of an earlier one is
+// only taken for it when its templates are the same.
+struct ColumnMasks {
+  std::vector<uint64_t> ink, background;  // the columns of template 0, then of template 1, ...
+  std::vector<size_t> first;              // index of each template's first column
+  std::vector<int32_t> widths, heights;
+  std::vector<std::string> pictures;
+};
+
+bool BuiltFrom(const ColumnMasks& m, const CmNetworkData& net) {
+  if (m.pictures.size() != static_cast<size_t>(net.template_count)) return false;
+  for (int32_t k = 0; k < net.template_count; ++k) {
+    const std::string& p = m.pictures[static_cast<size_t>(k)];
+    if (m.widths[k] != net.widths[k] || m.heights[k] != net.heights[k] ||
+        std::strcmp(p.c_str(), net.pictures[k]) != 0)
+      return false;
+  }
+  return true;
+}
+
+const ColumnMasks* CachedColumnMasks(const CmNetworkData& net) {
+  static std::mutex lock;
+  static std::map<const CmNetworkData*, std::unique_ptr<ColumnMasks>> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  std::unique_ptr<ColumnMasks>& slot = cache[&net];
+  if (slot && BuiltFrom(*slot, net)) return slot.get();
+  slot.reset();
+  auto m = std::make_unique<ColumnMasks>();
+  for (int32_t k = 0; k < net.template_count; ++k) {
+    const int32_t width = net.widths[k], height = net.heights[k];
+    if (height > 64 || width < 1) return nullptr;
+    m->first.push_back(m->ink.size());
+    m->widths.push_back(width);
+    m->heights.push_back(height);
+    m->pictures.emplace_back(net.pictures[k]);
+    m->ink.resize(m->ink.size() + width, 0);
+    m->background.resize(m->background.size() + width, 0);
+    uint64_t* ink = &m->ink[m->first.back()];
+    uint64_t* background = &m->background[m->first.back()];
+    const std::string& p = m->pictures.back();
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const size_t at = static_cast<size_t>(y) * width + x;
+        const char c = at < p.size() ? p[at] : '?';
+        if (c == '*') ink[x] |= uint64_t{1} << y;
+        if (c == '.') background[x] |= uint64_t{1} << y;
+      }
+  }
+  slot = std::move(m);
+  return slot.get();
+}
+
+// Row by row of the map, the columns summed for every placement of the row at once.
+template <typename Count>
+inline void ScoreColumns(const uint64_t* window, int64_t map_rows, int64_t map_columns, const uint64_t* ink,
+                         const uint64_t* background, int32_t width, double normaliser, float** out, Count count) {
+  std::vector<uint64_t> score(static_cast<size_t>(map_columns));
+  for (int64_t r = 0; r < map_rows; ++r) {
+    std::fill(score.begin(), score.end(), 0);
+    for (int32_t x = 0; x < width; ++x) {
+      const uint64_t i = ink[x], b = background[x];
+      const uint64_t* w = window + x;
+      uint64_t* s = score.data();
+      for (int64_t c = 0; c < map_columns; ++c) {
+        const uint64_t v = w[c] >> r;
+        s[c] += count(i & v) + count(b & ~v);
+      }
+    }
+    for (int64_t c = 0; c < map_columns; ++c)
+      out[r][c] = normaliser > 0 ? static_cast<float>(static_cast<double>(score[c]) / normaliser) : 0.0f;
+  }
+}
+
+#define CM_SCORE_COLUMNS_BODY                                                                               \
+  ScoreColumns(window, map_rows, map_columns, ink, background, width, normaliser, out,                     \
+               [](uint64_t v) { return static_cast<uint64_t>(__builtin_popcountll(v)); })
+#define CM_SCORE_COLUMNS_ARGS                                                                               \
+  const uint64_t *window, int64_t map_rows, int64_t map_columns, const uint64_t *ink,                       \
+      const uint64_t *background, int32_t width, double normaliser, float **out
+
+void ScoreByColumnsPlain(CM_SCORE_COLUMNS_ARGS) { CM_SCORE_COLUMNS_BODY; }
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The same loop where the processor counts bits itself, and with vector counts.
+__attribute__((target("popcnt"))) void ScoreByColumnsPopcnt(CM_SCORE_COLUMNS_ARGS) { CM_SCORE_COLUMNS_BODY; }
+// Eight placements of a map row at once, their column sums kept in one register. (GCC 12's
+// AVX-512 headers pass undefined vectors to unmasked forms: a false uninitialised warning.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512vpopcntdq,popcnt"))) void ScoreByColumnsVector(CM_SCORE_COLUMNS_ARGS) {
+  alignas(64) uint64_t sums[8];
+  for (int64_t r = 0; r < map_rows; ++r) {
+    const __m128i shift = _mm_cvtsi64_si128(r);
+    for (int64_t c = 0; c < map_columns; c += 8) {
+      const int64_t n = map_columns - c < 8 ? map_columns - c : 8;
+      const __mmask8 lanes = static_cast<__mmask8>((1u << n) - 1);
+      __m512i sum = _mm512_setzero_si512();
+      for (int32_t x = 0; x < width; ++x) {
+        const __m512i v = _mm512_srl_epi64(_mm512_mask_loadu_epi64(_mm512_setzero_si512(), lanes, window + c + x), shift);
+        const __m512i i = _mm512_set1_epi64(static_cast<long long>(ink[x]));
+        const __m512i b = _mm512_set1_epi64(static_cast<long long>(background[x]));
+        sum = _mm512_add_epi64(sum, _mm512_popcnt_epi64(_mm512_and_si512(i, v)));
+        sum = _mm512_add_epi64(sum, _mm512_popcnt_epi64(_mm512_andnot_si512(v, b)));
+      }
+      _mm512_store_si512(sums, sum);
+      for (int64_t k = 0; k < n; ++k)
+        out[r][c + k] = normaliser > 0 ? static_cast<float>(static_cast<double>(sums[k]) / normaliser) : 0.0f;
+    }
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
+using ScoreByColumnsFunction = void (*)(CM_SCORE_COLUMNS_ARGS);
+#undef CM_SCORE_COLUMNS_ARGS
+#undef CM_SCORE_COLUMNS_BODY
+
+std::atomic<int32_t> g_counting{CM_MATCH_COUNTING_AUTO};
+
+bool Available(int32_t counting) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  __builtin_cpu_init();
+  if (counting == CM_MATCH_COUNTING_VECTOR) return __builtin_cpu_supports("avx512vpopcntdq");
+  if (counting == CM_MATCH_COUNTING_POPCNT) return __builtin_cpu_supports("popcnt");
+#endif
+  return counting == CM_MATCH_COUNTING_PLAIN;
+}
+
+// Agreements of one template at every placement, the window held as column masks (bit i of
+// column j: window row i is ink); the counts, and so the maps, are the same in every variant.
+ScoreByColumnsFunction ScoreByColumns() {
+  int32_t counting = g_counting.load(std::memory_order_relaxed);
+  if (counting == CM_MATCH_COUNTING_AUTO)
+    counting = Available(CM_MATCH_COUNTING_VECTOR)   ? CM_MATCH_COUNTING_VECTOR
+               : Available(CM_MATCH_COUNTING_POPCNT) ? CM_MATCH_COUNTING_POPCNT
+                                                     : CM_MATCH_COUNTING_PLAIN;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (counting == CM_MATCH_COUNTING_VECTOR) return &ScoreByColumnsVector;
+  if (counting == CM_MATCH_COUNTING_POPCNT) return &ScoreByColumnsPopcnt;
+#endif
+  return &ScoreByColumnsPlain;
 }
 
 }  // namespace
@@ -94,6 +248,17 @@ float*** CmMatchRunNetwork(const CmNetworkData& net, const CmMatchDescriptor& d)
 
   auto*** maps = static_cast<float***>(std::calloc(k_count > 0 ? k_count : 1, sizeof(float**)));
   if (!maps) return nullptr;
+  // Windows of up to 64 rows are scored column by column (one word a column).
+  const ColumnMasks* columns_of = rows <= 64 ? CachedColumnMasks(net) : nullptr;
+  std::vector<uint64_t> window_columns;
+  if (columns_of) {
+    window_columns.assign(static_cast<size_t>(columns), 0);
+    for (int64_t i = 0; i < rows; ++i) {
+      const uint64_t* bits = &window[static_cast<size_t>(i) * row_words];
+      for (int64_t j = 0; j < columns; ++j)
+        if ((bits[j >> 6] >> (j & 63)) & 1) window_columns[static_cast<size_t>(j)] |= uint64_t{1} << i;
+    }
+  }
   for (int32_t k = 0; k < k_count; ++k) {
     const int64_t map_rows = rows - net.heights[k] + 1;
     const int64_t map_columns = columns - net.widths[k] + 1;
@@ -108,8 +273,14 @@ float*** CmMatchRunNetwork(const CmNetworkData& net, const CmMatchDescriptor& d)
     for (int64_t r = 0; r < map_rows; ++r) row_table[r] = cells + r * map_columns;
     maps[k] = row_table;
 
-    const TemplateMasks t = MasksOf(net.pictures[k], net.widths[k], net.heights[k]);
     const double normaliser = net.normalisers[k];
+    if (columns_of) {
+      const size_t first = columns_of->first[static_cast<size_t>(k)];
+      ScoreByColumns()(window_columns.data(), map_rows, map_columns, &columns_of->ink[first],
+                     &columns_of->background[first], net.widths[k], normaliser, row_table);
+      continue;
+    }
+    const TemplateMasks t = MasksOf(net.pictures[k], net.widths[k], net.heights[k]);
     for (int64_t r = 0; r < map_rows; ++r)
       for (int64_t c = 0; c < map_columns; ++c) {
         int64_t score = 0;
@@ -126,6 +297,12 @@ float*** CmMatchRunNetwork(const CmNetworkData& net, const CmMatchDescriptor& d)
       }
   }
   return maps;
+}
+
+int CmMatchSetCounting(int32_t counting) {
+  if (counting != CM_MATCH_COUNTING_AUTO && !Available(counting)) return 0;
+  g_counting.store(counting, std::memory_order_relaxed);
+  return 1;
 }
 
 void CmMatchFreeMaps(int32_t template_count, float*** maps) {

@@ -33,3 +33,14 @@ uint8_t** CmMatchDecodeTemplates(const CmNetworkData& net);
 float*** CmMatchRunNetwork(const CmNetworkData& net, const CmMatchDescriptor& descriptor);
 void CmMatchFreeMaps(int32_t template_count, float*** maps);
 void CmMatchFreeTemplates(int32_t template_count, uint8_t** templates);
+
+// How windows of up to 64 rows count agreements: the fastest the processor offers (the
+// default), or one variant chosen, for tests that compare them. Every variant gives the
+// same maps. 1 when the variant is set, 0 when the processor lacks it (nothing changes).
+enum : int32_t {
+  CM_MATCH_COUNTING_AUTO = 0,
+  CM_MATCH_COUNTING_PLAIN = 1,   // portable bit counts
+  CM_MATCH_COUNTING_POPCNT = 2,  // the processor's population count
+  CM_MATCH_COUNTING_VECTOR = 3,  // AVX-512 vector population counts
+};
+int CmMatchSetCounting(int32_t counting);

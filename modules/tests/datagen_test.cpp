@@ -165,4 +165,19 @@ TEST_F(Datagen, SetsThatCannotBeMadeStopTheBuild) {
   }
 }
 
+TEST_F(Datagen, ASecondNetworkPairIsWrittenUnderNamesOfItsOwn) {
+  Write("second.txt", Networks(5));
+  ASSERT_EQ(Run(" --neural2 " + Path("second.txt")), 0);
+  std::ifstream in(dir_ / "cm_data.h");
+  const std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"kNet12Outputs = 3;", "kNet13Outputs = 3;", "kNet12SecondOutputs = 5;",
+                           "kNet13SecondOutputs = 5;", "kNet12SecondWeights[", "kNet13SecondWeights["})
+    EXPECT_NE(header.find(line), std::string::npos) << line;
+  // A malformed second pair stops the build like the first.
+  WellFormed();
+  Write("second.txt", Networks(5).substr(0, 300));
+  EXPECT_NE(Run(" --neural2 " + Path("second.txt")), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
+}
+
 }  // namespace
