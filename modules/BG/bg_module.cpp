@@ -73,7 +73,8 @@ const CmSyntaxRow kSyntaxRows[] = {
     {"model2", kModel2, 0, kGeometryA, 52000, 0x147},
     {"model3", "ll_ll/dddd|l-ll/dddd|ll-l/dddd|l-l/dddd", 1, kGeometryB, 28000, 0x347},
     {"model4", "ll-l/dddd|l-l/dddd", 2, kGeometryC, 19900, 0x347},
-    {"model5", "ll-l/dddd|l-l|dddd", 3, kGeometryD, 13000, 0x347},
+    // "l-l/dddd" is one two-line layout, as in model4 (not the fragments "l-l" and "dddd").
+    {"model5", "ll-l/dddd|l-l/dddd", 3, kGeometryD, 13000, 0x347},
     {"model6", "dddlddd", 4, kGeometryE, 52000, 0x147},
     {"model8", "ll_dddd|l-dddd", 6, kGeometryF, 52000, 0x147},
     {"model9", "ll/dddd|l/dddd", 7, kGeometryG, 28000, 0x347},

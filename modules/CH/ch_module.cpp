@@ -229,7 +229,8 @@ const CmSyntaxRow kSyntaxRows[] = {
      "Z|$sll.dddd$t$Z$s|ll.ddddd$t$Z|ll.ddddd$t$Z$s|$sll.ddddd$t$Z|$sll.ddddd$t$Z$s",
      10, kGeometry6, 50000, 0x147},
     {"model_auto_temp_3to5dig_straight",
-     "ll.ddd$t|ll.ddd$t$s|$sll.ddd$t|$sll.ddd$t$sll.dddd$t|ll.dddd$t$s|$sll.dddd$t|$sll.dddd$t$s"
+     // Twelve alternatives as the tourist row's, without its final 'Z'.
+     "ll.ddd$t|ll.ddd$t$s|$sll.ddd$t|$sll.ddd$t$s|ll.dddd$t|ll.dddd$t$s|$sll.dddd$t|$sll.dddd$t$s|"
      "ll.ddddd$t|ll.ddddd$t$s|$sll.ddddd$t|$sll.ddddd$t$s",
      10, kGeometry6, 50000, 0x147},
     {nullptr, nullptr, 0, nullptr, 0, 0},

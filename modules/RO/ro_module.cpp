@@ -49,9 +49,11 @@ const CmPlateStyle kStyles[] = {
      "FRONT_AND_REAR", 520, 110, 1, 0},
     {"P14", "-8official plate, seven digits [520 x 110 mm, black on white, front and rear]", "RO", "OFFICIAL", "NORMAL", {nullptr, nullptr, nullptr}, "BLACK", "WHITE", "LLL DDDDDDD",
      "FRONT_AND_REAR", 520, 110, 1, 0},
-    {"P15", "-9older standard plate [520 x 110 mm, black on white, front and rear]", "RO", "NORMAL", "OLD", {nullptr, nullptr, nullptr}, "BLACK", "WHITE", "LL DDDDD, L DDDDDDD",
+    // The older plates' typeface has no entry of its own: a style without one would keep the
+    // engine from taking RO at all, so they are read with the standard typeface.
+    {"P15", "-9older standard plate [520 x 110 mm, black on white, front and rear]", "RO", "NORMAL", "NORMAL", {nullptr, nullptr, nullptr}, "BLACK", "WHITE", "LL DDDDD, L DDDDDDD",
      "FRONT_AND_REAR", 520, 110, 1, 0},
-    {"P16", "-9older standard plate, two lines [280 x 200 mm, black on white, rear]", "RO", "NORMAL", "OLD", {nullptr, nullptr, nullptr}, "BLACK", "WHITE", "LL/DDDDD",
+    {"P16", "-9older standard plate, two lines [280 x 200 mm, black on white, rear]", "RO", "NORMAL", "NORMAL", {nullptr, nullptr, nullptr}, "BLACK", "WHITE", "LL/DDDDD",
      "REAR", 280, 200, 2, 0},
 };
 

@@ -44,6 +44,11 @@ struct CmNeuralDesc {
   // Last label entries no network output serves (a reject class the module's own
   // scoring fills); 0 in the standard form.
   int32_t outputs_without_network = 0;
+  // A second network pair whose outputs replace the standard scores of some classes
+  // when the module's score procedure calls for it; no weights without.
+  CmTableNetwork pair12 = {};
+  CmTableNetwork pair13 = {};
+  const char* pair_classes = nullptr;  // the class character of each output of the second pair
 };
 
 using CmScoreProcedure = int (*)(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
@@ -196,7 +201,7 @@ struct CmPatternLayout {
   int32_t close_count;
   CmSpacingBoundary boundaries[2];
   int32_t boundary_count;
-  int32_t second_try;  // 1: close gaps and boundaries tried again at 26/40
+  int32_t second_try;  // 1: close gaps and boundaries tried again at 26/40; 2: the wide pass
 };
 
 struct CmSymbolPercent {
@@ -212,6 +217,14 @@ struct CmPatternSpacing {
   int32_t width_low, width_high;   // per cent of W
   int32_t close_low, close_high;   // per cent of W
   int32_t one_line_only;           // 1: a two-line plate area is kept without a layout check
+  // 1: only an area read as one line (two_lines 2) is checked; any other is kept as it is.
+  int32_t one_line_areas_only;
+  // Above 0: the two boundaries may differ by at most (symmetry + their allowances) per cent of W.
+  int32_t symmetry;
+  // Units of the wide pass, which measures W anew with them and leaves the narrow
+  // allowances out of the close gaps and boundaries (and all but the first boundary's
+  // out of the symmetry).
+  const CmSymbolPercent* wide_units;
 };
 
 // Character-model spacing: every symbol's nominal width and spaces (in the table's unit),

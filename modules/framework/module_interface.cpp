@@ -43,6 +43,14 @@ int CmBuildNeuralModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, C
     if (state->output_map[p] >= n.net12.outputs + n.outputs_without_network ||
         state->output_map[p] >= n.net13.outputs + n.outputs_without_network)
       return kCmBadLabelList;
+  // A second pair names one class character per output, every one a class of the module.
+  if (n.pair12.weights || n.pair13.weights) {
+    if (!n.pair12.weights || !n.pair13.weights || !n.pair_classes || n.pair12.outputs != n.pair13.outputs ||
+        static_cast<int32_t>(std::strlen(n.pair_classes)) != n.pair12.outputs || n.pair12.outputs > kCmMaxOutputs)
+      return kCmBadLabelList;
+    for (const char* c = n.pair_classes; *c; ++c)
+      if (!std::strchr(n.class_string, *c)) return kCmBadLabelList;
+  }
   state->neural = CmNeuralModel{n.code, n.description, n.label_list, n.class_string, callbacks.score};
   state->class_count = classes;
   *slot = &state->neural;

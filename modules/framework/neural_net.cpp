@@ -33,12 +33,20 @@ int CmCheckLabelList(const char* label_list, int32_t declared_outputs, const cha
   return kCmOk;
 }
 
-int32_t CmSigmoid(int32_t sum, int32_t scale, int32_t maximum) {
+namespace {
+
+// The sigmoid itself; constexpr so that the tables below are built by the compiler from the
+// very same expression.
+constexpr int32_t SigmoidValue(int32_t sum, int32_t scale, int32_t maximum) {
   const int32_t cut = 45 * scale;
   if (sum <= -cut) return 0;
   if (sum >= cut) return maximum;
   return static_cast<int32_t>(maximum / (1.0 + std::exp(-static_cast<double>(sum) / scale)));
 }
+
+}  // namespace
+
+int32_t CmSigmoid(int32_t sum, int32_t scale, int32_t maximum) { return SigmoidValue(sum, scale, maximum); }
 
 namespace {
 
@@ -46,39 +54,46 @@ namespace {
 // CmSigmoid is monotone in the sum (consecutive sums change e^(-sum/scale) by far more than its
 // rounding error), so it is fixed by the least sum reaching each output value. A lookup
 // guesses the value by interpolating the unrounded sigmoid between knots 64 sums apart and
-// then steps to the exact one along those thresholds.
+// then steps to the exact one along those thresholds. The tables are constant data made at
+// compile time: nothing is filled on first use, so threads never race for them.
 template <int32_t kScale, int32_t kMaximum>
 class SigmoidTable {
  public:
   static constexpr int32_t kCut = 45 * kScale;
-  SigmoidTable() {
+  constexpr SigmoidTable() : knots_(), least_() {
     for (int32_t b = 0; b <= kKnots; ++b) {
       const int32_t sum = -kCut + b * kKnotStep;
-      const long knot = std::lround(256.0 * kMaximum / (1.0 + std::exp(-static_cast<double>(sum) / kScale)));
+      const double scaled = 256.0 * kMaximum / (1.0 + std::exp(-static_cast<double>(sum) / kScale));
+      int64_t knot = static_cast<int64_t>(scaled + 0.5);  // rounded; the value is never negative
       // Kept rising and within 256 x the maximum, so that a guess never leaves the thresholds.
-      knots_[b] = static_cast<uint32_t>(std::clamp<long>(knot, b > 0 ? knots_[b - 1] : 0, 256L * kMaximum));
+      const int64_t floor = b > 0 ? knots_[b - 1] : 0;
+      knot = knot < floor ? floor : knot > 256LL * kMaximum ? 256LL * kMaximum : knot;
+      knots_[b] = static_cast<uint32_t>(knot);
     }
     least_[0] = INT32_MIN;
     least_[kMaximum + 1] = INT32_MAX;
     // Every value from 1 to the maximum is reached at or below the upper cut-off.
-    int32_t below = -kCut;  // CmSigmoid(below) < value
+    int32_t below = -kCut;  // SigmoidValue(below) < value
     for (int32_t value = 1; value <= kMaximum; ++value) {
       int32_t step = kKnotStep;
-      while (CmSigmoid(below + step, kScale, kMaximum) < value) {
+      while (SigmoidValue(below + step, kScale, kMaximum) < value) {
         below += step;
-        step = std::min(kKnotStep, kCut - below);
+        step = kCut - below < kKnotStep ? kCut - below : kKnotStep;
       }
-      int32_t lo = below, hi = below + step;  // CmSigmoid(lo) < value <= CmSigmoid(hi)
+      int32_t lo = below, hi = below + step;  // SigmoidValue(lo) < value <= SigmoidValue(hi)
       while (hi - lo > 1) {
         const int32_t mid = lo + (hi - lo) / 2;
-        (CmSigmoid(mid, kScale, kMaximum) < value ? lo : hi) = mid;
+        if (SigmoidValue(mid, kScale, kMaximum) < value)
+          lo = mid;
+        else
+          hi = mid;
       }
       least_[value] = hi;
       below = lo;
     }
   }
   // The exact sum: the cut-offs lie well inside 32 bits, so they also stand for the clamp.
-  int32_t operator()(int64_t exact_sum) const {
+  constexpr int32_t operator()(int64_t exact_sum) const {
     if (exact_sum <= -kCut) return 0;
     if (exact_sum >= kCut) return kMaximum;
     const int32_t sum = static_cast<int32_t>(exact_sum);
@@ -97,10 +112,18 @@ class SigmoidTable {
   int32_t least_[kMaximum + 2];   // least sum giving each value; the ends are sentinels
 };
 
+constexpr SigmoidTable<1024, 1024> kSigmoidA;
+constexpr SigmoidTable<2048, 2048> kSigmoidBHidden;
+constexpr SigmoidTable<2048, 1024> kSigmoidBOutput;
+
 template <int32_t kScale, int32_t kMaximum>
-const SigmoidTable<kScale, kMaximum>& Sigmoid() {
-  static const SigmoidTable<kScale, kMaximum> table;
-  return table;
+constexpr const SigmoidTable<kScale, kMaximum>& Sigmoid() {
+  if constexpr (kScale == 1024 && kMaximum == 1024)
+    return kSigmoidA;
+  else if constexpr (kScale == 2048 && kMaximum == 2048)
+    return kSigmoidBHidden;
+  else
+    return kSigmoidBOutput;
 }
 
 // ---- Sums of shifted products ----
@@ -374,5 +397,59 @@ int CmScoreSecondShapes(const CmModuleDesc& desc, const CmModuleState& state, co
     for (const int32_t* pair = desc.neural.second_shapes; pair && pair[0] >= 0 && pair[1] >= 0; pair += 2)
       if (pair[0] == k && pair[1] < outputs && score(pair[1]) > scores[p]) scores[p] = score(pair[1]);
   }
+  return 0;
+}
+
+int CmHasBlankEdgeRows(const CmImageArray* image) {
+  if (!image || image->kind != 1 || !image->grey8 || image->width < 0 || image->height < 15) return 0;
+  const auto blank = [&](int32_t row) {
+    const uint8_t* pixels = image->grey8[row];
+    if (!pixels) return false;
+    int32_t ink = 0;
+    for (int32_t x = 0; x < image->width && ink <= 2; ++x) ink += pixels[x] == 0;
+    return ink <= 2;
+  };
+  for (int32_t y = 0; y < 5; ++y)
+    if (!blank(y)) return 0;
+  for (int32_t y = image->height - 4; y < image->height; ++y)
+    if (!blank(y)) return 0;
+  return 1;
+}
+
+namespace {
+
+// Scores of the second pair's classes from its own outputs; a description without a
+// second pair changes nothing.
+void ScoreSecondPair(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                     const int32_t* feature13, int32_t* scores) {
+  const CmNeuralDesc& n = desc.neural;
+  if (!n.pair12.weights || !n.pair13.weights || !n.pair_classes || n.pair12.outputs != n.pair13.outputs) return;
+  int32_t q1[kCmMaxOutputs], q2[kCmMaxOutputs];
+  CmEvaluateTableNetwork(n.pair12, feature12, q1);
+  CmEvaluateTableNetwork(n.pair13, feature13, q2);
+  for (int32_t k = 0; k < n.pair12.outputs && n.pair_classes[k]; ++k) {
+    const char* at = std::strchr(n.class_string, n.pair_classes[k]);
+    if (!at) continue;
+    const int32_t p = static_cast<int32_t>(at - n.class_string);
+    if (p < state.class_count) scores[p] = ((q1[k] + q2[k]) * 1000) / 2048;
+  }
+}
+
+}  // namespace
+
+int CmScoreSmallLetters(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                        const int32_t* feature13, CmCharContext* context, int32_t* scores) {
+  CmScoreStandard(desc, state, feature12, feature13, context, scores);
+  if (context && CmHasBlankEdgeRows(context->image)) ScoreSecondPair(desc, state, feature12, feature13, scores);
+  return 0;
+}
+
+int CmScoreFirstClassPair(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                          const int32_t* feature13, CmCharContext* context, int32_t* scores) {
+  CmScoreStandard(desc, state, feature12, feature13, context, scores);
+  int32_t best = 0;
+  for (int32_t p = 1; p < state.class_count; ++p)
+    if (scores[p] > scores[best]) best = p;
+  if (best == 0 && state.class_count > 0) ScoreSecondPair(desc, state, feature12, feature13, scores);
   return 0;
 }

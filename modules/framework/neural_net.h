@@ -16,7 +16,7 @@ int32_t CmSigmoid(int32_t sum, int32_t scale, int32_t maximum);
 
 // The same values from tables, as the networks evaluate it: for the three pairs of scale
 // and maximum of the two variants (1024 and 1024; 2048 and 2048; 2048 and 1024); any other
-// pair is CmSigmoid itself. The tables are made on first use.
+// pair is CmSigmoid itself. The tables are constant data built at compile time.
 int32_t CmNetworkSigmoid(int32_t sum, int32_t scale, int32_t maximum);
 
 // Evaluates one network on its feature vector; writes N outputs 0..1024.
@@ -30,3 +30,18 @@ int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const 
 // of its second shape (the description's pairs).
 int CmScoreSecondShapes(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
                         const int32_t* feature13, CmCharContext* context, int32_t* scores);
+
+// 1 when the character image has at least 15 rows and each of its top 5 and bottom 4
+// rows holds at most 2 ink pixels (value 0): a small symbol amid blank rows. An absent
+// or unreadable image never passes.
+int CmHasBlankEdgeRows(const CmImageArray* image);
+
+// The standard scores; when the character image has blank edge rows, the second pair's
+// outputs replace the scores of its classes (the small letters).
+int CmScoreSmallLetters(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                        const int32_t* feature13, CmCharContext* context, int32_t* scores);
+
+// The standard scores; when class position 0 holds the best score (the first position
+// with the highest), the second pair's outputs replace the scores of its classes.
+int CmScoreFirstClassPair(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
+                          const int32_t* feature13, CmCharContext* context, int32_t* scores);

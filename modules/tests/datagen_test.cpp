@@ -58,6 +58,40 @@ TEST_F(Datagen, WellFormedFilesGiveTheSources) {
   EXPECT_TRUE(fs::exists(dir_ / "cm_data.cpp"));
 }
 
+TEST_F(Datagen, ASecondNetworkPairIsGeneratedBesideTheFirst) {
+  auto header = [&] {
+    std::ifstream in(dir_ / "cm_data.h");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(Run(), 0);
+  EXPECT_NE(header().find("kNetworkPairs = 1;"), std::string::npos);
+  EXPECT_EQ(header().find("kNet12Second"), std::string::npos);
+  WellFormed();
+  Write("neural.txt", Networks(3) + Networks(2));
+  ASSERT_EQ(Run(), 0);
+  const std::string h = header();
+  EXPECT_NE(h.find("kNetworkPairs = 2;"), std::string::npos);
+  EXPECT_NE(h.find("kNet12SecondOutputs = 2;"), std::string::npos);
+  EXPECT_NE(h.find("kNet13SecondWeights[" + std::to_string(30 + 2 + 30 * 64 + 30 * 2) + "]"), std::string::npos);
+  EXPECT_NE(h.find("kNet13Outputs = 3;"), std::string::npos);
+  // Not twice: in the file and in a file of its own.
+  WellFormed();
+  Write("neural.txt", Networks(3) + Networks(2));
+  Write("second.txt", Networks(2));
+  EXPECT_NE(Run(" --neural2 " + Path("second.txt")), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
+  // A second pair cut short, out of order, or a fifth network stops the build.
+  const std::string pair = Networks(2);
+  for (const std::string& text :
+       {Networks(3) + pair.substr(0, pair.find("net 13")), Networks(3) + pair.substr(pair.find("net 13")) + pair,
+        Networks(3) + pair + pair.substr(0, pair.find("net 13"))}) {
+    WellFormed();
+    Write("neural.txt", text);
+    EXPECT_NE(Run(), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "cm_data.cpp"));
+  }
+}
+
 TEST_F(Datagen, MalformedNetworksAutomataPicturesAndTemplatesStopTheBuild) {
   struct Case {
     const char* file;

@@ -11,10 +11,11 @@ namespace {
 
 using korvane_test::EngineCopy;
 
-const std::vector<std::string> kShipped = {"A",      "BG",     "CH",     "DK",     "DZ",     "E",      "H",
-                                           "HKJ",    "I",      "IS",     "L",      "PL",     "RO",     "TR",
-                                           "UAE_DU", "USA_AL", "USA_CO", "USA_ID", "USA_KS", "USA_MD", "USA_NJ",
-                                           "USA_NY", "USA_PA", "USA_RI", "USA_SC", "USA_TN", "X_EU",   "X_XX"};
+const std::vector<std::string> kShipped = {
+    "A",      "BG",     "CH",     "DK",     "DZ",     "E",      "F",      "H",      "HKJ",    "I",
+    "IS",     "L",      "PL",     "RO",     "TR",     "UAE_DU", "USA_AL", "USA_CO", "USA_DE", "USA_ID",
+    "USA_IL", "USA_IN", "USA_KS", "USA_MD", "USA_NJ", "USA_NY", "USA_PA", "USA_RI", "USA_SC", "USA_TN",
+    "X_EU",   "X_XX"};
 
 std::vector<std::string> ShippedFiles() {
   std::vector<std::string> files;
@@ -120,6 +121,17 @@ TEST_F(EngineWithModules, SyntaxAndLocalizedCharacters) {
   ASSERT_EQ(KORVANE_GET(*engine_, KorvaneGetLocalizedChar)("UAE_DU", static_cast<char>(0xC4), &localized),
             KORVANE_RETURN_OK);
   EXPECT_EQ(localized, 0xC4);
+}
+
+// Every module can be chosen for a recognition: each of its plate styles names a typeface
+// that a readchar model serves, so the engine builds its model table (RO's older styles once
+// named a typeface outside its font table, and the engine refused the country).
+TEST_F(EngineWithModules, EveryModuleCanBeChosenForARecognition) {
+  KorvaneSettings settings = nullptr;
+  ASSERT_EQ(KORVANE_GET(*engine_, KorvaneCreateSettings)("modules", &settings), KORVANE_RETURN_OK);
+  for (const std::string& code : kShipped)
+    EXPECT_EQ(KORVANE_GET(*engine_, KorvaneSetCountries)(settings, code.c_str()), KORVANE_RETURN_OK) << code;
+  KORVANE_GET(*engine_, KorvaneDestroySettings)(settings);
 }
 
 }  // namespace

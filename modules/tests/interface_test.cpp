@@ -124,6 +124,35 @@ TEST(ModuleInterface, AMapThatTheNetworksCannotServeIsRefused) {
   EXPECT_EQ(set, nullptr);
 }
 
+const int32_t kPair12[30 + 2 + 30 * 48 + 30 * 2] = {};
+const int32_t kPair13[30 + 2 + 30 * 64 + 30 * 2] = {};
+
+TEST(ModuleInterface, ASecondPairMustNameOneClassPerOutput) {
+  struct Case {
+    const int32_t* w12;
+    const int32_t* w13;
+    int32_t outputs12, outputs13;
+    const char* classes;
+    int expected;
+  } cases[] = {
+      {kPair12, kPair13, 2, 2, "0O", 0},
+      {kPair12, kPair13, 2, 2, "0", 5},        // fewer classes than outputs
+      {kPair12, kPair13, 2, 2, "0X", 5},       // 'X' is no class of the module
+      {kPair12, kPair13, 2, 3, "0O", 5},       // the two networks disagree
+      {kPair12, nullptr, 2, 2, "0O", 5},       // half a pair
+      {kPair12, kPair13, 2, 2, nullptr, 5},    // no classes
+  };
+  for (const Case& c : cases) {
+    CmModuleDesc desc = Desc();
+    desc.neural.pair12 = {48, c.outputs12, CmNetVariant::kB, c.w12};
+    desc.neural.pair13 = {64, c.outputs13, CmNetVariant::kA, c.w13};
+    desc.neural.pair_classes = c.classes;
+    CmModuleState state{};
+    const CmModelSet* set = nullptr;
+    EXPECT_EQ(CmModuleInitialize(desc, kCallbacks, &state, nullptr, &set), c.expected) << (c.classes ? c.classes : "-");
+  }
+}
+
 TEST(ModuleInterface, ReadcharBuilderRefusesAMissingSlot) {
   const CmModuleDesc desc = Desc();
   CmModuleState state{};

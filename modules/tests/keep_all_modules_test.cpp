@@ -71,7 +71,7 @@ const KeepAllModule kModules[] = {
      {"lllddd", "l[_]ddd", "llldddd", "l[_]dddd", "ll[_]ddd", "lllddddd", "l[_]ddddd", "l[_]ddlll", "ll[_]dddd",
       "llldddddd", "l[_]dddddd", "ll[_]ddddd", "ll[_]ddlll", "lllddddddd", "l[_]ddddddd", "ll[_]dddddd",
       "ll[_]ddddddd"},
-     "BCJ", "0O", {}, "OLD"},
+     "BCJ", "0O", {}},
 };
 
 void PrintTo(const KeepAllModule& m, std::ostream* out) { *out << m.code; }

@@ -1,5 +1,5 @@
 // The modules that judge a reading by one layout row chosen by the pattern language and
-// one pair tolerance (USA_TN, USA_AL, USA_PA, USA_NJ, USA_NY, DK), one table row each:
+// one pair tolerance (USA_TN, USA_AL, USA_PA, USA_NJ, USA_NY, DK, USA_DE), one table row each:
 // records, bulk sizes of the catalogue, the layouts their automata accept, readchar,
 // trained networks, and plates laid out by their character models.
 #include <gtest/gtest.h>
@@ -88,6 +88,11 @@ const LayoutRowModule kModules[] = {
       {'8', 500, 5000, 500}, {'9', 500, 5000, 500}, {'_', 0, 2000, 0}, {'.', 0, 2000, 0}, {'J', 1000, 4500, 1000},
       {'L', 900, 4700, 900}, {0, 500, 5500, 500}},
      "AB_12.345", 1500, 3, "7B_12.345"},
+    {"USA_DE", "USA_DE", "5.0.4 (built on Jan 26 2009 15:49:21)", "USA Delaware country module", 21,
+     {21, 139008, 48, 41}, 6,
+     {"ddddd", "ldddd", "cddddd", "dddddd", "lddddd", "ldddddd", "pdddddd", "dd[.]ddd", "ld[.]ddd", "pd[.]ddd"},
+     "ABE", "", {{'c', 0x25CF}, {'p', 0x2663}, {'w', 0x267F}},
+     {{'1', 1049, 2439, 1050}, {'.', 0, 2439, 0}, {0, 439, 3659, 440}}, "22.345", 1200, 1, "2A.345"},
 };
 
 class LayoutRowModules : public ::testing::TestWithParam<LayoutRowModule> {};

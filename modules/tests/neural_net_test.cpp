@@ -194,4 +194,133 @@ TEST(ScoreSecondShapes, PairsBeyondTheNetworksOutputsAreNotRead) {
   EXPECT_EQ(scores[0], 0);
 }
 
+// The networks' sigmoid tables, built at compile time, hold the sigmoid itself at every sum
+// between and just beyond the cut-offs of the three pairs of scale and maximum.
+TEST(Sigmoid, TheCompiledTablesEqualTheFunctionEverywhere) {
+  struct Pair {
+    int32_t scale, maximum;
+  } pairs[] = {{1024, 1024}, {2048, 2048}, {2048, 1024}};
+  for (const Pair& p : pairs) {
+    const int32_t cut = 45 * p.scale;
+    int mismatches = 0;
+    for (int32_t sum = -cut - 3; sum <= cut + 3; ++sum)
+      mismatches += CmNetworkSigmoid(sum, p.scale, p.maximum) != CmSigmoid(sum, p.scale, p.maximum);
+    EXPECT_EQ(mismatches, 0) << p.scale << " " << p.maximum;
+    for (int32_t far : {INT32_MIN, -cut - 100000, cut + 100000, INT32_MAX})
+      EXPECT_EQ(CmNetworkSigmoid(far, p.scale, p.maximum), far < 0 ? 0 : p.maximum);
+  }
+}
+
+// A grey image of `rows` x 20, blank, with `ink` pixels of value 0 in each listed row.
+struct TestImage {
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t*> rows;
+  CmImageArray array{};
+  TestImage(int height, const std::vector<std::pair<int, int>>& ink_rows, int width = 20)
+      : pixels(static_cast<size_t>(height) * width, 255) {
+    for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + static_cast<size_t>(y) * width);
+    for (int y = 5; y < height - 4; ++y)
+      for (int x = 4; x < width - 4; ++x) rows[y][x] = 0;  // the body of the symbol
+    for (auto [y, ink] : ink_rows)
+      for (int x = 0; x < width; ++x) rows[y][x] = x < ink ? 0 : 255;
+    array.width = width;
+    array.height = height;
+    array.kind = 1;
+    array.grey8 = rows.data();
+  }
+};
+
+TEST(BlankEdgeRows, FifteenRowsAndAtMostTwoInkPixelsInTheEdgeRows) {
+  struct Case {
+    int height;
+    std::vector<std::pair<int, int>> ink;
+    int expected;
+  } cases[] = {
+      {15, {}, 1},
+      {14, {}, 0},                  // too few rows
+      {20, {{0, 2}, {19, 2}}, 1},   // two ink pixels in an edge row are allowed
+      {20, {{0, 3}}, 0},            // three in the first row
+      {20, {{4, 3}}, 0},            // in the fifth row
+      {20, {{5, 20}}, 1},           // the sixth row belongs to the symbol
+      {20, {{16, 3}}, 0},           // in the fourth row from the bottom
+      {20, {{15, 20}}, 1},          // the fifth from the bottom belongs to the symbol
+  };
+  for (const Case& c : cases) {
+    TestImage image(c.height, c.ink);
+    EXPECT_EQ(CmHasBlankEdgeRows(&image.array), c.expected) << c.height;
+  }
+  EXPECT_EQ(CmHasBlankEdgeRows(nullptr), 0);
+  TestImage other(20, {});
+  other.array.kind = 2;
+  EXPECT_EQ(CmHasBlankEdgeRows(&other.array), 0);
+  other.array.kind = 1;
+  other.array.grey8 = nullptr;
+  EXPECT_EQ(CmHasBlankEdgeRows(&other.array), 0);
+}
+
+// First pair: three outputs over "0AB" at 1024, 512, 0 (scores 1000, 500, 0); second pair: two
+// outputs over "AB" (or "0A") at 0 and 1024.
+struct TwoPairs {
+  std::vector<int32_t> a12 = ZeroBlock(48, 3), a13 = std::vector<int32_t>(30 + 3 + 30 * 64 + 30 * 3, 0);
+  std::vector<int32_t> b12 = ZeroBlock(48, 2), b13 = std::vector<int32_t>(30 + 2 + 30 * 64 + 30 * 2, 0);
+  CmModuleDesc desc{};
+  CmModuleState state{};
+  TwoPairs(const char* classes, const char* pair_classes, int32_t first_bias0 = 46080) {
+    const int32_t first[] = {first_bias0, 0, -46080};
+    for (int k = 0; k < 3; ++k) OutputBias(a12)[k] = a13[30 + k] = first[k];
+    const int32_t second[] = {-92160, 92160};  // beyond the cut-offs of both variants
+    for (int k = 0; k < 2; ++k) OutputBias(b12)[k] = b13[30 + k] = second[k];
+    desc.neural.class_string = classes;
+    desc.neural.net12 = {48, 3, CmNetVariant::kA, a12.data()};
+    desc.neural.net13 = {64, 3, CmNetVariant::kA, a13.data()};
+    desc.neural.pair12 = {48, 2, CmNetVariant::kB, b12.data()};
+    desc.neural.pair13 = {64, 2, CmNetVariant::kA, b13.data()};
+    desc.neural.pair_classes = pair_classes;
+    state.class_count = 3;
+    for (int p = 0; p < 3; ++p) state.output_map[p] = p;
+  }
+};
+
+TEST(ScoreSmallLetters, TheSecondPairReplacesItsClassesOnlyAmidBlankRows) {
+  TwoPairs nets("0AB", "AB");
+  int32_t f12[48] = {}, f13[64] = {}, scores[3];
+  TestImage small(20, {}), tall(14, {}), inked(20, {{0, 3}});
+  CmCharContext context{};
+  struct Case {
+    const CmImageArray* image;
+    int32_t a, b;
+  } cases[] = {{&small.array, 0, 1000}, {&tall.array, 500, 0}, {&inked.array, 500, 0}, {nullptr, 500, 0}};
+  for (const Case& c : cases) {
+    context.image = c.image;
+    CmScoreSmallLetters(nets.desc, nets.state, f12, f13, &context, scores);
+    EXPECT_EQ(scores[0], 1000);  // the digit keeps its first score
+    EXPECT_EQ(scores[1], c.a);
+    EXPECT_EQ(scores[2], c.b);
+  }
+  // No context at all: the first pair's scores.
+  CmScoreSmallLetters(nets.desc, nets.state, f12, f13, nullptr, scores);
+  EXPECT_EQ(scores[2], 0);
+}
+
+TEST(ScoreFirstClassPair, TheSecondPairDecidesOnlyWhenTheFirstClassIsBest) {
+  int32_t f12[48] = {}, f13[64] = {}, scores[3];
+  // '0' best: the pair's outputs take positions 0 and 1 ("0A").
+  TwoPairs best("0AB", "0A");
+  CmScoreFirstClassPair(best.desc, best.state, f12, f13, nullptr, scores);
+  EXPECT_EQ(scores[0], 0);
+  EXPECT_EQ(scores[1], 1000);
+  EXPECT_EQ(scores[2], 0);
+  // A tie of '0' with another class still makes position 0 the best (the first of the highest).
+  TwoPairs tie("0AB", "0A", 0);
+  CmScoreFirstClassPair(tie.desc, tie.state, f12, f13, nullptr, scores);
+  EXPECT_EQ(scores[0], 0);
+  EXPECT_EQ(scores[1], 1000);
+  // Another class best: the scores stay.
+  TwoPairs other("A0B", "0A");
+  other.state.output_map[0] = 1, other.state.output_map[1] = 0;  // 'A' reads the 512 output
+  CmScoreFirstClassPair(other.desc, other.state, f12, f13, nullptr, scores);
+  EXPECT_EQ(scores[0], 500);
+  EXPECT_EQ(scores[1], 1000);
+}
+
 }  // namespace

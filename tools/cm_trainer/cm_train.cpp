@@ -120,43 +120,85 @@ int main(int argc, char** argv) {
   }
   std::cout << "training samples " << train.size() << ", validation samples " << validation.size() << "\n";
 
-  std::vector<int> labels;
-  for (const Sample& s : train) labels.push_back(s.label);
-  std::mt19937_64 init(plan.seed);
-  Mlp m12(48, plan.outputs, init), m13(64, plan.outputs, init);
-  training::TrainOptions options;
-  options.epochs = plan.epochs;
-  options.seed = plan.seed;
-  training::Train(m12, Inputs(train, false), labels, options);
-  options.seed = plan.seed + 1;
-  training::Train(m13, Inputs(train, true), labels, options);
-
-  std::vector<int32_t> w12, w13;
-  const int clipped = training::Quantise(m12, plan.variant_b[0], kWeightLimit, &w12) +
-                      training::Quantise(m13, plan.variant_b[1], kWeightLimit, &w13);
-  const CmTableNetwork t12{48, plan.outputs, plan.variant_b[0] ? CmNetVariant::kB : CmNetVariant::kA, w12.data()};
-  const CmTableNetwork t13{64, plan.outputs, plan.variant_b[1] ? CmNetVariant::kB : CmNetVariant::kA, w13.data()};
-  const Figures fv = Measure(validation, m12, m13, t12, t13);
-  const Figures ft = Measure(train, m12, m13, t12, t13);
-  char report[512];
-  std::snprintf(report, sizeof report,
-                "# seed %llu, %zu training samples, %d epochs; clipped weights %d\n"
-                "# training top-1: float %.2f %%, fixed point %.2f %%\n"
-                "# validation (%d samples, other seeds): float %.2f %%, fixed point %.2f %%, top classes agree "
-                "%.2f %%\n",
-                static_cast<unsigned long long>(plan.seed), train.size(), plan.epochs, clipped,
-                Percent(ft.float_correct, ft.count), Percent(ft.fixed_correct, ft.count), fv.count,
-                Percent(fv.float_correct, fv.count), Percent(fv.fixed_correct, fv.count), Percent(fv.agree, fv.count));
-  std::cout << report;
+  std::ostringstream blocks;
+  std::string report;
+  // Trains, quantises and checks one network pair; false when its fixed-point tables
+  // decide otherwise than the float networks.
+  const auto pair = [&](const std::vector<Sample>& train_set, const std::vector<Sample>& validation_set, int outputs,
+                        const bool* variant_b, uint64_t seed, const char* name) {
+    std::vector<int> labels;
+    for (const Sample& s : train_set) labels.push_back(s.label);
+    std::mt19937_64 init(seed);
+    Mlp m12(48, outputs, init), m13(64, outputs, init);
+    training::TrainOptions options;
+    options.epochs = plan.epochs;
+    options.seed = seed;
+    training::Train(m12, Inputs(train_set, false), labels, options);
+    options.seed = seed + 1;
+    training::Train(m13, Inputs(train_set, true), labels, options);
+    std::vector<int32_t> w12, w13;
+    const int clipped = training::Quantise(m12, variant_b[0], kWeightLimit, &w12) +
+                        training::Quantise(m13, variant_b[1], kWeightLimit, &w13);
+    const CmTableNetwork t12{48, outputs, variant_b[0] ? CmNetVariant::kB : CmNetVariant::kA, w12.data()};
+    const CmTableNetwork t13{64, outputs, variant_b[1] ? CmNetVariant::kB : CmNetVariant::kA, w13.data()};
+    const Figures fv = Measure(validation_set, m12, m13, t12, t13);
+    const Figures ft = Measure(train_set, m12, m13, t12, t13);
+    char text[640];
+    std::snprintf(text, sizeof text,
+                  "# %sseed %llu, %zu training samples, %d epochs; clipped weights %d\n"
+                  "# training top-1: float %.2f %%, fixed point %.2f %%\n"
+                  "# validation (%d samples, other seeds): float %.2f %%, fixed point %.2f %%, top classes agree "
+                  "%.2f %%\n",
+                  name, static_cast<unsigned long long>(seed), train_set.size(), plan.epochs, clipped,
+                  Percent(ft.float_correct, ft.count), Percent(ft.fixed_correct, ft.count), fv.count,
+                  Percent(fv.float_correct, fv.count), Percent(fv.fixed_correct, fv.count),
+                  Percent(fv.agree, fv.count));
+    std::cout << text;
+    report += text;
+    WriteBlock(blocks, 12, variant_b[0], m12, w12);
+    WriteBlock(blocks, 13, variant_b[1], m13, w13);
+    return Percent(fv.agree, fv.count) >= 99.5;
+  };
   // The fixed-point tables must decide as the float networks do.
-  if (Percent(fv.agree, fv.count) < 99.5) {
+  bool agree = pair(train, validation, plan.outputs, plan.variant_b, plan.seed, "");
+  if (agree && !plan.pair_classes.empty()) {
+    // The second pair learns its own classes from their samples, one output each.
+    const auto only = [&](const std::vector<Sample>& all) {
+      std::vector<Sample> part;
+      for (Sample s : all)
+        if (const size_t k = plan.pair_classes.find(s.character); k != std::string::npos) {
+          s.label = static_cast<int>(k);
+          part.push_back(s);
+        }
+      return part;
+    };
+    if (plan.pair_small) {
+      // Small characters amid blank rows, rendered for the pair alone (seeds of their own).
+      std::vector<Sample> small_train, small_validation;
+      const auto add = [&](std::vector<Sample>* to, int per, uint64_t seed, const training::Variation& v) {
+        auto part = training::MakeSamples(training::MakePairRequest(plan, per, seed, training::PaddedVariation(v)),
+                                          threads);
+        to->insert(to->end(), part.begin(), part.end());
+      };
+      for (int degraded = 0; degraded < 2; ++degraded) {
+        add(&small_train, plan.samples, plan.seed * 10 + 7 + degraded, training::PlanVariation(plan, degraded));
+        add(&small_validation, std::max(10, plan.samples / 5), plan.seed * 10 + 9 + degraded,
+            training::PlanVariation(plan, degraded));
+      }
+      if (plan.small > 0) add(&small_train, plan.small, plan.seed * 10 + 11, training::SmallVariation(plan));
+      agree = pair(small_train, small_validation, static_cast<int>(plan.pair_classes.size()), plan.pair_variant_b,
+                   plan.seed + 7, "second pair, small characters amid blank rows: ");
+    } else {
+      agree = pair(only(train), only(validation), static_cast<int>(plan.pair_classes.size()), plan.pair_variant_b,
+                   plan.seed + 7, "second pair: ");
+    }
+  }
+  if (!agree) {
     std::cerr << "fixed-point and float top classes disagree too often; nothing written\n";
     return 1;
   }
   std::ostringstream out;
-  out << "# Neural networks trained by korvane-cm-train from the module's training.txt.\n" << report;
-  WriteBlock(out, 12, plan.variant_b[0], m12, w12);
-  WriteBlock(out, 13, plan.variant_b[1], m13, w13);
+  out << "# Neural networks trained by korvane-cm-train from the module's training.txt.\n" << report << blocks.str();
   if (!tool_files::WriteAtomically(argv[2], out.str())) {
     std::cerr << "cannot write " << argv[2] << "\n";
     return 1;

@@ -83,7 +83,19 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
     const int quality = std::uniform_int_distribution<int>(v.min_jpeg, v.max_jpeg)(random);
     grey = glyphs::JpegRoundTrip(grey, quality);
   }
-  return glyphs::CutPiece(grey, (d.ink + d.background + 1) / 2);
+  glyphs::Grey piece = glyphs::CutPiece(grey, (d.ink + d.background + 1) / 2);
+  if (v.max_pad_rows > 0 && piece.width > 0) {
+    // Drawn last, so sets without padding keep their pieces.
+    const int top = std::uniform_int_distribution<int>(v.min_pad_rows, v.max_pad_rows)(random);
+    const int bottom = std::uniform_int_distribution<int>(v.min_pad_rows - 1, v.max_pad_rows - 1)(random);
+    glyphs::Grey padded;
+    padded.width = piece.width;
+    padded.height = piece.height + top + bottom;
+    padded.pixels.assign(static_cast<size_t>(padded.width) * padded.height, 255);
+    std::copy(piece.pixels.begin(), piece.pixels.end(), padded.pixels.begin() + static_cast<size_t>(top) * piece.width);
+    piece = padded;
+  }
+  return piece;
 }
 
 bool Features(const glyphs::Grey& piece, int32_t* f12, int32_t* f13) {

@@ -30,6 +30,9 @@ struct Variation {
   int min_contrast = 200;                 // background minus ink level
   bool phase = true;
   int min_jpeg = 0, max_jpeg = 0;         // JPEG quality of a round trip before the cut; 0 none
+  // Blank rows set above (min .. max) and below (min - 1 .. max - 1) the cut piece: a small
+  // symbol amid the blank rows of its cell; 0 none.
+  int min_pad_rows = 0, max_pad_rows = 0;
 };
 
 // The training mixture: mostly degraded, down to 9 rows.

@@ -57,6 +57,15 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       w >> s.min_jpeg >> s.max_jpeg;
       if (s.min_jpeg < 1 || s.max_jpeg > 100 || s.min_jpeg > s.max_jpeg)
         throw std::runtime_error(path + ": JPEG qualities run from 1 to 100: " + line);
+    } else if (key == "pair") {
+      std::string a, b, small;
+      w >> s.pair_classes >> a >> b;
+      if (w >> small) s.pair_small = small == "small";
+      if (s.pair_classes.size() < 2 || (a != "A" && a != "B") || (b != "A" && b != "B") ||
+          (!small.empty() && !s.pair_small))
+        throw std::runtime_error(path + ": pair CHARS V12 V13 [small]: " + line);
+      s.pair_variant_b[0] = a == "B";
+      s.pair_variant_b[1] = b == "B";
     } else if (key == "shape") {
       std::string entry, character, f;
       w >> entry >> character;
@@ -124,6 +133,9 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       throw std::runtime_error(path + ": label entry " + std::to_string(e) + " (\"" + entries[e] +
                                "\") names no character the training renders");
   }
+  for (char c : s.pair_classes)
+    if (s.classes.find(c) == std::string::npos || s.pair_classes.find(c) != s.pair_classes.rfind(c))
+      throw std::runtime_error(path + ": the second pair names class characters, each once");
   if (s.classes.empty() || class_characters != s.classes.size() || s.fonts.empty())
     throw std::runtime_error(path + ": the label list must name every class character once, and fonts are needed");
   return s;
@@ -165,6 +177,24 @@ Variation PlanVariation(const TrainingPlan& plan, bool degraded) {
     v.max_jpeg = plan.max_jpeg;
   }
   return v;
+}
+
+Variation PaddedVariation(Variation v) {
+  v.min_pad_rows = 5;
+  v.max_pad_rows = 9;
+  return v;
+}
+
+Request MakePairRequest(const TrainingPlan& plan, int per_character_and_font, uint64_t seed,
+                        const Variation& variation) {
+  Request r;
+  r.fonts = plan.fonts;
+  r.characters = plan.pair_classes;
+  for (size_t k = 0; k < plan.pair_classes.size(); ++k) r.labels.push_back(static_cast<int>(k));
+  r.per_character_and_font = per_character_and_font;
+  r.seed = seed;
+  r.variation = variation;
+  return r;
 }
 
 Variation SmallVariation(const TrainingPlan& plan) {

@@ -14,6 +14,10 @@
 //   glyph C HEX            class character C is rendered as code point HEX (a symbol)
 //   shape ENTRY C FONT...  in these fonts character C is trained under the output of the
 //                          label entry ENTRY (a second shape of C, "a" for a second '3')
+//   pair CHARS V12 V13 [small]  a second network pair over these class characters (one
+//                          output each, in order), trained on their samples, variants A or B;
+//                          "small": on small characters amid blank rows (5 to 9 above, 4 to 8
+//                          below), as the pair reads them
 #pragma once
 
 #include <cstdint>
@@ -43,6 +47,9 @@ struct TrainingPlan {
   };
   std::vector<Shape> shapes;
   std::vector<std::pair<char, uint32_t>> glyphs;
+  std::string pair_classes;  // empty without a second pair
+  bool pair_variant_b[2] = {false, false};
+  bool pair_small = false;
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;
@@ -54,6 +61,11 @@ TrainingPlan ReadTrainingPlan(const std::string& path);
 Variation PlanVariation(const TrainingPlan& plan, bool degraded);
 // The plan's small degraded characters.
 Variation SmallVariation(const TrainingPlan& plan);
+// A variation with the second pair's blank rows above and below the piece.
+Variation PaddedVariation(Variation v);
+// A sample request for the second pair's characters (outputs in the pair's order).
+Request MakePairRequest(const TrainingPlan& plan, int per_character_and_font, uint64_t seed,
+                        const Variation& variation);
 
 // A sample request for the plan's characters.
 Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fonts, int per_character_and_font,

@@ -2,6 +2,7 @@
 // degradations the measuring sets use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "glyph_render.h"
 #include "tool_files.h"
+#include "sample_set.h"
 #include "training_plan.h"
 
 namespace {
@@ -66,6 +68,48 @@ TEST(TrainingPlan, SecondShapesTakeTheirEntrysOutputInTheirFonts) {
   std::remove(path.c_str());
 }
 
+TEST(TrainingPlan, ASecondPairNamesItsClassesAndVariants) {
+  const std::string path = Write("korvane-tools-pair-plan.txt", std::string(kPlan) + "shape a 3 OSP-DIN\npair 03 B A\n");
+  const training::TrainingPlan plan = training::ReadTrainingPlan(path);
+  EXPECT_EQ(plan.pair_classes, "03");
+  EXPECT_TRUE(plan.pair_variant_b[0]);
+  EXPECT_FALSE(plan.pair_variant_b[1]);
+  EXPECT_FALSE(plan.pair_small);
+  // The first pair is as without it.
+  EXPECT_EQ(plan.outputs, 6);
+  std::remove(path.c_str());
+  const std::string small = Write("korvane-tools-small-pair-plan.txt",
+                                  std::string(kPlan) + "shape a 3 OSP-DIN\npair 03 B A small\n");
+  EXPECT_TRUE(training::ReadTrainingPlan(small).pair_small);
+  const training::Request r =
+      training::MakePairRequest(training::ReadTrainingPlan(small), 1, 1, training::CleanVariation());
+  EXPECT_EQ(r.characters, "03");
+  EXPECT_EQ(r.labels, (std::vector<int>{0, 1}));
+  std::remove(small.c_str());
+}
+
+TEST(Degradation, APaddedPieceKeepsItsInkAmidBlankRows) {
+  glyphs::Renderer renderer;
+  const glyphs::FontFace& font = glyphs::FontByName("DejaVuSansCondensed-Bold");
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    const glyphs::Grey plain = training::MakePiece(renderer, font, 'K', training::CleanVariation(), seed);
+    const glyphs::Grey padded =
+        training::MakePiece(renderer, font, 'K', training::PaddedVariation(training::CleanVariation()), seed);
+    ASSERT_EQ(padded.width, plain.width);
+    const int added = padded.height - plain.height;
+    ASSERT_GE(added, 9);
+    ASSERT_LE(added, 17);
+    // The same ink, moved down by the rows above it; those rows and the ones below are blank.
+    int top = 0;
+    while (top < padded.height && std::count(padded.pixels.begin() + top * padded.width,
+                                             padded.pixels.begin() + (top + 1) * padded.width, 0) == 0)
+      ++top;
+    ASSERT_GE(top, 5);
+    ASSERT_GE(added - top, 4);
+    EXPECT_TRUE(std::equal(plain.pixels.begin(), plain.pixels.end(), padded.pixels.begin() + top * padded.width));
+  }
+}
+
 TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
   const struct {
     const char* extra;
@@ -75,6 +119,11 @@ TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
       {"shape a 7 OSP-DIN\n"},      // '7' is no class character
       {"shape a 3 OSP-DIN\njpeg 0 40\n"},
       {"shape a 3 OSP-DIN\nwidth 1.2 0.9\n"},
+      {"shape a 3 OSP-DIN\npair 27 B A\n"},  // '7' is no class character of the second pair
+      {"shape a 3 OSP-DIN\npair 22 B A\n"},  // a class twice
+      {"shape a 3 OSP-DIN\npair 2 B A\n"},   // one output
+      {"shape a 3 OSP-DIN\npair 23 B C\n"},  // no such variant
+      {"shape a 3 OSP-DIN\npair 23 B A tiny\n"},  // no such option
   };
   for (const auto& c : cases) {
     const std::string path = Write("korvane-tools-bad-plan.txt", std::string(kPlan) + c.extra);

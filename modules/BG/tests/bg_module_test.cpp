@@ -420,4 +420,21 @@ TEST(BgSyntax, TwoLineAreasWithoutALowerLineOrWithoutRoomAreDropped) {
   EXPECT_EQ(a.check(&flat.candidate), 0);
 }
 
+// The small two-line plate's row reads "ll-l/dddd|l-l/dddd": its second alternative is one
+// two-line layout, not the two fragments "l-l" and "dddd". Four digits laid out as that row's
+// model, on one line, fit no row.
+TEST(BgSyntax, TheSmallTwoLineRowHoldsNoFragments) {
+  Module m("BG");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  std::vector<Item> digits;
+  for (int i = 0; i < 4; ++i) digits.push_back({static_cast<char>('2' + i), true, 10000 + 2320 * i, 11720 + 2320 * i, 1000, 4000, 800});
+  Reading r(digits);
+  Edges(&r, 97, 190);
+  EXPECT_EQ(a.check(&r.candidate), 0);
+  Reading pair({{'A', true, 10000, 11880, 1000, 4000, 800}, {'-', false, 0, 0, 0, 0, 0},
+                {'B', true, 15560, 17440, 1000, 4000, 800}});
+  Edges(&pair, 97, 175);
+  EXPECT_EQ(a.check(&pair.candidate), 0);
+}
+
 }  // namespace

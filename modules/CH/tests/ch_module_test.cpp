@@ -134,4 +134,46 @@ TEST(ChSyntax, AWideIIsTakenLikeAOne) {
   EXPECT_EQ(r.At(1).confidence, 800);
 }
 
+// A temporary plate "ZH.<digits>t" laid out by its row's geometry at 100 box units per
+// millimetre: letters and digits 36 mm wide with 4.5 mm either side, the dot 38 mm.
+std::vector<Item> TemporaryPlate(const std::string& digits, bool sign = false) {
+  const int top = 1000, bottom = 8000;
+  std::vector<Item> items;
+  int x = 10000;
+  const auto add = [&](char c, int before, int width, int after, bool boxed) {
+    x += before;
+    items.push_back({c, boxed, boxed ? x : 0, boxed ? x + width : 0, boxed ? top : 0, boxed ? bottom : 0, 800});
+    x += width + after;
+  };
+  if (sign) add('s', 0, 4200, 0, true);
+  add('Z', 450, 3600, 450, true);
+  add('H', 450, 3600, 450, true);
+  add('.', 0, 3800, 0, false);
+  for (char d : digits) add(d, 450, 3600, 450, true);
+  add('t', 450, 3600, 450, true);
+  return items;
+}
+
+TEST(ChSyntax, TemporaryPlatesOfThreeToFiveDigitsAreKept) {
+  Module m("CH");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  for (const char* digits : {"234", "2345", "23456"}) {
+    Reading r(TemporaryPlate(digits));
+    r.area.left_edge = 95;
+    r.area.right_edge = r.boxes.back().right / 100 + 5;
+    ASSERT_EQ(a.check(&r.candidate), 1) << digits;
+    EXPECT_EQ(r.Symbols(), std::string("ZH.") + digits + "t");
+  }
+  // With the canton's shield before it, and four digits: an alternative the row once lost.
+  Reading shield(TemporaryPlate("2345", true));
+  shield.area.left_edge = 95;
+  shield.area.right_edge = shield.boxes.back().right / 100 + 5;
+  EXPECT_EQ(a.check(&shield.candidate), 1);
+  // A letter among the digits fits no row.
+  Reading wrong(TemporaryPlate("23A5"));
+  wrong.area.left_edge = 95;
+  wrong.area.right_edge = wrong.boxes.back().right / 100 + 5;
+  EXPECT_EQ(a.check(&wrong.candidate), 0);
+}
+
 }  // namespace
