@@ -14,6 +14,7 @@
 #include "../syntax/syntax.h"
 #include "context.h"
 #include "sg_graph.h"
+#include "sg_nonchar.h"
 #include "sg_paths.h"
 #include "sg_syntax.h"
 
@@ -416,29 +417,60 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
   return true;
 }
 
-std::vector<Span> WellReadSpans(const PlateReading* r) {
-  std::vector<Span> spans;
-  for (const Placed& p : PlacedCharacters(r))
-    if (p.option->score > 600) spans.push_back({p.hypothesis->start, p.hypothesis->end});
-  return spans;
+// An 'I' or '1' whose stroke neither starts nor ends within the line (the I-measure of the
+// non-character quality test at or below 550): a plate border or frame edge rather than a character.
+// The piece is measured on a copy, so the graph is not changed.
+bool BarLike(const SgCandidate* option, const SgHypothesis* h) {
+  if (option->symbol != 'I' && option->symbol != '1') return false;
+  const SgExpertRun* run = h->line ? h->line->run : nullptr;
+  if (!run || option->piece_index < 0 || option->piece_index >= SgPieceCount(h)) return false;
+  SgPiece piece = *SgGetPiece(h, option->piece_index);
+  if (SgPieceStrokeEnds(&piece, run->grey) != 0) return false;
+  return piece.i_measure >= 0 && piece.i_measure <= 550;
+}
+
+// The column spans of a reading's characters scoring above 600, without the bars; and its bars
+// (any score).
+void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector<Span>* bars) {
+  for (const Placed& p : PlacedCharacters(r)) {
+    const Span span{p.hypothesis->start, p.hypothesis->end};
+    if (BarLike(p.option, p.hypothesis))
+      bars->push_back(span);
+    else if (p.option->score > 600)
+      solid->push_back(span);
+  }
 }
 
 }  // namespace
 
+// A bar read as 'I' or '1' is no evidence that a reading without it missed a character: the
+// duel is decided on the other characters, and when those agree, the reading that only adds
+// bars to the other one loses.
 int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score) {
   *score = 0;
   if (!a->candidate || !a->candidate->graph || !b->candidate || !b->candidate->graph) return 0;
   if (SgLineCount(a->candidate->graph) > 1 || SgLineCount(b->candidate->graph) > 1) return 0;
-  std::vector<Span> sa, sb;
+  std::vector<Span> sa, sb, bars_a, bars_b;
   try {
-    sa = WellReadSpans(a);
-    sb = WellReadSpans(b);
+    CharacterSpans(a, &sa, &bars_a);
+    CharacterSpans(b, &sb, &bars_b);
   } catch (...) {
     return 3;
   }
   const bool a_in_b = Covers(sa, sb), b_in_a = Covers(sb, sa);
   if (a_in_b && !b_in_a) *score = -1000;
   if (b_in_a && !a_in_b) *score = 1000;
+  if (!(a_in_b && b_in_a) || (bars_a.empty() && bars_b.empty())) return 0;
+  std::vector<Span> all_a = sa, all_b = sb;
+  try {
+    all_a.insert(all_a.end(), bars_a.begin(), bars_a.end());
+    all_b.insert(all_b.end(), bars_b.begin(), bars_b.end());
+  } catch (...) {
+    return 3;
+  }
+  const bool all_a_in_b = Covers(all_a, all_b), all_b_in_a = Covers(all_b, all_a);
+  if (all_b_in_a && !all_a_in_b) *score = -1000;
+  if (all_a_in_b && !all_b_in_a) *score = 1000;
   return 0;
 }
 
