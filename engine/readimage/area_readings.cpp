@@ -417,24 +417,12 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
   return true;
 }
 
-// An 'I' or '1' whose stroke neither starts nor ends within the line (the I-measure of the
-// non-character quality test at or below 550): a plate border or frame edge rather than a character.
-// The piece is measured on a copy, so the graph is not changed.
-bool BarLike(const SgCandidate* option, const SgHypothesis* h) {
-  if (option->symbol != 'I' && option->symbol != '1') return false;
-  const SgExpertRun* run = h->line ? h->line->run : nullptr;
-  if (!run || option->piece_index < 0 || option->piece_index >= SgPieceCount(h)) return false;
-  SgPiece piece = *SgGetPiece(h, option->piece_index);
-  if (SgPieceStrokeEnds(&piece, run->grey) != 0) return false;
-  return piece.i_measure >= 0 && piece.i_measure <= 550;
-}
-
 // The column spans of a reading's characters scoring above 600, without the bars; and its bars
 // (any score).
 void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector<Span>* bars) {
   for (const Placed& p : PlacedCharacters(r)) {
     const Span span{p.hypothesis->start, p.hypothesis->end};
-    if (BarLike(p.option, p.hypothesis))
+    if (SgBarLikeStroke(p.option, p.hypothesis))
       bars->push_back(span);
     else if (p.option->score > 600)
       solid->push_back(span);

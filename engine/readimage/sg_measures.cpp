@@ -345,3 +345,12 @@ int SgPieceStrokeEnds(SgPiece* piece, const ImageArray& grey) {
                                                        t * 1000 / std::max(top_spread, 1)));
   return 0;
 }
+
+bool SgBarLikeStroke(const SgCandidate* option, const SgHypothesis* h) {
+  if (!option || !h || (option->symbol != 'I' && option->symbol != '1')) return false;
+  const SgExpertRun* run = h->line ? h->line->run : nullptr;
+  if (!run || option->piece_index < 0 || option->piece_index >= SgPieceCount(h)) return false;
+  SgPiece piece = *SgGetPiece(h, option->piece_index);
+  if (SgPieceStrokeEnds(&piece, run->grey) != 0) return false;
+  return piece.i_measure >= 0 && piece.i_measure <= 550;
+}

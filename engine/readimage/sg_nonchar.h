@@ -32,6 +32,10 @@ int SgPieceGreyMeasures(SgPiece* piece, const ImageArray& grey);
 int SgPieceSideAsymmetry(SgPiece* piece, const ImageArray& grey, char symbol, int32_t* value);
 // 5 (and the measure -1) for a piece under 6 rows.
 int SgPieceStrokeEnds(SgPiece* piece, const ImageArray& grey);
+// An 'I' or '1' whose stroke neither starts nor ends within the line (I-measure at or below 550,
+// as the quality test has it): a plate border or frame edge rather than a character. Measured on
+// a copy of the piece, so the graph is not changed.
+bool SgBarLikeStroke(const SgCandidate* option, const SgHypothesis* h);
 
 // Supporting routines.
 int32_t SgRobustMean(const int64_t histogram[256]);  // 128 for an empty histogram

@@ -14,6 +14,7 @@
 #include "readimage/context.h"
 #include "readimage/read_image.h"
 #include "readimage/sg_graph.h"
+#include "readimage/sg_nonchar.h"
 #include "readimage/sg_syntax.h"
 #include "syntax/syntax.h"
 #include "syntax/tests/in_process_engine.h"
@@ -172,6 +173,37 @@ TEST(RecBar, BorderBarBesideTheTextGivesNoExtraCharacter) {
     ASSERT_EQ(p.area.reading_count, c.count) << label;
     EXPECT_STREQ(p.area.readings[0].text, c.first) << label;
   }
+}
+
+// The stroke test itself, on the same scene: only an 'I' or '1' that runs past both ends of the
+// line is a bar; other symbols, a missing piece and a piece too low to measure are not.
+TEST(RecBar, StrokeTestNeedsBothEndsOutsideTheLine) {
+  struct Case {
+    Stroke stroke;
+    char symbol;
+    int32_t piece_index;
+    bool bar;
+  } cases[] = {
+      {Stroke::kBar, 'I', 0, true},        {Stroke::kBar, '1', 0, true},
+      {Stroke::kBar, 'L', 0, false},       {Stroke::kBar, 'I', 1, false},
+      {Stroke::kCharacter, 'I', 0, false}, {Stroke::kCharacter, '1', 0, false},
+  };
+  for (const Case& c : cases) {
+    Scene s(c.stroke, c.symbol, 900);
+    SgCandidate option = s.options[5];
+    option.piece_index = c.piece_index;
+    EXPECT_EQ(SgBarLikeStroke(&option, s.hypotheses[5]), c.bar)
+        << (c.stroke == Stroke::kBar ? "bar " : "character ") << c.symbol << " " << c.piece_index;
+    // The graph is only read: the piece keeps its unset measure.
+    EXPECT_EQ(SgGetPiece(s.hypotheses[5], 0)->i_measure, -1);
+  }
+  // A stroke whose piece is five rows high cannot be measured.
+  Scene low(Stroke::kBar, 'I', 900);
+  SgPiece* piece = SgGetPiece(low.hypotheses[5], 0);
+  ImFreeArray(&piece->image);
+  piece->image = ImCreateArray(5, 6, 1);
+  piece->bottom = piece->top + 4;
+  EXPECT_FALSE(SgBarLikeStroke(&low.options[5], low.hypotheses[5]));
 }
 
 }  // namespace
