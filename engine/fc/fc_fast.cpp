@@ -274,22 +274,20 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   runs.reserve(static_cast<size_t>(h) * 4);
   size_t previous_end = 0, previous_begin = 0;
   const uint8_t v = static_cast<uint8_t>(value);
-  std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
+  const int32_t words = (w + 63) >> 6;
+  std::vector<uint64_t> bits(static_cast<size_t>(words));
   for (int32_t y = 0; y < h; ++y) {
     RowBits(a.grey8[y], w, v, bits.data());
     size_t begin = runs.size();
     size_t p = previous_begin;
-    int32_t x = 0;
-    while ((x = NextBit(bits.data(), w, x, true)) < w) {
-      int32_t first = x;
-      x = NextBit(bits.data(), w, x, false);
+    auto add = [&](int32_t first, int32_t last) {
       int32_t index = static_cast<int32_t>(runs.size());
-      runs.push_back(Run{y, first, x - 1, index});
+      runs.push_back(Run{y, first, last, index});
       // Runs of the row above that share a column join this one; the smaller index stays the
-      // root, so every component's root is its first run.
+      // root, so every component's root is its first run and every parent comes before.
       while (p < previous_end && runs[p].last < first) ++p;
       int32_t root = index;
-      for (size_t q = p; q < previous_end && runs[q].first <= x - 1; ++q) {
+      for (size_t q = p; q < previous_end && runs[q].first <= last; ++q) {
         int32_t other = Find(runs, static_cast<int32_t>(q));
         if (other == root) continue;
         if (root < other) {
@@ -299,17 +297,37 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
           root = other;
         }
       }
+    };
+    // Run ends as the set bits of (bits xor bits shifted by one): starts and ends alternate.
+    // No bit is set past w, so a run reaching the row end closes after the last word.
+    uint64_t carry = 0;
+    int32_t first = -1;
+    for (int32_t i = 0; i < words; ++i) {
+      const uint64_t m = bits[static_cast<size_t>(i)];
+      uint64_t edges = m ^ ((m << 1) | carry);
+      carry = m >> 63;
+      while (edges) {
+        const int32_t x = (i << 6) + __builtin_ctzll(edges);
+        edges &= edges - 1;
+        if (first < 0) {
+          first = x;
+        } else {
+          add(first, x - 1);
+          first = -1;
+        }
+      }
     }
+    if (first >= 0) add(first, w - 1);
     previous_begin = begin;
     previous_end = runs.size();
   }
   std::vector<int32_t>& number = *out_number;
   number.resize(runs.size());
   int32_t count = 0;
-  // A root comes before the other runs of its component.
+  // A parent comes before its runs and shares their component, so it is numbered already.
   for (size_t i = 0; i < runs.size(); ++i) {
-    int32_t root = Find(runs, static_cast<int32_t>(i));
-    number[i] = root == static_cast<int32_t>(i) ? count++ : number[root];
+    const int32_t parent = runs[i].parent;
+    number[i] = parent == static_cast<int32_t>(i) ? count++ : number[static_cast<size_t>(parent)];
   }
   return count;
 }
