@@ -57,6 +57,12 @@ struct FcPixelRun {
 struct FcRunLabels {
   std::vector<FcPixelRun> runs;
   std::vector<int32_t> number;
+  // Scratch of the weak vertical runs: marked column pieces and their fate.
+  struct Piece {
+    int32_t x, top, bottom;
+  };
+  std::vector<Piece> pieces;
+  std::vector<uint8_t> flags;
 };
 // The records of FcComponentBoxes with the runs in place of a label per pixel.
 ImComponentList FcComponentRuns(const ImageArray& image, int value, FcRunLabels* labels);

@@ -269,10 +269,9 @@ int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, i
 int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
                      FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImageArray marks = ImCreateArray(h, w, 1);
-  if (!ImArrayValid(marks)) return 1;
-  ImFillArray(marks, 0xFFFFFF);
-  bool any = false;
+  using Piece = FcRunLabels::Piece;
+  std::vector<Piece>& marked = labels->pieces;
+  marked.clear();
   // Vertical ink runs within rows 1 .. h - 2, every column on its own; taken row by row with
   // the open run of each column, touching only the columns where a run starts or ends.
   auto close = [&](int32_t x, int32_t j, int32_t k) {
@@ -285,10 +284,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
       if (j >= 2) above = std::max<int>(above, level.grey8[j - 2][x]);
       int below = k + 1 < h ? level.grey8[k + 1][x] : 0;
       if (k + 2 < h) below = std::max<int>(below, level.grey8[k + 2][x]);
-      if (darkest >= above || (k + 1 < h && darkest >= below)) {
-        for (int32_t r = j; r <= k; ++r) marks.grey8[r][x] = 0;
-        any = true;
-      }
+      if (darkest >= above || (k + 1 < h && darkest >= below)) marked.push_back(Piece{x, j, k});
     }
   };
   std::vector<uint8_t> open(static_cast<size_t>(w) + 16, 0);  // 0 or 255 (ink at the row before)
@@ -321,21 +317,41 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   }
   for (int32_t x = 0; x < w; ++x)
     if (open[x]) close(x, start[x], h - 2);
-  if (any) {
-    ImComponentList marked = FcComponentRuns(marks, 0, labels);
-    if (marked.count < 0) {
-      ImFreeArray(&marks);
-      return 1;
+  if (marked.empty()) return 0;
+  // Marked runs of one column are never adjacent (each is a whole ink run), so a marked
+  // component one column wide is a single run with no marked run beside it: such a run of 5
+  // or more rows stays, every other marked run goes.
+  std::sort(marked.begin(), marked.end(),
+            [](const Piece& a, const Piece& b) { return a.x != b.x ? a.x < b.x : a.top < b.top; });
+  const size_t n = marked.size();
+  auto touches = [&](size_t from, int32_t column, const Piece& p, int step) {
+    // The marked runs of the column next to p's, from the run next to p in the sorted order.
+    for (size_t i = from; i < n && marked[i].x == column; i = step > 0 ? i + 1 : i - 1) {
+      if (marked[i].top <= p.bottom && marked[i].bottom >= p.top) return true;
+      if (step < 0 && i == 0) break;
     }
-    std::vector<uint8_t> reason(std::max(marked.count, 1), 11);
-    for (int32_t k = 0; k < marked.count; ++k) {
-      const ImageComponent& c = marked.components[k];
-      if (c.bottom - c.top >= 4 && c.right == c.left) reason[k] = 255;
+    return false;
+  };
+  std::vector<uint8_t>& erase = labels->flags;
+  erase.assign(n, 1);
+  size_t column_begin = 0;
+  while (column_begin < n) {
+    size_t column_end = column_begin;
+    while (column_end < n && marked[column_end].x == marked[column_begin].x) ++column_end;
+    for (size_t i = column_begin; i < column_end; ++i) {
+      const Piece& p = marked[i];
+      if (p.bottom - p.top < 4) continue;
+      bool left = column_begin > 0 && touches(column_begin - 1, p.x - 1, p, -1);
+      bool right = !left && touches(column_end, p.x + 1, p, 1);
+      if (!left && !right) erase[i] = 0;
     }
-    FreeImageComponents(marked.count, marked.components);
-    EraseRuns(t, canvas, *labels, reason);
+    column_begin = column_end;
   }
-  ImFreeArray(&marks);
+  for (size_t i = 0; i < n; ++i) {
+    if (!erase[i]) continue;
+    const Piece& p = marked[i];
+    for (int32_t r = p.top; r <= p.bottom; ++r) t.grey8[r][p.x] = kLight, canvas.grey8[r][p.x] = 11;
+  }
   return 0;
 }
 
