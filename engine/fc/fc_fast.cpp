@@ -27,6 +27,12 @@ inline uint8_t EdgeMean(const ImageArray& s, int32_t r, int32_t c) {
   return static_cast<uint8_t>(cells == 4 ? (sum + 2) >> 2 : sum / cells);
 }
 
+// The caller's array when it has the size, else a new one.
+ImageArray Target(const ImageArray* into, int32_t h, int32_t w) {
+  if (into && ImArrayValid(*into) && into->kind == 1 && into->height == h && into->width == w) return *into;
+  return ImCreateArray(h, w, 1);
+}
+
 }  // namespace
 
 void FcMeanFilterPlain(const ImageArray& s, const ImageArray& out) {
@@ -34,9 +40,9 @@ void FcMeanFilterPlain(const ImageArray& s, const ImageArray& out) {
     for (int32_t c = 0; c < s.width; ++c) out.grey8[r][c] = EdgeMean(s, r, c);
 }
 
-ImageArray FcMeanFilter3x3(const ImageArray& s) {
+ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
   if (s.kind != 1 || !ImArrayValid(s)) return kImInvalidArray;
-  ImageArray out = ImCreateArray(s.height, s.width, 1);
+  ImageArray out = Target(into, s.height, s.width);
   if (!ImArrayValid(out)) return out;
   const int32_t h = s.height, w = s.width;
   if (h < 3 || w < 3) {
@@ -150,10 +156,13 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
 #endif
 }
 
-ImageArray FcGradientMagnitude(const ImageArray& a) {
+ImageArray FcGradientMagnitude(const ImageArray& a, const ImageArray* into) {
   if (a.kind != 1 || !ImArrayValid(a)) return kImInvalidArray;
-  if (a.height < 3 || a.width < 3) return ImCreateClearedArray(a.height, a.width, 1);
-  ImageArray out = ImCreateArray(a.height, a.width, 1);
+  ImageArray out = Target(into, a.height, a.width);
+  if (a.height < 3 || a.width < 3) {
+    if (ImArrayValid(out)) ImClearArray(out);
+    return out;
+  }
   if (!ImArrayValid(out)) return out;
   const int32_t w = a.width;
   // Only the frame stays 0; the inside is written below.
@@ -266,7 +275,8 @@ int32_t Find(std::vector<Run>& runs, int32_t i) {
 
 
 // Runs of value in raster order, each with its component number (numbered by first pixel).
-int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number) {
+int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
+                  std::vector<FcRunLabels::Box>* boxes = nullptr) {
   const int32_t h = a.height, w = a.width;
   std::vector<Run>& runs = *out_runs;
   runs.clear();
@@ -325,9 +335,28 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   number.resize(runs.size());
   int32_t count = 0;
   // A parent comes before its runs and shares their component, so it is numbered already.
+  if (!boxes) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const int32_t parent = runs[i].parent;
+      number[i] = parent == static_cast<int32_t>(i) ? count++ : number[static_cast<size_t>(parent)];
+    }
+    return count;
+  }
+  boxes->clear();
   for (size_t i = 0; i < runs.size(); ++i) {
-    const int32_t parent = runs[i].parent;
-    number[i] = parent == static_cast<int32_t>(i) ? count++ : number[static_cast<size_t>(parent)];
+    const Run& r = runs[i];
+    if (r.parent == static_cast<int32_t>(i)) {
+      number[i] = count++;
+      boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
+      continue;
+    }
+    const int32_t k = number[static_cast<size_t>(r.parent)];
+    number[i] = k;
+    FcRunLabels::Box& b = (*boxes)[static_cast<size_t>(k)];
+    b.count += r.last - r.first + 1;
+    b.left = std::min(b.left, r.first);
+    b.right = std::max(b.right, r.last);
+    b.bottom = r.row;  // raster order
   }
   return count;
 }
@@ -385,6 +414,11 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
     for (int32_t x = runs[i].first; x <= runs[i].last; ++x) l[x] = number[i];
   }
   return RecordsOfRuns(runs, number, count, h, w, false);
+}
+
+int32_t FcComponentRunBoxes(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
+  return LabelRuns(a, value, &labels->runs, &labels->number, &labels->boxes);
 }
 
 ImComponentList FcComponentRuns(const ImageArray& a, int value, FcRunLabels* labels) {
@@ -531,12 +565,18 @@ ImComponentList FcComponents(const ImageArray& a, int value, int with_pixels) {
 }
 
 ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
-                          int32_t bright_level, int32_t min_gradient) {
+                          int32_t bright_level, int32_t min_gradient, const ImageArray* into) {
 #if defined(__SSE2__)
   const int32_t w = level.width, h = level.height;
-  if (h < 5 || w < 5 || bright_level < 0 || bright_level > 256 || min_gradient < 0 || min_gradient > 256)
-    return FcTernaryImagePlain(level, smoothed, gradient, bright_level, min_gradient);
-  ImageArray t = ImCreateArray(h, w, 1);
+  if (h < 5 || w < 5 || bright_level < 0 || bright_level > 256 || min_gradient < 0 || min_gradient > 256) {
+    ImageArray plain = FcTernaryImagePlain(level, smoothed, gradient, bright_level, min_gradient);
+    ImageArray out = Target(into, h, w);
+    if (!ImArrayValid(plain) || !ImArrayValid(out) || out.block == plain.block) return plain;
+    ImCopyArray(&out, plain);
+    ImFreeArray(&plain);
+    return out;
+  }
+  ImageArray t = Target(into, h, w);
   if (!ImArrayValid(t)) return t;
   auto pixel = [&](int32_t x, int32_t y, bool inner) {
     const uint8_t* s = smoothed.grey8[y];

@@ -137,17 +137,17 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
 int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
-  if (flats.count < 0) return 1;
-  if (flats.count == 0) return 0;
-  std::vector<uint8_t> large(flats.count);
+  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
+  std::vector<uint8_t>& large = labels->flags;
+  large.assign(static_cast<size_t>(count), 0);
   bool any = false;
-  for (int32_t k = 0; k < flats.count; ++k) {
-    const ImageComponent& c = flats.components[k];
+  for (int32_t k = 0; k < count; ++k) {
+    const FcRunLabels::Box& c = labels->boxes[static_cast<size_t>(k)];
     large[k] = (c.bottom - c.top >= 28 || c.right - c.left >= 28);
     any = any || large[k];
   }
-  FreeImageComponents(flats.count, flats.components);
   if (!any) return 0;
   // The 3 x 3 neighbourhood of every run of a large region, clipped to the image.
   for (size_t i = 0; i < labels->runs.size(); ++i) {
@@ -162,17 +162,16 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
 
 int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
-  if (flats.count < 0) return 1;
-  if (flats.count == 0) return 0;
+  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
   const std::vector<FcPixelRun>& runs = labels->runs;
   const std::vector<int32_t>& number = labels->number;
   // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
-  std::vector<uint8_t> small(flats.count);
+  std::vector<uint8_t> small(count);
   bool any_small = false;
-  for (int32_t k = 0; k < flats.count; ++k) any_small |= (small[k] = flats.components[k].count <= 100) != 0;
-  FreeImageComponents(flats.count, flats.components);
-  std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
+  for (int32_t k = 0; k < count; ++k) any_small |= (small[k] = labels->boxes[k].count <= 100) != 0;
+  std::vector<int64_t> light(count, 0), ink(count, 0);
   if (any_small)
     for (size_t i = 0; i < runs.size(); ++i) {
       int32_t l = number[i];
@@ -193,7 +192,7 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       }
     }
   // 1: pixel by pixel; 2: the whole region becomes ink.
-  std::vector<uint8_t> mode(flats.count, 1);
+  std::vector<uint8_t> mode(count, 1);
   for (int32_t k = 0; k < static_cast<int32_t>(mode.size()); ++k)
     if (small[k] && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
   // Raster order, in place: a pixel sees the new values of those before it.
@@ -240,14 +239,15 @@ void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels&
 int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
                     FcRunLabels* labels) {
   int32_t h = t.height;
-  ImComponentList inks = FcComponentRuns(t, kInk, labels);
-  if (inks.count < 0) return 1;
-  if (inks.count == 0) return 0;
-  std::vector<uint8_t> reason(inks.count, 255);
+  const int32_t count = FcComponentRunBoxes(t, kInk, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
+  std::vector<uint8_t>& reason = labels->flags;
+  reason.assign(static_cast<size_t>(count), 255);
   int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
   int32_t band_bottom = two_rows ? h / 4 : h / 3;
-  for (int32_t k = 0; k < inks.count; ++k) {
-    const ImageComponent& c = inks.components[k];
+  for (int32_t k = 0; k < count; ++k) {
+    const FcRunLabels::Box& c = labels->boxes[static_cast<size_t>(k)];
     int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
     if (ch <= lo) {
       reason[k] = 3;
@@ -261,7 +261,6 @@ int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, i
       reason[k] = 5;
     }
   }
-  FreeImageComponents(inks.count, inks.components);
   EraseRuns(t, canvas, *labels, reason);
   return 0;
 }
@@ -355,12 +354,51 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   return 0;
 }
 
-int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v, FcRunLabels* labels) {
+// A grey image over memory kept for all levels of a run; its array owns nothing.
+class ScratchImage {
+ public:
+  // Room for n samples, the old ones not kept.
+  bool Reserve(size_t n) {
+    if (n <= size_) return true;
+    pixels_.reset(new (std::nothrow) uint8_t[n]);
+    size_ = pixels_ ? n : 0;
+    return pixels_ != nullptr;
+  }
+  // The invalid array when there is no memory.
+  ImageArray View(int32_t h, int32_t w) {
+    if (!Reserve(static_cast<size_t>(h) * static_cast<size_t>(w))) return kImInvalidArray;
+    rows_.resize(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) rows_[y] = pixels_.get() + static_cast<size_t>(y) * w;
+    ImageArray a = kImInvalidArray;
+    a.width = w;
+    a.height = h;
+    a.kind = 1;
+    a.grey8 = rows_.data();
+    return a;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> pixels_;
+  size_t size_ = 0;
+  std::vector<uint8_t*> rows_;
+};
+
+// Labelling buffers and work images kept over the levels of a run.
+struct LevelBuffers {
+  FcRunLabels labels;
+  ScratchImage canvas, smoothed[2], gradient[2], ternary;
+  void Reserve(size_t n) {
+    for (ScratchImage* s : {&canvas, &smoothed[0], &smoothed[1], &gradient[0], &gradient[1], &ternary}) s->Reserve(n);
+  }
+};
+
+int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v, LevelBuffers* buffers) {
+  FcRunLabels* labels = &buffers->labels;
   const ImageArray& level = im->level;
   int32_t w = level.width, h = level.height;
   im->min_height = sizes.min_height * v / 100;
   im->max_height = sizes.max_height * v / 100;
-  im->canvas = ImCreateArray(h, w, 1);
+  im->canvas = buffers->canvas.View(h, w);
   if (!ImArrayValid(im->canvas)) return 1;
   ImFillArray(im->canvas, 0xFFFFFF);
   ImageArray raw = kImInvalidArray;
@@ -375,20 +413,25 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     ImFillArray(im->ternary, 0xFFFFFF);
     ImFillArray(raw, 0x7F7F7F);
   } else {
-    im->smoothed = FcMeanFilter3x3(level);
+    const ImageArray smooth[2] = {buffers->smoothed[0].View(h, w), buffers->smoothed[1].View(h, w)};
+    im->smoothed = FcMeanFilter3x3(level, &smooth[0]);
     if (!ImArrayValid(im->smoothed)) return 1;
     for (int32_t p = 0; p < params.mean_passes; ++p) {
-      ImageArray next = FcMeanFilter3x3(im->smoothed);
+      ImageArray next = FcMeanFilter3x3(im->smoothed, &smooth[(p + 1) % 2]);
       if (!ImArrayValid(next)) return 1;
       Free(&im->smoothed);
       im->smoothed = next;
     }
-    ImageArray gradient = FcGradientMagnitude(im->smoothed);
+    const ImageArray raw_gradient = buffers->gradient[0].View(h, w);
+    ImageArray gradient = FcGradientMagnitude(im->smoothed, &raw_gradient);
     if (!ImArrayValid(gradient)) return 1;
-    im->gradient = FcMeanFilter3x3(gradient);
+    const ImageArray smooth_gradient = buffers->gradient[1].View(h, w);
+    im->gradient = FcMeanFilter3x3(gradient, &smooth_gradient);
     ImFreeArray(&gradient);
     if (!ImArrayValid(im->gradient)) return 1;
-    im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
+    const ImageArray ternary = buffers->ternary.View(h, w);
+    im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient,
+                                 &ternary);
     if (!ImArrayValid(im->ternary)) return 1;
     // The uncleaned ternary image goes to the stack frame before the cleaning changes it.
     const ImageArray* before[] = {&im->ternary};
@@ -724,7 +767,15 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t last = state->level_count;
   if (config->stack_increment > 0) last = std::min(last, state->next_level + config->stack_increment);
   bool stopped = false;
-  FcRunLabels labels;  // its buffers serve every labelling of the levels
+  LevelBuffers buffers;  // its buffers serve every level
+  size_t largest = 0;
+  for (int32_t k = state->next_level; k < last; ++k) {
+    const FcLevel& lv = state->levels[k];
+    int64_t lh = std::max<int64_t>((int64_t{lv.vertical_scale} * H + 50) / 100, 1);
+    int64_t lw = std::max<int64_t>((int64_t{lv.horizontal_scale} * W + 50) / 100, 1);
+    largest = std::max(largest, static_cast<size_t>(std::min<int64_t>(lh * lw, kImMaxSamples)));
+  }
+  buffers.Reserve(largest);
   int32_t i = state->next_level;
   for (; i < last && !stopped; ++i) {
     FcLevel& lv = state->levels[i];
@@ -736,7 +787,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
     lw = std::max(lw, 1);
     if (lv.vertical_scale == 100 && lv.horizontal_scale == 100) im.level = ImCopyArray(source);
     else im.level = ImResampleArray(source, lh, lw, kImBilinearInt);
-    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale, &labels)) {
+    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale, &buffers)) {
       FreeLevelImages(&im, false);
       return 1;
     }

@@ -107,13 +107,25 @@ TEST(FcFast, RunListsMatchTheLabelImage) {
       FcRunLabels runs;
       ImComponentList listed = FcComponentRuns(a, value, &runs);
       ASSERT_EQ(listed.count, boxes.count);
+      // The boxes made without records, into buffers that held another value's components.
+      FcRunLabels reused;
+      ASSERT_GE(FcComponentRunBoxes(a, 255 - value, &reused), 0);
+      ASSERT_EQ(FcComponentRunBoxes(a, value, &reused), boxes.count);
+      ASSERT_EQ(reused.boxes.size(), static_cast<size_t>(boxes.count));
+      EXPECT_EQ(reused.number, runs.number);
       for (int32_t k = 0; k < listed.count; ++k) {
         const ImageComponent &f = listed.components[k], &r = boxes.components[k];
+        const FcRunLabels::Box& b = reused.boxes[static_cast<size_t>(k)];
         EXPECT_EQ(f.count, r.count);
         EXPECT_EQ(f.left, r.left);
         EXPECT_EQ(f.right, r.right);
         EXPECT_EQ(f.top, r.top);
         EXPECT_EQ(f.bottom, r.bottom);
+        EXPECT_EQ(b.count, r.count);
+        EXPECT_EQ(b.left, r.left);
+        EXPECT_EQ(b.right, r.right);
+        EXPECT_EQ(b.top, r.top);
+        EXPECT_EQ(b.bottom, r.bottom);
       }
       // Painting the runs gives the label image back, runs in raster order without overlap.
       std::vector<int32_t> painted(labels.size(), -1);
