@@ -65,6 +65,7 @@ struct FcRunLabels {
   };
   std::vector<Piece> pieces;
   std::vector<uint8_t> flags;
+  std::vector<uint8_t> marks;  // 255 everywhere between uses
   // Per component: pixel count and box, as the records of FcComponentRuns give them.
   struct Box {
     int32_t count, left, top, right, bottom;

@@ -319,37 +319,30 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   if (marked.empty()) return 0;
   // Marked runs of one column are never adjacent (each is a whole ink run), so a marked
   // component one column wide is a single run with no marked run beside it: such a run of 5
-  // or more rows stays, every other marked run goes.
-  std::sort(marked.begin(), marked.end(),
-            [](const Piece& a, const Piece& b) { return a.x != b.x ? a.x < b.x : a.top < b.top; });
+  // or more rows stays, every other marked run goes. The mark plane is all 255 between calls.
   const size_t n = marked.size();
-  auto touches = [&](size_t from, int32_t column, const Piece& p, int step) {
-    // The marked runs of the column next to p's, from the run next to p in the sorted order.
-    for (size_t i = from; i < n && marked[i].x == column; i = step > 0 ? i + 1 : i - 1) {
-      if (marked[i].top <= p.bottom && marked[i].bottom >= p.top) return true;
-      if (step < 0 && i == 0) break;
-    }
-    return false;
-  };
+  std::vector<uint8_t>& plane = labels->marks;
+  const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (plane.size() < samples) plane.resize(samples, 255);
+  auto at = [&](int32_t r, int32_t x) -> uint8_t& { return plane[static_cast<size_t>(r) * w + x]; };
+  for (const Piece& p : marked)
+    for (int32_t r = p.top; r <= p.bottom; ++r) at(r, p.x) = 0;
   std::vector<uint8_t>& erase = labels->flags;
   erase.assign(n, 1);
-  size_t column_begin = 0;
-  while (column_begin < n) {
-    size_t column_end = column_begin;
-    while (column_end < n && marked[column_end].x == marked[column_begin].x) ++column_end;
-    for (size_t i = column_begin; i < column_end; ++i) {
-      const Piece& p = marked[i];
-      if (p.bottom - p.top < 4) continue;
-      bool left = column_begin > 0 && touches(column_begin - 1, p.x - 1, p, -1);
-      bool right = !left && touches(column_end, p.x + 1, p, 1);
-      if (!left && !right) erase[i] = 0;
-    }
-    column_begin = column_end;
+  for (size_t i = 0; i < n; ++i) {
+    const Piece& p = marked[i];
+    if (p.bottom - p.top < 4) continue;
+    bool beside = false;
+    for (int32_t r = p.top; r <= p.bottom && !beside; ++r)
+      beside = (p.x > 0 && at(r, p.x - 1) == 0) || (p.x + 1 < w && at(r, p.x + 1) == 0);
+    if (!beside) erase[i] = 0;
   }
   for (size_t i = 0; i < n; ++i) {
-    if (!erase[i]) continue;
     const Piece& p = marked[i];
-    for (int32_t r = p.top; r <= p.bottom; ++r) t.grey8[r][p.x] = kLight, canvas.grey8[r][p.x] = 11;
+    for (int32_t r = p.top; r <= p.bottom; ++r) {
+      at(r, p.x) = 255;
+      if (erase[i]) t.grey8[r][p.x] = kLight, canvas.grey8[r][p.x] = 11;
+    }
   }
   return 0;
 }
