@@ -297,24 +297,75 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
       open[x] = 255;
     }
   };
+  int32_t wv = 0;  // columns below it go sixteen at a time
+#if defined(__SSE2__)
+  wv = w & ~15;
+  // Per column of the open run: its length (8 for longer), its darkest grey and the brighter
+  // of the two greys above it; a run is judged where it ends, so only erased single pixels and
+  // marked runs take scalar work.
+  std::vector<uint8_t>& state = labels->flags;
+  state.assign(static_cast<size_t>(wv) * 3, 0);
+  uint8_t *length = state.data(), *darkest = length + wv, *above = darkest + wv;
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  auto at_least = [](__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(a, b), a); };  // a >= b
+  auto blend = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
+  const __m128i seven = _mm_set1_epi8(7), eight = _mm_set1_epi8(8), code = _mm_set1_epi8(10);
   for (int32_t y = 1; y <= h - 2; ++y) {
     const uint8_t* row = t.grey8[y];
-    int32_t x = 0;
-#if defined(__SSE2__)
-    for (; x + 16 <= w; x += 16) {
-      __m128i ink = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128());
-      __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(open.data() + x));
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(ink, was)));
-      while (mask) {
-        change(x + __builtin_ctz(mask), y);
-        mask &= mask - 1;
+    const uint8_t *l0 = level.grey8[y], *l1 = level.grey8[y + 1], *u1 = level.grey8[y - 1];
+    const uint8_t* u2 = y >= 2 ? level.grey8[y - 2] : u1;
+    uint8_t *t_up = t.grey8[y - 1], *c_up = canvas.grey8[y - 1];
+    for (int32_t x = 0; x < wv; x += 16) {
+      const __m128i ink = _mm_cmpeq_epi8(load(row + x), zero), was = load(open.data() + x);
+      const __m128i len = load(length + x), dark = load(darkest + x), lv = load(l0 + x);
+      const __m128i ended = _mm_andnot_si128(ink, was);
+      if (_mm_movemask_epi8(ended)) {
+        // A run over rows j .. y - 1 (y - 1 <= h - 3, so both rows below exist).
+        const __m128i single = _mm_and_si128(ended, _mm_cmpeq_epi8(len, one));
+        if (_mm_movemask_epi8(single)) {
+          store(t_up + x, _mm_or_si128(load(t_up + x), single));
+          store(c_up + x, blend(single, code, load(c_up + x)));
+        }
+        const __m128i short_run = _mm_and_si128(at_least(len, two), at_least(seven, len));
+        const __m128i below = _mm_max_epu8(lv, load(l1 + x));
+        const __m128i weak = _mm_and_si128(_mm_and_si128(ended, short_run),
+                                           _mm_or_si128(at_least(dark, load(above + x)), at_least(dark, below)));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(weak));
+        while (bits) {
+          const int32_t c = x + __builtin_ctz(bits);
+          bits &= bits - 1;
+          marked.push_back(Piece{c, y - length[c], y - 1});
+        }
       }
+      const __m128i started = _mm_andnot_si128(was, ink), going = _mm_and_si128(was, ink);
+      store(length + x, blend(started, one, blend(going, _mm_min_epu8(_mm_adds_epu8(len, one), eight), zero)));
+      store(darkest + x, blend(started, lv, _mm_min_epu8(dark, lv)));
+      store(above + x, blend(started, _mm_max_epu8(load(u1 + x), load(u2 + x)), load(above + x)));
+      store(open.data() + x, ink);
     }
-#endif
-    for (; x < w; ++x)
+    for (int32_t x = wv; x < w; ++x)
       if ((row[x] == kInk) != (open[x] != 0)) change(x, y);
   }
-  for (int32_t x = 0; x < w; ++x)
+  // Runs still open end at row h - 2: the last row alone lies below them.
+  for (int32_t x = 0; x < wv; ++x) {
+    if (!open[x]) continue;
+    const int32_t k = h - 2, j = k - length[x] + 1;
+    if (length[x] == 1) {
+      if (t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10;
+    } else if (length[x] <= 7 && (darkest[x] >= above[x] || darkest[x] >= level.grey8[k + 1][x])) {
+      marked.push_back(Piece{x, j, k});
+    }
+  }
+#else
+  for (int32_t y = 1; y <= h - 2; ++y) {
+    const uint8_t* row = t.grey8[y];
+    for (int32_t x = 0; x < w; ++x)
+      if ((row[x] == kInk) != (open[x] != 0)) change(x, y);
+  }
+#endif
+  for (int32_t x = wv; x < w; ++x)
     if (open[x]) close(x, start[x], h - 2);
   if (marked.empty()) return 0;
   // Marked runs of one column are never adjacent (each is a whole ink run), so a marked
