@@ -51,6 +51,9 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     return out;
   }
   for (int32_t c = 0; c < w; ++c) out.grey8[0][c] = EdgeMean(s, 0, c), out.grey8[h - 1][c] = EdgeMean(s, h - 1, c);
+  // Per row the three-row sums of every column once, then three neighbouring sums per sample.
+  std::vector<uint16_t> column(static_cast<size_t>(w) + 16);
+  uint16_t* v = column.data();
   for (int32_t r = 1; r + 1 < h; ++r) {
     const uint8_t* a = s.grey8[r - 1];
     const uint8_t* b = s.grey8[r];
@@ -58,44 +61,31 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     uint8_t* o = out.grey8[r];
     o[0] = EdgeMean(s, r, 0);
     o[w - 1] = EdgeMean(s, r, w - 1);
-    int32_t c = 1;
+    int32_t x = 0, c = 1;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
-    // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
-    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; c + 17 <= w; c += 16) {
-      // Column sums of sixteen columns from x, in two halves.
-      auto columns = [&](int32_t x, __m128i* low, __m128i* high) {
-        const __m128i va = load16(a + x), vb = load16(b + x), vd = load16(d + x);
-        *low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
-                             _mm_unpacklo_epi8(vd, zero));
-        *high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
-                              _mm_unpackhi_epi8(vd, zero));
-      };
-      __m128i l0, h0, l1, h1, l2, h2;
-      columns(c - 1, &l0, &h0);
-      columns(c, &l1, &h1);
-      columns(c + 1, &l2, &h2);
-      const __m128i low = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(l0, l1), l2), ninth);
-      const __m128i high = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(h0, h1), h2), ninth);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(low, high));
-    }
-    for (; c + 8 < w; c += 8) {
-      auto column = [&](int32_t x) {
-        __m128i va = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x)), zero);
-        __m128i vb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x)), zero);
-        __m128i vd = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x)), zero);
-        return _mm_add_epi16(_mm_add_epi16(va, vb), vd);
-      };
-      __m128i sum = _mm_add_epi16(_mm_add_epi16(column(c - 1), column(c)), column(c + 1));
-      __m128i mean = _mm_mulhi_epu16(sum, ninth);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(mean, zero));
+    auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; x + 16 <= w; x += 16) {
+      const __m128i va = load(a + x), vb = load(b + x), vd = load(d + x);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x),
+                       _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                     _mm_unpacklo_epi8(vd, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x + 8),
+                       _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
+                                     _mm_unpackhi_epi8(vd, zero)));
     }
 #endif
-    for (; c + 1 < w; ++c) {
-      int sum = a[c - 1] + a[c] + a[c + 1] + b[c - 1] + b[c] + b[c + 1] + d[c - 1] + d[c] + d[c + 1];
-      o[c] = static_cast<uint8_t>(sum / 9);
+    for (; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x] + d[x]);
+#if defined(__SSE2__)
+    // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
+    for (; c + 17 <= w; c += 16) {
+      const __m128i low = _mm_add_epi16(_mm_add_epi16(load(v + c - 1), load(v + c)), load(v + c + 1));
+      const __m128i high = _mm_add_epi16(_mm_add_epi16(load(v + c + 7), load(v + c + 8)), load(v + c + 9));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c),
+                       _mm_packus_epi16(_mm_mulhi_epu16(low, ninth), _mm_mulhi_epu16(high, ninth)));
     }
+#endif
+    for (; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 9);
   }
   return out;
 }
