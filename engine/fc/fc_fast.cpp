@@ -159,50 +159,48 @@ ImageArray FcGradientMagnitude(const ImageArray& a, const ImageArray* into) {
   std::memset(out.grey8[0], 0, static_cast<size_t>(w));
   std::memset(out.grey8[a.height - 1], 0, static_cast<size_t>(w));
   for (int32_t r = 1; r + 1 < a.height; ++r) out.grey8[r][0] = out.grey8[r][w - 1] = 0;
+  // Per row the column terms once: t + 2m + b for the horizontal and b - t for the vertical
+  // difference; each sample then takes three of each.
+  std::vector<int16_t> terms(2 * (static_cast<size_t>(w) + 16));
+  int16_t* sum = terms.data();
+  int16_t* diff = sum + w + 16;
   for (int32_t r = 1; r + 1 < a.height; ++r) {
     const uint8_t *t = a.grey8[r - 1], *m = a.grey8[r], *b = a.grey8[r + 1];
     uint8_t* o = out.grey8[r];
-    int32_t c = 1;
+    int32_t x = 0, c = 1;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-    auto at = [&](const uint8_t* p) {
-      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    };
-    auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
-    for (; c + 17 <= w; c += 16) {
-      const __m128i vtl = load16(t + c - 1), vtm = load16(t + c), vtr = load16(t + c + 1);
-      const __m128i vml = load16(m + c - 1), vmr = load16(m + c + 1);
-      const __m128i vbl = load16(b + c - 1), vbm = load16(b + c), vbr = load16(b + c + 1);
-      __m128i half[2];
-      for (int k = 0; k < 2; ++k) {
-        auto widen = [&](__m128i v) { return k == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
-        const __m128i tl = widen(vtl), tm = widen(vtm), tr = widen(vtr), ml = widen(vml), mr = widen(vmr);
-        const __m128i bl = widen(vbl), bm = widen(vbm), br = widen(vbr);
-        const __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)),
-                                         _mm_add_epi16(_mm_add_epi16(tr, br), _mm_add_epi16(mr, mr)));
-        const __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(bl, br), _mm_add_epi16(bm, bm)),
-                                         _mm_add_epi16(_mm_add_epi16(tl, tr), _mm_add_epi16(tm, tm)));
-        half[k] = _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(half[0], half[1]));
-    }
-    for (; c + 8 < w; c += 8) {
-      __m128i tl = at(t + c - 1), tm = at(t + c), tr = at(t + c + 1);
-      __m128i ml = at(m + c - 1), mr = at(m + c + 1);
-      __m128i bl = at(b + c - 1), bm = at(b + c), br = at(b + c + 1);
-      __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)),
-                                 _mm_add_epi16(_mm_add_epi16(tr, br), _mm_add_epi16(mr, mr)));
-      __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(bl, br), _mm_add_epi16(bm, bm)),
-                                 _mm_add_epi16(_mm_add_epi16(tl, tr), _mm_add_epi16(tm, tm)));
-      __m128i g = _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(g, zero));
+    auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto put = [](int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    for (; x + 16 <= w; x += 16) {
+      const __m128i vt = load(t + x), vm = load(m + x), vb = load(b + x);
+      const __m128i tl = _mm_unpacklo_epi8(vt, zero), th = _mm_unpackhi_epi8(vt, zero);
+      const __m128i ml = _mm_unpacklo_epi8(vm, zero), mh = _mm_unpackhi_epi8(vm, zero);
+      const __m128i bl = _mm_unpacklo_epi8(vb, zero), bh = _mm_unpackhi_epi8(vb, zero);
+      put(sum + x, _mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)));
+      put(sum + x + 8, _mm_add_epi16(_mm_add_epi16(th, bh), _mm_add_epi16(mh, mh)));
+      put(diff + x, _mm_sub_epi16(bl, tl));
+      put(diff + x + 8, _mm_sub_epi16(bh, th));
     }
 #endif
+    for (; x < w; ++x) {
+      sum[x] = static_cast<int16_t>(t[x] + 2 * m[x] + b[x]);
+      diff[x] = static_cast<int16_t>(b[x] - t[x]);
+    }
+#if defined(__SSE2__)
+    auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    auto eight = [&](int32_t at) {
+      const __m128i gx = _mm_sub_epi16(load(sum + at - 1), load(sum + at + 1));
+      const __m128i dm = load(diff + at);
+      const __m128i gy = _mm_add_epi16(_mm_add_epi16(load(diff + at - 1), load(diff + at + 1)), _mm_add_epi16(dm, dm));
+      return _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
+    };
+    for (; c + 17 <= w; c += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(eight(c), eight(c + 8)));
+#endif
     for (; c + 1 < w; ++c) {
-      const int gx = (t[c - 1] + 2 * m[c - 1] + b[c - 1]) - (t[c + 1] + 2 * m[c + 1] + b[c + 1]);
-      const int gy = (b[c - 1] + 2 * b[c] + b[c + 1]) - (t[c - 1] + 2 * t[c] + t[c + 1]);
+      const int gx = sum[c - 1] - sum[c + 1];
+      const int gy = diff[c - 1] + 2 * diff[c] + diff[c + 1];
       const int g = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
       o[c] = static_cast<uint8_t>(g > 255 ? 255 : g);
     }
