@@ -496,6 +496,18 @@ void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, int
   for (; j < width; ++j) out[j] = in[cols[j]];
 }
 
+// Two rows of the same columns in one pass over the table.
+void GatherRows2(const uint8_t* __restrict in0, const uint8_t* __restrict in1, const int32_t* __restrict cols,
+                 int32_t width, uint8_t* __restrict out0, uint8_t* __restrict out1) {
+  int32_t j = 0;
+  for (; j + 4 <= width; j += 4) {
+    const int32_t c0 = cols[j], c1 = cols[j + 1], c2 = cols[j + 2], c3 = cols[j + 3];
+    out0[j] = in0[c0], out0[j + 1] = in0[c1], out0[j + 2] = in0[c2], out0[j + 3] = in0[c3];
+    out1[j] = in1[c0], out1[j + 1] = in1[c1], out1[j + 2] = in1[c2], out1[j + 3] = in1[c3];
+  }
+  for (; j < width; ++j) out0[j] = in0[cols[j]], out1[j] = in1[cols[j]];
+}
+
 }  // namespace
 
 int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
@@ -530,6 +542,12 @@ int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targe
   int64_t previous = -1;
   for (int32_t i = 0; i < height; ++i) {
     const int64_t r = (i * int64_t{first.height - 1} + ch / 2) / ch;
+    if (count == 2 && r != previous) {
+      GatherRows2(sources[0]->grey8[r], sources[1]->grey8[r], cols.data(), width, targets[0]->grey8[i],
+                  targets[1]->grey8[i]);
+      previous = r;
+      continue;
+    }
     for (int k = 0; k < count; ++k) {
       uint8_t* out = targets[k]->grey8[i];
       // Rows that sample the same source row are the same row.
