@@ -18,6 +18,8 @@
 namespace {
 
 constexpr uint8_t kInk = 0, kFlat = 127, kLight = 255;
+// Largest level (samples) whose work images a thread keeps between runs.
+constexpr size_t kKeptLevelSamples = size_t{1} << 20;
 
 struct LevelSizes {
   int32_t min_height, max_height;
@@ -811,7 +813,6 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t last = state->level_count;
   if (config->stack_increment > 0) last = std::min(last, state->next_level + config->stack_increment);
   bool stopped = false;
-  LevelBuffers buffers;  // its buffers serve every level
   size_t largest = 0;
   for (int32_t k = state->next_level; k < last; ++k) {
     const FcLevel& lv = state->levels[k];
@@ -819,6 +820,11 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
     int64_t lw = std::max<int64_t>((int64_t{lv.horizontal_scale} * W + 50) / 100, 1);
     largest = std::max(largest, static_cast<size_t>(std::min<int64_t>(lh * lw, kImMaxSamples)));
   }
+  // The buffers serve every level; the thread keeps those of usual sizes for its next runs,
+  // which saves mapping fresh pages for each candidate. Nothing of a run stays in them.
+  static thread_local LevelBuffers kept;
+  LevelBuffers own;
+  LevelBuffers& buffers = largest <= kKeptLevelSamples ? kept : own;
   buffers.Reserve(largest);
   int32_t i = state->next_level;
   for (; i < last && !stopped; ++i) {
