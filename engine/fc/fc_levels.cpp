@@ -180,18 +180,22 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       if (!small[l]) continue;
       const FcPixelRun& r = runs[i];
       const uint8_t* row = t.grey8[r.row];
-      const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
-      const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
-      for (int32_t x = r.first; x <= r.last; ++x) {
-        auto add = [&](uint8_t v) {
-          light[l] += v == kLight;
-          ink[l] += v == kInk;
-        };
-        if (x > 0) add(row[x - 1]);
-        if (x + 1 < w) add(row[x + 1]);
-        if (up) add(up[x]);
-        if (down) add(down[x]);
+      // Side neighbours inside the run are flat and count for neither, so only the samples
+      // beside its ends count, and the rows above and below along its length.
+      int32_t lights = 0, inks = 0;
+      auto add = [&](uint8_t v) {
+        lights += v == kLight;
+        inks += v == kInk;
+      };
+      if (r.first > 0) add(row[r.first - 1]);
+      if (r.last + 1 < w) add(row[r.last + 1]);
+      for (int32_t y : {r.row - 1, r.row + 1}) {
+        if (y < 0 || y >= h) continue;
+        const uint8_t* line = t.grey8[y];
+        for (int32_t x = r.first; x <= r.last; ++x) add(line[x]);
       }
+      light[l] += lights;
+      ink[l] += inks;
     }
   // 1: pixel by pixel; 2: the whole region becomes ink.
   std::vector<uint8_t> mode(count, 1);
