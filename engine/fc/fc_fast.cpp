@@ -455,6 +455,10 @@ void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t lo
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.grey8[y];
     RowBits(row, w, 0, bits.data());
+    // A row with no more ink than the limit holds no run above it.
+    int32_t inks = 0;
+    for (uint64_t word : bits) inks += __builtin_popcountll(word);
+    if (inks <= long_run) continue;
     int32_t x = 0;
     while ((x = NextBit(bits.data(), w, x, true)) < w) {
       int32_t e = NextBit(bits.data(), w, x, false);

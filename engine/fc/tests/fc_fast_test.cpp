@@ -358,7 +358,8 @@ TEST(FcFast, TernaryMatchesThePlainLoopAtEveryWidth) {
 
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
-    for (int32_t long_run : {0, 1, 3, 17}) {
+    // Fixed limits and the level's own, 40 % of the width.
+    for (int32_t long_run : {0, 1, 3, 17, (40 * a.width + 50) / 100}) {
       ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
       ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
       ImageArray c2 = ImCopyArray(c1);
