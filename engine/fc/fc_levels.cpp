@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint8_t kInk = 0, kFlat = 127, kLight = 255;
 // Largest level (samples) whose work images a thread keeps between runs.
-constexpr size_t kKeptLevelSamples = size_t{1} << 20;
+constexpr size_t kKeptLevelSamples = size_t{1} << 18;
 
 struct LevelSizes {
   int32_t min_height, max_height;
