@@ -26,6 +26,10 @@ int FcBuildLevels(FcConfig* config, FcRequest* request, FcState* state);
 int FcCreateAccumulators(FcConfig* config, FcRequest* request, FcState* state);
 int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state);
 int FcFlatMask(FcConfig* config, FcRequest* request, FcState* state);
+// The flat mask of ternary counts over g valid levels into a cleared mask, and the number of
+// samples flat in every level; the plain loop it must agree with.
+void FcFlatMaskOf(const ImageArray& ternary_counts, int32_t g, const ImageArray& mask, int32_t* always_flat);
+void FcFlatMaskPlain(const ImageArray& ternary_counts, int32_t g, const ImageArray& mask, int32_t* always_flat);
 // With into of the level's size, the image is written there and into is returned.
 ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                           int32_t bright_level, int32_t min_gradient, const ImageArray* into = nullptr);

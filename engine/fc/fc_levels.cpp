@@ -873,13 +873,8 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   return stopped ? 38 : 0;
 }
 
-int FcFlatMask(FcConfig*, FcRequest*, FcState* state) {
-  const ImageArray& tc = state->ternary_counts;
-  if (!ImArrayValid(tc)) return 1;
-  int32_t w = tc.width, h = tc.height, g = state->valid_level_count;
-  Free(&state->flat_mask);
-  ImageArray mask = ImCreateClearedArray(h, w, 1);
-  if (!ImArrayValid(mask)) return 1;
+void FcFlatMaskPlain(const ImageArray& tc, int32_t g, const ImageArray& mask, int32_t* always_flat) {
+  const int32_t w = tc.width, h = tc.height;
   std::vector<uint8_t> dominant(static_cast<size_t>(w) * h);
   int32_t always = 0;
   for (int32_t y = 0; y < h; ++y)
@@ -903,6 +898,62 @@ int FcFlatMask(FcConfig*, FcRequest*, FcState* state) {
     if (all)
       for (int32_t x = 0; x < w; ++x) mask.grey8[y][x] = 255;
   }
+  *always_flat = always;
+}
+
+void FcFlatMaskOf(const ImageArray& tc, int32_t g, const ImageArray& mask, int32_t* always_flat) {
+  const int32_t w = tc.width, h = tc.height;
+#if defined(__SSE2__)
+  // Column runs are counted in bytes, so at most 255 rows.
+  if (h > 255) return FcFlatMaskPlain(tc, g, mask, always_flat);
+  // Row by row, with each column's current and longest run of flat-dominant samples.
+  const size_t padded = static_cast<size_t>(w) + 16;
+  std::vector<uint8_t> run(padded, 0), best(padded, 0);
+  int32_t always = 0;
+  const __m128i one = _mm_set1_epi8(1), level = _mm_set1_epi8(static_cast<char>(g & 0xFF));
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t *red = tc.red8[y], *green = tc.green8[y], *blue = tc.blue8[y];
+    bool all = true;
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m128i gr = load(green + x);
+      const __m128i dominant = _mm_cmpeq_epi8(_mm_max_epu8(_mm_max_epu8(load(red + x), load(blue + x)), gr), gr);
+      const __m128i r = _mm_and_si128(dominant, _mm_add_epi8(load(run.data() + x), one));
+      store(run.data() + x, r);
+      store(best.data() + x, _mm_max_epu8(load(best.data() + x), r));
+      all = all && _mm_movemask_epi8(dominant) == 0xFFFF;
+      if (g >= 0 && g <= 255) always += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(gr, level))));
+    }
+    for (; x < w; ++x) {
+      const int r = red[x], gr = green[x], b = blue[x];
+      const bool dominant = gr >= r && gr >= b;
+      run[x] = dominant ? static_cast<uint8_t>(run[x] + 1) : 0;
+      best[x] = std::max(best[x], run[x]);
+      all = all && dominant;
+      always += gr == g;
+    }
+    if (all) std::memset(mask.grey8[y], 255, static_cast<size_t>(w));
+  }
+  for (int32_t x = 0; x < w; ++x)
+    if (best[x] * 2 >= h)
+      for (int32_t y = 0; y < h; ++y) mask.grey8[y][x] = 255;
+  *always_flat = always;
+#else
+  FcFlatMaskPlain(tc, g, mask, always_flat);
+#endif
+}
+
+int FcFlatMask(FcConfig*, FcRequest*, FcState* state) {
+  const ImageArray& tc = state->ternary_counts;
+  if (!ImArrayValid(tc)) return 1;
+  int32_t w = tc.width, h = tc.height, g = state->valid_level_count;
+  Free(&state->flat_mask);
+  ImageArray mask = ImCreateClearedArray(h, w, 1);
+  if (!ImArrayValid(mask)) return 1;
+  int32_t always = 0;
+  FcFlatMaskOf(tc, g, mask, &always);
   state->flat_mask = mask;
   state->always_flat_count = always;
   return 0;

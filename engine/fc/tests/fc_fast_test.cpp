@@ -356,6 +356,43 @@ TEST(FcFast, TernaryMatchesThePlainLoopAtEveryWidth) {
     }
 }
 
+// Counts of ink (red), flat (green) and light (blue) over g levels, flat-dominant stretches
+// of every length down the columns and whole flat rows among them.
+TEST(FcFast, FlatMaskMatchesThePlainLoop) {
+  std::mt19937 random(71);
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 17}, {7, 16}, {112, 33}, {224, 90}, {60, 301}, {256, 20}};
+  int columns = 0, rows = 0;
+  for (auto [h, w] : sizes)
+    for (int g : {1, 4, 30}) {
+      ImageArray tc = ImCreateArray(h, w, 2);
+      const int favoured = static_cast<int>(random() % 3);
+      for (int y = 0; y < h; ++y) {
+        const bool flat_row = random() % 9 == 0;
+        for (int x = 0; x < w; ++x) {
+          int ink = static_cast<int>(random() % (g + 1)), flat = static_cast<int>(random() % (g + 1));
+          if (flat_row || (x % 3 == favoured && random() % 5 != 0)) flat = g;
+          tc.red8[y][x] = static_cast<uint8_t>(ink), tc.green8[y][x] = static_cast<uint8_t>(flat);
+          tc.blue8[y][x] = static_cast<uint8_t>(std::max(0, g - ink - flat));
+        }
+      }
+      ImageArray fast = ImCreateClearedArray(h, w, 1), plain = ImCreateClearedArray(h, w, 1);
+      int32_t fast_always = -1, plain_always = -2;
+      FcFlatMaskOf(tc, g, fast, &fast_always);
+      FcFlatMaskPlain(tc, g, plain, &plain_always);
+      EXPECT_TRUE(Same(fast, plain)) << h << " x " << w << " g " << g;
+      EXPECT_EQ(fast_always, plain_always) << h << " x " << w << " g " << g;
+      for (int x = 0; x < w; ++x) {
+        bool all = true;
+        for (int y = 0; y < h; ++y) all = all && plain.grey8[y][x] == 255;
+        columns += all;
+      }
+      for (int y = 0; y < h; ++y) rows += std::count(plain.grey8[y], plain.grey8[y] + w, 255) == w;
+      ImFreeArray(&tc), ImFreeArray(&fast), ImFreeArray(&plain);
+    }
+  EXPECT_GT(columns, 0);
+  EXPECT_GT(rows, 0);
+}
+
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
     // Fixed limits and the level's own, 40 % of the width.
