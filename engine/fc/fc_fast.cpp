@@ -423,9 +423,10 @@ void FcIsolatedPixelsPlain(const ImageArray& t, const ImageArray& canvas) {
   }
 }
 
-void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
+bool FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
   // A changed sample has light neighbours, so no change alters a later test: the tests can
   // all be taken on the samples as they were.
+  bool changed = false;
   for (int32_t y = 1; y <= t.height - 3; ++y) {
     uint8_t* row = t.grey8[y];
     uint8_t* cv = canvas.grey8[y];
@@ -438,6 +439,7 @@ void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
                                   _mm_and_si128(_mm_cmpeq_epi8(load(row + x - 1), light),
                                                 _mm_cmpeq_epi8(load(row + x + 1), light)));
       if (!_mm_movemask_epi8(hit)) continue;
+      changed = true;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(load(row + x), hit));
       __m128i c = load(cv + x);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(cv + x),
@@ -445,8 +447,9 @@ void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
     }
 #endif
     for (; x + 1 < t.width; ++x)
-      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, cv[x] = 12;
+      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, cv[x] = 12, changed = true;
   }
+  return changed;
 }
 
 void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t long_run) {

@@ -81,13 +81,16 @@ ImComponentList FcComponentRuns(const ImageArray& image, int value, FcRunLabels*
 // The same components into labels->boxes, without records to allocate; the count, or -1.
 int32_t FcComponentRunBoxes(const ImageArray& image, int value, FcRunLabels* labels);
 // Ink samples between two light ones become light (the canvas takes code 12); rows 1 .. h - 3.
-void FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);
+// True when a sample changed.
+bool FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);
 void FcIsolatedPixelsPlain(const ImageArray& ternary, const ImageArray& canvas);
 // Flat regions resolved to ink or light (small ones by their side neighbours), in raster order.
 int FcResolveFlat(const ImageArray& ternary);
 int FcResolveFlatPlain(const ImageArray& ternary);
 // Short vertical ink runs no darker than their surroundings are erased (codes 10 and 11).
-int FcWeakVerticalRuns(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
+// erased (when given) tells whether any ink was erased.
+int FcWeakVerticalRuns(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level,
+                       bool* erased = nullptr);
 int FcWeakVerticalRunsPlain(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
 // The samples of ImResampleArray(source, height, width, kImNearestInt) for grey sources of one
 // size, sharing the column and row tables; 1 (no targets) on a bad source or no memory.

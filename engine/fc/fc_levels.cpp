@@ -272,8 +272,9 @@ int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, i
 }
 
 int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
-                     FcRunLabels* labels) {
+                     FcRunLabels* labels, bool* erased) {
   int32_t w = t.width, h = t.height;
+  *erased = false;
   using Piece = FcRunLabels::Piece;
   std::vector<Piece>& marked = labels->pieces;
   marked.clear();
@@ -281,7 +282,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   // the open run of each column, touching only the columns where a run starts or ends.
   auto close = [&](int32_t x, int32_t j, int32_t k) {
     if (k == j) {
-      if (k + 1 >= h || t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10;
+      if (k + 1 >= h || t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10, *erased = true;
     } else if (k - j + 1 <= 7) {
       int darkest = 255;
       for (int32_t r = j; r <= k; ++r) darkest = std::min<int>(darkest, level.grey8[r][x]);
@@ -331,6 +332,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
         // A run over rows j .. y - 1 (y - 1 <= h - 3, so both rows below exist).
         const __m128i single = _mm_and_si128(ended, _mm_cmpeq_epi8(len, one));
         if (_mm_movemask_epi8(single)) {
+          *erased = true;
           store(t_up + x, _mm_or_si128(load(t_up + x), single));
           store(c_up + x, blend(single, code, load(c_up + x)));
         }
@@ -359,7 +361,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
     if (!open[x]) continue;
     const int32_t k = h - 2, j = k - length[x] + 1;
     if (length[x] == 1) {
-      if (t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10;
+      if (t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10, *erased = true;
     } else if (length[x] <= 7 && (darkest[x] >= above[x] || darkest[x] >= level.grey8[k + 1][x])) {
       marked.push_back(Piece{x, j, k});
     }
@@ -398,7 +400,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
     const Piece& p = marked[i];
     for (int32_t r = p.top; r <= p.bottom; ++r) {
       at(r, p.x) = 255;
-      if (erase[i]) t.grey8[r][p.x] = kLight, canvas.grey8[r][p.x] = 11;
+      if (erase[i]) t.grey8[r][p.x] = kLight, canvas.grey8[r][p.x] = 11, *erased = true;
     }
   }
   return 0;
@@ -502,9 +504,11 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
     int failed = ResolveFlat(t, labels);
     failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
-    failed = failed || WeakVerticalRuns(t, im->canvas, level, labels);
-    if (!failed) FcIsolatedPixels(t, im->canvas);
-    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    bool erased = false;
+    failed = failed || WeakVerticalRuns(t, im->canvas, level, labels, &erased);
+    if (!failed) erased = FcIsolatedPixels(t, im->canvas) || erased;
+    // With no ink erased since the first filter every component left is one it kept.
+    if (erased) failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
     if (failed) {
       Free(&raw);
       return 1;
@@ -642,9 +646,12 @@ int FcResolveFlat(const ImageArray& t) {
   return ResolveFlat(t, &labels);
 }
 
-int FcWeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level) {
+int FcWeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level, bool* erased) {
   FcRunLabels labels;
-  return WeakVerticalRuns(t, canvas, level, &labels);
+  bool any = false;
+  int r = WeakVerticalRuns(t, canvas, level, &labels, &any);
+  if (erased) *erased = any;
+  return r;
 }
 
 ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,

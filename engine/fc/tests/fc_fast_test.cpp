@@ -88,8 +88,10 @@ TEST(FcFast, WeakVerticalRunsMatchTheColumnLoop) {
     ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
     ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
     ImageArray c2 = ImCopyArray(c1);
-    EXPECT_EQ(FcWeakVerticalRuns(t1, c1, level), 0);
+    bool any_erased = false;
+    EXPECT_EQ(FcWeakVerticalRuns(t1, c1, level, &any_erased), 0);
     EXPECT_EQ(FcWeakVerticalRunsPlain(t2, c2, level), 0);
+    EXPECT_EQ(any_erased, !Same(t1, a));
     EXPECT_TRUE(Same(t1, t2));
     EXPECT_TRUE(Same(c1, c2));
     for (int y = 0; y < a.height; ++y)
@@ -158,7 +160,10 @@ TEST(FcFast, IsolatedPixelsMatchThePlainLoop) {
           for (int x = 0; x < a.width; ++x) t1.grey8[y][x] = t2.grey8[y][x] = a.grey8[y][x] == 0 ? 0 : 255;
       ImageArray c1 = MakeImage(a.height, a.width, [](int x, int y) { return (x * 7 + y) % 256; });
       ImageArray c2 = ImCopyArray(c1);
-      FcIsolatedPixels(t1, c1);
+      ImageArray before = ImCopyArray(t1);
+      const bool changed = FcIsolatedPixels(t1, c1);
+      EXPECT_EQ(changed, !Same(t1, before));
+      ImFreeArray(&before);
       FcIsolatedPixelsPlain(t2, c2);
       EXPECT_TRUE(Same(t1, t2));
       EXPECT_TRUE(Same(c1, c2));
