@@ -326,6 +326,8 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
     uint8_t *t_up = t.grey8[y - 1], *c_up = canvas.grey8[y - 1];
     for (int32_t x = 0; x < wv; x += 16) {
       const __m128i ink = _mm_cmpeq_epi8(load(row + x), zero), was = load(open.data() + x);
+      // No run open or starting: the state of these columns means nothing and stays so.
+      if (!_mm_movemask_epi8(_mm_or_si128(ink, was))) continue;
       const __m128i len = load(length + x), dark = load(darkest + x), lv = load(l0 + x);
       const __m128i ended = _mm_andnot_si128(ink, was);
       if (_mm_movemask_epi8(ended)) {
