@@ -50,10 +50,19 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     else FcMeanFilterPlain(s, out);
     return out;
   }
-  for (int32_t c = 0; c < w; ++c) out.grey8[0][c] = EdgeMean(s, 0, c), out.grey8[h - 1][c] = EdgeMean(s, h - 1, c);
   // Per row the three-row sums of every column once, then three neighbouring sums per sample.
   std::vector<uint16_t> column(static_cast<size_t>(w) + 16);
   uint16_t* v = column.data();
+  // The first and last rows: two rows of six samples each inside, corners of four.
+  for (int32_t r : {int32_t{0}, h - 1}) {
+    const uint8_t* a = s.grey8[r == 0 ? 0 : h - 2];
+    const uint8_t* b = s.grey8[r == 0 ? 1 : h - 1];
+    uint8_t* o = out.grey8[r];
+    for (int32_t x = 0; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x]);
+    for (int32_t c = 1; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
+    o[0] = EdgeMean(s, r, 0);
+    o[w - 1] = EdgeMean(s, r, w - 1);
+  }
   for (int32_t r = 1; r + 1 < h; ++r) {
     const uint8_t* a = s.grey8[r - 1];
     const uint8_t* b = s.grey8[r];

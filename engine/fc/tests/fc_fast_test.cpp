@@ -308,17 +308,20 @@ TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
 
 TEST(FcFast, MeanFilterMatchesThePlainLoopAtEveryWidth) {
   // Widths around the sixteen- and eight-sample steps and their tails (a single row or column
-  // is copied, as the image library does).
+  // is copied, as the image library does); random greys, and only 0 and 255 for the largest sums.
   std::mt19937 random(71);
   for (int w = 2; w <= 70; ++w)
-    for (int h : {2, 3, 4, 7}) {
-      ImageArray a = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
-      ImageArray fast = FcMeanFilter3x3(a);
-      ImageArray plain = ImCreateArray(h, w, 1);
-      FcMeanFilterPlain(a, plain);
-      EXPECT_TRUE(Same(fast, plain)) << h << " x " << w;
-      ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&plain);
-    }
+    for (int h : {2, 3, 4, 7})
+      for (bool extremes : {false, true}) {
+        ImageArray a = MakeImage(h, w, [&](int, int) {
+          return extremes ? (random() % 4 ? 255 : 0) : static_cast<int>(random() % 256);
+        });
+        ImageArray fast = FcMeanFilter3x3(a);
+        ImageArray plain = ImCreateArray(h, w, 1);
+        FcMeanFilterPlain(a, plain);
+        EXPECT_TRUE(Same(fast, plain)) << h << " x " << w << (extremes ? " extremes" : "");
+        ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&plain);
+      }
 }
 
 TEST(FcFast, GradientMatchesThePlainLoopAtEveryWidth) {
