@@ -616,7 +616,10 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     bool inner_row = y >= 2 && y + 2 < h;
     uint8_t* out = t.grey8[y];
     if (!inner_row) {
-      for (int32_t x = 0; x < w; ++x) out[x] = pixel(x, y, false);
+      // No Laplacian on the two outer rows: a loop the compiler can take sixteen at a time.
+      const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
+      for (int32_t x = 0; x < w; ++x)
+        out[x] = g[x] < min_gradient ? uint8_t{127} : l[x] >= bright_level ? uint8_t{255} : uint8_t{0};
       continue;
     }
     out[0] = pixel(0, y, false), out[1] = pixel(1, y, false);
