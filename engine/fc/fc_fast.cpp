@@ -305,26 +305,37 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
         }
       }
     };
-    // Run ends as the set bits of (bits xor bits shifted by one): starts and ends alternate.
-    // No bit is set past w, so a run reaching the row end closes after the last word.
+    // Per word the first samples of runs (set, left neighbour clear) and their last samples
+    // (set, right neighbour clear) pair up in order; a run open at a word's end carries over.
+    // No bit is set past w, so a run reaching the row end closes in its last word.
     uint64_t carry = 0;
     int32_t first = -1;
     for (int32_t i = 0; i < words; ++i) {
       const uint64_t m = bits[static_cast<size_t>(i)];
-      uint64_t edges = m ^ ((m << 1) | carry);
-      carry = m >> 63;
-      while (edges) {
-        const int32_t x = (i << 6) + __builtin_ctzll(edges);
-        edges &= edges - 1;
-        if (first < 0) {
-          first = x;
-        } else {
-          add(first, x - 1);
-          first = -1;
-        }
+      if (!m) {
+        carry = 0;  // no run is open across an empty word
+        continue;
       }
+      const uint64_t next = i + 1 < words ? bits[static_cast<size_t>(i) + 1] & 1 : 0;
+      uint64_t starts = m & ~((m << 1) | carry);
+      uint64_t ends = m & ~((m >> 1) | (next << 63));
+      carry = m >> 63;
+      const int32_t base = i << 6;
+      if (first >= 0) {
+        if (!ends) continue;  // the whole word lies inside the carried run
+        // The carried run ends at this word's first end.
+        add(first, base + __builtin_ctzll(ends));
+        ends &= ends - 1;
+        first = -1;
+      }
+      while (ends) {
+        const int32_t s0 = base + __builtin_ctzll(starts), e0 = base + __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        add(s0, e0);
+      }
+      if (starts) first = base + __builtin_ctzll(starts);
     }
-    if (first >= 0) add(first, w - 1);
     previous_begin = begin;
     previous_end = runs.size();
   }
