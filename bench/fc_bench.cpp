@@ -1,6 +1,7 @@
 // Character finding on a 64 x 280 plate region (seven glyphs about 30 pixels high).
 #include <benchmark/benchmark.h>
 
+#include "../image/im_resample.h"
 #include "fc_internal.h"
 #include "fc_run.h"
 #include "plate_fixture.h"
@@ -45,6 +46,59 @@ void BM_FcLevels(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_FcLevels)->Args({20, 40})->Args({12, 30})->Unit(benchmark::kMillisecond);
+
+// Per-pixel loops of one level on a level-sized image of the drawn plate (its region at 300 %).
+ImageArray& LevelImage() {
+  static ImageArray level = ImResampleArray(SharedPlate().image, 192, 840, kImBilinearInt);
+  return level;
+}
+
+void BM_FcMeanFilter(benchmark::State& st) {
+  ImageArray out = ImCreateArray(LevelImage().height, LevelImage().width, 1);
+  for (auto _ : st) benchmark::DoNotOptimize(FcMeanFilter3x3(LevelImage(), &out).block);
+  ImFreeArray(&out);
+}
+BENCHMARK(BM_FcMeanFilter)->Unit(benchmark::kMicrosecond);
+
+void BM_FcGradient(benchmark::State& st) {
+  ImageArray out = ImCreateArray(LevelImage().height, LevelImage().width, 1);
+  for (auto _ : st) benchmark::DoNotOptimize(FcGradientMagnitude(LevelImage(), &out).block);
+  ImFreeArray(&out);
+}
+BENCHMARK(BM_FcGradient)->Unit(benchmark::kMicrosecond);
+
+// Ink, flat and light from the level's grey bands, for the labelling and the cleaning.
+ImageArray& LevelTernary() {
+  static ImageArray t = [] {
+    const ImageArray& l = LevelImage();
+    ImageArray a = ImCreateArray(l.height, l.width, 1);
+    for (int32_t y = 0; y < l.height; ++y)
+      for (int32_t x = 0; x < l.width; ++x) {
+        const int g = l.grey8[y][x];
+        a.grey8[y][x] = static_cast<uint8_t>(g < 100 ? 0 : g < 180 ? 127 : 255);
+      }
+    return a;
+  }();
+  return t;
+}
+
+void BM_FcLabelInk(benchmark::State& st) {
+  FcRunLabels labels;
+  for (auto _ : st) benchmark::DoNotOptimize(FcComponentRunBoxes(LevelTernary(), 0, &labels));
+}
+BENCHMARK(BM_FcLabelInk)->Unit(benchmark::kMicrosecond);
+
+void BM_FcWeakVerticalRuns(benchmark::State& st) {
+  ImageArray t = ImCopyArray(LevelTernary()), canvas = ImCopyArray(LevelTernary());
+  for (auto _ : st) {
+    st.PauseTiming();
+    ImCopyArray(&t, LevelTernary());
+    st.ResumeTiming();
+    FcWeakVerticalRuns(t, canvas, LevelImage());
+  }
+  ImFreeArray(&t), ImFreeArray(&canvas);
+}
+BENCHMARK(BM_FcWeakVerticalRuns)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -27,6 +27,12 @@ inline uint8_t EdgeMean(const ImageArray& s, int32_t r, int32_t c) {
   return static_cast<uint8_t>(cells == 4 ? (sum + 2) >> 2 : sum / cells);
 }
 
+// The caller's array when it has the size, else a new one.
+ImageArray Target(const ImageArray* into, int32_t h, int32_t w) {
+  if (into && ImArrayValid(*into) && into->kind == 1 && into->height == h && into->width == w) return *into;
+  return ImCreateArray(h, w, 1);
+}
+
 }  // namespace
 
 void FcMeanFilterPlain(const ImageArray& s, const ImageArray& out) {
@@ -34,9 +40,9 @@ void FcMeanFilterPlain(const ImageArray& s, const ImageArray& out) {
     for (int32_t c = 0; c < s.width; ++c) out.grey8[r][c] = EdgeMean(s, r, c);
 }
 
-ImageArray FcMeanFilter3x3(const ImageArray& s) {
+ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
   if (s.kind != 1 || !ImArrayValid(s)) return kImInvalidArray;
-  ImageArray out = ImCreateArray(s.height, s.width, 1);
+  ImageArray out = Target(into, s.height, s.width);
   if (!ImArrayValid(out)) return out;
   const int32_t h = s.height, w = s.width;
   if (h < 3 || w < 3) {
@@ -44,7 +50,19 @@ ImageArray FcMeanFilter3x3(const ImageArray& s) {
     else FcMeanFilterPlain(s, out);
     return out;
   }
-  for (int32_t c = 0; c < w; ++c) out.grey8[0][c] = EdgeMean(s, 0, c), out.grey8[h - 1][c] = EdgeMean(s, h - 1, c);
+  // Per row the three-row sums of every column once, then three neighbouring sums per sample.
+  std::vector<uint16_t> column(static_cast<size_t>(w) + 16);
+  uint16_t* v = column.data();
+  // The first and last rows: two rows of six samples each inside, corners of four.
+  for (int32_t r : {int32_t{0}, h - 1}) {
+    const uint8_t* a = s.grey8[r == 0 ? 0 : h - 2];
+    const uint8_t* b = s.grey8[r == 0 ? 1 : h - 1];
+    uint8_t* o = out.grey8[r];
+    for (int32_t x = 0; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x]);
+    for (int32_t c = 1; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
+    o[0] = EdgeMean(s, r, 0);
+    o[w - 1] = EdgeMean(s, r, w - 1);
+  }
   for (int32_t r = 1; r + 1 < h; ++r) {
     const uint8_t* a = s.grey8[r - 1];
     const uint8_t* b = s.grey8[r];
@@ -52,44 +70,31 @@ ImageArray FcMeanFilter3x3(const ImageArray& s) {
     uint8_t* o = out.grey8[r];
     o[0] = EdgeMean(s, r, 0);
     o[w - 1] = EdgeMean(s, r, w - 1);
-    int32_t c = 1;
+    int32_t x = 0, c = 1;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
-    // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
-    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; c + 17 <= w; c += 16) {
-      // Column sums of sixteen columns from x, in two halves.
-      auto columns = [&](int32_t x, __m128i* low, __m128i* high) {
-        const __m128i va = load16(a + x), vb = load16(b + x), vd = load16(d + x);
-        *low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
-                             _mm_unpacklo_epi8(vd, zero));
-        *high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
-                              _mm_unpackhi_epi8(vd, zero));
-      };
-      __m128i l0, h0, l1, h1, l2, h2;
-      columns(c - 1, &l0, &h0);
-      columns(c, &l1, &h1);
-      columns(c + 1, &l2, &h2);
-      const __m128i low = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(l0, l1), l2), ninth);
-      const __m128i high = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(h0, h1), h2), ninth);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(low, high));
-    }
-    for (; c + 8 < w; c += 8) {
-      auto column = [&](int32_t x) {
-        __m128i va = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + x)), zero);
-        __m128i vb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + x)), zero);
-        __m128i vd = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + x)), zero);
-        return _mm_add_epi16(_mm_add_epi16(va, vb), vd);
-      };
-      __m128i sum = _mm_add_epi16(_mm_add_epi16(column(c - 1), column(c)), column(c + 1));
-      __m128i mean = _mm_mulhi_epu16(sum, ninth);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(mean, zero));
+    auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; x + 16 <= w; x += 16) {
+      const __m128i va = load(a + x), vb = load(b + x), vd = load(d + x);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x),
+                       _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                     _mm_unpacklo_epi8(vd, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x + 8),
+                       _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
+                                     _mm_unpackhi_epi8(vd, zero)));
     }
 #endif
-    for (; c + 1 < w; ++c) {
-      int sum = a[c - 1] + a[c] + a[c + 1] + b[c - 1] + b[c] + b[c + 1] + d[c - 1] + d[c] + d[c + 1];
-      o[c] = static_cast<uint8_t>(sum / 9);
+    for (; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x] + d[x]);
+#if defined(__SSE2__)
+    // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
+    for (; c + 17 <= w; c += 16) {
+      const __m128i low = _mm_add_epi16(_mm_add_epi16(load(v + c - 1), load(v + c)), load(v + c + 1));
+      const __m128i high = _mm_add_epi16(_mm_add_epi16(load(v + c + 7), load(v + c + 8)), load(v + c + 9));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c),
+                       _mm_packus_epi16(_mm_mulhi_epu16(low, ninth), _mm_mulhi_epu16(high, ninth)));
     }
+#endif
+    for (; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 9);
   }
   return out;
 }
@@ -150,60 +155,61 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
 #endif
 }
 
-ImageArray FcGradientMagnitude(const ImageArray& a) {
+ImageArray FcGradientMagnitude(const ImageArray& a, const ImageArray* into) {
   if (a.kind != 1 || !ImArrayValid(a)) return kImInvalidArray;
-  if (a.height < 3 || a.width < 3) return ImCreateClearedArray(a.height, a.width, 1);
-  ImageArray out = ImCreateArray(a.height, a.width, 1);
+  ImageArray out = Target(into, a.height, a.width);
+  if (a.height < 3 || a.width < 3) {
+    if (ImArrayValid(out)) ImClearArray(out);
+    return out;
+  }
   if (!ImArrayValid(out)) return out;
   const int32_t w = a.width;
   // Only the frame stays 0; the inside is written below.
   std::memset(out.grey8[0], 0, static_cast<size_t>(w));
   std::memset(out.grey8[a.height - 1], 0, static_cast<size_t>(w));
   for (int32_t r = 1; r + 1 < a.height; ++r) out.grey8[r][0] = out.grey8[r][w - 1] = 0;
+  // Per row the column terms once: t + 2m + b for the horizontal and b - t for the vertical
+  // difference; each sample then takes three of each.
+  std::vector<int16_t> terms(2 * (static_cast<size_t>(w) + 16));
+  int16_t* sum = terms.data();
+  int16_t* diff = sum + w + 16;
   for (int32_t r = 1; r + 1 < a.height; ++r) {
     const uint8_t *t = a.grey8[r - 1], *m = a.grey8[r], *b = a.grey8[r + 1];
     uint8_t* o = out.grey8[r];
-    int32_t c = 1;
+    int32_t x = 0, c = 1;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-    auto at = [&](const uint8_t* p) {
-      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    };
-    auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
-    for (; c + 17 <= w; c += 16) {
-      const __m128i vtl = load16(t + c - 1), vtm = load16(t + c), vtr = load16(t + c + 1);
-      const __m128i vml = load16(m + c - 1), vmr = load16(m + c + 1);
-      const __m128i vbl = load16(b + c - 1), vbm = load16(b + c), vbr = load16(b + c + 1);
-      __m128i half[2];
-      for (int k = 0; k < 2; ++k) {
-        auto widen = [&](__m128i v) { return k == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
-        const __m128i tl = widen(vtl), tm = widen(vtm), tr = widen(vtr), ml = widen(vml), mr = widen(vmr);
-        const __m128i bl = widen(vbl), bm = widen(vbm), br = widen(vbr);
-        const __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)),
-                                         _mm_add_epi16(_mm_add_epi16(tr, br), _mm_add_epi16(mr, mr)));
-        const __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(bl, br), _mm_add_epi16(bm, bm)),
-                                         _mm_add_epi16(_mm_add_epi16(tl, tr), _mm_add_epi16(tm, tm)));
-        half[k] = _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(half[0], half[1]));
-    }
-    for (; c + 8 < w; c += 8) {
-      __m128i tl = at(t + c - 1), tm = at(t + c), tr = at(t + c + 1);
-      __m128i ml = at(m + c - 1), mr = at(m + c + 1);
-      __m128i bl = at(b + c - 1), bm = at(b + c), br = at(b + c + 1);
-      __m128i gx = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)),
-                                 _mm_add_epi16(_mm_add_epi16(tr, br), _mm_add_epi16(mr, mr)));
-      __m128i gy = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(bl, br), _mm_add_epi16(bm, bm)),
-                                 _mm_add_epi16(_mm_add_epi16(tl, tr), _mm_add_epi16(tm, tm)));
-      __m128i g = _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(g, zero));
+    auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto put = [](int16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    for (; x + 16 <= w; x += 16) {
+      const __m128i vt = load(t + x), vm = load(m + x), vb = load(b + x);
+      const __m128i tl = _mm_unpacklo_epi8(vt, zero), th = _mm_unpackhi_epi8(vt, zero);
+      const __m128i ml = _mm_unpacklo_epi8(vm, zero), mh = _mm_unpackhi_epi8(vm, zero);
+      const __m128i bl = _mm_unpacklo_epi8(vb, zero), bh = _mm_unpackhi_epi8(vb, zero);
+      put(sum + x, _mm_add_epi16(_mm_add_epi16(tl, bl), _mm_add_epi16(ml, ml)));
+      put(sum + x + 8, _mm_add_epi16(_mm_add_epi16(th, bh), _mm_add_epi16(mh, mh)));
+      put(diff + x, _mm_sub_epi16(bl, tl));
+      put(diff + x + 8, _mm_sub_epi16(bh, th));
     }
 #endif
+    for (; x < w; ++x) {
+      sum[x] = static_cast<int16_t>(t[x] + 2 * m[x] + b[x]);
+      diff[x] = static_cast<int16_t>(b[x] - t[x]);
+    }
+#if defined(__SSE2__)
+    auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    auto eight = [&](int32_t at) {
+      const __m128i gx = _mm_sub_epi16(load(sum + at - 1), load(sum + at + 1));
+      const __m128i dm = load(diff + at);
+      const __m128i gy = _mm_add_epi16(_mm_add_epi16(load(diff + at - 1), load(diff + at + 1)), _mm_add_epi16(dm, dm));
+      return _mm_min_epi16(_mm_add_epi16(magnitude(gx), magnitude(gy)), top);
+    };
+    for (; c + 17 <= w; c += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + c), _mm_packus_epi16(eight(c), eight(c + 8)));
+#endif
     for (; c + 1 < w; ++c) {
-      const int gx = (t[c - 1] + 2 * m[c - 1] + b[c - 1]) - (t[c + 1] + 2 * m[c + 1] + b[c + 1]);
-      const int gy = (b[c - 1] + 2 * b[c] + b[c + 1]) - (t[c - 1] + 2 * t[c] + t[c + 1]);
+      const int gx = sum[c - 1] - sum[c + 1];
+      const int gy = diff[c - 1] + 2 * diff[c] + diff[c + 1];
       const int g = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
       o[c] = static_cast<uint8_t>(g > 255 ? 255 : g);
     }
@@ -266,7 +272,8 @@ int32_t Find(std::vector<Run>& runs, int32_t i) {
 
 
 // Runs of value in raster order, each with its component number (numbered by first pixel).
-int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number) {
+int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
+                  std::vector<FcRunLabels::Box>* boxes = nullptr) {
   const int32_t h = a.height, w = a.width;
   std::vector<Run>& runs = *out_runs;
   runs.clear();
@@ -274,22 +281,20 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   runs.reserve(static_cast<size_t>(h) * 4);
   size_t previous_end = 0, previous_begin = 0;
   const uint8_t v = static_cast<uint8_t>(value);
-  std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
+  const int32_t words = (w + 63) >> 6;
+  std::vector<uint64_t> bits(static_cast<size_t>(words));
   for (int32_t y = 0; y < h; ++y) {
     RowBits(a.grey8[y], w, v, bits.data());
     size_t begin = runs.size();
     size_t p = previous_begin;
-    int32_t x = 0;
-    while ((x = NextBit(bits.data(), w, x, true)) < w) {
-      int32_t first = x;
-      x = NextBit(bits.data(), w, x, false);
+    auto add = [&](int32_t first, int32_t last) {
       int32_t index = static_cast<int32_t>(runs.size());
-      runs.push_back(Run{y, first, x - 1, index});
+      runs.push_back(Run{y, first, last, index});
       // Runs of the row above that share a column join this one; the smaller index stays the
-      // root, so every component's root is its first run.
+      // root, so every component's root is its first run and every parent comes before.
       while (p < previous_end && runs[p].last < first) ++p;
       int32_t root = index;
-      for (size_t q = p; q < previous_end && runs[q].first <= x - 1; ++q) {
+      for (size_t q = p; q < previous_end && runs[q].first <= last; ++q) {
         int32_t other = Find(runs, static_cast<int32_t>(q));
         if (other == root) continue;
         if (root < other) {
@@ -299,6 +304,37 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
           root = other;
         }
       }
+    };
+    // Per word the first samples of runs (set, left neighbour clear) and their last samples
+    // (set, right neighbour clear) pair up in order; a run open at a word's end carries over.
+    // No bit is set past w, so a run reaching the row end closes in its last word.
+    uint64_t carry = 0;
+    int32_t first = -1;
+    for (int32_t i = 0; i < words; ++i) {
+      const uint64_t m = bits[static_cast<size_t>(i)];
+      if (!m) {
+        carry = 0;  // no run is open across an empty word
+        continue;
+      }
+      const uint64_t next = i + 1 < words ? bits[static_cast<size_t>(i) + 1] & 1 : 0;
+      uint64_t starts = m & ~((m << 1) | carry);
+      uint64_t ends = m & ~((m >> 1) | (next << 63));
+      carry = m >> 63;
+      const int32_t base = i << 6;
+      if (first >= 0) {
+        if (!ends) continue;  // the whole word lies inside the carried run
+        // The carried run ends at this word's first end.
+        add(first, base + __builtin_ctzll(ends));
+        ends &= ends - 1;
+        first = -1;
+      }
+      while (ends) {
+        const int32_t s0 = base + __builtin_ctzll(starts), e0 = base + __builtin_ctzll(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        add(s0, e0);
+      }
+      if (starts) first = base + __builtin_ctzll(starts);
     }
     previous_begin = begin;
     previous_end = runs.size();
@@ -306,10 +342,29 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   std::vector<int32_t>& number = *out_number;
   number.resize(runs.size());
   int32_t count = 0;
-  // A root comes before the other runs of its component.
+  // A parent comes before its runs and shares their component, so it is numbered already.
+  if (!boxes) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const int32_t parent = runs[i].parent;
+      number[i] = parent == static_cast<int32_t>(i) ? count++ : number[static_cast<size_t>(parent)];
+    }
+    return count;
+  }
+  boxes->clear();
   for (size_t i = 0; i < runs.size(); ++i) {
-    int32_t root = Find(runs, static_cast<int32_t>(i));
-    number[i] = root == static_cast<int32_t>(i) ? count++ : number[root];
+    const Run& r = runs[i];
+    if (r.parent == static_cast<int32_t>(i)) {
+      number[i] = count++;
+      boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
+      continue;
+    }
+    const int32_t k = number[static_cast<size_t>(r.parent)];
+    number[i] = k;
+    FcRunLabels::Box& b = (*boxes)[static_cast<size_t>(k)];
+    b.count += r.last - r.first + 1;
+    b.left = std::min(b.left, r.first);
+    b.right = std::max(b.right, r.last);
+    b.bottom = r.row;  // raster order
   }
   return count;
 }
@@ -369,6 +424,11 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
   return RecordsOfRuns(runs, number, count, h, w, false);
 }
 
+int32_t FcComponentRunBoxes(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
+  return LabelRuns(a, value, &labels->runs, &labels->number, &labels->boxes);
+}
+
 ImComponentList FcComponentRuns(const ImageArray& a, int value, FcRunLabels* labels) {
   if (a.kind != 1 || !ImArrayValid(a) || !labels) return ImComponentList{-1, nullptr};
   int32_t count = LabelRuns(a, value, &labels->runs, &labels->number);
@@ -383,9 +443,10 @@ void FcIsolatedPixelsPlain(const ImageArray& t, const ImageArray& canvas) {
   }
 }
 
-void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
+bool FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
   // A changed sample has light neighbours, so no change alters a later test: the tests can
   // all be taken on the samples as they were.
+  bool changed = false;
   for (int32_t y = 1; y <= t.height - 3; ++y) {
     uint8_t* row = t.grey8[y];
     uint8_t* cv = canvas.grey8[y];
@@ -398,6 +459,7 @@ void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
                                   _mm_and_si128(_mm_cmpeq_epi8(load(row + x - 1), light),
                                                 _mm_cmpeq_epi8(load(row + x + 1), light)));
       if (!_mm_movemask_epi8(hit)) continue;
+      changed = true;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(load(row + x), hit));
       __m128i c = load(cv + x);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(cv + x),
@@ -405,8 +467,9 @@ void FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
     }
 #endif
     for (; x + 1 < t.width; ++x)
-      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, cv[x] = 12;
+      if (row[x] == 0 && row[x - 1] == 255 && row[x + 1] == 255) row[x] = 255, cv[x] = 12, changed = true;
   }
+  return changed;
 }
 
 void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t long_run) {
@@ -415,6 +478,10 @@ void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t lo
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.grey8[y];
     RowBits(row, w, 0, bits.data());
+    // A row with no more ink than the limit holds no run above it.
+    int32_t inks = 0;
+    for (uint64_t word : bits) inks += __builtin_popcountll(word);
+    if (inks <= long_run) continue;
     int32_t x = 0;
     while ((x = NextBit(bits.data(), w, x, true)) < w) {
       int32_t e = NextBit(bits.data(), w, x, false);
@@ -456,6 +523,18 @@ void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, int
   for (; j < width; ++j) out[j] = in[cols[j]];
 }
 
+// Two rows of the same columns in one pass over the table.
+void GatherRows2(const uint8_t* __restrict in0, const uint8_t* __restrict in1, const int32_t* __restrict cols,
+                 int32_t width, uint8_t* __restrict out0, uint8_t* __restrict out1) {
+  int32_t j = 0;
+  for (; j + 4 <= width; j += 4) {
+    const int32_t c0 = cols[j], c1 = cols[j + 1], c2 = cols[j + 2], c3 = cols[j + 3];
+    out0[j] = in0[c0], out0[j + 1] = in0[c1], out0[j + 2] = in0[c2], out0[j + 3] = in0[c3];
+    out1[j] = in1[c0], out1[j + 1] = in1[c1], out1[j + 2] = in1[c2], out1[j + 3] = in1[c3];
+  }
+  for (; j < width; ++j) out0[j] = in0[cols[j]], out1[j] = in1[cols[j]];
+}
+
 }  // namespace
 
 int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
@@ -490,6 +569,12 @@ int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targe
   int64_t previous = -1;
   for (int32_t i = 0; i < height; ++i) {
     const int64_t r = (i * int64_t{first.height - 1} + ch / 2) / ch;
+    if (count == 2 && r != previous) {
+      GatherRows2(sources[0]->grey8[r], sources[1]->grey8[r], cols.data(), width, targets[0]->grey8[i],
+                  targets[1]->grey8[i]);
+      previous = r;
+      continue;
+    }
     for (int k = 0; k < count; ++k) {
       uint8_t* out = targets[k]->grey8[i];
       // Rows that sample the same source row are the same row.
@@ -513,12 +598,18 @@ ImComponentList FcComponents(const ImageArray& a, int value, int with_pixels) {
 }
 
 ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
-                          int32_t bright_level, int32_t min_gradient) {
+                          int32_t bright_level, int32_t min_gradient, const ImageArray* into) {
 #if defined(__SSE2__)
   const int32_t w = level.width, h = level.height;
-  if (h < 5 || w < 5 || bright_level < 0 || bright_level > 256 || min_gradient < 0 || min_gradient > 256)
-    return FcTernaryImagePlain(level, smoothed, gradient, bright_level, min_gradient);
-  ImageArray t = ImCreateArray(h, w, 1);
+  if (h < 5 || w < 5 || bright_level < 0 || bright_level > 256 || min_gradient < 0 || min_gradient > 256) {
+    ImageArray plain = FcTernaryImagePlain(level, smoothed, gradient, bright_level, min_gradient);
+    ImageArray out = Target(into, h, w);
+    if (!ImArrayValid(plain) || !ImArrayValid(out) || out.block == plain.block) return plain;
+    ImCopyArray(&out, plain);
+    ImFreeArray(&plain);
+    return out;
+  }
+  ImageArray t = Target(into, h, w);
   if (!ImArrayValid(t)) return t;
   auto pixel = [&](int32_t x, int32_t y, bool inner) {
     const uint8_t* s = smoothed.grey8[y];
@@ -536,7 +627,10 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     bool inner_row = y >= 2 && y + 2 < h;
     uint8_t* out = t.grey8[y];
     if (!inner_row) {
-      for (int32_t x = 0; x < w; ++x) out[x] = pixel(x, y, false);
+      // No Laplacian on the two outer rows: a loop the compiler can take sixteen at a time.
+      const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
+      for (int32_t x = 0; x < w; ++x)
+        out[x] = g[x] < min_gradient ? uint8_t{127} : l[x] >= bright_level ? uint8_t{255} : uint8_t{0};
       continue;
     }
     out[0] = pixel(0, y, false), out[1] = pixel(1, y, false);

@@ -26,8 +26,13 @@ int FcBuildLevels(FcConfig* config, FcRequest* request, FcState* state);
 int FcCreateAccumulators(FcConfig* config, FcRequest* request, FcState* state);
 int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state);
 int FcFlatMask(FcConfig* config, FcRequest* request, FcState* state);
+// The flat mask of ternary counts over g valid levels into a cleared mask, and the number of
+// samples flat in every level; the plain loop it must agree with.
+void FcFlatMaskOf(const ImageArray& ternary_counts, int32_t g, const ImageArray& mask, int32_t* always_flat);
+void FcFlatMaskPlain(const ImageArray& ternary_counts, int32_t g, const ImageArray& mask, int32_t* always_flat);
+// With into of the level's size, the image is written there and into is returned.
 ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
-                          int32_t bright_level, int32_t min_gradient);
+                          int32_t bright_level, int32_t min_gradient, const ImageArray* into = nullptr);
 ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                                int32_t bright_level, int32_t min_gradient);
 void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes);
@@ -41,10 +46,11 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
 void FcCountInkRunsPlain(const ImageArray& image, int32_t* long_runs, int32_t* short_runs);
 
 // Vector forms with the plain loops they must agree with.
-ImageArray FcMeanFilter3x3(const ImageArray& source);  // the samples of ImMeanFilter3x3
+// The samples of ImMeanFilter3x3 (and ImGradientMagnitude below); into as for FcTernaryImage.
+ImageArray FcMeanFilter3x3(const ImageArray& source, const ImageArray* into = nullptr);
 void FcMeanFilterPlain(const ImageArray& source, const ImageArray& out);
 void FcAccumulateLevel(const FcLevel& level, FcState* state);
-ImageArray FcGradientMagnitude(const ImageArray& source);  // the samples of ImGradientMagnitude
+ImageArray FcGradientMagnitude(const ImageArray& source, const ImageArray* into = nullptr);
 // The records and labels of GetImageComponentBoxes, by runs instead of pixels.
 ImComponentList FcComponentBoxes(const ImageArray& image, int value, int32_t* labels);
 // The records of GetImageComponentsFloodFill (numbering, boxes, pixel lists), by runs.
@@ -57,17 +63,34 @@ struct FcPixelRun {
 struct FcRunLabels {
   std::vector<FcPixelRun> runs;
   std::vector<int32_t> number;
+  // Scratch of the weak vertical runs: marked column pieces and their fate.
+  struct Piece {
+    int32_t x, top, bottom;
+  };
+  std::vector<Piece> pieces;
+  std::vector<uint8_t> flags;
+  std::vector<uint8_t> marks;  // 255 everywhere between uses
+  // Per component: pixel count and box, as the records of FcComponentRuns give them.
+  struct Box {
+    int32_t count, left, top, right, bottom;
+  };
+  std::vector<Box> boxes;
 };
 // The records of FcComponentBoxes with the runs in place of a label per pixel.
 ImComponentList FcComponentRuns(const ImageArray& image, int value, FcRunLabels* labels);
+// The same components into labels->boxes, without records to allocate; the count, or -1.
+int32_t FcComponentRunBoxes(const ImageArray& image, int value, FcRunLabels* labels);
 // Ink samples between two light ones become light (the canvas takes code 12); rows 1 .. h - 3.
-void FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);
+// True when a sample changed.
+bool FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);
 void FcIsolatedPixelsPlain(const ImageArray& ternary, const ImageArray& canvas);
 // Flat regions resolved to ink or light (small ones by their side neighbours), in raster order.
 int FcResolveFlat(const ImageArray& ternary);
 int FcResolveFlatPlain(const ImageArray& ternary);
 // Short vertical ink runs no darker than their surroundings are erased (codes 10 and 11).
-int FcWeakVerticalRuns(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
+// erased (when given) tells whether any ink was erased.
+int FcWeakVerticalRuns(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level,
+                       bool* erased = nullptr);
 int FcWeakVerticalRunsPlain(const ImageArray& ternary, const ImageArray& canvas, const ImageArray& level);
 // The samples of ImResampleArray(source, height, width, kImNearestInt) for grey sources of one
 // size, sharing the column and row tables; 1 (no targets) on a bad source or no memory.

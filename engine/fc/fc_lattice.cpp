@@ -296,14 +296,18 @@ int ExtractBlob(FcState* s, FcNode* node, const Window& win, int cut_top, int cu
   }
   r0 = std::max(r0, 0);
   r1 = std::min(r1, win.hw - 1);
+  // First and last column with ink in rows r0..r1, row by row.
   int32_t c0 = -1, c1 = -1;
-  for (int32_t x = 0; x < win.ww; ++x)
-    for (int32_t y = r0; y <= r1; ++y)
-      if (a.grey8[y][x] <= threshold) {
-        if (c0 < 0) c0 = x;
-        c1 = x;
-        break;
-      }
+  for (int32_t y = r0; y <= r1; ++y) {
+    const uint8_t* row = a.grey8[y];
+    int32_t x = 0;
+    const int32_t left_end = c0 < 0 ? win.ww : c0;
+    while (x < left_end && row[x] > threshold) ++x;
+    if (x < left_end) c0 = x;
+    int32_t e = win.ww - 1;
+    while (e > c1 && row[e] > threshold) --e;
+    if (e > c1) c1 = e;
+  }
   if (c0 < 0 || c0 == c1) return 0;
   if ((c1 - c0 + 1) * 100 < win.ww * 80) return 0;
   ImageArray img = ImCreateArray(r1 - r0 + 1, c1 - c0 + 1, 1);

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr uint8_t kInk = 0, kFlat = 127, kLight = 255;
+// Largest level (samples) whose work images a thread keeps between runs.
+constexpr size_t kKeptLevelSamples = size_t{1} << 18;
 
 struct LevelSizes {
   int32_t min_height, max_height;
@@ -137,17 +139,17 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
 int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
-  if (flats.count < 0) return 1;
-  if (flats.count == 0) return 0;
-  std::vector<uint8_t> large(flats.count);
+  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
+  std::vector<uint8_t>& large = labels->flags;
+  large.assign(static_cast<size_t>(count), 0);
   bool any = false;
-  for (int32_t k = 0; k < flats.count; ++k) {
-    const ImageComponent& c = flats.components[k];
+  for (int32_t k = 0; k < count; ++k) {
+    const FcRunLabels::Box& c = labels->boxes[static_cast<size_t>(k)];
     large[k] = (c.bottom - c.top >= 28 || c.right - c.left >= 28);
     any = any || large[k];
   }
-  FreeImageComponents(flats.count, flats.components);
   if (!any) return 0;
   // The 3 x 3 neighbourhood of every run of a large region, clipped to the image.
   for (size_t i = 0; i < labels->runs.size(); ++i) {
@@ -162,38 +164,41 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
 
 int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  ImComponentList flats = FcComponentRuns(t, kFlat, labels);
-  if (flats.count < 0) return 1;
-  if (flats.count == 0) return 0;
+  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
   const std::vector<FcPixelRun>& runs = labels->runs;
   const std::vector<int32_t>& number = labels->number;
   // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
-  std::vector<uint8_t> small(flats.count);
+  std::vector<uint8_t> small(count);
   bool any_small = false;
-  for (int32_t k = 0; k < flats.count; ++k) any_small |= (small[k] = flats.components[k].count <= 100) != 0;
-  FreeImageComponents(flats.count, flats.components);
-  std::vector<int64_t> light(flats.count, 0), ink(flats.count, 0);
+  for (int32_t k = 0; k < count; ++k) any_small |= (small[k] = labels->boxes[k].count <= 100) != 0;
+  std::vector<int64_t> light(count, 0), ink(count, 0);
   if (any_small)
     for (size_t i = 0; i < runs.size(); ++i) {
       int32_t l = number[i];
       if (!small[l]) continue;
       const FcPixelRun& r = runs[i];
       const uint8_t* row = t.grey8[r.row];
-      const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
-      const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
-      for (int32_t x = r.first; x <= r.last; ++x) {
-        auto add = [&](uint8_t v) {
-          light[l] += v == kLight;
-          ink[l] += v == kInk;
-        };
-        if (x > 0) add(row[x - 1]);
-        if (x + 1 < w) add(row[x + 1]);
-        if (up) add(up[x]);
-        if (down) add(down[x]);
+      // Side neighbours inside the run are flat and count for neither, so only the samples
+      // beside its ends count, and the rows above and below along its length.
+      int32_t lights = 0, inks = 0;
+      auto add = [&](uint8_t v) {
+        lights += v == kLight;
+        inks += v == kInk;
+      };
+      if (r.first > 0) add(row[r.first - 1]);
+      if (r.last + 1 < w) add(row[r.last + 1]);
+      for (int32_t y : {r.row - 1, r.row + 1}) {
+        if (y < 0 || y >= h) continue;
+        const uint8_t* line = t.grey8[y];
+        for (int32_t x = r.first; x <= r.last; ++x) add(line[x]);
       }
+      light[l] += lights;
+      ink[l] += inks;
     }
   // 1: pixel by pixel; 2: the whole region becomes ink.
-  std::vector<uint8_t> mode(flats.count, 1);
+  std::vector<uint8_t> mode(count, 1);
   for (int32_t k = 0; k < static_cast<int32_t>(mode.size()); ++k)
     if (small[k] && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
   // Raster order, in place: a pixel sees the new values of those before it.
@@ -240,14 +245,15 @@ void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels&
 int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
                     FcRunLabels* labels) {
   int32_t h = t.height;
-  ImComponentList inks = FcComponentRuns(t, kInk, labels);
-  if (inks.count < 0) return 1;
-  if (inks.count == 0) return 0;
-  std::vector<uint8_t> reason(inks.count, 255);
+  const int32_t count = FcComponentRunBoxes(t, kInk, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
+  std::vector<uint8_t>& reason = labels->flags;
+  reason.assign(static_cast<size_t>(count), 255);
   int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
   int32_t band_bottom = two_rows ? h / 4 : h / 3;
-  for (int32_t k = 0; k < inks.count; ++k) {
-    const ImageComponent& c = inks.components[k];
+  for (int32_t k = 0; k < count; ++k) {
+    const FcRunLabels::Box& c = labels->boxes[static_cast<size_t>(k)];
     int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
     if (ch <= lo) {
       reason[k] = 3;
@@ -261,23 +267,22 @@ int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, i
       reason[k] = 5;
     }
   }
-  FreeImageComponents(inks.count, inks.components);
   EraseRuns(t, canvas, *labels, reason);
   return 0;
 }
 
 int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
-                     FcRunLabels* labels) {
+                     FcRunLabels* labels, bool* erased) {
   int32_t w = t.width, h = t.height;
-  ImageArray marks = ImCreateArray(h, w, 1);
-  if (!ImArrayValid(marks)) return 1;
-  ImFillArray(marks, 0xFFFFFF);
-  bool any = false;
+  *erased = false;
+  using Piece = FcRunLabels::Piece;
+  std::vector<Piece>& marked = labels->pieces;
+  marked.clear();
   // Vertical ink runs within rows 1 .. h - 2, every column on its own; taken row by row with
   // the open run of each column, touching only the columns where a run starts or ends.
   auto close = [&](int32_t x, int32_t j, int32_t k) {
     if (k == j) {
-      if (k + 1 >= h || t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10;
+      if (k + 1 >= h || t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10, *erased = true;
     } else if (k - j + 1 <= 7) {
       int darkest = 255;
       for (int32_t r = j; r <= k; ++r) darkest = std::min<int>(darkest, level.grey8[r][x]);
@@ -285,10 +290,7 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
       if (j >= 2) above = std::max<int>(above, level.grey8[j - 2][x]);
       int below = k + 1 < h ? level.grey8[k + 1][x] : 0;
       if (k + 2 < h) below = std::max<int>(below, level.grey8[k + 2][x]);
-      if (darkest >= above || (k + 1 < h && darkest >= below)) {
-        for (int32_t r = j; r <= k; ++r) marks.grey8[r][x] = 0;
-        any = true;
-      }
+      if (darkest >= above || (k + 1 < h && darkest >= below)) marked.push_back(Piece{x, j, k});
     }
   };
   std::vector<uint8_t> open(static_cast<size_t>(w) + 16, 0);  // 0 or 255 (ink at the row before)
@@ -302,49 +304,155 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
       open[x] = 255;
     }
   };
+  int32_t wv = 0;  // columns below it go sixteen at a time
+#if defined(__SSE2__)
+  wv = w & ~15;
+  // Per column of the open run: its length (8 for longer), its darkest grey and the brighter
+  // of the two greys above it; a run is judged where it ends, so only erased single pixels and
+  // marked runs take scalar work.
+  std::vector<uint8_t>& state = labels->flags;
+  state.assign(static_cast<size_t>(wv) * 3, 0);
+  uint8_t *length = state.data(), *darkest = length + wv, *above = darkest + wv;
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  auto at_least = [](__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(a, b), a); };  // a >= b
+  auto blend = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
+  const __m128i seven = _mm_set1_epi8(7), eight = _mm_set1_epi8(8), code = _mm_set1_epi8(10);
   for (int32_t y = 1; y <= h - 2; ++y) {
     const uint8_t* row = t.grey8[y];
-    int32_t x = 0;
-#if defined(__SSE2__)
-    for (; x + 16 <= w; x += 16) {
-      __m128i ink = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), _mm_setzero_si128());
-      __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(open.data() + x));
-      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_xor_si128(ink, was)));
-      while (mask) {
-        change(x + __builtin_ctz(mask), y);
-        mask &= mask - 1;
+    const uint8_t *l0 = level.grey8[y], *l1 = level.grey8[y + 1], *u1 = level.grey8[y - 1];
+    const uint8_t* u2 = y >= 2 ? level.grey8[y - 2] : u1;
+    uint8_t *t_up = t.grey8[y - 1], *c_up = canvas.grey8[y - 1];
+    for (int32_t x = 0; x < wv; x += 16) {
+      const __m128i ink = _mm_cmpeq_epi8(load(row + x), zero), was = load(open.data() + x);
+      // No run open or starting: the state of these columns means nothing and stays so.
+      if (!_mm_movemask_epi8(_mm_or_si128(ink, was))) continue;
+      const __m128i len = load(length + x), dark = load(darkest + x), lv = load(l0 + x);
+      const __m128i ended = _mm_andnot_si128(ink, was);
+      if (_mm_movemask_epi8(ended)) {
+        // A run over rows j .. y - 1 (y - 1 <= h - 3, so both rows below exist).
+        const __m128i single = _mm_and_si128(ended, _mm_cmpeq_epi8(len, one));
+        if (_mm_movemask_epi8(single)) {
+          *erased = true;
+          store(t_up + x, _mm_or_si128(load(t_up + x), single));
+          store(c_up + x, blend(single, code, load(c_up + x)));
+        }
+        const __m128i short_run = _mm_and_si128(at_least(len, two), at_least(seven, len));
+        const __m128i below = _mm_max_epu8(lv, load(l1 + x));
+        const __m128i weak = _mm_and_si128(_mm_and_si128(ended, short_run),
+                                           _mm_or_si128(at_least(dark, load(above + x)), at_least(dark, below)));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(weak));
+        while (bits) {
+          const int32_t c = x + __builtin_ctz(bits);
+          bits &= bits - 1;
+          marked.push_back(Piece{c, y - length[c], y - 1});
+        }
       }
+      const __m128i started = _mm_andnot_si128(was, ink), going = _mm_and_si128(was, ink);
+      store(length + x, blend(started, one, blend(going, _mm_min_epu8(_mm_adds_epu8(len, one), eight), zero)));
+      store(darkest + x, blend(started, lv, _mm_min_epu8(dark, lv)));
+      store(above + x, blend(started, _mm_max_epu8(load(u1 + x), load(u2 + x)), load(above + x)));
+      store(open.data() + x, ink);
     }
-#endif
-    for (; x < w; ++x)
+    for (int32_t x = wv; x < w; ++x)
       if ((row[x] == kInk) != (open[x] != 0)) change(x, y);
   }
-  for (int32_t x = 0; x < w; ++x)
-    if (open[x]) close(x, start[x], h - 2);
-  if (any) {
-    ImComponentList marked = FcComponentRuns(marks, 0, labels);
-    if (marked.count < 0) {
-      ImFreeArray(&marks);
-      return 1;
+  // Runs still open end at row h - 2: the last row alone lies below them.
+  for (int32_t x = 0; x < wv; ++x) {
+    if (!open[x]) continue;
+    const int32_t k = h - 2, j = k - length[x] + 1;
+    if (length[x] == 1) {
+      if (t.grey8[k + 1][x] != kInk) t.grey8[k][x] = kLight, canvas.grey8[k][x] = 10, *erased = true;
+    } else if (length[x] <= 7 && (darkest[x] >= above[x] || darkest[x] >= level.grey8[k + 1][x])) {
+      marked.push_back(Piece{x, j, k});
     }
-    std::vector<uint8_t> reason(std::max(marked.count, 1), 11);
-    for (int32_t k = 0; k < marked.count; ++k) {
-      const ImageComponent& c = marked.components[k];
-      if (c.bottom - c.top >= 4 && c.right == c.left) reason[k] = 255;
-    }
-    FreeImageComponents(marked.count, marked.components);
-    EraseRuns(t, canvas, *labels, reason);
   }
-  ImFreeArray(&marks);
+#else
+  for (int32_t y = 1; y <= h - 2; ++y) {
+    const uint8_t* row = t.grey8[y];
+    for (int32_t x = 0; x < w; ++x)
+      if ((row[x] == kInk) != (open[x] != 0)) change(x, y);
+  }
+#endif
+  for (int32_t x = wv; x < w; ++x)
+    if (open[x]) close(x, start[x], h - 2);
+  if (marked.empty()) return 0;
+  // Marked runs of one column are never adjacent (each is a whole ink run), so a marked
+  // component one column wide is a single run with no marked run beside it: such a run of 5
+  // or more rows stays, every other marked run goes. The mark plane is all 255 between calls.
+  const size_t n = marked.size();
+  std::vector<uint8_t>& plane = labels->marks;
+  const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (plane.size() < samples) plane.resize(samples, 255);
+  auto at = [&](int32_t r, int32_t x) -> uint8_t& { return plane[static_cast<size_t>(r) * w + x]; };
+  for (const Piece& p : marked)
+    for (int32_t r = p.top; r <= p.bottom; ++r) at(r, p.x) = 0;
+  std::vector<uint8_t>& erase = labels->flags;
+  erase.assign(n, 1);
+  for (size_t i = 0; i < n; ++i) {
+    const Piece& p = marked[i];
+    if (p.bottom - p.top < 4) continue;
+    bool beside = false;
+    for (int32_t r = p.top; r <= p.bottom && !beside; ++r)
+      beside = (p.x > 0 && at(r, p.x - 1) == 0) || (p.x + 1 < w && at(r, p.x + 1) == 0);
+    if (!beside) erase[i] = 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const Piece& p = marked[i];
+    for (int32_t r = p.top; r <= p.bottom; ++r) {
+      at(r, p.x) = 255;
+      if (erase[i]) t.grey8[r][p.x] = kLight, canvas.grey8[r][p.x] = 11, *erased = true;
+    }
+  }
   return 0;
 }
 
-int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v, FcRunLabels* labels) {
+// A grey image over memory kept for all levels of a run; its array owns nothing.
+class ScratchImage {
+ public:
+  // Room for n samples, the old ones not kept.
+  bool Reserve(size_t n) {
+    if (n <= size_) return true;
+    pixels_.reset(new (std::nothrow) uint8_t[n]);
+    size_ = pixels_ ? n : 0;
+    return pixels_ != nullptr;
+  }
+  // The invalid array when there is no memory.
+  ImageArray View(int32_t h, int32_t w) {
+    if (!Reserve(static_cast<size_t>(h) * static_cast<size_t>(w))) return kImInvalidArray;
+    rows_.resize(static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) rows_[y] = pixels_.get() + static_cast<size_t>(y) * w;
+    ImageArray a = kImInvalidArray;
+    a.width = w;
+    a.height = h;
+    a.kind = 1;
+    a.grey8 = rows_.data();
+    return a;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> pixels_;
+  size_t size_ = 0;
+  std::vector<uint8_t*> rows_;
+};
+
+// Labelling buffers and work images kept over the levels of a run.
+struct LevelBuffers {
+  FcRunLabels labels;
+  ScratchImage canvas, smoothed[2], gradient[2], ternary;
+  void Reserve(size_t n) {
+    for (ScratchImage* s : {&canvas, &smoothed[0], &smoothed[1], &gradient[0], &gradient[1], &ternary}) s->Reserve(n);
+  }
+};
+
+int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im, int32_t v, LevelBuffers* buffers) {
+  FcRunLabels* labels = &buffers->labels;
   const ImageArray& level = im->level;
   int32_t w = level.width, h = level.height;
   im->min_height = sizes.min_height * v / 100;
   im->max_height = sizes.max_height * v / 100;
-  im->canvas = ImCreateArray(h, w, 1);
+  im->canvas = buffers->canvas.View(h, w);
   if (!ImArrayValid(im->canvas)) return 1;
   ImFillArray(im->canvas, 0xFFFFFF);
   ImageArray raw = kImInvalidArray;
@@ -359,20 +467,25 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     ImFillArray(im->ternary, 0xFFFFFF);
     ImFillArray(raw, 0x7F7F7F);
   } else {
-    im->smoothed = FcMeanFilter3x3(level);
+    const ImageArray smooth[2] = {buffers->smoothed[0].View(h, w), buffers->smoothed[1].View(h, w)};
+    im->smoothed = FcMeanFilter3x3(level, &smooth[0]);
     if (!ImArrayValid(im->smoothed)) return 1;
     for (int32_t p = 0; p < params.mean_passes; ++p) {
-      ImageArray next = FcMeanFilter3x3(im->smoothed);
+      ImageArray next = FcMeanFilter3x3(im->smoothed, &smooth[(p + 1) % 2]);
       if (!ImArrayValid(next)) return 1;
       Free(&im->smoothed);
       im->smoothed = next;
     }
-    ImageArray gradient = FcGradientMagnitude(im->smoothed);
+    const ImageArray raw_gradient = buffers->gradient[0].View(h, w);
+    ImageArray gradient = FcGradientMagnitude(im->smoothed, &raw_gradient);
     if (!ImArrayValid(gradient)) return 1;
-    im->gradient = FcMeanFilter3x3(gradient);
+    const ImageArray smooth_gradient = buffers->gradient[1].View(h, w);
+    im->gradient = FcMeanFilter3x3(gradient, &smooth_gradient);
     ImFreeArray(&gradient);
     if (!ImArrayValid(im->gradient)) return 1;
-    im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient);
+    const ImageArray ternary = buffers->ternary.View(h, w);
+    im->ternary = FcTernaryImage(level, im->smoothed, im->gradient, params.bright_level, params.min_gradient,
+                                 &ternary);
     if (!ImArrayValid(im->ternary)) return 1;
     // The uncleaned ternary image goes to the stack frame before the cleaning changes it.
     const ImageArray* before[] = {&im->ternary};
@@ -393,9 +506,11 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
     int failed = ResolveFlat(t, labels);
     failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
-    failed = failed || WeakVerticalRuns(t, im->canvas, level, labels);
-    if (!failed) FcIsolatedPixels(t, im->canvas);
-    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    bool erased = false;
+    failed = failed || WeakVerticalRuns(t, im->canvas, level, labels, &erased);
+    if (!failed) erased = FcIsolatedPixels(t, im->canvas) || erased;
+    // With no ink erased since the first filter every component left is one it kept.
+    if (erased) failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
     if (failed) {
       Free(&raw);
       return 1;
@@ -533,9 +648,12 @@ int FcResolveFlat(const ImageArray& t) {
   return ResolveFlat(t, &labels);
 }
 
-int FcWeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level) {
+int FcWeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level, bool* erased) {
   FcRunLabels labels;
-  return WeakVerticalRuns(t, canvas, level, &labels);
+  bool any = false;
+  int r = WeakVerticalRuns(t, canvas, level, &labels, &any);
+  if (erased) *erased = any;
+  return r;
 }
 
 ImageArray FcTernaryImagePlain(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
@@ -708,7 +826,19 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t last = state->level_count;
   if (config->stack_increment > 0) last = std::min(last, state->next_level + config->stack_increment);
   bool stopped = false;
-  FcRunLabels labels;  // its buffers serve every labelling of the levels
+  size_t largest = 0;
+  for (int32_t k = state->next_level; k < last; ++k) {
+    const FcLevel& lv = state->levels[k];
+    int64_t lh = std::max<int64_t>((int64_t{lv.vertical_scale} * H + 50) / 100, 1);
+    int64_t lw = std::max<int64_t>((int64_t{lv.horizontal_scale} * W + 50) / 100, 1);
+    largest = std::max(largest, static_cast<size_t>(std::min<int64_t>(lh * lw, kImMaxSamples)));
+  }
+  // The buffers serve every level; the thread keeps those of usual sizes for its next runs,
+  // which saves mapping fresh pages for each candidate. Nothing of a run stays in them.
+  static thread_local LevelBuffers kept;
+  LevelBuffers own;
+  LevelBuffers& buffers = largest <= kKeptLevelSamples ? kept : own;
+  buffers.Reserve(largest);
   int32_t i = state->next_level;
   for (; i < last && !stopped; ++i) {
     FcLevel& lv = state->levels[i];
@@ -720,7 +850,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
     lw = std::max(lw, 1);
     if (lv.vertical_scale == 100 && lv.horizontal_scale == 100) im.level = ImCopyArray(source);
     else im.level = ImResampleArray(source, lh, lw, kImBilinearInt);
-    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale, &labels)) {
+    if (!ImArrayValid(im.level) || RunLevel(sizes, params, &im, lv.vertical_scale, &buffers)) {
       FreeLevelImages(&im, false);
       return 1;
     }
@@ -752,13 +882,8 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   return stopped ? 38 : 0;
 }
 
-int FcFlatMask(FcConfig*, FcRequest*, FcState* state) {
-  const ImageArray& tc = state->ternary_counts;
-  if (!ImArrayValid(tc)) return 1;
-  int32_t w = tc.width, h = tc.height, g = state->valid_level_count;
-  Free(&state->flat_mask);
-  ImageArray mask = ImCreateClearedArray(h, w, 1);
-  if (!ImArrayValid(mask)) return 1;
+void FcFlatMaskPlain(const ImageArray& tc, int32_t g, const ImageArray& mask, int32_t* always_flat) {
+  const int32_t w = tc.width, h = tc.height;
   std::vector<uint8_t> dominant(static_cast<size_t>(w) * h);
   int32_t always = 0;
   for (int32_t y = 0; y < h; ++y)
@@ -782,6 +907,62 @@ int FcFlatMask(FcConfig*, FcRequest*, FcState* state) {
     if (all)
       for (int32_t x = 0; x < w; ++x) mask.grey8[y][x] = 255;
   }
+  *always_flat = always;
+}
+
+void FcFlatMaskOf(const ImageArray& tc, int32_t g, const ImageArray& mask, int32_t* always_flat) {
+  const int32_t w = tc.width, h = tc.height;
+#if defined(__SSE2__)
+  // Column runs are counted in bytes, so at most 255 rows.
+  if (h > 255) return FcFlatMaskPlain(tc, g, mask, always_flat);
+  // Row by row, with each column's current and longest run of flat-dominant samples.
+  const size_t padded = static_cast<size_t>(w) + 16;
+  std::vector<uint8_t> run(padded, 0), best(padded, 0);
+  int32_t always = 0;
+  const __m128i one = _mm_set1_epi8(1), level = _mm_set1_epi8(static_cast<char>(g & 0xFF));
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t *red = tc.red8[y], *green = tc.green8[y], *blue = tc.blue8[y];
+    bool all = true;
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m128i gr = load(green + x);
+      const __m128i dominant = _mm_cmpeq_epi8(_mm_max_epu8(_mm_max_epu8(load(red + x), load(blue + x)), gr), gr);
+      const __m128i r = _mm_and_si128(dominant, _mm_add_epi8(load(run.data() + x), one));
+      store(run.data() + x, r);
+      store(best.data() + x, _mm_max_epu8(load(best.data() + x), r));
+      all = all && _mm_movemask_epi8(dominant) == 0xFFFF;
+      if (g >= 0 && g <= 255) always += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(gr, level))));
+    }
+    for (; x < w; ++x) {
+      const int r = red[x], gr = green[x], b = blue[x];
+      const bool dominant = gr >= r && gr >= b;
+      run[x] = dominant ? static_cast<uint8_t>(run[x] + 1) : 0;
+      best[x] = std::max(best[x], run[x]);
+      all = all && dominant;
+      always += gr == g;
+    }
+    if (all) std::memset(mask.grey8[y], 255, static_cast<size_t>(w));
+  }
+  for (int32_t x = 0; x < w; ++x)
+    if (best[x] * 2 >= h)
+      for (int32_t y = 0; y < h; ++y) mask.grey8[y][x] = 255;
+  *always_flat = always;
+#else
+  FcFlatMaskPlain(tc, g, mask, always_flat);
+#endif
+}
+
+int FcFlatMask(FcConfig*, FcRequest*, FcState* state) {
+  const ImageArray& tc = state->ternary_counts;
+  if (!ImArrayValid(tc)) return 1;
+  int32_t w = tc.width, h = tc.height, g = state->valid_level_count;
+  Free(&state->flat_mask);
+  ImageArray mask = ImCreateClearedArray(h, w, 1);
+  if (!ImArrayValid(mask)) return 1;
+  int32_t always = 0;
+  FcFlatMaskOf(tc, g, mask, &always);
   state->flat_mask = mask;
   state->always_flat_count = always;
   return 0;

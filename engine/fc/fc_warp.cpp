@@ -1,6 +1,7 @@
 // Several grey images warped through one transform: the sampling positions of a canvas row
 // (a division per pixel) are computed once for all of them, and every image is sampled as the
 // image library's bilinear warp with extended edges samples it.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -74,48 +75,56 @@ void PositionRow(const ImTransform* t, int32_t i, int32_t width, int32_t* ixs, i
   }
 }
 
-// One canvas row of a grey source, as the library's bilinear warp with extended edges samples it.
-void SampleRow(const ImageArray& s, const int32_t* ixs, const int32_t* iys, const double* fxs, const double* fys,
-               int32_t width, uint8_t* o) {
-  uint8_t** in = s.grey8;
-  const int32_t last_col = s.width - 1, last_row = s.height - 1;
-  auto inner = [&](int32_t ix, int32_t iy) { return ix >= 0 && ix + 1 < s.width && iy >= 0 && iy + 1 < s.height; };
+// One canvas row of each of n grey sources of one size, as the library's bilinear warp with
+// extended edges samples it; the position tests are shared.
+void SampleRows(const ImageArray* const* sources, int n, const int32_t* ixs, const int32_t* iys, const double* fxs,
+                const double* fys, int32_t width, uint8_t* const* outs) {
+  const int32_t sw = sources[0]->width, sh = sources[0]->height;
+  const int32_t last_col = sw - 1, last_row = sh - 1;
+  auto inner = [&](int32_t ix, int32_t iy) { return ix >= 0 && ix + 1 < sw && iy >= 0 && iy + 1 < sh; };
   int32_t j = 0;
   while (j < width) {
 #if defined(__SSE2__)
     // Two pixels inside the source at once, with the scalar operations in the same order.
     if (j + 1 < width && inner(ixs[j], iys[j]) && inner(ixs[j + 1], iys[j + 1])) {
-      const uint8_t *t0 = in[iys[j]] + ixs[j], *b0 = in[iys[j] + 1] + ixs[j];
-      const uint8_t *t1 = in[iys[j + 1]] + ixs[j + 1], *b1 = in[iys[j + 1] + 1] + ixs[j + 1];
-      auto pair = [](int a, int b) { return _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0)); };
       const __m128d fx = _mm_loadu_pd(fxs + j), fy = _mm_loadu_pd(fys + j);
-      const __m128d a = pair(t0[0], t1[0]), b = pair(t0[1], t1[1]);
-      const __m128d c = pair(b0[0], b1[0]), d = pair(b0[1], b1[1]);
-      const __m128d top = _mm_add_pd(a, _mm_mul_pd(fx, _mm_sub_pd(b, a)));
-      const __m128d bottom = _mm_add_pd(c, _mm_mul_pd(fx, _mm_sub_pd(d, c)));
-      __m128d v = _mm_add_pd(top, _mm_mul_pd(fy, _mm_sub_pd(bottom, top)));
-      v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
-      const __m128i q = _mm_cvttpd_epi32(v);
-      o[j] = static_cast<uint8_t>(_mm_cvtsi128_si32(q));
-      o[j + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+      auto pair = [](int a, int b) { return _mm_cvtepi32_pd(_mm_setr_epi32(a, b, 0, 0)); };
+      for (int k = 0; k < n; ++k) {
+        uint8_t** in = sources[k]->grey8;
+        const uint8_t *t0 = in[iys[j]] + ixs[j], *b0 = in[iys[j] + 1] + ixs[j];
+        const uint8_t *t1 = in[iys[j + 1]] + ixs[j + 1], *b1 = in[iys[j + 1] + 1] + ixs[j + 1];
+        const __m128d a = pair(t0[0], t1[0]), b = pair(t0[1], t1[1]);
+        const __m128d c = pair(b0[0], b1[0]), d = pair(b0[1], b1[1]);
+        const __m128d top = _mm_add_pd(a, _mm_mul_pd(fx, _mm_sub_pd(b, a)));
+        const __m128d bottom = _mm_add_pd(c, _mm_mul_pd(fx, _mm_sub_pd(d, c)));
+        __m128d v = _mm_add_pd(top, _mm_mul_pd(fy, _mm_sub_pd(bottom, top)));
+        v = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(255.0));
+        const __m128i q = _mm_cvttpd_epi32(v);
+        outs[k][j] = static_cast<uint8_t>(_mm_cvtsi128_si32(q));
+        outs[k][j + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(q, 4)));
+      }
       j += 2;
       continue;
     }
 #endif
     const int32_t ix = ixs[j], iy = iys[j];
     const double fx = fxs[j], fy = fys[j];
-    const bool left = ix < 0, right = !left && ix + 1 >= s.width;
-    const bool above = iy < 0, below = !above && iy + 1 >= s.height;
-    if (left || right) {
-      const int32_t col = left ? 0 : last_col;
-      if (above) o[j] = in[0][col];
-      else if (below) o[j] = in[last_row][col];
-      else o[j] = ClampByte(Lerp(in[iy][col], in[iy + 1][col], fy));
-    } else if (above || below) {
-      const uint8_t* row = in[above ? 0 : last_row];
-      o[j] = ClampByte(Lerp(row[ix], row[ix + 1], fx));
-    } else {
-      o[j] = ClampByte(Bilinear(in[iy] + ix, in[iy + 1] + ix, fx, fy));
+    const bool left = ix < 0, right = !left && ix + 1 >= sw;
+    const bool above = iy < 0, below = !above && iy + 1 >= sh;
+    for (int k = 0; k < n; ++k) {
+      uint8_t** in = sources[k]->grey8;
+      uint8_t* o = outs[k];
+      if (left || right) {
+        const int32_t col = left ? 0 : last_col;
+        if (above) o[j] = in[0][col];
+        else if (below) o[j] = in[last_row][col];
+        else o[j] = ClampByte(Lerp(in[iy][col], in[iy + 1][col], fy));
+      } else if (above || below) {
+        const uint8_t* row = in[above ? 0 : last_row];
+        o[j] = ClampByte(Lerp(row[ix], row[ix + 1], fx));
+      } else {
+        o[j] = ClampByte(Bilinear(in[iy] + ix, in[iy + 1] + ix, fx, fy));
+      }
     }
     ++j;
   }
@@ -148,9 +157,25 @@ int FcWarpSeveral(const ImTransform* t, const ImageArray* const* sources, ImageA
   const int32_t cw = t->canvas_width;
   std::vector<double> fxs(static_cast<size_t>(cw)), fys(fxs.size());
   std::vector<int32_t> ixs(fxs.size()), iys(fxs.size());
+  // Sources of one size share their position tests.
+  std::vector<std::vector<int>> groups;
+  for (int k : shared) {
+    auto same = [&](const std::vector<int>& g) {
+      return sources[g[0]]->width == sources[k]->width && sources[g[0]]->height == sources[k]->height;
+    };
+    auto g = std::find_if(groups.begin(), groups.end(), same);
+    if (g == groups.end()) groups.push_back({k});
+    else g->push_back(k);
+  }
+  std::vector<const ImageArray*> in(static_cast<size_t>(count));
+  std::vector<uint8_t*> out(static_cast<size_t>(count));
   for (int32_t i = 0; i < t->canvas_height; ++i) {
     PositionRow(t, i, cw, ixs.data(), iys.data(), fxs.data(), fys.data());
-    for (int k : shared) SampleRow(*sources[k], ixs.data(), iys.data(), fxs.data(), fys.data(), cw, targets[k]->grey8[i]);
+    for (const std::vector<int>& g : groups) {
+      for (size_t m = 0; m < g.size(); ++m) in[m] = sources[g[m]], out[m] = targets[g[m]]->grey8[i];
+      SampleRows(in.data(), static_cast<int>(g.size()), ixs.data(), iys.data(), fxs.data(), fys.data(), cw,
+                 out.data());
+    }
   }
   return 0;
 }

@@ -15,9 +15,16 @@ int g_initialized = 0;
 constexpr int kNotInitialized = 1, kNullArgument = 3, kUnknown = 5, kEmptyCode = 6, kBadIndex = 7,
               kModuleFailure = 15, kNoMemory = 4, kPresent = 211;
 
+// The table is kept in code order (CsInsertEntry), and the recognition asks for codes often.
 int Find(const char* code) {
-  for (int i = 0; i < g_count; ++i)
-    if (std::strcmp(g_entries[i]->code, code) == 0) return i;
+  int lo = 0, hi = g_count - 1;
+  while (lo <= hi) {
+    int mid = lo + (hi - lo) / 2;
+    int order = std::strcmp(g_entries[mid]->code, code);
+    if (order == 0) return mid;
+    if (order < 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
   return -1;
 }
 

@@ -57,26 +57,28 @@ void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_co
                          const SyntaxResultEntry** best, int32_t* hit_index) {
   *best = nullptr;
   *hit_index = -1;
+  bool bg = false;
   for (int32_t h = 0; h < HitCount(run); ++h) {
     const SgSyntaxHit* hit = HitAt(run, h);
     if (!hit || !hit->run) continue;
     const SyntaxResult& result = hit->run->result;
     for (int32_t i = 0; i < result.count; ++i) {
       const SyntaxResultEntry& e = result.entries[i];
-      if (Taken(taken, taken_count, e)) continue;
+      // The taken test (text comparisons) only for an entry that would win.
       bool better = false;
+      const bool eg = Generic(e.country);
       if (!*best) {
         better = true;
       } else {
-        const bool eg = Generic(e.country), bg = Generic((*best)->country);
         if (eg == bg)
           better = e.score1 > (*best)->score1 || (e.score1 == (*best)->score1 && e.score2 > (*best)->score2);
         else
           better = !eg;
       }
-      if (better) {
+      if (better && !Taken(taken, taken_count, e)) {
         *best = &e;
         *hit_index = h;
+        bg = eg;
       }
     }
   }

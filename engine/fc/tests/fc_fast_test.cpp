@@ -88,8 +88,10 @@ TEST(FcFast, WeakVerticalRunsMatchTheColumnLoop) {
     ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
     ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
     ImageArray c2 = ImCopyArray(c1);
-    EXPECT_EQ(FcWeakVerticalRuns(t1, c1, level), 0);
+    bool any_erased = false;
+    EXPECT_EQ(FcWeakVerticalRuns(t1, c1, level, &any_erased), 0);
     EXPECT_EQ(FcWeakVerticalRunsPlain(t2, c2, level), 0);
+    EXPECT_EQ(any_erased, !Same(t1, a));
     EXPECT_TRUE(Same(t1, t2));
     EXPECT_TRUE(Same(c1, c2));
     for (int y = 0; y < a.height; ++y)
@@ -107,13 +109,25 @@ TEST(FcFast, RunListsMatchTheLabelImage) {
       FcRunLabels runs;
       ImComponentList listed = FcComponentRuns(a, value, &runs);
       ASSERT_EQ(listed.count, boxes.count);
+      // The boxes made without records, into buffers that held another value's components.
+      FcRunLabels reused;
+      ASSERT_GE(FcComponentRunBoxes(a, 255 - value, &reused), 0);
+      ASSERT_EQ(FcComponentRunBoxes(a, value, &reused), boxes.count);
+      ASSERT_EQ(reused.boxes.size(), static_cast<size_t>(boxes.count));
+      EXPECT_EQ(reused.number, runs.number);
       for (int32_t k = 0; k < listed.count; ++k) {
         const ImageComponent &f = listed.components[k], &r = boxes.components[k];
+        const FcRunLabels::Box& b = reused.boxes[static_cast<size_t>(k)];
         EXPECT_EQ(f.count, r.count);
         EXPECT_EQ(f.left, r.left);
         EXPECT_EQ(f.right, r.right);
         EXPECT_EQ(f.top, r.top);
         EXPECT_EQ(f.bottom, r.bottom);
+        EXPECT_EQ(b.count, r.count);
+        EXPECT_EQ(b.left, r.left);
+        EXPECT_EQ(b.right, r.right);
+        EXPECT_EQ(b.top, r.top);
+        EXPECT_EQ(b.bottom, r.bottom);
       }
       // Painting the runs gives the label image back, runs in raster order without overlap.
       std::vector<int32_t> painted(labels.size(), -1);
@@ -146,7 +160,10 @@ TEST(FcFast, IsolatedPixelsMatchThePlainLoop) {
           for (int x = 0; x < a.width; ++x) t1.grey8[y][x] = t2.grey8[y][x] = a.grey8[y][x] == 0 ? 0 : 255;
       ImageArray c1 = MakeImage(a.height, a.width, [](int x, int y) { return (x * 7 + y) % 256; });
       ImageArray c2 = ImCopyArray(c1);
-      FcIsolatedPixels(t1, c1);
+      ImageArray before = ImCopyArray(t1);
+      const bool changed = FcIsolatedPixels(t1, c1);
+      EXPECT_EQ(changed, !Same(t1, before));
+      ImFreeArray(&before);
       FcIsolatedPixelsPlain(t2, c2);
       EXPECT_TRUE(Same(t1, t2));
       EXPECT_TRUE(Same(c1, c2));
@@ -291,17 +308,20 @@ TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
 
 TEST(FcFast, MeanFilterMatchesThePlainLoopAtEveryWidth) {
   // Widths around the sixteen- and eight-sample steps and their tails (a single row or column
-  // is copied, as the image library does).
+  // is copied, as the image library does); random greys, and only 0 and 255 for the largest sums.
   std::mt19937 random(71);
   for (int w = 2; w <= 70; ++w)
-    for (int h : {2, 3, 4, 7}) {
-      ImageArray a = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
-      ImageArray fast = FcMeanFilter3x3(a);
-      ImageArray plain = ImCreateArray(h, w, 1);
-      FcMeanFilterPlain(a, plain);
-      EXPECT_TRUE(Same(fast, plain)) << h << " x " << w;
-      ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&plain);
-    }
+    for (int h : {2, 3, 4, 7})
+      for (bool extremes : {false, true}) {
+        ImageArray a = MakeImage(h, w, [&](int, int) {
+          return extremes ? (random() % 4 ? 255 : 0) : static_cast<int>(random() % 256);
+        });
+        ImageArray fast = FcMeanFilter3x3(a);
+        ImageArray plain = ImCreateArray(h, w, 1);
+        FcMeanFilterPlain(a, plain);
+        EXPECT_TRUE(Same(fast, plain)) << h << " x " << w << (extremes ? " extremes" : "");
+        ImFreeArray(&a), ImFreeArray(&fast), ImFreeArray(&plain);
+      }
 }
 
 TEST(FcFast, GradientMatchesThePlainLoopAtEveryWidth) {
@@ -344,9 +364,47 @@ TEST(FcFast, TernaryMatchesThePlainLoopAtEveryWidth) {
     }
 }
 
+// Counts of ink (red), flat (green) and light (blue) over g levels, flat-dominant stretches
+// of every length down the columns and whole flat rows among them.
+TEST(FcFast, FlatMaskMatchesThePlainLoop) {
+  std::mt19937 random(71);
+  const std::pair<int, int> sizes[] = {{1, 1}, {2, 17}, {7, 16}, {112, 33}, {224, 90}, {60, 301}, {256, 20}};
+  int columns = 0, rows = 0;
+  for (auto [h, w] : sizes)
+    for (int g : {1, 4, 30}) {
+      ImageArray tc = ImCreateArray(h, w, 2);
+      const int favoured = static_cast<int>(random() % 3);
+      for (int y = 0; y < h; ++y) {
+        const bool flat_row = random() % 9 == 0;
+        for (int x = 0; x < w; ++x) {
+          int ink = static_cast<int>(random() % (g + 1)), flat = static_cast<int>(random() % (g + 1));
+          if (flat_row || (x % 3 == favoured && random() % 5 != 0)) flat = g;
+          tc.red8[y][x] = static_cast<uint8_t>(ink), tc.green8[y][x] = static_cast<uint8_t>(flat);
+          tc.blue8[y][x] = static_cast<uint8_t>(std::max(0, g - ink - flat));
+        }
+      }
+      ImageArray fast = ImCreateClearedArray(h, w, 1), plain = ImCreateClearedArray(h, w, 1);
+      int32_t fast_always = -1, plain_always = -2;
+      FcFlatMaskOf(tc, g, fast, &fast_always);
+      FcFlatMaskPlain(tc, g, plain, &plain_always);
+      EXPECT_TRUE(Same(fast, plain)) << h << " x " << w << " g " << g;
+      EXPECT_EQ(fast_always, plain_always) << h << " x " << w << " g " << g;
+      for (int x = 0; x < w; ++x) {
+        bool all = true;
+        for (int y = 0; y < h; ++y) all = all && plain.grey8[y][x] == 255;
+        columns += all;
+      }
+      for (int y = 0; y < h; ++y) rows += std::count(plain.grey8[y], plain.grey8[y] + w, 255) == w;
+      ImFreeArray(&tc), ImFreeArray(&fast), ImFreeArray(&plain);
+    }
+  EXPECT_GT(columns, 0);
+  EXPECT_GT(rows, 0);
+}
+
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
-    for (int32_t long_run : {0, 1, 3, 17}) {
+    // Fixed limits and the level's own, 40 % of the width.
+    for (int32_t long_run : {0, 1, 3, 17, (40 * a.width + 50) / 100}) {
       ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
       ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
       ImageArray c2 = ImCopyArray(c1);

@@ -3,11 +3,13 @@
 // before the fast paths, so every fast path has to give the same results bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fc_digest.h"
@@ -186,6 +188,36 @@ TEST(FcGolden, RunsKeepTheirRecordedResults) {
   // Enough of the table reaches a lattice for the digests to cover every stage.
   EXPECT_GE(found, 20);
   if (HasFailure()) std::printf("%s", table.c_str());
+}
+
+// Runs on several threads at once, each in its own order, keep the recorded results: the
+// buffers a thread keeps between runs carry nothing from one run into the next, and threads
+// share none of them.
+TEST(FcGolden, RunsOnSeveralThreadsKeepTheirRecordedResults) {
+  std::vector<RunSetup> setups = RunSetups();
+  ASSERT_EQ(setups.size(), sizeof(kGolden) / sizeof(kGolden[0]));
+  std::vector<ImageArray> images;
+  for (const RunSetup& setup : setups) images.push_back(setup.image());
+  constexpr int kThreads = 4;
+  std::vector<std::vector<int>> mismatches(kThreads);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([&, k] {
+      std::vector<size_t> order(setups.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::shuffle(order.begin(), order.end(), std::mt19937(100 + k));
+      for (size_t i : order) {
+        FcRun run;
+        run.config->max_time = -1;
+        setups[i].configure(run);
+        int code = run.Find(images[i], setups[i].row_offset, setups[i].column_offset);
+        if (code != kGolden[i].code || fctest::DigestRun(code, run.state) != kGolden[i].digest)
+          mismatches[k].push_back(static_cast<int>(i));
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kThreads; ++k) EXPECT_TRUE(mismatches[k].empty()) << "thread " << k;
+  for (ImageArray& image : images) ImFreeArray(&image);
 }
 
 }  // namespace

@@ -674,9 +674,11 @@ TEST(FcVector, GradientMatchesTheImageLibrary) {
 
 TEST(FcVector, RunLabellingMatchesThePixelLabelling) {
   std::mt19937 random(13);
-  const std::pair<int, int> sizes[] = {{1, 1}, {1, 30}, {30, 1}, {12, 12}, {37, 53}, {80, 200}};
+  // Widths at and beside the 64-sample words of the row masks, runs ending on a word's last bit.
+  const std::pair<int, int> sizes[] = {{1, 1},  {1, 30},  {30, 1},  {12, 12}, {37, 53},
+                                       {80, 200}, {9, 63}, {9, 64}, {9, 65},  {6, 128}};
   for (auto [h, w] : sizes)
-    for (int density : {10, 45, 70, 95}) {
+    for (int density : {10, 45, 70, 95, 100}) {
       // Values 0, 127 and 255, with spirals and U shapes arising from the random fill.
       ImageArray a = MakeImage(h, w, [&](int, int) {
         int r = static_cast<int>(random() % 100);
