@@ -1,0 +1,150 @@
+#include "synth_typeface.h"
+
+#include <algorithm>
+
+namespace synth {
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0xC0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Spacing given in tenths of a millimetre, over the regular width `w`.
+CharSpacing Mm(double before, double width, double after, double w) { return {before / w, width / w, after / w}; }
+
+// Swedish plates: regular characters 45 mm wide with 6 mm on either side, a narrow '1' and
+// 'I', and one regular character's place between the letter and digit groups. Short plates
+// keep the characters and set the gaps closer.
+PlateTypeface Swedish() {
+  PlateTypeface f;
+  f.name = "S";
+  f.regular = 450.0 / 750.0;
+  f.standard = Mm(60, 450, 60, 450);
+  f.rows = {{"1", Mm(125, 200, 175, 450)}, {"I", Mm(150, 200, 150, 450)}};
+  f.blank = Mm(60, 450, 60, 450);
+  f.squeezed_gaps = 0.4;
+  f.squeezed_blank = 0.7;
+  return f;
+}
+
+// German FE typeface (middle width): a fixed pitch of 47.5 mm for letters and 44.5 mm for
+// digits; '1' with its long flag takes three quarters of its cell, 'I' is a bar centred in
+// a full cell; the district is followed by the
+// sticker place, the letters by a smaller gap before the digits.
+PlateTypeface GermanFe() {
+  PlateTypeface f;
+  f.name = "D-FE";
+  f.regular = 475.0 / 750.0;
+  f.standard = Mm(38, 475, 38, 475);
+  f.rows = {{"1", Mm(94, 333, 94, 475)}, {"0123456789", Mm(38, 445, 38, 475)}};
+  f.natural = "I";
+  f.blank = Mm(0, 565, 0, 475);   // about 64 mm from letter to letter across the stickers
+  f.class_change = 162.0 / 475;   // about 24 mm from the last letter to the first digit
+  return f;
+}
+
+// German DIN 1451 plates: proportional widths of the middle or narrow face.
+PlateTypeface GermanDin(bool narrow) {
+  PlateTypeface f;
+  f.name = narrow ? "D-DIN-E" : "D-DIN-M";
+  f.regular = 475.0 / 750.0;
+  const double side = 48;
+  auto row = [&](double middle, double small) { return Mm(side, narrow ? small : middle, side, 475); };
+  f.standard = row(550, 330);
+  f.rows = {{"023456789", row(440, 330)}, {"1", row(220, 220)},         {"I", row(110, 110)},
+            {"J", row(330, 220)},        {"L", row(440, 330)},         {"AMQ\xC4", row(660, 440)},
+            {"VXY", row(550, 440)},      {"\xD6", row(770, 550)},      {"W", row(880, 660)}};
+  f.blank = Mm(0, 522, 0, 475);  // about 62 mm from the district to the letters
+  f.class_change = 237.0 / 475;  // about 33 mm from the letters to the digits
+  return f;
+}
+
+// Dutch plates: the widths and side spaces of the Dutch plate typeface; the groups are
+// parted by a hyphen's place.
+PlateTypeface Dutch() {
+  PlateTypeface f;
+  f.name = "NL";
+  f.regular = 450.0 / 710.0;
+  const struct {
+    const char* symbols;
+    double width, before, after;
+  } kRows[] = {{"0", 500, 70, 70},  {"1", 190, 75, 100}, {"2", 435, 75, 65},  {"3", 425, 40, 65},
+               {"4", 485, 40, 70},  {"5", 435, 100, 70}, {"689", 465, 70, 70}, {"7", 440, 40, 40},
+               {"A", 570, 45, 45},  {"B", 445, 100, 70}, {"C", 435, 75, 40},  {"D", 480, 100, 90},
+               {"E", 390, 100, 70}, {"F", 390, 100, 40}, {"G", 475, 85, 70},  {"H", 460, 100, 100},
+               {"J", 345, 40, 90},  {"K", 470, 95, 55},  {"L", 400, 100, 40}, {"M", 595, 100, 100},
+               {"N", 465, 100, 100}, {"O", 490, 80, 80}, {"P", 435, 100, 45}, {"R", 470, 95, 55},
+               {"S", 445, 65, 75},  {"T", 450, 40, 40},  {"U", 465, 95, 95},  {"V", 495, 45, 45},
+               {"W", 460, 70, 70},  {"X", 490, 50, 50},  {"Y", 470, 45, 45},  {"Z", 440, 40, 40}};
+  for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, 450)});
+  f.standard = Mm(70, 450, 70, 450);
+  f.blank = Mm(40, 200, 40, 450);
+  return f;
+}
+
+}  // namespace
+
+const CharSpacing& PlateTypeface::Of(char c) const {
+  for (const auto& r : rows)
+    if (r.first.find(c) != std::string::npos) return r.second;
+  return standard;
+}
+
+const PlateTypeface* TypefaceOf(const Style& style) {
+  static const PlateTypeface kSwedish = Swedish(), kFe = GermanFe(), kDinM = GermanDin(false),
+                             kDinE = GermanDin(true), kDutch = Dutch();
+  if (style.country == "S") return &kSwedish;
+  if (style.country == "NL") return &kDutch;
+  if (style.country == "D") {
+    const std::string& d = style.description;
+    if (d.find("DIN 1451") != std::string::npos) return d.find("narrow") != std::string::npos ? &kDinE : &kDinM;
+    return &kFe;
+  }
+  return nullptr;
+}
+
+namespace {
+
+SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale, double blank_scale) {
+  SetLine out;
+  const CharSpacing* previous = nullptr;
+  char previous_symbol = 0;
+  bool blank = false;
+  double x = 0;
+  for (char c : line) {
+    if (c == ' ') {
+      blank = previous != nullptr;
+      continue;
+    }
+    const CharSpacing& m = face.Of(c);
+    if (previous) {
+      double gap = previous->after + m.before;
+      if (blank) {
+        gap = (gap + face.blank.before + face.blank.width + face.blank.after) * blank_scale;
+      } else {
+        if ((IsLetter(previous_symbol) && IsDigit(c)) || (IsDigit(previous_symbol) && IsLetter(c)))
+          gap += face.class_change;
+        gap *= gap_scale;
+      }
+      x += gap;
+    }
+    out.chars.push_back({c, x, m.width, face.natural.find(c) != std::string::npos});
+    x += m.width;
+    previous = &m;
+    previous_symbol = c;
+    blank = false;
+  }
+  out.length = x;
+  out.squeezed = gap_scale < 1 || blank_scale < 1;
+  return out;
+}
+
+}  // namespace
+
+SetLine LayoutLine(const PlateTypeface& face, const std::string& line, double room) {
+  SetLine nominal = Lay(face, line, 1.0, 1.0);
+  if (nominal.length <= room || (face.squeezed_gaps >= 1 && face.squeezed_blank >= 1)) return nominal;
+  return Lay(face, line, face.squeezed_gaps, face.squeezed_blank);
+}
+
+}  // namespace synth
