@@ -200,7 +200,7 @@ void SetFacedLine(Canvas& c, const PlateTypeface& face, const std::string& line,
   double char_height = cell * (lines == 1 ? rnd.Uniform(0.68, 0.78) : rnd.Uniform(0.74, 0.82));
   const double room = (right - left) * rnd.Uniform(0.88, 0.97);
   double unit = face.regular * char_height;  // W in pixels
-  const SetLine set = LayoutLine(face, line, room / unit);
+  const SetLine set = LayoutLine(face, line, room / unit, li > 0);
   if (set.length * unit > room) unit = room / std::max(set.length, 1e-9);
   if (unit < 0.6 * face.regular * char_height) char_height = unit / (0.6 * face.regular);
   const int height = std::max(6, int(char_height));

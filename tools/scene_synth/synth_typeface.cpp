@@ -40,6 +40,7 @@ PlateTypeface GermanFe() {
   f.natural = "I";
   f.blank = Mm(0, 565, 0, 475);   // about 64 mm from letter to letter across the stickers
   f.class_change = 162.0 / 475;   // about 24 mm from the last letter to the first digit
+  f.mark_once = true;
   return f;
 }
 
@@ -56,6 +57,7 @@ PlateTypeface GermanDin(bool narrow) {
             {"VXY", row(550, 440)},      {"\xD6", row(770, 550)},      {"W", row(880, 660)}};
   f.blank = Mm(0, 522, 0, 475);  // about 62 mm from the district to the letters
   f.class_change = 237.0 / 475;  // about 33 mm from the letters to the digits
+  f.mark_once = true;
   return f;
 }
 
@@ -82,6 +84,43 @@ PlateTypeface Dutch() {
   return f;
 }
 
+
+// Finnish plates: a fixed pitch of 62.5 mm, the ink of each character centred in its cell
+// ('1' and 'I' narrow), a hyphen's place between the letters and the digits.
+PlateTypeface Finnish() {
+  PlateTypeface f;
+  f.name = "FIN";
+  f.regular = 500.0 / 800.0;
+  const struct {
+    const char* symbols;
+    double before, width, after;
+  } kRows[] = {{"0O", 62, 500, 62}, {"1", 231, 163, 231}, {"2", 60, 504, 60},  {"3", 44, 536, 44},
+               {"4", 48, 528, 48},  {"5", 46, 533, 46},   {"6", 56, 512, 56},  {"7R", 65, 494, 65},
+               {"8", 65, 495, 65},  {"9", 57, 511, 57},   {"A", 64, 496, 64},  {"BC", 63, 499, 63},
+               {"E", 54, 517, 54},  {"F", 83, 458, 83},   {"G", 63, 498, 63},  {"H", 62, 501, 62},
+               {"I", 231, 162, 231}, {"JU", 64, 497, 64}, {"K", 64, 496, 64},  {"L", 61, 503, 61},
+               {"M", 29, 566, 29},  {"N", 53, 519, 53},   {"P", 64, 496, 64},  {"S", 76, 473, 76},
+               {"T", 58, 508, 58},  {"V", 73, 479, 73},   {"W", 41, 542, 41},  {"X", 70, 485, 70},
+               {"Y", 78, 468, 78},  {"Z", 54, 516, 54},   {"D", 62, 500, 62}};
+  for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, 500)});
+  f.standard = Mm(62, 500, 62, 500);
+  f.blank = Mm(0, 200, 0, 500);
+  return f;
+}
+
+// Hungarian plates: letters 56 mm and digits 44 mm wide in cells of 70 and 60 mm, '1' and
+// 'I' narrow in such cells, a hyphen's place of 36 mm between the groups.
+PlateTypeface Hungarian() {
+  PlateTypeface f;
+  f.name = "H";
+  f.regular = 5600.0 / 8000.0;
+  f.standard = Mm(700, 5600, 700, 5600);
+  f.rows = {{"1", Mm(1900, 2200, 1900, 5600)}, {"023456789", Mm(800, 4400, 800, 5600)},
+            {"I", Mm(2922, 1155, 2923, 5600)}};
+  f.blank = Mm(0, 3600, 0, 5600);
+  return f;
+}
+
 }  // namespace
 
 const CharSpacing& PlateTypeface::Of(char c) const {
@@ -92,9 +131,12 @@ const CharSpacing& PlateTypeface::Of(char c) const {
 
 const PlateTypeface* TypefaceOf(const Style& style) {
   static const PlateTypeface kSwedish = Swedish(), kFe = GermanFe(), kDinM = GermanDin(false),
-                             kDinE = GermanDin(true), kDutch = Dutch();
+                             kDinE = GermanDin(true), kDutch = Dutch(),
+                             kFinnish = Finnish(), kHungarian = Hungarian();
   if (style.country == "S") return &kSwedish;
   if (style.country == "NL") return &kDutch;
+  if (style.country == "FIN") return &kFinnish;
+  if (style.country == "H") return &kHungarian;
   if (style.country == "D") {
     const std::string& d = style.description;
     if (d.find("DIN 1451") != std::string::npos) return d.find("narrow") != std::string::npos ? &kDinE : &kDinM;
@@ -105,8 +147,10 @@ const PlateTypeface* TypefaceOf(const Style& style) {
 
 namespace {
 
-SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale, double blank_scale) {
+SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale, double blank_scale,
+            bool later_line) {
   SetLine out;
+  bool marked = face.mark_once && later_line;
   const CharSpacing* previous = nullptr;
   char previous_symbol = 0;
   bool blank = false;
@@ -119,10 +163,11 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
     const CharSpacing& m = face.Of(c);
     if (previous) {
       double gap = previous->after + m.before;
-      if (blank) {
+      if (blank && !marked) {
         gap = (gap + face.blank.before + face.blank.width + face.blank.after) * blank_scale;
+        marked = face.mark_once;
       } else {
-        if ((IsLetter(previous_symbol) && IsDigit(c)) || (IsDigit(previous_symbol) && IsLetter(c)))
+        if (blank || (IsLetter(previous_symbol) && IsDigit(c)) || (IsDigit(previous_symbol) && IsLetter(c)))
           gap += face.class_change;
         gap *= gap_scale;
       }
@@ -141,10 +186,10 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
 
 }  // namespace
 
-SetLine LayoutLine(const PlateTypeface& face, const std::string& line, double room) {
-  SetLine nominal = Lay(face, line, 1.0, 1.0);
+SetLine LayoutLine(const PlateTypeface& face, const std::string& line, double room, bool later_line) {
+  SetLine nominal = Lay(face, line, 1.0, 1.0, later_line);
   if (nominal.length <= room || (face.squeezed_gaps >= 1 && face.squeezed_blank >= 1)) return nominal;
-  return Lay(face, line, face.squeezed_gaps, face.squeezed_blank);
+  return Lay(face, line, face.squeezed_gaps, face.squeezed_blank, later_line);
 }
 
 }  // namespace synth

@@ -26,6 +26,9 @@ struct PlateTypeface {
   std::string natural;
   CharSpacing blank;           // the unseen mark a blank of the text stands for
   double class_change = 0;     // extra gap where letters meet digits without a blank
+  // The mark stands once on a plate, after its first group (the sticker place after the
+  // district): later blanks, and every blank of a second line, are ordinary group gaps.
+  bool mark_once = false;
   // The close setting of short plates: the scale of the gaps between neighbours and of
   // the whole gap across a blank.
   double squeezed_gaps = 1.0, squeezed_blank = 1.0;
@@ -52,6 +55,7 @@ struct SetLine {
 // Lays out one line of text (symbols and single blanks). `room` is the length the line may
 // take, in W; when the nominal setting is longer and the typeface has a close setting, the
 // gaps take it. The caller scales what is still too long.
-SetLine LayoutLine(const PlateTypeface& face, const std::string& line, double room);
+// `later_line`: the line is not the plate's first.
+SetLine LayoutLine(const PlateTypeface& face, const std::string& line, double room, bool later_line = false);
 
 }  // namespace synth

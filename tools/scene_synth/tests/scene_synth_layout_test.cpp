@@ -44,11 +44,18 @@ synth::Style StyleNamed(const std::string& country, const std::string& name) {
 // pixels to the left, to set the groups as closely as the tool once did.
 std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::string& text, char mark,
                        int shift_groups = 0) {
+  // On a plate of two lines the mark stands at the line break only.
+  const bool mark_lines = text.find('/') != std::string::npos;
   std::vector<Item> items;
   size_t k = 0;
   int shift = 0;
   for (char c : text) {
+    if (c == '/') {
+      items.push_back({mark, false, 0, 0, 0, 0, 0});
+      continue;
+    }
     if (c == ' ') {
+      if (mark_lines) continue;
       items.push_back({mark, false, 0, 0, 0, 0, 0});
       shift += shift_groups;
       continue;
@@ -82,7 +89,11 @@ int OldGapShift(const std::vector<synth::CharTruth>& chars, const std::string& t
 std::string Boxes(const std::vector<Item>& items) {
   std::string out;
   for (const Item& i : items)
-    out += std::string(1, i.symbol) + (i.boxed ? "[" + std::to_string(i.left) + "," + std::to_string(i.right) + "]" : "") + " ";
+    out += std::string(1, i.symbol) +
+           (i.boxed ? "[" + std::to_string(i.left) + "," + std::to_string(i.right) + "," + std::to_string(i.top) + "," +
+                          std::to_string(i.bottom) + "]"
+                    : "") +
+           " ";
   return out;
 }
 
@@ -99,7 +110,8 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"S", "P2", "IIT 171", '_'},     {"S", "P15", "WXY 480", '_'}, {"S", "P9", "AB123C", '_'},
       {"S", "P4", "ABC 123", '_'},     {"S", "P11", "HRT 401", '_'}, {"D", "P1", "HH AB1234", ':'},
       {"D", "P1", "B MW123", ':'},     {"D", "P1", "S XY4321", ':'}, {"D", "P1", "K A1", ':'},
-      {"D", "P5", "K OL4711", ':'},    {"D", "P5", "WES ZZ88", ':'},
+      {"D", "P5", "K OL4711", ':'},    {"D", "P5", "WES ZZ88", ':'}, {"D", "P2", "MC/T9202", ':'},
+      {"D", "P2", "B/AB123", ':'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -110,7 +122,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       for (uint64_t seed = 1; seed <= 4; ++seed) {
         const std::vector<synth::CharTruth> chars = synth::FlatCharacters(style, c.text, width, seed);
         const std::vector<Item> items = Read(chars, c.text, c.mark);
-        Reading r(items);
+        Reading r(items, std::string(c.text).find('/') != std::string::npos ? 1 : 2);
         EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1) << "width " << width << " seed " << seed << ": " << Boxes(items);
       }
   }
