@@ -121,6 +121,21 @@ PlateTypeface Hungarian() {
   return f;
 }
 
+// United States plates of one fixed pitch (hundredths of a millimetre): each character's ink
+// centred in the same cell, the '1' narrow, and the place between the groups (a blank, a
+// hyphen, a dot or the state's emblem) as the state sets it.
+PlateTypeface UsPitch(const std::string& name, CharSpacing standard, std::vector<std::pair<std::string, CharSpacing>> rows,
+                      double blank) {
+  PlateTypeface f;
+  f.name = name;
+  const double w = standard.width;
+  f.regular = w / 7000.0;
+  f.standard = Mm(standard.before, w, standard.after, w);
+  for (auto& r : rows) f.rows.push_back({r.first, Mm(r.second.before, r.second.width, r.second.after, w)});
+  f.blank = Mm(0, blank, 0, w);
+  return f;
+}
+
 }  // namespace
 
 const CharSpacing& PlateTypeface::Of(char c) const {
@@ -137,6 +152,14 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "NL") return &kDutch;
   if (style.country == "FIN") return &kFinnish;
   if (style.country == "H") return &kHungarian;
+  static const PlateTypeface kTennessee = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031),
+                             kNewJersey = UsPitch("USA_NJ", {454, 2900, 454}, {{"1", {1104, 1600, 1104}}}, 1794),
+                             kPennsylvania = UsPitch("USA_PA", {345, 2760, 345},
+                                                     {{"1", {875, 1700, 875}}, {"I", {170, 2040, 705}}}, 2200),
+                             kNewYork = UsPitch("USA_NY", {343, 2440, 343},
+                                                {{"1", {667, 1220, 1239}}, {"5", {163, 2800, 163}}}, 3505);
+  for (const PlateTypeface* f : {&kTennessee, &kNewJersey, &kPennsylvania, &kNewYork})
+    if (style.country == f->name) return f;
   if (style.country == "D") {
     const std::string& d = style.description;
     if (d.find("DIN 1451") != std::string::npos) return d.find("narrow") != std::string::npos ? &kDinE : &kDinM;
