@@ -41,6 +41,7 @@ PlateTypeface GermanFe() {
   f.blank = Mm(0, 565, 0, 475);   // about 64 mm from letter to letter across the stickers
   f.class_change = 162.0 / 475;   // about 24 mm from the last letter to the first digit
   f.mark_once = true;
+  f.later_blank = f.class_change;
   return f;
 }
 
@@ -58,6 +59,7 @@ PlateTypeface GermanDin(bool narrow) {
   f.blank = Mm(0, 522, 0, 475);  // about 62 mm from the district to the letters
   f.class_change = 237.0 / 475;  // about 33 mm from the letters to the digits
   f.mark_once = true;
+  f.later_blank = f.class_change;
   return f;
 }
 
@@ -136,6 +138,35 @@ PlateTypeface UsPitch(const std::string& name, CharSpacing standard, std::vector
   return f;
 }
 
+// Austrian plates: the district, the state's coat of arms (or a dash) in a place wider than
+// a character, then the serial in one or two groups; a narrow '1', 'I' and 'L', a wide 'W'.
+PlateTypeface Austrian() {
+  PlateTypeface f;
+  f.name = "A";
+  f.regular = 0.6;
+  f.standard = {0.1, 1.0, 0.1};
+  f.rows = {{"1", {0.1, 0.5, 0.1}}, {"I", {0.1, 0.25, 0.1}}, {"L", {0.1, 0.86, 0.1}}, {"W", {0.1, 1.4, 0.1}}};
+  f.blank = {0, 1.4, 0};     // 1.6 characters from the district to the serial
+  f.mark_once = true;
+  f.later_blank = 0.45;  // 0.65 between the serial's groups
+  return f;
+}
+
+// Italian plates: a fixed pitch, '1' and 'I' narrow in full cells; the place of the prefix
+// (or of a long number's province mark) wider than a character, the final letters' group
+// about one character off.
+PlateTypeface Italian() {
+  PlateTypeface f;
+  f.name = "I";
+  f.regular = 0.6;
+  f.standard = {0.075, 1.0, 0.075};
+  f.rows = {{"1", {0.325, 0.5, 0.325}}, {"I", {0.445, 0.25, 0.445}}};
+  f.blank = {0, 1.05, 0};  // 1.2 characters after the prefix
+  f.mark_once = true;
+  f.later_blank = 0.85;    // 1.0 before the final letters
+  return f;
+}
+
 }  // namespace
 
 const CharSpacing& PlateTypeface::Of(char c) const {
@@ -152,6 +183,10 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "NL") return &kDutch;
   if (style.country == "FIN") return &kFinnish;
   if (style.country == "H") return &kHungarian;
+  static const PlateTypeface kAustrian = Austrian();
+  if (style.country == "A") return &kAustrian;
+  static const PlateTypeface kItalian = Italian();
+  if (style.country == "I") return &kItalian;
   static const PlateTypeface kTennessee = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031),
                              kNewJersey = UsPitch("USA_NJ", {454, 2900, 454}, {{"1", {1104, 1600, 1104}}}, 1794),
                              kPennsylvania = UsPitch("USA_PA", {345, 2760, 345},
@@ -190,7 +225,8 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
         gap = (gap + face.blank.before + face.blank.width + face.blank.after) * blank_scale;
         marked = face.mark_once;
       } else {
-        if (blank || (IsLetter(previous_symbol) && IsDigit(c)) || (IsDigit(previous_symbol) && IsLetter(c)))
+        if (blank) gap += face.later_blank;
+        else if ((IsLetter(previous_symbol) && IsDigit(c)) || (IsDigit(previous_symbol) && IsLetter(c)))
           gap += face.class_change;
         gap *= gap_scale;
       }

@@ -29,6 +29,7 @@ struct PlateTypeface {
   // The mark stands once on a plate, after its first group (the sticker place after the
   // district): later blanks, and every blank of a second line, are ordinary group gaps.
   bool mark_once = false;
+  double later_blank = 0;  // with mark_once: the extra gap of those later blanks
   // The close setting of short plates: the scale of the gaps between neighbours and of
   // the whole gap across a blank.
   double squeezed_gaps = 1.0, squeezed_blank = 1.0;
