@@ -39,11 +39,13 @@ synth::Style StyleNamed(const std::string& country, const std::string& name) {
   return synth::Style();
 }
 
-// The reading of a drawn one-line plate: every character with its box, and `mark` unboxed
-// where the text has a blank. `shift_groups` moves every group after the first that many
+// The reading of a drawn plate: every character with its box, and the marks unboxed where
+// the text has a blank (one mark per blank, the last one serving the rest). `shift_groups` moves every group after the first that many
 // pixels to the left, to set the groups as closely as the tool once did.
-std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::string& text, char mark,
+std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::string& text, const std::string& marks,
                        int shift_groups = 0) {
+  size_t next_mark = 0;
+  auto mark = [&]() { return marks[std::min(next_mark++, marks.size() - 1)]; };
   // On a plate of two lines the mark stands at the line break only.
   const bool mark_lines = text.find('/') != std::string::npos;
   std::vector<Item> items;
@@ -51,12 +53,12 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
   int shift = 0;
   for (char c : text) {
     if (c == '/') {
-      items.push_back({mark, false, 0, 0, 0, 0, 0});
+      items.push_back({mark(), false, 0, 0, 0, 0, 0});
       continue;
     }
     if (c == ' ') {
       if (mark_lines) continue;
-      items.push_back({mark, false, 0, 0, 0, 0, 0});
+      items.push_back({mark(), false, 0, 0, 0, 0, 0});
       shift += shift_groups;
       continue;
     }
@@ -101,17 +103,18 @@ struct Case {
   const char* country;
   const char* style;
   const char* text;
-  char mark;  // what the syntax inserts at a blank
+  const char* marks;  // what the syntax inserts at the blanks, in order
 };
 
 TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
   const Case cases[] = {
-      {"S", "P1", "ABC 123", '_'},     {"S", "P1", "URJ 953", '_'},  {"S", "P2", "MLB 111", '_'},
-      {"S", "P2", "IIT 171", '_'},     {"S", "P15", "WXY 480", '_'}, {"S", "P9", "AB123C", '_'},
-      {"S", "P4", "ABC 123", '_'},     {"S", "P11", "HRT 401", '_'}, {"D", "P1", "HH AB1234", ':'},
-      {"D", "P1", "B MW123", ':'},     {"D", "P1", "S XY4321", ':'}, {"D", "P1", "K A1", ':'},
-      {"D", "P5", "K OL4711", ':'},    {"D", "P5", "WES ZZ88", ':'}, {"D", "P2", "MC/T9202", ':'},
-      {"D", "P2", "B/AB123", ':'},
+      {"S", "P1", "ABC 123", "_"},     {"S", "P1", "URJ 953", "_"},  {"S", "P2", "MLB 111", "_"},
+      {"S", "P2", "IIT 171", "_"},     {"S", "P15", "WXY 480", "_"}, {"S", "P9", "AB123C", "_"},
+      {"S", "P4", "ABC 123", "_"},     {"S", "P11", "HRT 401", "_"}, {"D", "P1", "HH AB1234", ":"},
+      {"D", "P1", "B MW123", ":"},     {"D", "P1", "S XY4321", ":"}, {"D", "P1", "K A1", ":"},
+      {"D", "P5", "K OL4711", ":"},    {"D", "P5", "WES ZZ88", ":"}, {"D", "P2", "MC/T9202", ":"},
+      {"D", "P2", "B/AB123", ":"},      {"A", "P1", "W 123 AB", "w_"}, {"A", "P1", "SL 1111 C", "s_"},
+      {"I", "P1", "AB 123CD", "*"},     {"I", "P1", "MI 111IT", "*"}, {"I", "P3", "MI 123456", "p"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -121,7 +124,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
     for (int width : {180, 420, 900})
       for (uint64_t seed = 1; seed <= 4; ++seed) {
         const std::vector<synth::CharTruth> chars = synth::FlatCharacters(style, c.text, width, seed);
-        const std::vector<Item> items = Read(chars, c.text, c.mark);
+        const std::vector<Item> items = Read(chars, c.text, c.marks);
         Reading r(items, std::string(c.text).find('/') != std::string::npos ? 1 : 2);
         EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1) << "width " << width << " seed " << seed << ": " << Boxes(items);
       }
@@ -131,8 +134,8 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
 TEST(SceneSynthLayout, TheOldGroupGapFailsTheSameChecks) {
   // Plates whose line is not narrowed to fit (the old tool narrowed its characters, not its
   // gaps); a short Swedish plate sets its groups close on purpose.
-  const Case cases[] = {{"S", "P1", "ABC 123", '_'}, {"S", "P2", "URJ 953", '_'},
-                        {"D", "P1", "B MW123", ':'}, {"D", "P5", "K OL47", ':'}};
+  const Case cases[] = {{"S", "P1", "ABC 123", "_"}, {"S", "P2", "URJ 953", "_"},
+                        {"D", "P1", "B MW123", ":"}, {"D", "P5", "K OL47", ":"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
     const synth::Style style = StyleNamed(c.country, c.style);
@@ -140,7 +143,7 @@ TEST(SceneSynthLayout, TheOldGroupGapFailsTheSameChecks) {
     const std::vector<synth::CharTruth> chars = synth::FlatCharacters(style, c.text, 600, 3);
     const int shift = OldGapShift(chars, c.text);
     ASSERT_GT(shift, 0);
-    Reading old(Read(chars, c.text, c.mark, shift));
+    Reading old(Read(chars, c.text, c.marks, shift));
     EXPECT_EQ(m.Models().syntax->check(&old.candidate), 0);
   }
 }
