@@ -4,6 +4,7 @@
 // the gap the tool used to leave between the groups do not.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,43 @@ TEST(SceneSynthLayout, TheOldGroupGapFailsTheSameChecks) {
     Reading old(Read(chars, c.text, c.marks, shift));
     EXPECT_EQ(m.Models().syntax->check(&old.candidate), 0);
   }
+}
+
+TEST(SceneSynthLayout, TextsTakeTheLayoutWhoseGapsStandWhereTheStylesDo) {
+  // Two layouts of the same letters and digits, the gap after one letter or after two; a
+  // letter set with Latin-1 umlauts still gives texts, without the umlauts.
+  for (const std::string letters : {"ABC", "ABC\xC4\xD6"}) {
+    const std::string path = testing::TempDir() + "synth_layouts.txt";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "set D 0123456789\nset L " << letters << "\nlayout L L [:] L D D\nlayout L [:] L L D D\n";
+    }
+    synth::Layouts layouts;
+    std::string error;
+    ASSERT_TRUE(synth::ReadLayouts(path, &layouts, &error)) << error;
+    synth::Style style;
+    style.patterns = {"L LLDD"};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      synth::Random r(seed);
+      const std::string text = synth::DrawText(style, layouts, r, [](const std::string&) { return true; });
+      ASSERT_EQ(text.size(), 6u) << text;
+      EXPECT_EQ(text[1], ' ') << text;
+      EXPECT_EQ(synth::Shape(text), "LLLDD") << text;
+    }
+  }
+}
+
+TEST(SceneSynthLayout, SetPlatesAreTheSameForTheSameSeed) {
+  const synth::Style style = StyleNamed("S", "P1");
+  synth::Conditions cond;
+  cond.min_plate_width = 100;
+  cond.max_plate_width = 200;
+  const synth::Scene a = synth::Render(style, "ABC 123", cond, 77), b = synth::Render(style, "ABC 123", cond, 77);
+  const synth::Scene c = synth::Render(style, "ABC 123", cond, 78);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_NE(a.pixels, c.pixels);
+  ASSERT_EQ(a.characters.size(), 6u);
+  for (size_t i = 0; i < a.characters.size(); ++i) EXPECT_EQ(a.characters[i].left, b.characters[i].left);
 }
 
 TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
