@@ -221,6 +221,12 @@ void SetFacedLine(Canvas& c, const PlateTypeface& face, const std::string& line,
     PutGlyph(c, g, int(std::lround(x)), top, ink, wear, box);
     chars->push_back({sc.symbol, li, box[0], box[1], box[2], box[3]});
   }
+  // Printed hyphens between the groups: ink, but no symbol of the registration.
+  const double thickness = std::max(1.0, 0.12 * height);
+  for (double centre : set.hyphens) {
+    const double cx = x0 + centre * unit, half = face.hyphen * unit / 2, cy = top + height / 2.0;
+    FillRect(c, cx - half, cy - thickness / 2, cx + half, cy + thickness / 2, ink, wear);
+  }
 }
 
 FlatPlate DrawPlate(const Style& style, const std::string& text, int width, bool good_light, Random& rnd,

@@ -83,6 +83,7 @@ PlateTypeface Dutch() {
   for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, 450)});
   f.standard = Mm(70, 450, 70, 450);
   f.blank = Mm(40, 200, 40, 450);
+  f.hyphen = 200.0 / 450;
   return f;
 }
 
@@ -224,6 +225,7 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
       if (blank && !marked) {
         gap = (gap + face.blank.before + face.blank.width + face.blank.after) * blank_scale;
         marked = face.mark_once;
+        if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
       } else {
         if (blank) gap += face.later_blank;
         else if ((IsLetter(previous_symbol) && IsDigit(c)) || (IsDigit(previous_symbol) && IsLetter(c)))

@@ -30,6 +30,7 @@ struct PlateTypeface {
   // district): later blanks, and every blank of a second line, are ordinary group gaps.
   bool mark_once = false;
   double later_blank = 0;  // with mark_once: the extra gap of those later blanks
+  double hyphen = 0;       // the printed hyphen at a blank: its length in W (0: none)
   // The close setting of short plates: the scale of the gaps between neighbours and of
   // the whole gap across a blank.
   double squeezed_gaps = 1.0, squeezed_blank = 1.0;
@@ -49,6 +50,7 @@ struct SetChar {
 
 struct SetLine {
   std::vector<SetChar> chars;
+  std::vector<double> hyphens;  // centres of the printed hyphens, in W
   double length = 0;  // from the first ink to the last, in W
   bool squeezed = false;
 };

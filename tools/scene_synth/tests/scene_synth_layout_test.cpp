@@ -115,6 +115,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"D", "P1", "B MW123", ":"},     {"D", "P1", "S XY4321", ":"}, {"D", "P1", "K A1", ":"},
       {"D", "P5", "K OL4711", ":"},    {"D", "P5", "WES ZZ88", ":"}, {"D", "P2", "MC/T9202", ":"},
       {"D", "P2", "B/AB123", ":"},      {"A", "P1", "W 123 AB", "w_"}, {"A", "P1", "SL 1111 C", "s_"},
+      {"NL", "P1", "GB 12 PX", "--"},  {"NL", "P1", "12 KLM 4", "--"},
       {"I", "P1", "AB 123CD", "*"},     {"I", "P1", "MI 111IT", "*"}, {"I", "P3", "MI 123456", "p"},
   };
   for (const Case& c : cases) {
