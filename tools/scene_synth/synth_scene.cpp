@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "glyph_render.h"
+#include "synth_typeface.h"
 
 namespace synth {
 
@@ -190,6 +191,44 @@ void PutGlyph(Canvas& c, const glyphs::Coverage& g, int x0, int y0, const Rgb& i
     }
 }
 
+// A line set as the country's plates are: each character at its width and place in the
+// typeface, the whole line narrowed (never below 60 % of the face) when it is still too long.
+void SetFacedLine(Canvas& c, const PlateTypeface& face, const std::string& line, int li, double cell_top,
+                  double cell, int lines, double left, double right, const glyphs::FontFace& font, double stroke,
+                  bool good_light, const Rgb& ink, Random& rnd, glyphs::Renderer& renderer,
+                  std::vector<FlatChar>* chars) {
+  double char_height = cell * (lines == 1 ? rnd.Uniform(0.68, 0.78) : rnd.Uniform(0.74, 0.82));
+  const double room = (right - left) * rnd.Uniform(0.88, 0.97);
+  double unit = face.regular * char_height;  // W in pixels
+  const SetLine set = LayoutLine(face, line, room / unit, li > 0);
+  if (set.length * unit > room) unit = room / std::max(set.length, 1e-9);
+  if (unit < 0.6 * face.regular * char_height) char_height = unit / (0.6 * face.regular);
+  const int height = std::max(6, int(char_height));
+  const double condensed = unit / (face.regular * height);
+  const double x0 = left + (right - left - set.length * unit) / 2;
+  const int top = int(std::lround(cell_top + (cell - height) / 2));
+  const double wear = good_light ? rnd.Uniform(0.85, 1.0) : rnd.Uniform(0.6, 1.0);
+  for (const SetChar& sc : set.chars) {
+    glyphs::GlyphStyle gs;
+    gs.stroke = stroke;
+    const double natural = renderer.InkWidth(font, uint8_t(sc.symbol), height, gs);
+    const double ink_width = sc.natural ? std::min(natural * condensed, sc.width * unit) : sc.width * unit;
+    gs.width_factor = ink_width / std::max(natural, 1e-9);
+    gs.phase_x = rnd.Uniform(0, 1);
+    const glyphs::Coverage g = renderer.Render(font, uint8_t(sc.symbol), height, gs);
+    const double x = x0 + sc.left * unit + (sc.width * unit - ink_width) / 2;
+    double box[4];
+    PutGlyph(c, g, int(std::lround(x)), top, ink, wear, box);
+    chars->push_back({sc.symbol, li, box[0], box[1], box[2], box[3]});
+  }
+  // Printed hyphens between the groups: ink, but no symbol of the registration.
+  const double thickness = std::max(1.0, 0.12 * height);
+  for (double centre : set.hyphens) {
+    const double cx = x0 + centre * unit, half = face.hyphen * unit / 2, cy = top + height / 2.0;
+    FillRect(c, cx - half, cy - thickness / 2, cx + half, cy + thickness / 2, ink, wear);
+  }
+}
+
 FlatPlate DrawPlate(const Style& style, const std::string& text, int width, bool good_light, Random& rnd,
                     glyphs::Renderer& renderer, Scene* record) {
   const int height = std::max(16, int(std::lround(double(width) * style.rows / style.columns)));
@@ -264,8 +303,14 @@ FlatPlate DrawPlate(const Style& style, const std::string& text, int width, bool
   const double cell = (height - top_margin - bottom_margin) / n;
   const glyphs::FontFace& font = glyphs::FontByName(style.font);
   const double stroke = rnd.Uniform(-0.01, 0.02);
+  const PlateTypeface* face = TypefaceOf(style);
   for (int li = 0; li < n; ++li) {
     const std::string& line = lines[size_t(li)];
+    if (face) {
+      SetFacedLine(c, *face, line, li, cell * li + top_margin, cell, n, left, right, font, stroke, good_light, ink,
+                   rnd, renderer, &plate.chars);
+      continue;
+    }
     int char_height = int(cell * (n == 1 ? rnd.Uniform(0.68, 0.78) : rnd.Uniform(0.74, 0.82)));
     double factor = 1.0;
     std::vector<double> natural;
@@ -404,6 +449,25 @@ void OtherText(Canvas& c, Random& rnd, glyphs::Renderer& renderer, int char_heig
 }
 
 }  // namespace
+
+std::vector<CharTruth> FlatCharacters(const Style& style, const std::string& text, int width, uint64_t seed) {
+  Random rnd(seed);
+  glyphs::Renderer renderer;
+  Scene record;
+  const FlatPlate plate = DrawPlate(style, text, width, true, rnd, renderer, &record);
+  std::vector<CharTruth> out;
+  for (const FlatChar& fc : plate.chars) {
+    CharTruth t;
+    t.symbol = fc.symbol;
+    t.line = fc.line;
+    t.left = int(std::floor(fc.left));
+    t.top = int(std::floor(fc.top));
+    t.right = int(std::ceil(fc.right));
+    t.bottom = int(std::ceil(fc.bottom));
+    out.push_back(t);
+  }
+  return out;
+}
 
 Scene Render(const Style& style, const std::string& text, const Conditions& cond, uint64_t seed) {
   Random rnd(seed);

@@ -50,6 +50,10 @@ struct Scene {
 // Throws std::runtime_error when the typeface cannot be loaded.
 Scene Render(const Style& style, const std::string& text, const Conditions& conditions, uint64_t seed);
 
+// The plate alone, drawn flat `width` pixels wide in good light: its characters with their
+// ink boxes in the flat plate's pixels (corners unset), to check the layout on its own.
+std::vector<CharTruth> FlatCharacters(const Style& style, const std::string& text, int width, uint64_t seed);
+
 // Writes the scene's pixels as a JPEG file at the scene's quality; false on failure.
 bool WriteJpeg(const Scene& scene, const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "synth_styles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -268,31 +269,48 @@ std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
   std::vector<std::string> patterns = style.patterns;
   if (patterns.empty()) patterns.push_back(SamplePattern(style.sample));
   // (layout, pattern) pairs whose shapes meet, for layouts that draw plate symbols only.
-  std::vector<std::pair<const std::vector<Token>*, const std::string*>> fitting;
+  // Layouts whose separators also stand where the pattern has its gaps come first: a text
+  // of the right symbols with its gaps elsewhere is another style's.
+  std::vector<std::pair<const std::vector<Token>*, const std::string*>> fitting, gapped;
   std::string letters, digits;
   for (const auto& layout : layouts.layouts) {
-    std::string s;
+    std::string s, with_gaps;
     bool drawable = true;
     for (const Token& t : layout) {
-      if (t.inserted) continue;
+      if (t.inserted) {
+        if (!with_gaps.empty() && with_gaps.back() != ' ') with_gaps += ' ';
+        continue;
+      }
+      const size_t before = s.size();
       if (!t.words.empty()) {
         s += Shape(t.words[0]);
         for (const std::string& word : t.words)
           for (char c : word) (IsDigit(c) ? digits : letters) += c;
+        with_gaps += s.substr(before);
         continue;
       }
       bool letter = false, digit = false;
       for (char c : t.choices) {
         if (IsLetter(c)) letter = true, letters += c;
         else if (IsDigit(c)) digit = true, digits += c;
+        // Umlauts of a Latin-1 set: still a letter place; texts that draw one are passed over.
+        else if (static_cast<unsigned char>(c) >= 0xC0) letter = true;
         else drawable = false;
       }
       s += letter && !digit ? 'L' : digit && !letter ? 'D' : '?';
+      with_gaps += s.substr(before);
     }
     if (!drawable) continue;
-    for (const std::string& p : patterns)
-      if (ShapesMeet(s, PatternShape(p))) fitting.emplace_back(&layout, &p);
+    while (!with_gaps.empty() && with_gaps.back() == ' ') with_gaps.pop_back();
+    for (const std::string& p : patterns) {
+      if (!ShapesMeet(s, PatternShape(p))) continue;
+      fitting.emplace_back(&layout, &p);
+      std::string pattern_gaps = p;
+      std::replace(pattern_gaps.begin(), pattern_gaps.end(), '/', ' ');
+      if (ShapesMeet(with_gaps, pattern_gaps)) gapped.emplace_back(&layout, &p);
+    }
   }
+  if (!gapped.empty()) fitting = gapped;
   for (int attempt = 0; attempt < 400 && !fitting.empty(); ++attempt) {
     const auto& [layout, pattern] = fitting[size_t(random.Int(0, int(fitting.size()) - 1))];
     const std::string text = PatternLines(FromLayout(*layout, random), *pattern);

@@ -1,0 +1,256 @@
+#include "synth_typeface.h"
+
+#include <algorithm>
+
+namespace synth {
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0xC0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Spacing given in tenths of a millimetre, over the regular width `w`.
+CharSpacing Mm(double before, double width, double after, double w) { return {before / w, width / w, after / w}; }
+
+// Swedish plates: regular characters 45 mm wide with 6 mm on either side, a narrow '1' and
+// 'I', and one regular character's place between the letter and digit groups. Short plates
+// keep the characters and set the gaps closer.
+PlateTypeface Swedish() {
+  PlateTypeface f;
+  f.name = "S";
+  f.regular = 450.0 / 750.0;
+  f.standard = Mm(60, 450, 60, 450);
+  f.rows = {{"1", Mm(125, 200, 175, 450)}, {"I", Mm(150, 200, 150, 450)}};
+  f.blank = Mm(60, 450, 60, 450);
+  f.squeezed_gaps = 0.4;
+  f.squeezed_blank = 0.7;
+  return f;
+}
+
+// German FE typeface (middle width): a fixed pitch of 47.5 mm for letters and 44.5 mm for
+// digits; '1' with its long flag takes three quarters of its cell, 'I' is a bar centred in
+// a full cell; the district is followed by the
+// sticker place, the letters by a smaller gap before the digits.
+PlateTypeface GermanFe() {
+  PlateTypeface f;
+  f.name = "D-FE";
+  f.regular = 475.0 / 750.0;
+  f.standard = Mm(38, 475, 38, 475);
+  f.rows = {{"1", Mm(94, 333, 94, 475)}, {"0123456789", Mm(38, 445, 38, 475)}};
+  f.natural = "I";
+  f.blank = Mm(0, 565, 0, 475);   // about 64 mm from letter to letter across the stickers
+  f.class_change = 162.0 / 475;   // about 24 mm from the last letter to the first digit
+  f.mark_once = true;
+  f.later_blank = f.class_change;
+  return f;
+}
+
+// German DIN 1451 plates: proportional widths of the middle or narrow face.
+PlateTypeface GermanDin(bool narrow) {
+  PlateTypeface f;
+  f.name = narrow ? "D-DIN-E" : "D-DIN-M";
+  f.regular = 475.0 / 750.0;
+  const double side = 48;
+  auto row = [&](double middle, double small) { return Mm(side, narrow ? small : middle, side, 475); };
+  f.standard = row(550, 330);
+  f.rows = {{"023456789", row(440, 330)}, {"1", row(220, 220)},         {"I", row(110, 110)},
+            {"J", row(330, 220)},        {"L", row(440, 330)},         {"AMQ\xC4", row(660, 440)},
+            {"VXY", row(550, 440)},      {"\xD6", row(770, 550)},      {"W", row(880, 660)}};
+  f.blank = Mm(0, 522, 0, 475);  // about 62 mm from the district to the letters
+  f.class_change = 237.0 / 475;  // about 33 mm from the letters to the digits
+  f.mark_once = true;
+  f.later_blank = f.class_change;
+  return f;
+}
+
+// Dutch plates: the widths and side spaces of the Dutch plate typeface; the groups are
+// parted by a hyphen's place.
+PlateTypeface Dutch() {
+  PlateTypeface f;
+  f.name = "NL";
+  f.regular = 450.0 / 710.0;
+  const struct {
+    const char* symbols;
+    double width, before, after;
+  } kRows[] = {{"0", 500, 70, 70},  {"1", 190, 75, 100}, {"2", 435, 75, 65},  {"3", 425, 40, 65},
+               {"4", 485, 40, 70},  {"5", 435, 100, 70}, {"689", 465, 70, 70}, {"7", 440, 40, 40},
+               {"A", 570, 45, 45},  {"B", 445, 100, 70}, {"C", 435, 75, 40},  {"D", 480, 100, 90},
+               {"E", 390, 100, 70}, {"F", 390, 100, 40}, {"G", 475, 85, 70},  {"H", 460, 100, 100},
+               {"J", 345, 40, 90},  {"K", 470, 95, 55},  {"L", 400, 100, 40}, {"M", 595, 100, 100},
+               {"N", 465, 100, 100}, {"O", 490, 80, 80}, {"P", 435, 100, 45}, {"R", 470, 95, 55},
+               {"S", 445, 65, 75},  {"T", 450, 40, 40},  {"U", 465, 95, 95},  {"V", 495, 45, 45},
+               {"W", 460, 70, 70},  {"X", 490, 50, 50},  {"Y", 470, 45, 45},  {"Z", 440, 40, 40}};
+  for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, 450)});
+  f.standard = Mm(70, 450, 70, 450);
+  f.blank = Mm(40, 200, 40, 450);
+  f.hyphen = 200.0 / 450;
+  return f;
+}
+
+
+// Finnish plates: a fixed pitch of 62.5 mm, the ink of each character centred in its cell
+// ('1' and 'I' narrow), a hyphen's place between the letters and the digits.
+PlateTypeface Finnish() {
+  PlateTypeface f;
+  f.name = "FIN";
+  f.regular = 500.0 / 800.0;
+  const struct {
+    const char* symbols;
+    double before, width, after;
+  } kRows[] = {{"0O", 62, 500, 62}, {"1", 231, 163, 231}, {"2", 60, 504, 60},  {"3", 44, 536, 44},
+               {"4", 48, 528, 48},  {"5", 46, 533, 46},   {"6", 56, 512, 56},  {"7R", 65, 494, 65},
+               {"8", 65, 495, 65},  {"9", 57, 511, 57},   {"A", 64, 496, 64},  {"BC", 63, 499, 63},
+               {"E", 54, 517, 54},  {"F", 83, 458, 83},   {"G", 63, 498, 63},  {"H", 62, 501, 62},
+               {"I", 231, 162, 231}, {"JU", 64, 497, 64}, {"K", 64, 496, 64},  {"L", 61, 503, 61},
+               {"M", 29, 566, 29},  {"N", 53, 519, 53},   {"P", 64, 496, 64},  {"S", 76, 473, 76},
+               {"T", 58, 508, 58},  {"V", 73, 479, 73},   {"W", 41, 542, 41},  {"X", 70, 485, 70},
+               {"Y", 78, 468, 78},  {"Z", 54, 516, 54},   {"D", 62, 500, 62}};
+  for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, 500)});
+  f.standard = Mm(62, 500, 62, 500);
+  f.blank = Mm(0, 200, 0, 500);
+  return f;
+}
+
+// Hungarian plates: letters 56 mm and digits 44 mm wide in cells of 70 and 60 mm, '1' and
+// 'I' narrow in such cells, a hyphen's place of 36 mm between the groups.
+PlateTypeface Hungarian() {
+  PlateTypeface f;
+  f.name = "H";
+  f.regular = 5600.0 / 8000.0;
+  f.standard = Mm(700, 5600, 700, 5600);
+  f.rows = {{"1", Mm(1900, 2200, 1900, 5600)}, {"023456789", Mm(800, 4400, 800, 5600)},
+            {"I", Mm(2922, 1155, 2923, 5600)}};
+  f.blank = Mm(0, 3600, 0, 5600);
+  return f;
+}
+
+// United States plates of one fixed pitch (hundredths of a millimetre): each character's ink
+// centred in the same cell, the '1' narrow, and the place between the groups (a blank, a
+// hyphen, a dot or the state's emblem) as the state sets it.
+PlateTypeface UsPitch(const std::string& name, CharSpacing standard, std::vector<std::pair<std::string, CharSpacing>> rows,
+                      double blank) {
+  PlateTypeface f;
+  f.name = name;
+  const double w = standard.width;
+  f.regular = w / 7000.0;
+  f.standard = Mm(standard.before, w, standard.after, w);
+  for (auto& r : rows) f.rows.push_back({r.first, Mm(r.second.before, r.second.width, r.second.after, w)});
+  f.blank = Mm(0, blank, 0, w);
+  return f;
+}
+
+// Austrian plates: the district, the state's coat of arms (or a dash) in a place wider than
+// a character, then the serial in one or two groups; a narrow '1', 'I' and 'L', a wide 'W'.
+PlateTypeface Austrian() {
+  PlateTypeface f;
+  f.name = "A";
+  f.regular = 0.6;
+  f.standard = {0.1, 1.0, 0.1};
+  f.rows = {{"1", {0.1, 0.5, 0.1}}, {"I", {0.1, 0.25, 0.1}}, {"L", {0.1, 0.86, 0.1}}, {"W", {0.1, 1.4, 0.1}}};
+  f.blank = {0, 1.4, 0};     // 1.6 characters from the district to the serial
+  f.mark_once = true;
+  f.later_blank = 0.45;  // 0.65 between the serial's groups
+  return f;
+}
+
+// Italian plates: a fixed pitch, '1' and 'I' narrow in full cells; the place of the prefix
+// (or of a long number's province mark) wider than a character, the final letters' group
+// about one character off.
+PlateTypeface Italian() {
+  PlateTypeface f;
+  f.name = "I";
+  f.regular = 0.6;
+  f.standard = {0.075, 1.0, 0.075};
+  f.rows = {{"1", {0.325, 0.5, 0.325}}, {"I", {0.445, 0.25, 0.445}}};
+  f.blank = {0, 1.05, 0};  // 1.2 characters after the prefix
+  f.mark_once = true;
+  f.later_blank = 0.85;    // 1.0 before the final letters
+  return f;
+}
+
+}  // namespace
+
+const CharSpacing& PlateTypeface::Of(char c) const {
+  for (const auto& r : rows)
+    if (r.first.find(c) != std::string::npos) return r.second;
+  return standard;
+}
+
+const PlateTypeface* TypefaceOf(const Style& style) {
+  static const PlateTypeface kSwedish = Swedish(), kFe = GermanFe(), kDinM = GermanDin(false),
+                             kDinE = GermanDin(true), kDutch = Dutch(),
+                             kFinnish = Finnish(), kHungarian = Hungarian();
+  if (style.country == "S") return &kSwedish;
+  if (style.country == "NL") return &kDutch;
+  if (style.country == "FIN") return &kFinnish;
+  if (style.country == "H") return &kHungarian;
+  static const PlateTypeface kAustrian = Austrian();
+  if (style.country == "A") return &kAustrian;
+  static const PlateTypeface kItalian = Italian();
+  if (style.country == "I") return &kItalian;
+  static const PlateTypeface kTennessee = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031),
+                             kNewJersey = UsPitch("USA_NJ", {454, 2900, 454}, {{"1", {1104, 1600, 1104}}}, 1794),
+                             kPennsylvania = UsPitch("USA_PA", {345, 2760, 345},
+                                                     {{"1", {875, 1700, 875}}, {"I", {170, 2040, 705}}}, 2200),
+                             kNewYork = UsPitch("USA_NY", {343, 2440, 343},
+                                                {{"1", {667, 1220, 1239}}, {"5", {163, 2800, 163}}}, 3505);
+  for (const PlateTypeface* f : {&kTennessee, &kNewJersey, &kPennsylvania, &kNewYork})
+    if (style.country == f->name) return f;
+  if (style.country == "D") {
+    const std::string& d = style.description;
+    if (d.find("DIN 1451") != std::string::npos) return d.find("narrow") != std::string::npos ? &kDinE : &kDinM;
+    return &kFe;
+  }
+  return nullptr;
+}
+
+namespace {
+
+SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale, double blank_scale,
+            bool later_line) {
+  SetLine out;
+  bool marked = face.mark_once && later_line;
+  const CharSpacing* previous = nullptr;
+  char previous_symbol = 0;
+  bool blank = false;
+  double x = 0;
+  for (char c : line) {
+    if (c == ' ') {
+      blank = previous != nullptr;
+      continue;
+    }
+    const CharSpacing& m = face.Of(c);
+    if (previous) {
+      double gap = previous->after + m.before;
+      if (blank && !marked) {
+        gap = (gap + face.blank.before + face.blank.width + face.blank.after) * blank_scale;
+        marked = face.mark_once;
+        if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
+      } else {
+        if (blank) gap += face.later_blank;
+        else if ((IsLetter(previous_symbol) && IsDigit(c)) || (IsDigit(previous_symbol) && IsLetter(c)))
+          gap += face.class_change;
+        gap *= gap_scale;
+      }
+      x += gap;
+    }
+    out.chars.push_back({c, x, m.width, face.natural.find(c) != std::string::npos});
+    x += m.width;
+    previous = &m;
+    previous_symbol = c;
+    blank = false;
+  }
+  out.length = x;
+  out.squeezed = gap_scale < 1 || blank_scale < 1;
+  return out;
+}
+
+}  // namespace
+
+SetLine LayoutLine(const PlateTypeface& face, const std::string& line, double room, bool later_line) {
+  SetLine nominal = Lay(face, line, 1.0, 1.0, later_line);
+  if (nominal.length <= room || (face.squeezed_gaps >= 1 && face.squeezed_blank >= 1)) return nominal;
+  return Lay(face, line, face.squeezed_gaps, face.squeezed_blank, later_line);
+}
+
+}  // namespace synth

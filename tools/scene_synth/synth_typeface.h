@@ -1,0 +1,64 @@
+// How the characters of a plate are set where the country prescribes it: the width of each
+// character and the free space it keeps before and after itself, the gap a blank of the
+// text stands for (the place between the groups, a sticker place), the gap at a change
+// from letters to digits, and how a plate too short for the nominal layout is set closer.
+// Values are in units of the typeface's regular character width (its "W").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "synth_styles.h"
+
+namespace synth {
+
+struct CharSpacing {
+  double before = 0, width = 1, after = 0;
+};
+
+struct PlateTypeface {
+  std::string name;
+  double regular = 0.6;  // regular character width over character height
+  CharSpacing standard;  // every character without a row of its own
+  std::vector<std::pair<std::string, CharSpacing>> rows;  // characters with their own spacing
+  // Characters the typeface sets in a full cell but whose ink keeps the font's own
+  // narrow proportions ('I' and '1' of a fixed-pitch face), centred in the cell.
+  std::string natural;
+  CharSpacing blank;           // the unseen mark a blank of the text stands for
+  double class_change = 0;     // extra gap where letters meet digits without a blank
+  // The mark stands once on a plate, after its first group (the sticker place after the
+  // district): later blanks, and every blank of a second line, are ordinary group gaps.
+  bool mark_once = false;
+  double later_blank = 0;  // with mark_once: the extra gap of those later blanks
+  double hyphen = 0;       // the printed hyphen at a blank: its length in W (0: none)
+  // The close setting of short plates: the scale of the gaps between neighbours and of
+  // the whole gap across a blank.
+  double squeezed_gaps = 1.0, squeezed_blank = 1.0;
+  const CharSpacing& Of(char c) const;
+};
+
+// The typeface the style's plates are set in, from the country and the style's description;
+// nullptr where the country's plates follow the font's own proportions.
+const PlateTypeface* TypefaceOf(const Style& style);
+
+// One character of a laid-out line, in units of W from the line's left end.
+struct SetChar {
+  char symbol = 0;
+  double left = 0, width = 0;  // the ink's place
+  bool natural = false;        // ink of the font's own proportions, centred on the place
+};
+
+struct SetLine {
+  std::vector<SetChar> chars;
+  std::vector<double> hyphens;  // centres of the printed hyphens, in W
+  double length = 0;  // from the first ink to the last, in W
+  bool squeezed = false;
+};
+
+// Lays out one line of text (symbols and single blanks). `room` is the length the line may
+// take, in W; when the nominal setting is longer and the typeface has a close setting, the
+// gaps take it. The caller scales what is still too long.
+// `later_line`: the line is not the plate's first.
+SetLine LayoutLine(const PlateTypeface& face, const std::string& line, double room, bool later_line = false);
+
+}  // namespace synth

@@ -1,0 +1,240 @@
+// Plates drawn by the scene tool are set as the country's real plates are, so that the
+// module's own spacing checks keep their readings: the boxes of a flat drawn plate, read
+// with the marks the syntax inserts, pass the module's syntax check; the same boxes with
+// the gap the tool used to leave between the groups do not.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "korvane.h"
+#include "module_fixture.h"
+#include "synth_run.h"
+#include "synth_scene.h"
+#include "synth_styles.h"
+#include "synth_typeface.h"
+
+namespace {
+
+using cm_test::Item;
+using cm_test::Module;
+using cm_test::Reading;
+
+class Engine : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(KorvaneInitLibrary("scene-synth-layout-test", nullptr, nullptr), KORVANE_RETURN_OK); }
+  void TearDown() override { KorvaneFinitLibrary(); }
+};
+const testing::Environment* const kEngine = testing::AddGlobalTestEnvironment(new Engine);
+
+// Styles in the engine's order: "P5" is the fifth of S and D.
+synth::Style StyleNamed(const std::string& country, const std::string& name) {
+  std::vector<synth::Style> styles;
+  synth::Layouts layouts;
+  std::string error;
+  EXPECT_TRUE(synth::LoadCountry(KORVANE_SYNTH_MODULES, country, &styles, &layouts, &error)) << error;
+  const size_t index = size_t(std::stoi(name.substr(1)) - 1);
+  if (index < styles.size()) return styles[index];
+  ADD_FAILURE() << country << " has no style " << name;
+  return synth::Style();
+}
+
+// The reading of a drawn plate: every character with its box, and the marks unboxed where
+// the text has a blank (one mark per blank, the last one serving the rest). `shift_groups` moves every group after the first that many
+// pixels to the left, to set the groups as closely as the tool once did.
+std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::string& text, const std::string& marks,
+                       int shift_groups = 0) {
+  size_t next_mark = 0;
+  auto mark = [&]() { return marks[std::min(next_mark++, marks.size() - 1)]; };
+  // On a plate of two lines the mark stands at the line break only.
+  const bool mark_lines = text.find('/') != std::string::npos;
+  std::vector<Item> items;
+  size_t k = 0;
+  int shift = 0;
+  for (char c : text) {
+    if (c == '/') {
+      items.push_back({mark(), false, 0, 0, 0, 0, 0});
+      continue;
+    }
+    if (c == ' ') {
+      if (mark_lines) continue;
+      items.push_back({mark(), false, 0, 0, 0, 0, 0});
+      shift += shift_groups;
+      continue;
+    }
+    const synth::CharTruth& t = chars.at(k++);
+    EXPECT_EQ(t.symbol, c);
+    items.push_back({c, true, t.left - shift, t.right - shift, t.top, t.bottom, 900});
+  }
+  EXPECT_EQ(k, chars.size());
+  return items;
+}
+
+// The pixels by which the widest gap at a blank exceeds what the tool used to leave there:
+// 0.44 character heights with its close gaps of 0.1 heights.
+int OldGapShift(const std::vector<synth::CharTruth>& chars, const std::string& text) {
+  size_t k = 0;
+  int shift = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ' ') {
+      ++k;
+      continue;
+    }
+    const synth::CharTruth& a = chars.at(k - 1);
+    const synth::CharTruth& b = chars.at(k);
+    const int old = int(0.44 * (a.bottom - a.top));
+    shift = std::max(shift, (b.left - a.right) - old);
+  }
+  return shift;
+}
+
+std::string Boxes(const std::vector<Item>& items) {
+  std::string out;
+  for (const Item& i : items)
+    out += std::string(1, i.symbol) +
+           (i.boxed ? "[" + std::to_string(i.left) + "," + std::to_string(i.right) + "," + std::to_string(i.top) + "," +
+                          std::to_string(i.bottom) + "]"
+                    : "") +
+           " ";
+  return out;
+}
+
+struct Case {
+  const char* country;
+  const char* style;
+  const char* text;
+  const char* marks;  // what the syntax inserts at the blanks, in order
+};
+
+TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
+  const Case cases[] = {
+      {"S", "P1", "ABC 123", "_"},     {"S", "P1", "URJ 953", "_"},  {"S", "P2", "MLB 111", "_"},
+      {"S", "P2", "IIT 171", "_"},     {"S", "P15", "WXY 480", "_"}, {"S", "P9", "AB123C", "_"},
+      {"S", "P4", "ABC 123", "_"},     {"S", "P11", "HRT 401", "_"}, {"D", "P1", "HH AB1234", ":"},
+      {"D", "P1", "B MW123", ":"},     {"D", "P1", "S XY4321", ":"}, {"D", "P1", "K A1", ":"},
+      {"D", "P5", "K OL4711", ":"},    {"D", "P5", "WES ZZ88", ":"}, {"D", "P2", "MC/T9202", ":"},
+      {"D", "P2", "B/AB123", ":"},      {"A", "P1", "W 123 AB", "w_"}, {"A", "P1", "SL 1111 C", "s_"},
+      {"NL", "P1", "GB 12 PX", "--"},  {"NL", "P1", "12 KLM 4", "--"},
+      {"I", "P1", "AB 123CD", "*"},     {"I", "P1", "MI 111IT", "*"}, {"I", "P3", "MI 123456", "p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
+    const synth::Style style = StyleNamed(c.country, c.style);
+    ASSERT_NE(synth::TypefaceOf(style), nullptr);
+    Module m(c.country);
+    for (int width : {180, 420, 900})
+      for (uint64_t seed = 1; seed <= 4; ++seed) {
+        const std::vector<synth::CharTruth> chars = synth::FlatCharacters(style, c.text, width, seed);
+        const std::vector<Item> items = Read(chars, c.text, c.marks);
+        Reading r(items, std::string(c.text).find('/') != std::string::npos ? 1 : 2);
+        EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1) << "width " << width << " seed " << seed << ": " << Boxes(items);
+      }
+  }
+}
+
+TEST(SceneSynthLayout, TheOldGroupGapFailsTheSameChecks) {
+  // Plates whose line is not narrowed to fit (the old tool narrowed its characters, not its
+  // gaps); a short Swedish plate sets its groups close on purpose.
+  const Case cases[] = {{"S", "P1", "ABC 123", "_"}, {"S", "P2", "URJ 953", "_"},
+                        {"D", "P1", "B MW123", ":"}, {"D", "P5", "K OL47", ":"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
+    const synth::Style style = StyleNamed(c.country, c.style);
+    Module m(c.country);
+    const std::vector<synth::CharTruth> chars = synth::FlatCharacters(style, c.text, 600, 3);
+    const int shift = OldGapShift(chars, c.text);
+    ASSERT_GT(shift, 0);
+    Reading old(Read(chars, c.text, c.marks, shift));
+    EXPECT_EQ(m.Models().syntax->check(&old.candidate), 0);
+  }
+}
+
+TEST(SceneSynthLayout, TextsTakeTheLayoutWhoseGapsStandWhereTheStylesDo) {
+  // Two layouts of the same letters and digits, the gap after one letter or after two; a
+  // letter set with Latin-1 umlauts still gives texts, without the umlauts.
+  for (const std::string letters : {"ABC", "ABC\xC4\xD6"}) {
+    const std::string path = testing::TempDir() + "synth_layouts.txt";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "set D 0123456789\nset L " << letters << "\nlayout L L [:] L D D\nlayout L [:] L L D D\n";
+    }
+    synth::Layouts layouts;
+    std::string error;
+    ASSERT_TRUE(synth::ReadLayouts(path, &layouts, &error)) << error;
+    synth::Style style;
+    style.patterns = {"L LLDD"};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      synth::Random r(seed);
+      const std::string text = synth::DrawText(style, layouts, r, [](const std::string&) { return true; });
+      ASSERT_EQ(text.size(), 6u) << text;
+      EXPECT_EQ(text[1], ' ') << text;
+      EXPECT_EQ(synth::Shape(text), "LLLDD") << text;
+    }
+  }
+}
+
+TEST(SceneSynthLayout, SetPlatesAreTheSameForTheSameSeed) {
+  const synth::Style style = StyleNamed("S", "P1");
+  synth::Conditions cond;
+  cond.min_plate_width = 100;
+  cond.max_plate_width = 200;
+  const synth::Scene a = synth::Render(style, "ABC 123", cond, 77), b = synth::Render(style, "ABC 123", cond, 77);
+  const synth::Scene c = synth::Render(style, "ABC 123", cond, 78);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_NE(a.pixels, c.pixels);
+  ASSERT_EQ(a.characters.size(), 6u);
+  for (size_t i = 0; i < a.characters.size(); ++i) EXPECT_EQ(a.characters[i].left, b.characters[i].left);
+}
+
+TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
+  synth::Style s;
+  s.country = "S";
+  const synth::PlateTypeface& sweden = *synth::TypefaceOf(s);
+  // Swedish '1' is a narrow character with its own side spaces; the group gap is one
+  // regular character with its spaces.
+  const synth::SetLine a = synth::LayoutLine(sweden, "AB1 11", 100);
+  ASSERT_EQ(a.chars.size(), 5u);
+  EXPECT_NEAR(a.chars[2].width, 200.0 / 450, 1e-9);
+  EXPECT_NEAR(a.chars[2].left - (a.chars[1].left + a.chars[1].width), (60 + 125) / 450.0, 1e-9);
+  EXPECT_NEAR(a.chars[3].left - (a.chars[2].left + a.chars[2].width), (175 + 60 + 450 + 60 + 125) / 450.0, 1e-9);
+  EXPECT_FALSE(a.squeezed);
+  // Too little room: the close gaps shrink to 40 %, the group gap to 70 %, the characters
+  // keep their widths.
+  const synth::SetLine b = synth::LayoutLine(sweden, "AB1 11", 5);
+  EXPECT_TRUE(b.squeezed);
+  EXPECT_NEAR(b.chars[2].width, 200.0 / 450, 1e-9);
+  EXPECT_NEAR(b.chars[1].left - (b.chars[0].left + b.chars[0].width), 0.4 * 120 / 450, 1e-9);
+  EXPECT_NEAR(b.chars[3].left - (b.chars[2].left + b.chars[2].width), 0.7 * (175 + 60 + 450 + 60 + 125) / 450.0, 1e-9);
+
+  // German FE: a fixed pitch; 'I' keeps its full cell with narrow ink.
+  s.country = "D";
+  s.description = "+1euro plate [520(max) x 110 mm, black on white, FE font, front and rear]";
+  const synth::PlateTypeface& fe = *synth::TypefaceOf(s);
+  const synth::SetLine d = synth::LayoutLine(fe, "BI MI11", 100);
+  ASSERT_EQ(d.chars.size(), 6u);
+  EXPECT_TRUE(d.chars[1].natural);
+  EXPECT_FALSE(d.chars[0].natural);
+  EXPECT_NEAR(d.chars[1].width, 1.0, 1e-9);
+  EXPECT_NEAR(d.chars[4].width + fe.Of('1').before + fe.Of('1').after, (445.0 + 2 * 38) / 475, 1e-9);
+  const double sticker = d.chars[2].left - (d.chars[1].left + d.chars[1].width);
+  const double letters_digits = d.chars[4].left - (d.chars[3].left + d.chars[3].width);
+  const double close = d.chars[5].left - (d.chars[4].left + d.chars[4].width);
+  // Inside the German limits: sticker place 1.03 .. 1.72, letters to digits 0.15 .. 0.93,
+  // close gaps below 0.51 character widths.
+  EXPECT_GT(sticker, 1.1);
+  EXPECT_LT(sticker, 1.6);
+  EXPECT_GT(letters_digits, 0.25);
+  EXPECT_LT(letters_digits, 0.8);
+  EXPECT_GT(close, 0.05);
+  EXPECT_LT(close, 0.4);
+  // DIN plates are proportional: 'W' is eight times as wide as 'I'.
+  s.description = "+1old style plate [520(max) x 110 mm, black on white, DIN 1451 font, front and rear]";
+  const synth::SetLine din = synth::LayoutLine(*synth::TypefaceOf(s), "WI", 100);
+  EXPECT_NEAR(din.chars[0].width / din.chars[1].width, 8.0, 1e-9);
+  // Countries whose plates follow the font's own proportions have no table.
+  s.country = "BG";
+  EXPECT_EQ(synth::TypefaceOf(s), nullptr);
+}
+
+}  // namespace
