@@ -102,15 +102,12 @@ void SgDeletionTest(const SyntaxInput* input, SyntaxResultEntry* option) {
     }
 }
 
-void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultEntry* option) {
-  if (option->score1 < 200 || !ImArrayValid(ink) || ink.kind != 1) return;
-  std::vector<const CmCharBox*> boxes;
-  for (int32_t i = 0; i < option->ordered_count && i < CM_SYNTAX_MAX_LIST; ++i) {
-    const int32_t r = option->ordered[i].record;
-    if (r >= 0 && r < input->box_count) boxes.push_back(&input->boxes[r]);
-  }
+namespace {
+
+// Ink beside the two ends of one text line of an option: its score drops to 0 when either
+// window holds too much.
+bool InkBesideLine(const std::vector<const CmCharBox*>& boxes, int32_t option_count, const ImageArray& ink) {
   const int32_t n = static_cast<int32_t>(boxes.size());
-  if (n < 1 || n > 5) return;
   int64_t top = 0, bottom = 0, width = 0;
   int32_t counted = 0;
   for (const CmCharBox* b : boxes) {
@@ -122,11 +119,11 @@ void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultE
       ++counted;
     }
   }
-  if (counted == 0) return;
+  if (counted == 0) return false;
   const int32_t a = static_cast<int32_t>(top / n), e = static_cast<int32_t>(bottom / n);
   int32_t c = static_cast<int32_t>((width / counted + 50) / 100);
-  if (n == 5) c = c * 70 / 100;
-  if (c < 4 || e - a + 1 < 4 || a < 0 || e >= ink.height) return;
+  if (option_count == 5) c = c * 70 / 100;
+  if (c < 4 || e - a + 1 < 4 || a < 0 || e >= ink.height) return false;
   const int32_t last_column = ink.width - 1;
   auto limit = [&](int32_t v) { return std::min(v, last_column); };
   const int32_t d = (boxes.front()->left + 50) / 100 - 1;
@@ -138,11 +135,36 @@ void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultE
     int64_t count = 0;
     for (int32_t y = a; y <= e; ++y)
       for (int32_t x = w[0]; x <= w[1]; ++x) count += ink.grey8[y][x] == 0;
-    if (count > allowed) {
+    if (count > allowed) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultEntry* option) {
+  if (option->score1 < 200 || !ImArrayValid(ink) || ink.kind != 1) return;
+  std::vector<const CmCharBox*> boxes;
+  for (int32_t i = 0; i < option->ordered_count && i < CM_SYNTAX_MAX_LIST; ++i) {
+    const int32_t r = option->ordered[i].record;
+    if (r >= 0 && r < input->box_count) boxes.push_back(&input->boxes[r]);
+  }
+  const int32_t n = static_cast<int32_t>(boxes.size());
+  if (n < 1 || n > 5) return;
+  // On a two-row plate each line has its own ends: the windows beside the upper line's ends
+  // would otherwise span the lower line's rows and count its characters as stray ink.
+  std::vector<std::vector<const CmCharBox*>> lines(1);
+  for (const CmCharBox* b : boxes) {
+    const CmCharBox* previous = lines.back().empty() ? nullptr : lines.back().back();
+    if (input->two_lines == 1 && previous && int64_t{b->top} * 2 >= int64_t{previous->top} + previous->bottom)
+      lines.emplace_back();
+    lines.back().push_back(b);
+  }
+  for (const auto& line : lines)
+    if (InkBesideLine(line, n, ink)) {
       option->score1 = 0;
       return;
     }
-  }
 }
 
 float SgSixSymbolChoice(const SgPath* path, int32_t k, int32_t chosen[6]) {

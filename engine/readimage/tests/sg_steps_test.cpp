@@ -389,6 +389,50 @@ TEST(SgSyntaxParts, InkBesideTheLastSymbolZeroesTheOption) {
   ImFreeArray(&ink);
 }
 
+TEST(SgSyntaxParts, TwoRowOptionsAreJudgedLineByLine) {
+  // Two letters over three symbols whose line starts further left, as on square plates; the
+  // characters are solid ink. Only the rows code of the input differs between the cases.
+  auto box = [](char symbol, int32_t position, int32_t left, int32_t top) {
+    CmCharBox b{};
+    b.symbol = symbol;
+    b.position_index = position;
+    b.confidence = 900;
+    b.left = left * 100;
+    b.right = (left + 10) * 100;
+    b.top = top * 100;
+    b.bottom = (top + 20) * 100;
+    return b;
+  };
+  const CmCharBox boxes[] = {box('K', 0, 40, 10), box('Y', 1, 60, 10), box('K', 2, 30, 40), box('4', 3, 50, 40),
+                             box('3', 4, 70, 40)};
+  struct Case {
+    int32_t rows_code;  // 1 two rows, 2 one row
+    bool stray_ink;     // a blot right of the lower line
+    int32_t score;
+  } cases[] = {{1, false, 900}, {2, false, 0}, {1, true, 0}, {2, true, 0}};
+  for (const Case& k : cases) {
+    ImageArray ink = Ink(70, 120, 255);
+    for (const CmCharBox& b : boxes)
+      for (int32_t y = b.top / 100; y <= b.bottom / 100; ++y)
+        for (int32_t x = b.left / 100; x <= b.right / 100; ++x) ink.grey8[y][x] = 0;
+    if (k.stray_ink)
+      for (int32_t y = 42; y <= 58; ++y)
+        for (int32_t x = 83; x <= 86; ++x) ink.grey8[y][x] = 0;
+    SyntaxInput in{};
+    in.box_count = 5;
+    in.boxes = boxes;
+    in.two_lines = k.rows_code;
+    SyntaxResultEntry e{};
+    e.score1 = 900;
+    e.ordered_count = 6;  // the row break between the lines has no record
+    const int32_t records[] = {0, 1, -1, 2, 3, 4};
+    for (int i = 0; i < 6; ++i) e.ordered[i].record = records[i];
+    SgMarginTest(&in, ink, &e);
+    EXPECT_EQ(e.score1, k.score) << k.rows_code << " " << k.stray_ink;
+    ImFreeArray(&ink);
+  }
+}
+
 TEST(SgSyntaxParts, SixSymbolChoiceFollowsItsThreshold) {
   // Six readings 20 columns wide; gaps of 4 columns except a wide third gap.
   auto choice = [](int32_t wide_gap) {

@@ -375,4 +375,57 @@ TEST(SceneSynth, GoodLightScenesAreReadBack) {
   EXPECT_GE(exact, 3);
 }
 
+TEST(SceneSynth, GoodLightTwoRowPlatesAreReadBack) {
+  // German square plates: the district over the letters and digits.
+  synth::Layouts layouts;
+  const auto styles = Styles("D", &layouts);
+  const synth::Style* two_rows = nullptr;
+  for (const synth::Style& style : styles)
+    if (style.sample.find('/') != std::string::npos && style.font == styles[0].font) {
+      two_rows = &style;
+      break;
+    }
+  ASSERT_NE(two_rows, nullptr);
+  Folder f;
+  KorvaneSettings settings = nullptr;
+  ASSERT_EQ(KorvaneCreateSettings("synth", &settings), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneSetCountries(settings, "D"), KORVANE_RETURN_OK);
+  // Lower lines longer than the upper ones: the lower line starts further left, beside the
+  // upper line's first character.
+  const char* texts[] = {"KY/K43", "EA/M861", "HB/AB12", "GT/Z56", "BN/XY77", "KS/LM90", "OF/TU4", "HH/R52"};
+  const int scenes = static_cast<int>(std::size(texts));
+  int exact = 0;
+  for (int i = 0; i < scenes; ++i) {
+    const std::string text = texts[i];
+    ASSERT_TRUE(synth::Accepts("D", text)) << text;
+    synth::Conditions cond;
+    cond.good_light = true;
+    cond.min_plate_width = 140;
+    cond.max_plate_width = 200;
+    const synth::Scene s = synth::Render(*two_rows, text, cond, synth::SceneSeed(77, i, 0));
+    const std::string file = (f.path / ("t" + std::to_string(i) + ".jpg")).string();
+    ASSERT_TRUE(synth::WriteJpeg(s, file));
+    KorvaneImage* image = nullptr;
+    ASSERT_EQ(KorvaneLoadImage(file.c_str(), 0, &image), KORVANE_RETURN_OK);
+    KorvaneData data = nullptr;
+    ASSERT_EQ(KorvaneCreateData(&data), KORVANE_RETURN_OK);
+    ASSERT_EQ(KorvaneDataSetImage(data, image), KORVANE_RETURN_OK);
+    ASSERT_EQ(KorvaneRecognize(settings, data), KORVANE_RETURN_OK);
+    int32_t plates = 0;
+    KorvaneGetNumberOfPlates(data, &plates);
+    std::string read;
+    if (plates > 0) {
+      char buffer[64] = {};
+      ASSERT_EQ(KorvaneGetPlateRegistrationNumber(data, 0, buffer, sizeof buffer), KORVANE_RETURN_OK);
+      read = buffer;
+    }
+    if (synth::Symbols(read) == synth::Symbols(text)) ++exact;
+    std::printf("two-row D scene %d: %s read as '%s'\n", i, text.c_str(), read.c_str());
+    KorvaneDestroyData(data);
+    KorvaneDestroyImage(image);
+  }
+  KorvaneDestroySettings(settings);
+  EXPECT_GE(exact, 3) << exact << " of " << scenes;
+}
+
 }  // namespace
