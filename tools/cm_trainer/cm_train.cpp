@@ -17,6 +17,7 @@
 #include "mlp.h"
 #include "neural/neural_library.h"
 #include "neural_net.h"
+#include "pieces.h"
 #include "tool_files.h"
 #include "training_plan.h"
 
@@ -49,6 +50,7 @@ Figures Measure(const std::vector<Sample>& samples, const Mlp& m12, const Mlp& m
   std::vector<double> h(30), o12(n), o13(n), x12(48), x13(64);
   int32_t q12[kCmMaxOutputs], q13[kCmMaxOutputs];
   for (const Sample& s : samples) {
+    if (s.label < 0) continue;  // a non-character: no output is right
     for (int i = 0; i < 48; ++i) x12[i] = s.f12[i] / 1024.0;
     for (int i = 0; i < 64; ++i) x13[i] = s.f13[i] / 1024.0;
     m12.Forward(x12.data(), h.data(), o12.data());
@@ -118,7 +120,32 @@ int main(int argc, char** argv) {
         threads);
     validation.insert(validation.end(), part.begin(), part.end());
   }
-  std::cout << "training samples " << train.size() << ", validation samples " << validation.size() << "\n";
+  // Harvested pieces: every tenth of each file for validation, the rest trained.
+  std::vector<Sample> piece_validation;
+  size_t piece_training = 0, nonchar_training = 0;
+  for (const training::TrainingPlan::PieceFile& file : plan.pieces) {
+    size_t index = 0, nonchar = 0;
+    for (const training::HarvestedPiece& p : training::ReadPieces(file.path)) {
+      const int output = training::PieceOutput(plan, p.symbol, p.font);
+      if (output == -2) continue;
+      if (output == -1 && static_cast<int>(nonchar++ % 100) >= plan.nonchar_percent) continue;
+      Sample s;
+      std::copy(p.f12, p.f12 + 48, s.f12);
+      std::copy(p.f13, p.f13 + 64, s.f13);
+      s.label = output;
+      s.character = p.symbol;
+      s.font = -1;
+      if (index++ % 10 == 9) {
+        piece_validation.push_back(s);
+        continue;
+      }
+      for (int r = 0; r < file.repeat; ++r) train.push_back(s);
+      ++(output < 0 ? nonchar_training : piece_training);
+    }
+  }
+  std::cout << "training samples " << train.size() << " (harvested pieces " << piece_training << ", non-characters "
+            << nonchar_training << "), validation samples " << validation.size() << " and " << piece_validation.size()
+            << " pieces\n";
 
   std::vector<int> labels;
   for (const Sample& s : train) labels.push_back(s.label);
@@ -138,18 +165,25 @@ int main(int argc, char** argv) {
   const CmTableNetwork t13{64, plan.outputs, plan.variant_b[1] ? CmNetVariant::kB : CmNetVariant::kA, w13.data()};
   const Figures fv = Measure(validation, m12, m13, t12, t13);
   const Figures ft = Measure(train, m12, m13, t12, t13);
-  char report[512];
-  std::snprintf(report, sizeof report,
-                "# seed %llu, %zu training samples, %d epochs; clipped weights %d\n"
-                "# training top-1: float %.2f %%, fixed point %.2f %%\n"
-                "# validation (%d samples, other seeds): float %.2f %%, fixed point %.2f %%, top classes agree "
-                "%.2f %%\n",
-                static_cast<unsigned long long>(plan.seed), train.size(), plan.epochs, clipped,
-                Percent(ft.float_correct, ft.count), Percent(ft.fixed_correct, ft.count), fv.count,
-                Percent(fv.float_correct, fv.count), Percent(fv.fixed_correct, fv.count), Percent(fv.agree, fv.count));
+  const Figures fp = Measure(piece_validation, m12, m13, t12, t13);
+  char report[768];
+  int length = std::snprintf(
+      report, sizeof report,
+      "# seed %llu, %zu training samples, %d epochs; clipped weights %d\n"
+      "# training top-1: float %.2f %%, fixed point %.2f %%\n"
+      "# validation (%d samples, other seeds): float %.2f %%, fixed point %.2f %%, top classes agree %.2f %%\n",
+      static_cast<unsigned long long>(plan.seed), train.size(), plan.epochs, clipped,
+      Percent(ft.float_correct, ft.count), Percent(ft.fixed_correct, ft.count), fv.count,
+      Percent(fv.float_correct, fv.count), Percent(fv.fixed_correct, fv.count), Percent(fv.agree, fv.count));
+  if (!plan.pieces.empty() && length > 0 && length < static_cast<int>(sizeof report))
+    std::snprintf(report + length, sizeof report - length,
+                  "# harvested pieces: %zu trained, %zu non-characters; validation (%d pieces): float %.2f %%, "
+                  "fixed point %.2f %%, top classes agree %.2f %%\n",
+                  piece_training, nonchar_training, fp.count, Percent(fp.float_correct, fp.count),
+                  Percent(fp.fixed_correct, fp.count), Percent(fp.agree, fp.count));
   std::cout << report;
   // The fixed-point tables must decide as the float networks do.
-  if (Percent(fv.agree, fv.count) < 99.5) {
+  if (Percent(fv.agree, fv.count) < 99.5 || (fp.count > 0 && Percent(fp.agree, fp.count) < 99.0)) {
     std::cerr << "fixed-point and float top classes disagree too often; nothing written\n";
     return 1;
   }

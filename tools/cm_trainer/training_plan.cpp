@@ -1,9 +1,12 @@
 #include "training_plan.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "pieces.h"
 #include "tool_files.h"
 
 namespace training {
@@ -57,6 +60,24 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       w >> s.min_jpeg >> s.max_jpeg;
       if (s.min_jpeg < 1 || s.max_jpeg > 100 || s.min_jpeg > s.max_jpeg)
         throw std::runtime_error(path + ": JPEG qualities run from 1 to 100: " + line);
+    } else if (key == "pieces") {
+      std::string file;
+      int repeat = 1;
+      if (!(w >> file)) throw std::runtime_error(path + ": pieces FILE [REPEAT]: " + line);
+      std::string count, rest;
+      if (w >> count) {
+        char* end = nullptr;
+        repeat = static_cast<int>(std::strtol(count.c_str(), &end, 10));
+        if (*end || w >> rest) repeat = 0;
+      }
+      if (repeat < 1 || repeat > 100)
+        throw std::runtime_error(path + ": pieces FILE [REPEAT], REPEAT 1 to 100: " + line);
+      std::filesystem::path resolved(file);
+      if (resolved.is_relative()) resolved = std::filesystem::path(path).parent_path() / resolved;
+      s.pieces.push_back({resolved.string(), repeat});
+    } else if (key == "nonchar") {
+      if (!(w >> s.nonchar_percent) || s.nonchar_percent < 0 || s.nonchar_percent > 100)
+        throw std::runtime_error(path + ": nonchar PERCENT (0 to 100): " + line);
     } else if (key == "shape") {
       std::string entry, character, f;
       w >> entry >> character;
@@ -127,6 +148,17 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
   if (s.classes.empty() || class_characters != s.classes.size() || s.fonts.empty())
     throw std::runtime_error(path + ": the label list must name every class character once, and fonts are needed");
   return s;
+}
+
+int PieceOutput(const TrainingPlan& plan, char symbol, const std::string& font) {
+  if (symbol == kNonCharacter) return plan.nonchar_percent > 0 ? -1 : -2;
+  const size_t at = plan.characters.find(symbol);
+  if (at == std::string::npos) return -2;
+  for (const TrainingPlan::Shape& shape : plan.shapes)
+    if (shape.character == symbol)
+      for (const std::string& f : shape.fonts)
+        if (f == font) return shape.output;
+  return plan.character_outputs[at];
 }
 
 Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fonts, int per_character_and_font,

@@ -14,6 +14,11 @@
 //   glyph C HEX            class character C is rendered as code point HEX (a symbol)
 //   shape ENTRY C FONT...  in these fonts character C is trained under the output of the
 //                          label entry ENTRY (a second shape of C, "a" for a second '3')
+//   pieces FILE [REPEAT]   character pieces the engine's own finding cut from synthetic
+//                          scenes (korvane-cm-harvest; FILE relative to the plan's folder),
+//                          trained beside the glyphs; every tenth is kept for validation
+//   nonchar PERCENT        that share of the pieces' non-characters is trained with every
+//                          output low (a border, a screw, dirt reads as no character)
 #pragma once
 
 #include <cstdint>
@@ -43,12 +48,22 @@ struct TrainingPlan {
   };
   std::vector<Shape> shapes;
   std::vector<std::pair<char, uint32_t>> glyphs;
+  struct PieceFile {
+    std::string path;  // resolved
+    int repeat = 1;    // times each training piece is presented per epoch
+  };
+  std::vector<PieceFile> pieces;
+  int nonchar_percent = 0;
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;
 };
 
 TrainingPlan ReadTrainingPlan(const std::string& path);
+
+// Output of a harvested piece under the plan (the second shapes by the piece's font):
+// -1 for a kept non-character (every output low), -2 for a piece the plan does not train.
+int PieceOutput(const TrainingPlan& plan, char symbol, const std::string& font);
 
 // The training mixture of the plan: clean or degraded, with the plan's JPEG range.
 Variation PlanVariation(const TrainingPlan& plan, bool degraded);
