@@ -1,7 +1,7 @@
 // Harvests character pieces for a module's neural training (run by hand; output committed):
 //   korvane-cm-harvest --countries GB,NL --engine X_EU --count 2000 --seed 7
 //                      [--min-width 60 --max-width 400] [--good-light] [--no-non-characters]
-//                      [--threads N] [--modules DIR] OUT
+//                      [--max-per-symbol N] [--threads N] [--modules DIR] OUT
 // Draws the scenes korvane-synth draws with the same options, reads each with the engine
 // set to the --engine countries, and writes every character piece of the segmentation
 // graphs with the true character it covers (see pieces.h). Same options, same file.
@@ -22,8 +22,8 @@ void Quiet(int32_t, const char*, void*) {}
 
 int Usage() {
   std::cerr << "usage: korvane-cm-harvest --countries CC[,CC...] --engine CC[,CC...] --count N --seed N\n"
-               "       [--min-width N] [--max-width N] [--good-light] [--no-non-characters] [--threads N]\n"
-               "       [--modules DIR] OUT\n";
+               "       [--min-width N] [--max-width N] [--good-light] [--no-non-characters]\n"
+               "       [--max-per-symbol N] [--threads N] [--modules DIR] OUT\n";
   return 2;
 }
 
@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
       o.conditions.min_plate_width = static_cast<int>(v);
     } else if (a == "--max-width" && has_value && Number(argv[++i], 20, 1000, &v)) {
       o.conditions.max_plate_width = static_cast<int>(v);
+    } else if (a == "--max-per-symbol" && has_value && Number(argv[++i], 0, 1000000, &v)) {
+      o.max_per_symbol = static_cast<int>(v);
     } else if (a == "--threads" && has_value && Number(argv[++i], 1, 64, &v)) {
       o.threads = static_cast<int>(v);
     } else if (a == "--modules" && has_value) {

@@ -309,13 +309,22 @@ bool Harvest(const Options& o, std::vector<training::HarvestedPiece>* out, Stati
     *error = setup_error;
     return false;
   }
+  int per_symbol[256] = {};
   for (size_t j = 0; j < results.size(); ++j) {
     const SceneHarvest& r = results[j];
     if (!r.error.empty()) {
       *error = "scene " + std::to_string(j) + ": " + r.error;
       return false;
     }
-    out->insert(out->end(), r.pieces.begin(), r.pieces.end());
+    for (const training::HarvestedPiece& p : r.pieces) {
+      int& n = per_symbol[static_cast<unsigned char>(p.symbol)];
+      if (o.max_per_symbol > 0 && n >= o.max_per_symbol) {
+        ++statistics->capped;
+        continue;
+      }
+      ++n;
+      out->push_back(p);
+    }
     statistics->scenes += r.statistics.scenes;
     statistics->pieces += r.statistics.pieces;
     statistics->labelled += r.statistics.labelled;
@@ -331,12 +340,14 @@ std::string FormatFile(const Options& o, const Statistics& s, const std::vector<
   char header[512];
   std::snprintf(header, sizeof header,
                 "# Character pieces harvested by korvane-cm-harvest: --countries %s --engine %s --count %d "
-                "--seed %llu --min-width %d --max-width %d%s%s\n"
-                "# %d scenes, %d pieces found, %d labelled, %d non-characters, %d dropped or repeated\n",
+                "--seed %llu --min-width %d --max-width %d%s%s --max-per-symbol %d\n"
+                "# %d scenes, %d pieces found, %d labelled, %d non-characters, %d dropped or repeated, "
+                "%d beyond the maximum per symbol\n",
                 countries.c_str(), o.engine_countries.c_str(), o.count, static_cast<unsigned long long>(o.seed),
                 o.conditions.min_plate_width, o.conditions.max_plate_width,
                 o.conditions.good_light ? " --good-light" : "", o.non_characters ? "" : " --no-non-characters",
-                s.scenes, s.pieces, s.labelled, s.non_characters, s.pieces - s.labelled - s.non_characters);
+                o.max_per_symbol, s.scenes, s.pieces, s.labelled, s.non_characters,
+                s.pieces - s.labelled - s.non_characters, s.capped);
   std::string text = header;
   for (const training::HarvestedPiece& p : pieces) text += training::FormatPiece(p) + "\n";
   return text;

@@ -37,10 +37,12 @@ struct Options {
   std::string modules;  // the source folder of the country modules
   int threads = 1;
   bool non_characters = true;  // keep the '-' pieces
+  int max_per_symbol = 0;      // the first so many pieces of each symbol, in scene order; 0 all
 };
 
 struct Statistics {
   int scenes = 0, pieces = 0, labelled = 0, non_characters = 0, dropped = 0;
+  int capped = 0;  // left out beyond the symbol's maximum
 };
 
 // The engine must be started. Reads the scenes and returns their pieces in scene order,

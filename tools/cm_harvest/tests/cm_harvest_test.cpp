@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "harvest.h"
@@ -175,6 +176,20 @@ TEST(Harvest, FindsLabelledCharactersAndIsTheSameOnEveryRun) {
     symbols.insert(p.symbol);
   }
   EXPECT_GE(symbols.size(), 6u);
+  // A maximum per symbol keeps the first pieces of each symbol in scene order.
+  harvest::Options capped = Small(2);
+  capped.max_per_symbol = 2;
+  std::vector<training::HarvestedPiece> d;
+  harvest::Statistics sd;
+  ASSERT_TRUE(harvest::Harvest(capped, &d, &sd, &error)) << error;
+  std::map<char, int> seen_of;
+  std::vector<std::string> expected, kept;
+  for (const training::HarvestedPiece& p : a)
+    if (seen_of[p.symbol]++ < 2) expected.push_back(training::FormatPiece(p));
+  for (const training::HarvestedPiece& p : d) kept.push_back(training::FormatPiece(p));
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(sd.capped, static_cast<int>(a.size() - d.size()));
+  EXPECT_GT(sd.capped, 0);
   // Another seed draws other scenes.
   harvest::Options other = Small(1);
   other.seed = 12;
