@@ -68,11 +68,13 @@ char LabelPiece(const Box& piece, const std::vector<synth::CharTruth>& character
     return Inside(plate, cx, cy) ? training::kNonCharacter : 0;
   }
   if (best_iou < 0.5) return 0;
-  // A piece short of a fourth of the height reads as another letter ('E' as 'F').
+  // A piece short of a part of the character reads as another one ('E' as 'F', 'M' as
+  // 'N'); binarisation may take a pixel or two off a small one.
   const synth::CharTruth& t = characters[best];
   const double w = std::min(piece.right, double(t.right)) - std::max(piece.left, double(t.left));
   const double h = std::min(piece.bottom, double(t.bottom)) - std::max(piece.top, double(t.top));
-  if (w < 0.7 * (t.right - t.left) || h < 0.8 * (t.bottom - t.top)) return 0;
+  const double tw = t.right - t.left, th = t.bottom - t.top;
+  if (w < tw - std::max(2.0, 0.15 * tw) || h < th - std::max(2.0, 0.12 * th)) return 0;
   for (size_t i = 0; i < characters.size(); ++i) {
     if (static_cast<int>(i) == best) continue;
     const synth::CharTruth& c = characters[i];

@@ -22,8 +22,8 @@ struct Box {
 double Intersection(const Box& a, const Box& b);
 
 // The label of a piece from its box: the symbol of the one true character it covers
-// (intersection over union at least 0.5, at least 0.7 of its width and 0.8 of its height,
-// no more than a fifth of any other character, nor a fifth of the piece on another one);
+// (intersection over union at least 0.5, its width and height but for 15 and 12 per cent
+// or two pixels, no more than a fifth of any other character, nor a fifth of the piece on another one);
 // '-' for a piece whose centre lies inside the plate and that touches no character; 0 for
 // anything in between (dropped: half characters, two characters, a piece off the plate).
 char LabelPiece(const Box& piece, const std::vector<synth::CharTruth>& characters, const synth::Point plate[4]);
