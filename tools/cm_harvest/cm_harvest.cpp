@@ -4,7 +4,8 @@
 //                      [--max-per-symbol N] [--threads N] [--modules DIR] OUT
 // Draws the scenes korvane-synth draws with the same options, reads each with the engine
 // set to the --engine countries, and writes every character piece of the segmentation
-// graphs with the true character it covers (see pieces.h). Same options, same file.
+// graphs with the true character it covers (see pieces.h; OUT ending in ".gz" is
+// compressed). Same options, same file.
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   }
   const std::string text = harvest::FormatFile(o, statistics, pieces);
   KorvaneFinitLibrary();
-  if (!tool_files::WriteAtomically(out, text)) {
+  if (!training::WritePiecesFile(out, text)) {
     std::cerr << "korvane-cm-harvest: cannot write " << out << "\n";
     return 1;
   }

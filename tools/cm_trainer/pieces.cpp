@@ -1,8 +1,14 @@
 #include "pieces.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tool_files.h"
 
 namespace training {
 
@@ -49,9 +55,35 @@ bool ParsePiece(const std::string& line, HarvestedPiece* p, std::string* error) 
   return true;
 }
 
-std::vector<HarvestedPiece> ReadPieces(const std::string& path) {
-  std::ifstream in(path);
+namespace {
+
+bool Compressed(const std::string& path) { return path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0; }
+
+std::string ReadWhole(const std::string& path) {
+  std::string text;
+  if (Compressed(path)) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) throw std::runtime_error("cannot read " + path);
+    char buffer[1 << 16];
+    int n = 0;
+    while ((n = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    const bool bad = n < 0;
+    gzclose(in);
+    if (bad) throw std::runtime_error(path + ": not a whole gzip file");
+    return text;
+  }
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return s.str();
+}
+
+}  // namespace
+
+std::vector<HarvestedPiece> ReadPieces(const std::string& path) {
+  std::istringstream in(ReadWhole(path));
   std::vector<HarvestedPiece> pieces;
   std::string line, error;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -60,8 +92,25 @@ std::vector<HarvestedPiece> ReadPieces(const std::string& path) {
     if (!ParsePiece(line, &p, &error)) throw std::runtime_error(path + ":" + std::to_string(number) + ": " + error);
     pieces.push_back(p);
   }
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
   return pieces;
+}
+
+bool WritePiecesFile(const std::string& path, const std::string& text) {
+  if (!Compressed(path)) return tool_files::WriteAtomically(path, text);
+  const std::string part = path + ".part";
+  gzFile out = gzopen(part.c_str(), "wb9");
+  if (!out) return false;
+  bool ok = true;
+  for (size_t at = 0; ok && at < text.size(); at += 1 << 20) {
+    const unsigned n = static_cast<unsigned>(std::min<size_t>(1 << 20, text.size() - at));
+    ok = gzwrite(out, text.data() + at, n) == static_cast<int>(n);
+  }
+  ok = gzclose(out) == Z_OK && ok;
+  if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace training

@@ -4,7 +4,8 @@
 //   SYMBOL FONT WIDTH HEIGHT F12 (48 values) F13 (64 values)
 // SYMBOL is the true character the piece covers, or '-' for a piece inside the plate
 // that covers none (a border, a screw, dirt); FONT the typeface the plate was drawn in;
-// WIDTH and HEIGHT the piece image's size. Lines starting with '#' are comments.
+// WIDTH and HEIGHT the piece image's size. Lines starting with '#' are comments. A file
+// whose name ends in ".gz" is gzip-compressed (the harvests are large).
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,8 @@ std::string FormatPiece(const HarvestedPiece& piece);
 bool ParsePiece(const std::string& line, HarvestedPiece* piece, std::string* error);
 // Every piece of a file; throws std::runtime_error naming the file and line of a bad one.
 std::vector<HarvestedPiece> ReadPieces(const std::string& path);
+// Writes the text beside the path and renames it into place, compressed when the name ends
+// in ".gz" (the same text gives the same bytes); false on failure, the old file kept.
+bool WritePiecesFile(const std::string& path, const std::string& text);
 
 }  // namespace training

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "harvest.h"
 #include "korvane.h"
@@ -89,6 +90,39 @@ TEST(PieceFile, LinesReadBackAsWritten) {
   EXPECT_EQ(q.height, p.height);
   EXPECT_TRUE(std::equal(p.f12, p.f12 + 48, q.f12));
   EXPECT_TRUE(std::equal(p.f13, p.f13 + 64, q.f13));
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(PieceFile, CompressedFilesAreTheSameBytesAndReadBack) {
+  char folder[] = "/tmp/cm_harvest_gz_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string a = std::string(folder) + "/a.txt.gz", b = std::string(folder) + "/b.txt.gz";
+  training::HarvestedPiece p = SomePiece();
+  std::string text = "# two pieces\n" + training::FormatPiece(p) + "\n";
+  p.symbol = training::kNonCharacter;
+  text += training::FormatPiece(p) + "\n";
+  ASSERT_TRUE(training::WritePiecesFile(a, text));
+  ASSERT_TRUE(training::WritePiecesFile(b, text));
+  EXPECT_EQ(Bytes(a), Bytes(b));
+  EXPECT_LT(Bytes(a).size(), text.size());
+  const auto pieces = training::ReadPieces(a);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].symbol, 'B');
+  EXPECT_EQ(pieces[1].symbol, training::kNonCharacter);
+  EXPECT_EQ(training::FormatPiece(pieces[1]), training::FormatPiece(p));
+  // A cut-off file is an error, not fewer pieces.
+  const std::string whole = Bytes(a);
+  { std::ofstream(b, std::ios::binary) << whole.substr(0, whole.size() / 2); }
+  EXPECT_THROW(training::ReadPieces(b), std::runtime_error);
+  // A folder that does not exist: nothing written.
+  EXPECT_FALSE(training::WritePiecesFile(std::string(folder) + "/none/c.txt.gz", text));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PieceFile, BadLinesAreRefusedWithTheirLine) {
