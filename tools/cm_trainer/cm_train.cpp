@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     for (const training::HarvestedPiece& p : training::ReadPieces(file.path)) {
       const int output = training::PieceOutput(plan, p.symbol, p.font);
       if (output == -2) continue;
-      if (output == -1 && static_cast<int>(nonchar++ % 100) >= plan.nonchar_percent) continue;
+      const bool mark = p.symbol == training::kNonCharacter;
+      if (mark && static_cast<int>(nonchar++ % 100) >= plan.nonchar_percent) continue;
       Sample s;
       std::copy(p.f12, p.f12 + 48, s.f12);
       std::copy(p.f13, p.f13 + 64, s.f13);
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
         continue;
       }
       for (int r = 0; r < file.repeat; ++r) train.push_back(s);
-      ++(output < 0 ? nonchar_training : piece_training);
+      ++(mark ? nonchar_training : piece_training);
     }
   }
   std::cout << "training samples " << train.size() << " (harvested pieces " << piece_training << ", non-characters "

@@ -16,6 +16,7 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> shape_lines;
   std::vector<std::vector<std::string>> shape_fonts;
   std::string extras;
+  char nonchar_class = 0;
   for (const std::string& line : tool_files::ReadInputLines(path)) {
     std::istringstream w(line);
     std::string key;
@@ -77,7 +78,19 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       s.pieces.push_back({resolved.string(), repeat});
     } else if (key == "nonchar") {
       if (!(w >> s.nonchar_percent) || s.nonchar_percent < 0 || s.nonchar_percent > 100)
-        throw std::runtime_error(path + ": nonchar PERCENT (0 to 100): " + line);
+        throw std::runtime_error(path + ": nonchar PERCENT (0 to 100) [CLASS]: " + line);
+      std::string c;
+      if (w >> c) {
+        // U+HH names a class that a plan line cannot hold as itself ('#' begins a comment).
+        unsigned long code = c.size() == 1 ? static_cast<unsigned char>(c[0]) : 0;
+        if (c.size() > 2 && c.compare(0, 2, "U+") == 0) {
+          char* end = nullptr;
+          code = std::strtoul(c.c_str() + 2, &end, 16);
+          if (*end) code = 0;
+        }
+        if (code == 0 || code > 255) throw std::runtime_error(path + ": nonchar PERCENT [CLASS or U+HH]: " + line);
+        nonchar_class = static_cast<char>(code);
+      }
     } else if (key == "shape") {
       std::string entry, character, f;
       w >> entry >> character;
@@ -117,6 +130,12 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
     s.characters += c;
     s.character_outputs.push_back(entry);
   }
+  if (nonchar_class) {
+    const size_t at = s.characters.find(nonchar_class);
+    if (at == std::string::npos || at >= class_characters)
+      throw std::runtime_error(path + ": the non-characters' class is none of the classes");
+    s.nonchar_output = s.character_outputs[at];
+  }
   // Outputs of the label entries, for the second shapes.
   std::vector<std::string> entries(1);
   for (char c : s.labels) {
@@ -151,7 +170,7 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
 }
 
 int PieceOutput(const TrainingPlan& plan, char symbol, const std::string& font) {
-  if (symbol == kNonCharacter) return plan.nonchar_percent > 0 ? -1 : -2;
+  if (symbol == kNonCharacter) return plan.nonchar_percent == 0 ? -2 : plan.nonchar_output;
   const size_t at = plan.characters.find(symbol);
   if (at == std::string::npos) return -2;
   for (const TrainingPlan::Shape& shape : plan.shapes)

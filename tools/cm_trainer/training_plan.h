@@ -17,8 +17,10 @@
 //   pieces FILE [REPEAT]   character pieces the engine's own finding cut from synthetic
 //                          scenes (korvane-cm-harvest; FILE relative to the plan's folder),
 //                          trained beside the glyphs; every tenth is kept for validation
-//   nonchar PERCENT        that share of the pieces' non-characters is trained with every
-//                          output low (a border, a screw, dirt reads as no character)
+//   nonchar PERCENT [C]    that share of the pieces' non-characters is trained with every
+//                          output low (a border, a screw, dirt reads as no character), or
+//                          under the output of class C (U+HH for a class such as '#'
+//                          that a line cannot hold)
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,7 @@ struct TrainingPlan {
   };
   std::vector<PieceFile> pieces;
   int nonchar_percent = 0;
+  int nonchar_output = -1;  // -1: every output low
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;
@@ -62,7 +65,7 @@ struct TrainingPlan {
 TrainingPlan ReadTrainingPlan(const std::string& path);
 
 // Output of a harvested piece under the plan (the second shapes by the piece's font):
-// -1 for a kept non-character (every output low), -2 for a piece the plan does not train.
+// -1 for a non-character trained with every output low, -2 for a piece the plan does not train.
 int PieceOutput(const TrainingPlan& plan, char symbol, const std::string& font);
 
 // The training mixture of the plan: clean or degraded, with the plan's JPEG range.

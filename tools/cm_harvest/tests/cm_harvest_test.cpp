@@ -179,6 +179,34 @@ TEST(PieceOutput, FollowsTheLabelListAndTheShapesByFont) {
   EXPECT_EQ(training::PieceOutput(plan, '-', "OSP-DIN"), -1);
 }
 
+TEST(PieceOutput, NonCharactersUnderAMarkClassOrNotAtAll) {
+  struct Case {
+    const char* nonchar;
+    int want;  // the non-characters' output; -3: the plan is refused
+  };
+  const Case cases[] = {{"nonchar 40 U+23\n", 2}, {"nonchar 40 1\n", 1}, {"nonchar 40\n", -1},
+                        {"nonchar 40 # a comment\n", -1}, {"", -2}, {"nonchar 0 U+23\n", -2},
+                        {"nonchar 40 X\n", -3}, {"nonchar 40 U+2G\n", -3}, {"nonchar 40 01\n", -3},
+                        {"nonchar 101\n", -3}};
+  for (const Case& c : cases) {
+    char name[] = "/tmp/cm_harvest_plan_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+      std::ofstream out(name);
+      out << "classes 01#\nlabels 0,1,#\nvariants A A\nfonts OSP-DIN\n" << c.nonchar;
+    }
+    try {
+      const training::TrainingPlan plan = training::ReadTrainingPlan(name);
+      EXPECT_EQ(training::PieceOutput(plan, training::kNonCharacter, "OSP-DIN"), c.want) << c.nonchar;
+    } catch (const std::runtime_error&) {
+      EXPECT_EQ(c.want, -3) << c.nonchar;
+    }
+    std::remove(name);
+  }
+}
+
 harvest::Options Small(int threads) {
   harvest::Options o;
   o.scene_countries = {"X_XX"};
