@@ -63,7 +63,8 @@ char LabelPiece(const Box& piece, const std::vector<synth::CharTruth>& character
     }
     touched = std::max({touched, inter / area, t.Area() > 0 ? inter / t.Area() : 1.0});
   }
-  if (best < 0 || touched < 0.05) {
+  // A band or border beside the first character may touch its box in a warped picture.
+  if (best < 0 || touched < 0.2) {
     const double cx = (piece.left + piece.right) / 2, cy = (piece.top + piece.bottom) / 2;
     return Inside(plate, cx, cy) ? training::kNonCharacter : 0;
   }

@@ -62,6 +62,8 @@ TEST(LabelPiece, ByOverlapWithTheTrueCharacters) {
       {{38, 10, 48, 19}, 0, "the top half of a character"},
       {{2, 5, 5, 35}, '-', "a border stroke on the plate"},
       {{60, 15, 64, 19}, '-', "a screw between the characters and the edge"},
+      {{2, 5, 11, 35}, '-', "a band touching the first character"},
+      {{2, 5, 13, 35}, 0, "a band holding a fifth of the first character"},
       {{110, 10, 120, 30}, 0, "a piece beside the plate"},
       {{20, 10, 20, 30}, 0, "an empty box"},
   };
