@@ -1,7 +1,8 @@
 // Harvests character pieces for a module's neural training (run by hand; output committed):
 //   korvane-cm-harvest --countries GB,NL --engine X_EU --count 2000 --seed 7
 //                      [--min-width 60 --max-width 400] [--good-light] [--no-non-characters]
-//                      [--max-per-symbol N] [--threads N] [--modules DIR] OUT
+//                      [--max-per-symbol N] [--max-non-characters N] [--threads N]
+//                      [--modules DIR] OUT
 // Draws the scenes korvane-synth draws with the same options, reads each with the engine
 // set to the --engine countries, and writes every character piece of the segmentation
 // graphs with the true character it covers (see pieces.h; OUT ending in ".gz" is
@@ -24,7 +25,8 @@ void Quiet(int32_t, const char*, void*) {}
 int Usage() {
   std::cerr << "usage: korvane-cm-harvest --countries CC[,CC...] --engine CC[,CC...] --count N --seed N\n"
                "       [--min-width N] [--max-width N] [--good-light] [--no-non-characters]\n"
-               "       [--max-per-symbol N] [--threads N] [--modules DIR] OUT\n";
+               "       [--max-per-symbol N] [--max-non-characters N (0 all)] [--threads N]\n"
+               "       [--modules DIR] OUT\n";
   return 2;
 }
 
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
       o.conditions.max_plate_width = static_cast<int>(v);
     } else if (a == "--max-per-symbol" && has_value && Number(argv[++i], 0, 1000000, &v)) {
       o.max_per_symbol = static_cast<int>(v);
+    } else if (a == "--max-non-characters" && has_value && Number(argv[++i], 0, 1000000, &v)) {
+      o.max_non_characters = static_cast<int>(v);
     } else if (a == "--threads" && has_value && Number(argv[++i], 1, 64, &v)) {
       o.threads = static_cast<int>(v);
     } else if (a == "--modules" && has_value) {

@@ -321,7 +321,9 @@ bool Harvest(const Options& o, std::vector<training::HarvestedPiece>* out, Stati
     }
     for (const training::HarvestedPiece& p : r.pieces) {
       int& n = per_symbol[static_cast<unsigned char>(p.symbol)];
-      if (o.max_per_symbol > 0 && n >= o.max_per_symbol) {
+      const int most = p.symbol == training::kNonCharacter && o.max_non_characters >= 0 ? o.max_non_characters
+                                                                                          : o.max_per_symbol;
+      if (most > 0 && n >= most) {
         ++statistics->capped;
         continue;
       }
@@ -343,13 +345,16 @@ std::string FormatFile(const Options& o, const Statistics& s, const std::vector<
   char header[512];
   std::snprintf(header, sizeof header,
                 "# Character pieces harvested by korvane-cm-harvest: --countries %s --engine %s --count %d "
-                "--seed %llu --min-width %d --max-width %d%s%s --max-per-symbol %d\n"
+                "--seed %llu --min-width %d --max-width %d%s%s --max-per-symbol %d%s\n"
                 "# %d scenes, %d pieces found, %d labelled, %d non-characters, %d dropped or repeated, "
                 "%d beyond the maximum per symbol\n",
                 countries.c_str(), o.engine_countries.c_str(), o.count, static_cast<unsigned long long>(o.seed),
                 o.conditions.min_plate_width, o.conditions.max_plate_width,
                 o.conditions.good_light ? " --good-light" : "", o.non_characters ? "" : " --no-non-characters",
-                o.max_per_symbol, s.scenes, s.pieces, s.labelled, s.non_characters,
+                o.max_per_symbol,
+                o.max_non_characters >= 0 ? (" --max-non-characters " + std::to_string(o.max_non_characters)).c_str()
+                                          : "",
+                s.scenes, s.pieces, s.labelled, s.non_characters,
                 s.pieces - s.labelled - s.non_characters, s.capped);
   std::string text = header;
   for (const training::HarvestedPiece& p : pieces) text += training::FormatPiece(p) + "\n";

@@ -38,6 +38,7 @@ struct Options {
   int threads = 1;
   bool non_characters = true;  // keep the '-' pieces
   int max_per_symbol = 0;      // the first so many pieces of each symbol, in scene order; 0 all
+  int max_non_characters = -1; // the same for the non-characters; -1 as max_per_symbol
 };
 
 struct Statistics {

@@ -256,6 +256,18 @@ TEST(Harvest, FindsLabelledCharactersAndIsTheSameOnEveryRun) {
   EXPECT_EQ(kept, expected);
   EXPECT_EQ(sd.capped, static_cast<int>(a.size() - d.size()));
   EXPECT_GT(sd.capped, 0);
+  // The non-characters may have a maximum of their own (0: all of them).
+  capped.max_non_characters = 0;
+  std::vector<training::HarvestedPiece> e;
+  ASSERT_TRUE(harvest::Harvest(capped, &e, &sd, &error)) << error;
+  seen_of.clear();
+  expected.clear();
+  kept.clear();
+  for (const training::HarvestedPiece& p : a)
+    if (p.symbol == training::kNonCharacter || seen_of[p.symbol]++ < 2) expected.push_back(training::FormatPiece(p));
+  for (const training::HarvestedPiece& p : e) kept.push_back(training::FormatPiece(p));
+  EXPECT_EQ(kept, expected);
+  EXPECT_NE(harvest::FormatFile(capped, sd, e).find("--max-non-characters 0"), std::string::npos);
   // Another seed draws other scenes.
   harvest::Options other = Small(1);
   other.seed = 12;
