@@ -2,9 +2,10 @@
 // seeds the training never used, with the training's fonts and with fonts it never
 // saw (other cuts of the training's families, and other families), clean and
 // degraded (blur, noise, 10-pixel height, JPEG quality 40):
-//   korvane-cm-evaluate MODULE.so CODE TRAINING [--samples N] [--threads N]
+//   korvane-cm-evaluate MODULE.so CODE TRAINING [--samples N] [--threads N] [--pieces FILE]
 // Prints the top-1 accuracy of each set and the most frequent confusions, then one
-// summary line. A reading counts as right when the best class shares the rendered
+// summary line; with --pieces also the accuracy on harvested pieces (korvane-cm-harvest
+// with seeds the training never used), a `pieces` line. A reading counts as right when the best class shares the rendered
 // character's label entry ("0O": '0' for an 'O' is right) or ties with it.
 #include <dlfcn.h>
 
@@ -17,6 +18,7 @@
 
 #include "cm_abi.h"
 #include "neural/neural_library.h"
+#include "pieces.h"
 #include "training_plan.h"
 
 namespace {
@@ -81,9 +83,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   int samples = 100, threads = static_cast<int>(std::thread::hardware_concurrency());
+  std::string pieces;
   for (int i = 4; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--samples") samples = std::atoi(argv[i + 1]);
     if (std::string(argv[i]) == "--threads") threads = std::atoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--pieces") pieces = argv[i + 1];
   }
   void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (!module) {
@@ -149,5 +153,26 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf("%s\n", summary.c_str());
+  if (!pieces.empty()) {
+    std::vector<training::Sample> data;
+    for (const training::HarvestedPiece& p : training::ReadPieces(pieces)) {
+      if (entry.find(p.symbol) == entry.end()) continue;  // a non-character or a class the module lacks
+      training::Sample s{};
+      std::copy(p.f12, p.f12 + 48, s.f12);
+      std::copy(p.f13, p.f13 + 64, s.f13);
+      s.character = p.symbol;
+      s.font = 0;
+      data.push_back(s);
+    }
+    const Result r = Score(*models->neural, entry, data);
+    std::printf("%-28s %6d characters  top-1 %.2f %%\n    confusions:", "harvested pieces", r.count,
+                r.count ? 100.0 * r.correct / r.count : 0.0);
+    std::vector<std::pair<int, std::pair<char, char>>> worst;
+    for (const auto& [pair, n] : r.confusions) worst.push_back({n, pair});
+    std::sort(worst.rbegin(), worst.rend());
+    for (size_t i = 0; i < worst.size() && i < 12; ++i)
+      std::printf(" %c>%c %d", worst[i].second.first, worst[i].second.second, worst[i].first);
+    std::printf("\npieces %s %.2f\n", code.c_str(), r.count ? 100.0 * r.correct / r.count : 0.0);
+  }
   return 0;
 }

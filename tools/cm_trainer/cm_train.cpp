@@ -17,6 +17,7 @@
 #include "mlp.h"
 #include "neural/neural_library.h"
 #include "neural_net.h"
+#include "pieces.h"
 #include "tool_files.h"
 #include "training_plan.h"
 
@@ -49,6 +50,7 @@ Figures Measure(const std::vector<Sample>& samples, const Mlp& m12, const Mlp& m
   std::vector<double> h(30), o12(n), o13(n), x12(48), x13(64);
   int32_t q12[kCmMaxOutputs], q13[kCmMaxOutputs];
   for (const Sample& s : samples) {
+    if (s.label < 0) continue;  // a non-character: no output is right
     for (int i = 0; i < 48; ++i) x12[i] = s.f12[i] / 1024.0;
     for (int i = 0; i < 64; ++i) x13[i] = s.f13[i] / 1024.0;
     m12.Forward(x12.data(), h.data(), o12.data());
@@ -118,14 +120,41 @@ int main(int argc, char** argv) {
         threads);
     validation.insert(validation.end(), part.begin(), part.end());
   }
-  std::cout << "training samples " << train.size() << ", validation samples " << validation.size() << "\n";
+  // Harvested pieces: every tenth of each file for validation, the rest trained.
+  std::vector<Sample> piece_validation;
+  size_t piece_training = 0, nonchar_training = 0;
+  for (const training::TrainingPlan::PieceFile& file : plan.pieces) {
+    size_t index = 0, nonchar = 0;
+    for (const training::HarvestedPiece& p : training::ReadPieces(file.path)) {
+      const int output = training::PieceOutput(plan, p.symbol, p.font);
+      if (output == -2) continue;
+      const bool mark = p.symbol == training::kNonCharacter;
+      if (mark && static_cast<int>(nonchar++ % 100) >= plan.nonchar_percent) continue;
+      Sample s;
+      std::copy(p.f12, p.f12 + 48, s.f12);
+      std::copy(p.f13, p.f13 + 64, s.f13);
+      s.label = output;
+      s.character = p.symbol;
+      s.font = -1;
+      if (index++ % 10 == 9) {
+        piece_validation.push_back(s);
+        continue;
+      }
+      for (int r = 0; r < file.repeat; ++r) train.push_back(s);
+      ++(mark ? nonchar_training : piece_training);
+    }
+  }
+  std::cout << "training samples " << train.size() << " (harvested pieces " << piece_training << ", non-characters "
+            << nonchar_training << "), validation samples " << validation.size() << " and " << piece_validation.size()
+            << " pieces\n";
 
   std::ostringstream blocks;
   std::string report;
   // Trains, quantises and checks one network pair; false when its fixed-point tables
   // decide otherwise than the float networks.
   const auto pair = [&](const std::vector<Sample>& train_set, const std::vector<Sample>& validation_set, int outputs,
-                        const bool* variant_b, uint64_t seed, const char* name) {
+                        const bool* variant_b, uint64_t seed, const char* name,
+                        const std::vector<Sample>* pieces = nullptr) {
     std::vector<int> labels;
     for (const Sample& s : train_set) labels.push_back(s.label);
     std::mt19937_64 init(seed);
@@ -155,12 +184,23 @@ int main(int argc, char** argv) {
                   Percent(fv.agree, fv.count));
     std::cout << text;
     report += text;
+    Figures fp{};
+    if (pieces && !plan.pieces.empty()) {
+      fp = Measure(*pieces, m12, m13, t12, t13);
+      std::snprintf(text, sizeof text,
+                    "# harvested pieces: %zu trained, %zu non-characters; validation (%d pieces): float %.2f %%, "
+                    "fixed point %.2f %%, top classes agree %.2f %%\n",
+                    piece_training, nonchar_training, fp.count, Percent(fp.float_correct, fp.count),
+                    Percent(fp.fixed_correct, fp.count), Percent(fp.agree, fp.count));
+      std::cout << text;
+      report += text;
+    }
     WriteBlock(blocks, 12, variant_b[0], m12, w12);
     WriteBlock(blocks, 13, variant_b[1], m13, w13);
-    return Percent(fv.agree, fv.count) >= 99.5;
+    return Percent(fv.agree, fv.count) >= 99.5 && (fp.count == 0 || Percent(fp.agree, fp.count) >= 99.0);
   };
   // The fixed-point tables must decide as the float networks do.
-  bool agree = pair(train, validation, plan.outputs, plan.variant_b, plan.seed, "");
+  bool agree = pair(train, validation, plan.outputs, plan.variant_b, plan.seed, "", &piece_validation);
   if (agree && !plan.pair_classes.empty()) {
     // The second pair learns its own classes from their samples, one output each.
     const auto only = [&](const std::vector<Sample>& all) {

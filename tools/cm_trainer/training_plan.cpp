@@ -1,9 +1,12 @@
 #include "training_plan.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "pieces.h"
 #include "tool_files.h"
 
 namespace training {
@@ -13,6 +16,7 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> shape_lines;
   std::vector<std::vector<std::string>> shape_fonts;
   std::string extras;
+  char nonchar_class = 0;
   for (const std::string& line : tool_files::ReadInputLines(path)) {
     std::istringstream w(line);
     std::string key;
@@ -66,6 +70,36 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
         throw std::runtime_error(path + ": pair CHARS V12 V13 [small]: " + line);
       s.pair_variant_b[0] = a == "B";
       s.pair_variant_b[1] = b == "B";
+    } else if (key == "pieces") {
+      std::string file;
+      int repeat = 1;
+      if (!(w >> file)) throw std::runtime_error(path + ": pieces FILE [REPEAT]: " + line);
+      std::string count, rest;
+      if (w >> count) {
+        char* end = nullptr;
+        repeat = static_cast<int>(std::strtol(count.c_str(), &end, 10));
+        if (*end || w >> rest) repeat = 0;
+      }
+      if (repeat < 1 || repeat > 100)
+        throw std::runtime_error(path + ": pieces FILE [REPEAT], REPEAT 1 to 100: " + line);
+      std::filesystem::path resolved(file);
+      if (resolved.is_relative()) resolved = std::filesystem::path(path).parent_path() / resolved;
+      s.pieces.push_back({resolved.string(), repeat});
+    } else if (key == "nonchar") {
+      if (!(w >> s.nonchar_percent) || s.nonchar_percent < 0 || s.nonchar_percent > 100)
+        throw std::runtime_error(path + ": nonchar PERCENT (0 to 100) [CLASS]: " + line);
+      std::string c;
+      if (w >> c) {
+        // U+HH names a class that a plan line cannot hold as itself ('#' begins a comment).
+        unsigned long code = c.size() == 1 ? static_cast<unsigned char>(c[0]) : 0;
+        if (c.size() > 2 && c.compare(0, 2, "U+") == 0) {
+          char* end = nullptr;
+          code = std::strtoul(c.c_str() + 2, &end, 16);
+          if (*end) code = 0;
+        }
+        if (code == 0 || code > 255) throw std::runtime_error(path + ": nonchar PERCENT [CLASS or U+HH]: " + line);
+        nonchar_class = static_cast<char>(code);
+      }
     } else if (key == "shape") {
       std::string entry, character, f;
       w >> entry >> character;
@@ -105,6 +139,12 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
     s.characters += c;
     s.character_outputs.push_back(entry);
   }
+  if (nonchar_class) {
+    const size_t at = s.characters.find(nonchar_class);
+    if (at == std::string::npos || at >= class_characters)
+      throw std::runtime_error(path + ": the non-characters' class is none of the classes");
+    s.nonchar_output = s.character_outputs[at];
+  }
   // Outputs of the label entries, for the second shapes.
   std::vector<std::string> entries(1);
   for (char c : s.labels) {
@@ -139,6 +179,17 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
   if (s.classes.empty() || class_characters != s.classes.size() || s.fonts.empty())
     throw std::runtime_error(path + ": the label list must name every class character once, and fonts are needed");
   return s;
+}
+
+int PieceOutput(const TrainingPlan& plan, char symbol, const std::string& font) {
+  if (symbol == kNonCharacter) return plan.nonchar_percent == 0 ? -2 : plan.nonchar_output;
+  const size_t at = plan.characters.find(symbol);
+  if (at == std::string::npos) return -2;
+  for (const TrainingPlan::Shape& shape : plan.shapes)
+    if (shape.character == symbol)
+      for (const std::string& f : shape.fonts)
+        if (f == font) return shape.output;
+  return plan.character_outputs[at];
 }
 
 Request MakeRequest(const TrainingPlan& plan, const std::vector<std::string>& fonts, int per_character_and_font,

@@ -18,6 +18,13 @@
 //                          output each, in order), trained on their samples, variants A or B;
 //                          "small": on small characters amid blank rows (5 to 9 above, 4 to 8
 //                          below), as the pair reads them
+//   pieces FILE [REPEAT]   character pieces the engine's own finding cut from synthetic
+//                          scenes (korvane-cm-harvest; FILE relative to the plan's folder),
+//                          trained beside the glyphs; every tenth is kept for validation
+//   nonchar PERCENT [C]    that share of the pieces' non-characters is trained with every
+//                          output low (a border, a screw, dirt reads as no character), or
+//                          under the output of class C (U+HH for a class such as '#'
+//                          that a line cannot hold)
 #pragma once
 
 #include <cstdint>
@@ -50,12 +57,23 @@ struct TrainingPlan {
   std::string pair_classes;  // empty without a second pair
   bool pair_variant_b[2] = {false, false};
   bool pair_small = false;
+  struct PieceFile {
+    std::string path;  // resolved
+    int repeat = 1;    // times each training piece is presented per epoch
+  };
+  std::vector<PieceFile> pieces;
+  int nonchar_percent = 0;
+  int nonchar_output = -1;  // -1: every output low
   // Characters to render (every class character) and their outputs.
   std::string characters;
   std::vector<int> character_outputs;
 };
 
 TrainingPlan ReadTrainingPlan(const std::string& path);
+
+// Output of a harvested piece under the plan (the second shapes by the piece's font):
+// -1 for a non-character trained with every output low, -2 for a piece the plan does not train.
+int PieceOutput(const TrainingPlan& plan, char symbol, const std::string& font);
 
 // The training mixture of the plan: clean or degraded, with the plan's JPEG range.
 Variation PlanVariation(const TrainingPlan& plan, bool degraded);

@@ -307,7 +307,9 @@ std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
       fitting.emplace_back(&layout, &p);
       std::string pattern_gaps = p;
       std::replace(pattern_gaps.begin(), pattern_gaps.end(), '/', ' ');
-      if (ShapesMeet(with_gaps, pattern_gaps)) gapped.emplace_back(&layout, &p);
+      // Only layouts with marks of their own say where the gaps stand.
+      if (with_gaps.find(' ') != std::string::npos && ShapesMeet(with_gaps, pattern_gaps))
+        gapped.emplace_back(&layout, &p);
     }
   }
   if (!gapped.empty()) fitting = gapped;
