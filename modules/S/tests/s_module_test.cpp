@@ -57,25 +57,11 @@ TEST(SModule, VersionAndRecords) {
   EXPECT_STREQ(s.readchar->font_names[2], "S:2002");
 }
 
-// Weight and bias ints of the network files: 30 + N + 30 x I + 30 x N per network.
-long WeightInts(const std::string& path) {
-  std::ifstream in(path);
-  long n = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("net ", 0) == 0) continue;
-    std::istringstream w(line);
-    long v;
-    while (w >> v) ++n;
-  }
-  return n;
-}
-
 TEST(SModule, BulkSizesAreTheCataloguesSizes) {
   Module m("S");
   EXPECT_EQ(cm_test::MeasureBulk(m.Models()), (cm_test::BulkSizes{11, 85444, 46, 37}));
   EXPECT_EQ(m.Models().font->template_count, 750);
-  EXPECT_EQ(WeightInts(KORVANE_S_DATA "/neural.txt") + WeightInts(KORVANE_S_DATA "/neural_second.txt"), 10870);
+  EXPECT_EQ(cm_test::WeightInts(KORVANE_S_DATA "/neural.txt") + cm_test::WeightInts(KORVANE_S_DATA "/neural_second.txt"), 10870);
 }
 
 // ---- Automaton ----

@@ -59,9 +59,7 @@ TEST(UaeDuModule, AutomatonAcceptsTheLetterMarkAndDigitLayouts) {
   const CmSyntaxModel& a = *m.Models().syntax;
   ASSERT_EQ(a.class_count, 22);
   EXPECT_EQ(cm_test::StateCount(a), 13);
-  int accepting = 0;
-  for (const int32_t* s = a.accepting; *s != -1; ++s) ++accepting;
-  EXPECT_EQ(accepting, 5);
+  EXPECT_EQ(cm_test::AcceptingCount(a), 5);
   EXPECT_EQ(a.char_map[255], 0);
   EXPECT_EQ(a.char_map['='], 10);
   EXPECT_EQ(a.char_map['_'], 21);

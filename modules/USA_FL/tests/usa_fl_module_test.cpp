@@ -113,9 +113,7 @@ TEST(UsaFlModule, BulkSizesAreTheCataloguesOwn) {
   const CmModelSet& s = m.Models();
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{46, 311824, 195, 38}));
   EXPECT_EQ(s.font->template_count, 210);
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 9);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 9);
 }
 
 // ---- Automaton ----
@@ -126,35 +124,6 @@ const std::vector<std::string> kLayouts = {
     "llddl",     "lldll",     "llldd",     "llldl",     "lllld",     "lllll",     "dddddd",    "lldddd",
     "llddddd",   "dddddddd",  "ldlddddd",  "lldddddd",  "lllddddd",  "lllldddd",  "ddd[_]lll", "ldd[_]ddd",
     "ldd[_]ddl", "ldd[_]dll", "ldd[_]lll", "lld[_]ddd", "lld[_]ddl", "lll[_]ddd", "lll[_]ddl"};
-
-// One layout lettered from the given characters is read; with its first letter or digit
-// turned to the other class it is not, unless the turned text is another layout.
-void ExpectReadAndWrongClassRefused(const CmSyntaxModel& a, const std::string& layout, const std::string& letters,
-                                    const std::string& digits, char for_letter, char for_digit) {
-  std::string input, expected, wrong;
-  size_t n = 0;
-  bool turned = false;
-  for (size_t i = 0; i < layout.size(); ++i) {
-    if (layout[i] == '[') {
-      expected += layout.substr(i, 3);
-      i += 2;
-      continue;
-    }
-    char c = layout[i], w = c;
-    if (c == 'l') c = letters[n++ % letters.size()], w = for_letter;
-    else if (c == 'd') c = digits[n++ % digits.size()], w = for_digit;
-    if (turned) w = c;
-    turned = turned || w != c;
-    input += c;
-    expected += c;
-    wrong += w;
-  }
-  const std::vector<std::string> found = cm_test::Walk(a, input);
-  EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
-  if (!cm_test::FitsAnyLayout(kLayouts, wrong)) {
-    EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << layout << ": " << wrong;
-  }
-}
 
 TEST(UsaFlModule, AutomatonReadsEveryStylesLayoutsAndRefusesAWrongClass) {
   Module m("USA_FL");
@@ -176,7 +145,8 @@ TEST(UsaFlModule, AutomatonReadsEveryStylesLayoutsAndRefusesAWrongClass) {
           << s.country->styles[i].id << ": " << text;
       layouts.push_back(layout);
     }
-    for (const std::string& layout : layouts) ExpectReadAndWrongClassRefused(a, layout, "ZYXWVU", "97531", '8', 'T');
+    for (const std::string& layout : layouts)
+      cm_test::ExpectReadAndWrongClassRefused(a, kLayouts, layout, "ZYXWVU", "97531", '8', 'T');
   }
   for (const char* text : {"ABO123", "AB12O", "AB12", "ABCD12345", "AB1-234", "w1234", ""})
     EXPECT_TRUE(cm_test::Walk(a, text).empty()) << text;

@@ -151,40 +151,9 @@ TEST(UsaTxModule, BulkSizesAreTheCataloguesOwn) {
 
 // ---- Automaton ----
 
-const std::vector<std::string>& Layouts();
-
-// One layout lettered from the given characters is read; with its first letter or digit
-// turned to the other class it is not, unless the turned text is another layout.
-void ExpectReadAndWrongClassRefused(const CmSyntaxModel& a, const std::string& layout, const std::string& letters,
-                                    const std::string& digits, char for_letter, char for_digit) {
-  std::string input, expected, wrong;
-  size_t n = 0;
-  bool turned = false;
-  for (size_t i = 0; i < layout.size(); ++i) {
-    if (layout[i] == '[') {
-      expected += layout.substr(i, 3);
-      i += 2;
-      continue;
-    }
-    char c = layout[i], w = c;
-    if (c == 'l') c = letters[n++ % letters.size()], w = for_letter;
-    else if (c == 'd') c = digits[n++ % digits.size()], w = for_digit;
-    if (turned) w = c;
-    turned = turned || w != c;
-    input += c;
-    expected += c;
-    wrong += w;
-  }
-  const std::vector<std::string> found = cm_test::Walk(a, input);
-  EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
-  if (!cm_test::FitsAnyLayout(Layouts(), wrong)) {
-    EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << layout << ": " << wrong;
-  }
-}
 
 const std::vector<std::string> kLayouts = {"dllwll",    "ddd[t]ddd", "ddd[t]dll", "ddd[t]lll", "ddl[t]lld", "dld[t]ddd",
                                            "dll[t]ldd", "ldd[t]lll", "ldl[t]ddd", "lld[t]ddd", "lll[t]ddd", "lll[t]ddl"};
-const std::vector<std::string>& Layouts() { return kLayouts; }
 
 TEST(UsaTxModule, AutomatonReadsTheTwelveLayoutsAndRefusesAWrongClass) {
   Module m("USA_TX");
@@ -203,7 +172,7 @@ TEST(UsaTxModule, AutomatonReadsTheTwelveLayoutsAndRefusesAWrongClass) {
     std::string layout;
     for (const char* p = text; *p; ++p) layout += *p == 'L' ? "l" : *p == 'D' ? "d" : "[t]";
     EXPECT_NE(std::find(kLayouts.begin(), kLayouts.end(), layout), kLayouts.end()) << text;
-    ExpectReadAndWrongClassRefused(a, layout, "ZYXWV", "86420", '1', 'P');
+    cm_test::ExpectReadAndWrongClassRefused(a, kLayouts, layout, "ZYXWV", "86420", '1', 'P');
   }
   // 'E' only second after a first '1' and before a digit; 'A' nowhere.
   EXPECT_EQ(cm_test::Walk(a, "1E2345"), (std::vector<std::string>{"1E2[t]345"}));
