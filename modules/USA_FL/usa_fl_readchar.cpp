@@ -76,7 +76,7 @@ int UsaFlScore(const CmModuleDesc& desc, const CmModuleState& state, const int32
       reject = p;
       continue;
     }
-    scores[p] = UsaFlRemapScore(k, ((o1[k] + o2[k]) * 1000) / 2048);
+    scores[p] = UsaFlRemapScore(k, CmPairScore(o1, o2, k));
     any = any || scores[p] > 0;
   }
   // The reject class wins only when no character scored at all.
