@@ -10,6 +10,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural_check.h"
 
 namespace {
@@ -248,33 +249,11 @@ TEST(GbFontModel, NetworksSetsAndTemplateCounts) {
 }
 
 glyphs::Grey Character(char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 30, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 30);
 }
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  d.pixels = image.pixels.data();
-  d.rows = image.height;
-  d.columns = image.width;
-  d.top = -2;
-  d.bottom = image.height + 1;
-  d.left = -5;
-  d.right = image.width + 4;
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = d.bottom - d.top + 1, columns = d.right - d.left + 1;
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int c = 0; c <= columns - d.widths[k]; ++c) best = std::max(best, d.maps[k][r][c]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::FixedRegion, cm_test::MapSize::kRegion);
 }
 
 TEST(GbFontModel, CharactersOfTheTemplateTypefacesMatchTheirOwnNetworkBest) {

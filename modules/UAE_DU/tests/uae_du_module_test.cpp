@@ -13,6 +13,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural_check.h"
 
 namespace {
@@ -148,43 +149,13 @@ TEST(UaeDuFontModel, NetworkJDescribesSixTemplatesOfOneTypeface) {
 
 // A character as the engine hands it to a network: cut to its ink, 30 rows high.
 glyphs::Grey Character(char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 30, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 30);
 }
 
 // The search region the engine sets for a network (the largest ranges and margins).
-void Region(CmMatchDescriptor* d, const glyphs::Grey& image) {
-  int left = 0, right = 0;
-  for (int k = 0; k < d->template_count; ++k) {
-    left = std::max(left, 3 + d->infos[k].left_margin);
-    right = std::max(right, 3 + d->infos[k].right_margin);
-  }
-  d->pixels = image.pixels.data();
-  d->rows = image.height;
-  d->columns = image.width;
-  d->top = -2;
-  d->bottom = image.height - 1 + 2;
-  d->left = -left;
-  d->right = image.width - 1 + right;
-}
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  Region(&d, image);
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = d.bottom - d.top + 1, columns = d.right - d.left + 1;
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int c = 0; c <= columns - d.widths[k]; ++c) best = std::max(best, d.maps[k][r][c]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::MarginRegion, cm_test::MapSize::kRegion);
 }
 
 TEST(UaeDuFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
@@ -218,7 +189,7 @@ TEST(UaeDuFontModel, RunsAreIdenticalOnceOrManyTimesFromOneThreadOrSeveral) {
   auto run = [&](int n) {
     CmMatchDescriptor d{};
     f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
-    Region(&d, image);
+    cm_test::MarginRegion(&d, image);
     f.networks[n].entry(CM_MATCH_RUN, &d);
     std::vector<float> cells;
     const int rows = d.bottom - d.top + 1, columns = d.right - d.left + 1;

@@ -13,6 +13,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural_check.h"
 
 namespace {
@@ -230,39 +231,11 @@ TEST(UsaTxFontModel, SetsHoldTheFirstVariantsAtTenWidthFactors) {
 }
 
 glyphs::Grey Character(char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 40, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 40);
 }
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  int left = 0, right = 0, widest = 0;
-  for (int k = 0; k < d.template_count; ++k) {
-    left = std::max(left, 3 + d.infos[k].left_margin);
-    right = std::max(right, 3 + d.infos[k].right_margin);
-    widest = std::max(widest, d.widths[k]);
-  }
-  d.pixels = image.pixels.data();
-  d.rows = image.height;
-  d.columns = image.width;
-  d.top = -2;
-  d.bottom = image.height + 1;
-  d.left = -left;
-  d.right = image.width - 1 + right;
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = std::max(d.bottom - d.top + 1, 40), columns = std::max(d.right - d.left + 1, widest);
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int col = 0; col <= columns - d.widths[k]; ++col) best = std::max(best, d.maps[k][r][col]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::MarginRegion, cm_test::MapSize::kAtLeastTemplates);
 }
 
 TEST(UsaTxFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
