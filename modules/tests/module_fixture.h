@@ -74,6 +74,25 @@ class Module {
   void* handle_ = nullptr;
   const CmModelSet* models_ = nullptr;
 };
+
+// A module's readchar driven step by step, as the engine drives it.
+struct ReadcharSteps {
+  explicit ReadcharSteps(const std::string& code) : m(code) {}
+  Module m;
+  CmReadcharState state{};
+  CmReadcharRequest request{};
+  CmCharContext context{};
+  const CmReadcharModel& r = *m.Models().readchar;
+  void Step() { r.step(&state, &context, &request); }
+  // Each alternative's output symbol and score: "K700 I350 ".
+  std::string Outputs() const {
+    std::string s;
+    for (int k = 0; k < state.alternative_count; ++k)
+      s += std::string(1, state.alternatives[k].output_symbol) + std::to_string(state.alternatives[k].output_score) +
+           " ";
+    return s;
+  }
+};
 #endif
 
 // The number of states: the largest state number referenced plus one.

@@ -651,16 +651,10 @@ TEST(DFontModel, CharactersMatchTheirOwnNetworkBest) {
 
 // ---- Readchar with template verification and the umlaut test ----
 
-struct Steps {
-  Module m{"D"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() {
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("D") {
     for (int i = 0; i < 4; ++i) *r.font_index_slots[i] = 10 + i;  // DIN_M, DIN_E, FE_M, FE_E
   }
-  void Step() { r.step(&state, &context, &request); }
   void Classify(std::vector<CmNeuralCandidate> classes) {
     Step();
     for (size_t i = 0; i < classes.size(); ++i) request.results[0].classes[i] = classes[i];
@@ -674,12 +668,6 @@ struct Steps {
     res.template_height = 30;
     res.font_model_index = 3;
     Step();
-  }
-  std::string Outputs() const {
-    std::string s;
-    for (int k = 0; k < state.alternative_count; ++k)
-      s += std::string(1, state.alternatives[k].output_symbol) + std::to_string(state.alternatives[k].output_score) + " ";
-    return s;
   }
 };
 

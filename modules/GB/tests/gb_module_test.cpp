@@ -275,14 +275,8 @@ TEST(GbFontModel, CharactersOfTheTemplateTypefacesMatchTheirOwnNetworkBest) {
 
 // ---- Readchar with template verification ----
 
-struct Steps {
-  Module m{"GB"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() { *r.font_index_slots[0] = 7; }
-  void Step() { r.step(&state, &context, &request); }
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("GB") { *r.font_index_slots[0] = 7; }
   // Steps 0 and 1 with the neural classes given.
   void Classify(std::vector<CmNeuralCandidate> classes) {
     Step();
@@ -297,13 +291,6 @@ struct Steps {
     res.template_height = 30;
     res.font_model_index = 3;
     Step();
-  }
-  std::string Outputs() const {
-    std::string s;
-    for (int k = 0; k < state.alternative_count; ++k)
-      s += std::string(1, state.alternatives[k].output_symbol) + std::to_string(state.alternatives[k].output_score) +
-           " ";
-    return s;
   }
 };
 

@@ -107,14 +107,8 @@ TEST(RchFontModel, FifteenCutsAtThreeFactors) {
   }
 }
 
-struct Steps {
-  Module m{"RCH"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() { *r.font_index_slots[0] = 6; }
-  void Step() { r.step(&state, &context, &request); }
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("RCH") { *r.font_index_slots[0] = 6; }
 };
 
 TEST(RchReadchar, TheNeuralSymbolIsOutputAndAOneAlsoAsAnI) {

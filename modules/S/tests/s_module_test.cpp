@@ -177,16 +177,10 @@ TEST(SFontModel, ThreeTypefacesAndTheStickerAndTaxiSignSets) {
 
 // ---- Readchar ----
 
-struct Steps {
-  Module m{"S"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() {
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("S") {
     for (int k = 0; k < 3; ++k) *r.font_index_slots[k] = 10 + k;
   }
-  void Step() { r.step(&state, &context, &request); }
   std::string Classify(char symbol, int score) {
     Step();
     EXPECT_EQ(request.operations[0].kind, CM_READCHAR_NEURAL);

@@ -182,14 +182,8 @@ TEST(UsaVaFontModel, OneTypefaceAtTenFactorsAndTwoLookAlikeSets) {
 
 // ---- Readchar ----
 
-struct Steps {
-  Module m{"USA_VA"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() { *r.font_index_slots[0] = 3; }
-  void Step() { r.step(&state, &context, &request); }
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("USA_VA") { *r.font_index_slots[0] = 3; }
 };
 
 TEST(UsaVaReadchar, EveryAlternativeIsVerifiedAgainstItsOwnSet) {
