@@ -2,8 +2,11 @@
 // a network, the engine's search region, and a network's best score over a character.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "cm_abi.h"
 #include "glyph_render.h"
@@ -74,6 +77,32 @@ inline float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image,
   network.entry(CM_MATCH_FREE_MAPS, &d);
   network.entry(CM_MATCH_FREE_TEMPLATES, &d);
   return best;
+}
+
+// Every character, drawn by `draw`, against every network of the font (the n-th network
+// being the n-th character's own): its own scores at least 0.9, and at least `at_least`
+// characters score best with their own.
+template <class Draw, class Score>
+void ExpectOwnNetworksBest(const CmFontModel& f, const std::string& characters, Draw draw, Score best_score,
+                           int at_least) {
+  const int count = static_cast<int>(characters.size());
+  int best_own = 0;
+  std::string report;
+  for (int n = 0; n < count; ++n) {
+    const glyphs::Grey image = draw(characters[n]);
+    float own = 0, other = 0;
+    for (int o = 0; o < count; ++o) {
+      const float score = best_score(f.networks[o], image);
+      if (o == n)
+        own = score;
+      else
+        other = std::max(other, score);
+    }
+    EXPECT_GE(own, 0.9f) << characters[n];
+    best_own += own > other;
+    report += characters.substr(n, 1) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
+  }
+  EXPECT_GE(best_own, at_least) << report;
 }
 
 }  // namespace cm_test

@@ -258,19 +258,8 @@ float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
 
 TEST(GbFontModel, CharactersOfTheTemplateTypefacesMatchTheirOwnNetworkBest) {
   Module m("GB");
-  const CmFontModel& f = *m.Models().font;
-  const std::string characters = "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
-  int own_best = 0;
-  std::string report;
-  for (int n = 0; n < 34; ++n) {
-    const glyphs::Grey image = Character(characters[n], "LiberationSansNarrow-Bold", 1.05);
-    float own = 0, other = 0;
-    for (int o = 0; o < 34; ++o) (o == n ? own : other) = std::max(o == n ? own : other, BestScore(f.networks[o], image));
-    EXPECT_GE(own, 0.9f) << characters[n];
-    own_best += own > other;
-    report += characters.substr(n, 1) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(own_best, 32) << report;
+  const auto draw = [](char c) { return Character(c, "LiberationSansNarrow-Bold", 1.05); };
+  cm_test::ExpectOwnNetworksBest(*m.Models().font, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ", draw, BestScore, 32);
 }
 
 // ---- Readchar with template verification ----

@@ -160,25 +160,8 @@ float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
 
 TEST(UaeDuFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
   Module m("UAE_DU");
-  const CmFontModel& f = *m.Models().font;
-  const std::string characters = "0123456789ABCDEFGHIJ";
-  int best_own = 0;
-  std::string report;
-  for (int n = 0; n < 20; ++n) {
-    const glyphs::Grey image = Character(characters[n], "DejaVuSansCondensed-Bold", 1.05);
-    float own = 0, other = 0;
-    for (int o = 0; o < 20; ++o) {
-      const float s = BestScore(f.networks[o], image);
-      if (o == n)
-        own = s;
-      else
-        other = std::max(other, s);
-    }
-    EXPECT_GE(own, 0.9f) << characters[n];
-    best_own += own > other;
-    report += characters.substr(n, 1) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(best_own, 19) << report;
+  const auto draw = [](char c) { return Character(c, "DejaVuSansCondensed-Bold", 1.05); };
+  cm_test::ExpectOwnNetworksBest(*m.Models().font, "0123456789ABCDEFGHIJ", draw, BestScore, 19);
 }
 
 TEST(UaeDuFontModel, RunsAreIdenticalOnceOrManyTimesFromOneThreadOrSeveral) {

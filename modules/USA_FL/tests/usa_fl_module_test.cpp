@@ -206,18 +206,8 @@ float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
 
 TEST(UsaFlFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
   Module m("USA_FL");
-  const CmFontModel& f = *m.Models().font;
-  int best_own = 0;
-  std::string report;
-  for (int n = 0; n < 35; ++n) {
-    const glyphs::Grey image = Character(kCharacters[n], "OSP-DIN", 1.05);
-    float own = 0, other = 0;
-    for (int o = 0; o < 35; ++o) (o == n ? own : other) = std::max(o == n ? own : other, BestScore(f.networks[o], image));
-    EXPECT_GE(own, 0.9f) << kCharacters[n];
-    best_own += own > other;
-    report += std::string(1, kCharacters[n]) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(best_own, 33) << report;
+  cm_test::ExpectOwnNetworksBest(
+      *m.Models().font, kCharacters, [](char c) { return Character(c, "OSP-DIN", 1.05); }, BestScore, 33);
 }
 
 // ---- Readchar ----

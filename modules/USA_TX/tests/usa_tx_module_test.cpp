@@ -240,24 +240,8 @@ float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
 
 TEST(UsaTxFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
   Module m("USA_TX");
-  const CmFontModel& f = *m.Models().font;
-  int best_own = 0;
-  std::string report;
-  for (int n = 0; n < 30; ++n) {
-    const glyphs::Grey image = Character(kCharacters[n], "OSP-DIN", 1.2);
-    float own = 0, other = 0;
-    for (int o = 0; o < 30; ++o) {
-      const float score = BestScore(f.networks[o], image);
-      if (o == n)
-        own = score;
-      else
-        other = std::max(other, score);
-    }
-    EXPECT_GE(own, 0.9f) << kCharacters[n];
-    best_own += own > other;
-    report += std::string(1, kCharacters[n]) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(best_own, 28) << report;
+  cm_test::ExpectOwnNetworksBest(
+      *m.Models().font, kCharacters, [](char c) { return Character(c, "OSP-DIN", 1.2); }, BestScore, 28);
 }
 
 // ---- Readchar ----
