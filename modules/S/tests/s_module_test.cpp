@@ -61,7 +61,9 @@ TEST(SModule, BulkSizesAreTheCataloguesSizes) {
   Module m("S");
   EXPECT_EQ(cm_test::MeasureBulk(m.Models()), (cm_test::BulkSizes{11, 85444, 46, 37}));
   EXPECT_EQ(m.Models().font->template_count, 750);
-  EXPECT_EQ(cm_test::WeightInts(KORVANE_S_DATA "/neural.txt") + cm_test::WeightInts(KORVANE_S_DATA "/neural_second.txt"), 10870);
+  EXPECT_EQ(cm_test::WeightInts(KORVANE_S_DATA "/neural.txt") +
+                cm_test::WeightInts(KORVANE_S_DATA "/neural_second.txt"),
+            10870);
 }
 
 // ---- Automaton ----

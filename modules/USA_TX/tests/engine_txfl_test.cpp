@@ -11,7 +11,8 @@ namespace {
 
 class EngineWithTexasAndFlorida : public cm_test::EngineWithModuleFiles {
  protected:
-  EngineWithTexasAndFlorida() : EngineWithModuleFiles("korvane-txfl-modules", cm_test::ModuleFiles({"USA_FL", "USA_TX"})) {}
+  EngineWithTexasAndFlorida()
+      : EngineWithModuleFiles("korvane-txfl-modules", cm_test::ModuleFiles({"USA_FL", "USA_TX"})) {}
 };
 
 TEST_F(EngineWithTexasAndFlorida, BothModulesAreLoadedWithTheirVersionsAndStyles) {
