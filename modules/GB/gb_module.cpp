@@ -206,23 +206,12 @@ bool ZeroOneIO(char c) { return c == '0' || c == 'O' || c == '1' || c == 'I'; }
 int ReadcharGb(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
                CmReadcharRequest* request) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, desc.readchar.neural_count, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (CmReadcharClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (CmReadcharClassCount(result) < 1)
+        return CmReadcharNothing(s, request);
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate& best = result.classes[0];
       CmReadcharClassCopy(&s->alternatives[0], neural, best);
@@ -232,10 +221,7 @@ int ReadcharGb(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
       CmReadcharClassCopy(&s->alternatives[1], neural, second ? result.classes[1] : best);
       s->alternative_count = second ? 2 : 1;
       const char set = best.symbol == 'I' ? '1' : best.symbol == 'O' ? '0' : best.symbol;
-      CmReadcharMatchRequest(desc, set, &request->operations[0]);
-      request->operation_count = 1;
-      s->step = 2;
-      return 0;
+      return CmReadcharMatchOne(desc, set, s, request);
     }
     case 2: {
       CmReadcharOperation& op = request->operations[0];
@@ -248,22 +234,10 @@ int ReadcharGb(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
         s->alternatives[n].match.symbol = s->alternatives[0].match.symbol == '0' ? 'O' : 'I';
         ++n;
       }
-      s->alternative_count = n;
-      const int32_t slot = desc.readchar.font_slot;
-      for (int32_t k = 0; k < n; ++k) {
-        CmReadcharAlternative& a = s->alternatives[k];
-        a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-        a.output_symbol = a.match.symbol;
-        a.output_score = a.score;
-      }
-      op.kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
+      return CmReadcharOutputVerified(desc, state, n, s, request);
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }
 

@@ -100,53 +100,24 @@ const CmFontModel kFontModel = {"N",
 int ReadcharN(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
               CmReadcharRequest* request) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, desc.readchar.neural_count, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (CmReadcharClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (CmReadcharClassCount(result) < 1)
+        return CmReadcharNothing(s, request);
       CmReadcharClassCopy(&s->alternatives[0], request->operations[0], result.classes[0]);
       s->alternative_count = 1;
-      CmReadcharMatchRequest(desc, s->alternatives[0].symbol, &request->operations[0]);
-      request->operation_count = 1;
-      s->step = 2;
-      return 0;
+      return CmReadcharMatchOne(desc, s->alternatives[0].symbol, s, request);
     }
     case 2: {
       // One operation, one alternative: it is kept when its set matched.
-      const CmReadcharOperation& op = request->operations[0];
-      const CmReadcharResult& r = request->results[0];
-      int32_t n = 0;
-      if (request->operation_count >= 1 && r.candidate_count >= 1) {
-        CmReadcharAlternative& a = s->alternatives[0];
-        CmReadcharCandidateCopy(&a, op, r, 0);
-        const int32_t slot = desc.readchar.font_slot;
-        a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-        a.output_symbol = a.match.symbol;
-        a.output_score = a.score;
-        n = 1;
-      }
-      s->alternative_count = n;
-      request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
+      const bool matched = request->operation_count >= 1 && request->results[0].candidate_count >= 1;
+      if (matched) CmReadcharCandidateCopy(&s->alternatives[0], request->operations[0], request->results[0], 0);
+      return CmReadcharOutputVerified(desc, state, matched ? 1 : 0, s, request);
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }
 

@@ -59,23 +59,12 @@ const CmFontModel kFontModel = {"RCH",
 int ReadcharRch(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
                 CmReadcharRequest* request) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, desc.readchar.neural_count, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (CmReadcharClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (CmReadcharClassCount(result) < 1)
+        return CmReadcharNothing(s, request);
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate best = result.classes[0];
       CmReadcharClassCopy(&s->alternatives[0], neural, best);
@@ -86,10 +75,7 @@ int ReadcharRch(const CmModuleDesc& desc, const CmModuleState& state, CmReadchar
         s->alternatives[1].symbol = 'I';
         s->alternative_count = 2;
       }
-      CmReadcharMatchRequest(desc, best.symbol, &request->operations[0]);
-      request->operation_count = 1;
-      s->step = 2;
-      return 0;
+      return CmReadcharMatchOne(desc, best.symbol, s, request);
     }
     case 2: {
       int32_t n = 0;
@@ -98,22 +84,11 @@ int ReadcharRch(const CmModuleDesc& desc, const CmModuleState& state, CmReadchar
         for (int32_t k = 0; k < n; ++k)
           CmReadcharCandidateCopy(&s->alternatives[k], request->operations[0], request->results[0], 0);
       }
-      s->alternative_count = n;
-      const int32_t slot = desc.readchar.font_slot;
-      for (int32_t k = 0; k < n; ++k) {
-        CmReadcharAlternative& a = s->alternatives[k];
-        a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-        a.output_symbol = a.symbol;  // the neural symbol; the template only verifies it
-        a.output_score = a.score;
-      }
-      request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
+      // The neural symbol is output; the template only verifies it.
+      return CmReadcharOutputVerified(desc, state, n, s, request, CmOutputSymbol::kNeural);
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }
 

@@ -142,10 +142,7 @@ int ScoreS(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* 
     o12[k] = k < kOutputI ? b12[k] : k == kOutputI ? a12[k] : b12[k - 1];
     o13[k] = k < kOutputI ? b13[k] : k == kOutputI ? a13[k] : b13[k - 1];
   }
-  for (int32_t p = 0; p < state.class_count; ++p) {
-    const int32_t k = state.output_map[p];
-    scores[p] = ((o12[k] + o13[k]) * 1000) / 2048;
-  }
+  CmMapPairScores(state, o12, o13, scores);
   return 0;
 }
 

@@ -2,13 +2,12 @@
 // verified against the templates of the neural symbol and of its look-alikes, the best
 // match first, and the syntax check compares widths and gaps with one character model.
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 #include "cm_data.h"
 #include "cm_module.h"
 #include "neural_net.h"
 #include "readchar.h"
+#include "readchar_partner.h"
 #include "syntax_check.h"
 
 namespace {
@@ -132,21 +131,6 @@ const CmFontModel kFontModel = {"USA_CA",
                                 cm_data::kTemplateHeight};
 
 // ---- Readchar with template verification ----
-int32_t ClassCount(const CmReadcharResult& r) {
-  return r.class_count < 0 ? 0 : r.class_count > CM_READCHAR_MAX_CLASSES ? CM_READCHAR_MAX_CLASSES : r.class_count;
-}
-
-void MatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOperation* op) {
-  op->kind = CM_READCHAR_MATCH;
-  op->count = 1;
-  CmCopyName(op->font_model_code, sizeof op->font_model_code, desc.font_model->code);
-  CmCopyName(op->range_set, sizeof op->range_set, "DEFAULT_RANGES");
-  char name[CM_CHARACTER_SET_SIZE];
-  std::snprintf(name, sizeof name, "Set_%c", symbol);
-  CmCopyName(op->character_set, sizeof op->character_set, name);
-  CmCopyName(op->font_list, sizeof op->font_list, desc.readchar.font_list);
-}
-
 // The sets a neural symbol is verified against, its own first.
 const char* SetsOf(char s) {
   switch (s) {
@@ -160,36 +144,21 @@ const char* SetsOf(char s) {
 int ReadcharCa(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
                CmReadcharRequest* request) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, desc.readchar.neural_count, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (ClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (CmReadcharClassCount(result) < 1)
+        return CmReadcharNothing(s, request);
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate best = result.classes[0];
-      for (int k = 0; k < 3; ++k) {
-        s->alternatives[k].model_code = neural.model_code;
-        s->alternatives[k].symbol = best.symbol;
-        s->alternatives[k].score = best.score;
-      }
+      for (int k = 0; k < 3; ++k) CmReadcharClassCopy(&s->alternatives[k], neural, best);
       s->alternative_count = 3;
       const char* sets = SetsOf(best.symbol);
       const char own[2] = {best.symbol, 0};
       if (!sets) sets = own;
       int32_t n = 0;
-      for (; sets[n]; ++n) MatchRequest(desc, sets[n], &request->operations[n]);
+      for (; sets[n]; ++n) CmReadcharMatchRequest(desc, sets[n], &request->operations[n]);
       request->operation_count = n;
       s->step = 2;
       return 0;
@@ -203,31 +172,12 @@ int ReadcharCa(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
       std::stable_sort(order, order + n, [&](int32_t a, int32_t b) {
         return request->results[a].candidates[0].score > request->results[b].candidates[0].score;
       });
-      const int32_t slot = desc.readchar.font_slot;
-      for (int32_t k = 0; k < n; ++k) {
-        const CmReadcharOperation& op = request->operations[order[k]];
-        const CmReadcharResult& r = request->results[order[k]];
-        CmReadcharAlternative& a = s->alternatives[k];
-        std::memcpy(a.font_model_code, op.font_model_code, sizeof a.font_model_code);
-        std::memcpy(a.range_set, op.range_set, sizeof a.range_set);
-        std::memcpy(a.character_set, op.character_set, sizeof a.character_set);
-        std::memcpy(a.font_list, op.font_list, sizeof a.font_list);
-        a.template_height = r.template_height;
-        a.font_model_index = r.font_model_index;
-        a.match = r.candidates[0];
-        a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-        a.output_symbol = a.match.symbol;
-        a.output_score = a.score;
-      }
-      s->alternative_count = n;
-      request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
+      for (int32_t k = 0; k < n; ++k)
+        CmReadcharCandidateCopy(&s->alternatives[k], request->operations[order[k]], request->results[order[k]], 0);
+      return CmReadcharOutputVerified(desc, state, n, s, request);
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }
 

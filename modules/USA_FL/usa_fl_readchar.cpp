@@ -40,11 +40,6 @@ const int32_t kThresholds[32][2] = {{500, 750}, {550, 950}, {700, 800}, {550, 75
                                     {350, 950}, {550, 750}, {650, 750}, {600, 750}, {550, 800}, {700, 750},
                                     {650, 750}, {650, 750}};
 
-int32_t SlotValue(const CmModuleDesc& desc, const CmModuleState& state) {
-  const int32_t slot = desc.readchar.font_slot;
-  return slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-}
-
 // One more output of the group, from the same template candidate, at half the score.
 void AddHalved(CmReadcharState* s, const CmReadcharOperation& op, const CmReadcharResult& r, char symbol,
                int32_t font_index) {
@@ -81,7 +76,7 @@ int UsaFlScore(const CmModuleDesc& desc, const CmModuleState& state, const int32
       reject = p;
       continue;
     }
-    scores[p] = UsaFlRemapScore(k, ((o1[k] + o2[k]) * 1000) / 2048);
+    scores[p] = UsaFlRemapScore(k, CmPairScore(o1, o2, k));
     any = any || scores[p] > 0;
   }
   // The reject class wins only when no character scored at all.
@@ -169,23 +164,12 @@ void UsaFlShapeTest(const CmImageArray* image, int32_t mode, int32_t* corner, in
 int UsaFlReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext* context,
                   CmReadcharRequest* request) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = 1;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, 1, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (CmReadcharClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (CmReadcharClassCount(result) < 1)
+        return CmReadcharNothing(s, request);
       const CmNeuralCandidate best = result.classes[0];
       CmReadcharAlternative& a = s->alternatives[0];
       a.model_code = request->operations[0].model_code;
@@ -195,15 +179,12 @@ int UsaFlReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadch
                  : best.symbol == '0' || best.symbol == 'D' || best.symbol == 'Q' ? '0'
                                                                                   : best.symbol;
       s->alternative_count = 1;
-      CmReadcharMatchRequest(desc, a.symbol, &request->operations[0]);
-      request->operation_count = 1;
-      s->step = 2;
-      return 0;
+      return CmReadcharMatchOne(desc, a.symbol, s, request);
     }
     case 2: {
       const CmReadcharOperation op = request->operations[0];
       const CmReadcharResult& r = request->results[0];
-      const int32_t font_index = SlotValue(desc, state);
+      const int32_t font_index = CmReadcharFontIndex(desc, state);
       s->alternative_count = 0;
       if (CmReadcharCandidateCount(r) >= 1) {
         CmReadcharAlternative& a = s->alternatives[0];
@@ -235,13 +216,9 @@ int UsaFlReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadch
           }
         }
       }
-      request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
+      return CmReadcharHandOut(CM_READCHAR_OUTPUT_VERIFIED, s, request);
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }

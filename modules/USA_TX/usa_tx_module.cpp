@@ -120,10 +120,7 @@ int ScoreTx(const CmModuleDesc& desc, const CmModuleState& state, const int32_t*
   int32_t o1[kCmMaxOutputs], o2[kCmMaxOutputs];
   UsaTxEvaluateMergedNetwork(desc.neural.net12, kWide12, feature12, o1);
   UsaTxEvaluateMergedNetwork(desc.neural.net13, kWide13, feature13, o2);
-  for (int32_t p = 0; p < state.class_count; ++p) {
-    const int32_t k = state.output_map[p];
-    scores[p] = ((o1[k] + o2[k]) * 1000) / 2048;
-  }
+  CmMapPairScores(state, o1, o2, scores);
   return 0;
 }
 

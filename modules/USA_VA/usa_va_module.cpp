@@ -140,24 +140,13 @@ const CmFontModel kFontModel = {"USA_VA",
 int ReadcharVa(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
                CmReadcharRequest* request) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, desc.readchar.neural_count, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
       const int32_t classes = CmReadcharClassCount(result);
-      if (classes < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (classes < 1)
+        return CmReadcharNothing(s, request);
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate best = result.classes[0];
       CmReadcharClassCopy(&s->alternatives[0], neural, best);
@@ -176,27 +165,11 @@ int ReadcharVa(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
     case 2: {
       // Compacting: the alternatives keep their neural symbols and scores in order; the
       // candidates of the operations that found one fill them.
-      const int32_t operations = request->operation_count < 0 ? 0 : request->operation_count > 2 ? 2 : request->operation_count;
-      int32_t n = 0;
-      for (int32_t i = 0; i < operations; ++i)
-        if (CmReadcharCandidateCount(request->results[i]) >= 1)
-          CmReadcharCandidateCopy(&s->alternatives[n++], request->operations[i], request->results[i], 0);
-      s->alternative_count = n;
-      const int32_t slot = desc.readchar.font_slot;
-      for (int32_t k = 0; k < n; ++k) {
-        CmReadcharAlternative& a = s->alternatives[k];
-        a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-        a.output_symbol = a.symbol;
-        a.output_score = a.score;
-      }
-      request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
+      const int32_t n = CmReadcharCompact(2, s, *request);
+      return CmReadcharOutputVerified(desc, state, n, s, request, CmOutputSymbol::kNeural);
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }
 

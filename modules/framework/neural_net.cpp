@@ -372,15 +372,16 @@ void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, 
     Evaluate<1024, 10>(net, features, outputs);
 }
 
+void CmMapPairScores(const CmModuleState& state, const int32_t* o12, const int32_t* o13, int32_t* scores) {
+  for (int32_t p = 0; p < state.class_count; ++p) scores[p] = CmPairScore(o12, o13, state.output_map[p]);
+}
+
 int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
                     const int32_t* feature13, CmCharContext*, int32_t* scores) {
   int32_t o1[kCmMaxOutputs], o2[kCmMaxOutputs];
   CmEvaluateTableNetwork(desc.neural.net12, feature12, o1);
   CmEvaluateTableNetwork(desc.neural.net13, feature13, o2);
-  for (int32_t p = 0; p < state.class_count; ++p) {
-    const int32_t k = state.output_map[p];
-    scores[p] = ((o1[k] + o2[k]) * 1000) / 2048;
-  }
+  CmMapPairScores(state, o1, o2, scores);
   return 0;
 }
 
@@ -390,7 +391,7 @@ int CmScoreSecondShapes(const CmModuleDesc& desc, const CmModuleState& state, co
   CmEvaluateTableNetwork(desc.neural.net12, feature12, o1);
   CmEvaluateTableNetwork(desc.neural.net13, feature13, o2);
   const int32_t outputs = desc.neural.net12.outputs;
-  auto score = [&](int32_t k) { return ((o1[k] + o2[k]) * 1000) / 2048; };
+  auto score = [&](int32_t k) { return CmPairScore(o1, o2, k); };
   for (int32_t p = 0; p < state.class_count; ++p) {
     const int32_t k = state.output_map[p];
     scores[p] = score(k);
@@ -431,7 +432,7 @@ void ScoreSecondPair(const CmModuleDesc& desc, const CmModuleState& state, const
     const char* at = std::strchr(n.class_string, n.pair_classes[k]);
     if (!at) continue;
     const int32_t p = static_cast<int32_t>(at - n.class_string);
-    if (p < state.class_count) scores[p] = ((q1[k] + q2[k]) * 1000) / 2048;
+    if (p < state.class_count) scores[p] = CmPairScore(q1, q2, k);
   }
 }
 

@@ -22,6 +22,14 @@ int32_t CmNetworkSigmoid(int32_t sum, int32_t scale, int32_t maximum);
 // Evaluates one network on its feature vector; writes N outputs 0..1024.
 void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs);
 
+// The score of output k of a network pair: ((o12[k] + o13[k]) x 1000) / 2048.
+inline int32_t CmPairScore(const int32_t* o12, const int32_t* o13, int32_t k) {
+  return ((o12[k] + o13[k]) * 1000) / 2048;
+}
+
+// Every class's score from the pair's outputs through the state's output map.
+void CmMapPairScores(const CmModuleState& state, const int32_t* o12, const int32_t* o13, int32_t* scores);
+
 // Standard scoring: score of position p = ((o1[k] + o2[k]) x 1000) / 2048 with k = map[p].
 int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
                     const int32_t* feature13, CmCharContext* context, int32_t* scores);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "readchar_partner.h"
+
 void CmCopyName(char* field, size_t size, const char* text) {
   size_t n = text ? std::strlen(text) : 0;
   if (n >= size) n = size - 1;
@@ -13,29 +15,6 @@ void CmCopyName(char* field, size_t size, const char* text) {
 namespace {
 
 constexpr const char* kRangeSet = "DEFAULT_RANGES";
-
-int32_t FontIndex(const CmModuleDesc& desc, const CmModuleState& state) {
-  const int32_t slot = desc.readchar.font_slot;
-  return slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-}
-
-void ClassCopy(CmReadcharAlternative* alternative, const CmReadcharOperation& operation,
-               const CmNeuralCandidate& cls) {
-  alternative->model_code = operation.model_code;
-  alternative->symbol = cls.symbol;
-  alternative->score = cls.score;
-}
-
-void CandidateCopy(CmReadcharAlternative* alternative, const CmReadcharOperation& operation,
-                   const CmReadcharResult& result, int32_t k) {
-  std::memcpy(alternative->font_model_code, operation.font_model_code, sizeof alternative->font_model_code);
-  std::memcpy(alternative->range_set, operation.range_set, sizeof alternative->range_set);
-  std::memcpy(alternative->character_set, operation.character_set, sizeof alternative->character_set);
-  std::memcpy(alternative->font_list, operation.font_list, sizeof alternative->font_list);
-  alternative->template_height = result.template_height;
-  alternative->font_model_index = result.font_model_index;
-  alternative->match = result.candidates[k];
-}
 
 void NeuralRequest(const CmModuleDesc& desc, CmReadcharRequest* request) {
   CmReadcharOperation& op = request->operations[0];
@@ -60,7 +39,7 @@ void MatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOperation* op
 void SetOutputs(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, bool match_symbol) {
   for (int32_t k = 0; k < s->alternative_count; ++k) {
     CmReadcharAlternative& a = s->alternatives[k];
-    a.font_index = FontIndex(desc, state);
+    a.font_index = CmReadcharFontIndex(desc, state);
     a.output_symbol = match_symbol ? a.match.symbol : a.symbol;
     a.output_score = a.score;
   }
@@ -79,25 +58,25 @@ void AddSecondAlternative(CmSecondAlternative rule, const CmReadcharOperation& o
       return;
     case CmSecondAlternative::kZeroOrO:
       if (!has_second || !OneOf(best.symbol, "0O")) return;
-      ClassCopy(&second, op, result.classes[1]);
+      CmReadcharClassCopy(&second, op, result.classes[1]);
       break;
     case CmSecondAlternative::kZeroOneIO:
       if (!has_second || !OneOf(best.symbol, "0O1I")) return;
-      ClassCopy(&second, op, result.classes[1]);
+      CmReadcharClassCopy(&second, op, result.classes[1]);
       break;
     case CmSecondAlternative::kZeroOAndIOne:
       if (best.symbol == 'I') {
         second.symbol = '1';
         second.score = best.score;
       } else if (has_second && OneOf(best.symbol, "0O")) {
-        ClassCopy(&second, op, result.classes[1]);
+        CmReadcharClassCopy(&second, op, result.classes[1]);
       } else {
         return;
       }
       break;
     case CmSecondAlternative::kZeroAsO:
       if (best.symbol != '0') return;
-      ClassCopy(&second, op, best);
+      CmReadcharClassCopy(&second, op, best);
       second.symbol = 'O';
       break;
     case CmSecondAlternative::kConfusablePair: {
@@ -107,15 +86,15 @@ void AddSecondAlternative(CmSecondAlternative rule, const CmReadcharOperation& o
       bool pair = false;
       for (const char* p : kPairs) pair = pair || (best.symbol == p[0] && next.symbol == p[1]);
       if (!OneOf(best.symbol, "0Q") && !(best.score - next.score < 300 && pair)) return;
-      ClassCopy(&second, op, next);
+      CmReadcharClassCopy(&second, op, next);
       break;
     }
     case CmSecondAlternative::kOneIZeroQ:
       if (!has_second) return;
       if (OneOf(best.symbol, "1I")) {
-        ClassCopy(&second, op, result.classes[1]);
+        CmReadcharClassCopy(&second, op, result.classes[1]);
       } else if (OneOf(best.symbol, "0QO")) {
-        ClassCopy(&second, op, result.classes[1]);
+        CmReadcharClassCopy(&second, op, result.classes[1]);
         second.symbol = second.score % 2 ? 'Q' : '0';
       } else {
         return;
@@ -150,7 +129,7 @@ int CmReadcharSinglePass(const CmModuleDesc& desc, const CmModuleState& state, C
       const CmReadcharResult& result = request->results[0];
       s->alternative_count = 0;
       if (ClassCount(result) >= 1) {
-        ClassCopy(&s->alternatives[0], op, result.classes[0]);
+        CmReadcharClassCopy(&s->alternatives[0], op, result.classes[0]);
         s->alternative_count = 1;
         AddSecondAlternative(desc.readchar.second_alternative, op, result, ClassCount(result), s);
       }
@@ -186,8 +165,8 @@ int CmReadcharPairedSet(const CmModuleDesc& desc, const CmModuleState& state, Cm
         return 0;
       }
       const CmReadcharOperation neural = request->operations[0];
-      ClassCopy(&s->alternatives[0], neural, result.classes[0]);
-      ClassCopy(&s->alternatives[1], neural, result.classes[0]);
+      CmReadcharClassCopy(&s->alternatives[0], neural, result.classes[0]);
+      CmReadcharClassCopy(&s->alternatives[1], neural, result.classes[0]);
       s->alternative_count = 2;
       MatchRequest(desc, result.classes[0].symbol, &request->operations[0]);
       request->operation_count = 1;
@@ -199,7 +178,7 @@ int CmReadcharPairedSet(const CmModuleDesc& desc, const CmModuleState& state, Cm
       const CmReadcharResult& result = request->results[0];
       // Only the alternatives step 1 filled with the best class can take a candidate.
       const int32_t n = CandidateCount(result) < 2 ? CandidateCount(result) : 2;
-      for (int32_t k = 0; k < n; ++k) CandidateCopy(&s->alternatives[k], op, result, k);
+      for (int32_t k = 0; k < n; ++k) CmReadcharCandidateCopy(&s->alternatives[k], op, result, k);
       s->alternative_count = n;
       op.kind = CM_READCHAR_OUTPUT_VERIFIED;
       SetOutputs(desc, state, s, true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "readchar.h"
+#include "readchar_partner.h"
 
 namespace {
 
@@ -18,29 +19,9 @@ constexpr double kCentre = 0.8f;
 constexpr double kHigh = 0.85f;
 constexpr double kTop = 0.9f;
 
-int32_t ClassCount(const CmReadcharResult& r) {
-  return r.class_count < 0 ? 0 : r.class_count > CM_READCHAR_MAX_CLASSES ? CM_READCHAR_MAX_CLASSES : r.class_count;
-}
-
 int32_t CandidateCount(const CmReadcharResult& r) {
   const int32_t n = r.candidate_count < 0 ? 0 : r.candidate_count;
   return n > kMatchCount ? kMatchCount : n > CM_READCHAR_MAX_CANDIDATES ? CM_READCHAR_MAX_CANDIDATES : n;
-}
-
-void ClassCopy(CmReadcharAlternative* a, const CmReadcharOperation& op, const CmNeuralCandidate& c) {
-  a->model_code = op.model_code;
-  a->symbol = c.symbol;
-  a->score = c.score;
-}
-
-void CandidateCopy(CmReadcharAlternative* a, const CmReadcharOperation& op, const CmReadcharResult& r, int32_t k) {
-  std::memcpy(a->font_model_code, op.font_model_code, sizeof a->font_model_code);
-  std::memcpy(a->range_set, op.range_set, sizeof a->range_set);
-  std::memcpy(a->character_set, op.character_set, sizeof a->character_set);
-  std::memcpy(a->font_list, op.font_list, sizeof a->font_list);
-  a->template_height = r.template_height;
-  a->font_model_index = r.font_model_index;
-  a->match = r.candidates[k];
 }
 
 // The engine's index of the font named CODE ":" id, or 0 when the module has no such font.
@@ -114,26 +95,15 @@ int CmUmlautGapRows(const CmImageArray& image, int32_t reference_height, double*
 int CmReadcharGerman(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s,
                      CmCharContext* context, CmReadcharRequest* request) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, desc.readchar.neural_count, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (ClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (CmReadcharClassCount(result) < 1)
+        return CmReadcharNothing(s, request);
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate best = result.classes[0];
-      for (int32_t k = 0; k < kFilled; ++k) ClassCopy(&s->alternatives[k], neural, best);
+      for (int32_t k = 0; k < kFilled; ++k) CmReadcharClassCopy(&s->alternatives[k], neural, best);
       s->alternative_count = kFilled;
       CmReadcharOperation& op = request->operations[0];
       op.kind = CM_READCHAR_MATCH;
@@ -176,7 +146,7 @@ int CmReadcharGerman(const CmModuleDesc& desc, const CmModuleState& state, CmRea
         if (!dots) continue;
         const char u = CmUmlautOf(symbol);
         CmReadcharAlternative& a = s->alternatives[0];
-        CandidateCopy(&a, op, result, 0);
+        CmReadcharCandidateCopy(&a, op, result, 0);
         a.match.score = static_cast<float>((a.match.score + t) * 0.5);
         a.score = static_cast<int32_t>((t * 1000 + a.score) * 0.5);
         a.match.symbol = u;
@@ -190,11 +160,11 @@ int CmReadcharGerman(const CmModuleDesc& desc, const CmModuleState& state, CmRea
         bool added = false;
         const bool short_image = r != 0 && static_cast<float>(h) / static_cast<float>(r) < 0.9;
         for (int32_t i = 0; i < candidates && n < kFilled; ++i) {
-          CandidateCopy(&s->alternatives[n], op, result, i);
+          CmReadcharCandidateCopy(&s->alternatives[n], op, result, i);
           const char u = CmUmlautOf(result.candidates[i].symbol);
           if (short_image && !added && n < 3 && u) {
             ++n;
-            CandidateCopy(&s->alternatives[n], op, result, i);
+            CmReadcharCandidateCopy(&s->alternatives[n], op, result, i);
             s->alternatives[n].match.symbol = u;
             added = true;
           }
@@ -209,13 +179,9 @@ int CmReadcharGerman(const CmModuleDesc& desc, const CmModuleState& state, CmRea
         a.output_symbol = a.match.symbol;
         a.output_score = a.score;
       }
-      op.kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
-      return 0;
+      return CmReadcharHandOut(CM_READCHAR_OUTPUT_VERIFIED, s, request);
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }

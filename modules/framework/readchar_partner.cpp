@@ -53,27 +53,81 @@ void CmReadcharMatchRequest(const CmModuleDesc& desc, char symbol, CmReadcharOpe
   CmCopyName(op->font_list, sizeof op->font_list, std::strlen(list) < sizeof op->font_list ? list : "");
 }
 
+int CmReadcharAskNeural(const CmModuleDesc& desc, int32_t count, CmReadcharState* s, CmReadcharRequest* request) {
+  CmReadcharOperation& op = request->operations[0];
+  op.kind = CM_READCHAR_NEURAL;
+  op.count = count;
+  op.model_code = desc.neural.code;
+  request->operation_count = 1;
+  s->step = 1;
+  return 0;
+}
+
+int CmReadcharNothing(CmReadcharState* s, CmReadcharRequest* request) {
+  s->alternative_count = 0;
+  request->operation_count = 0;
+  s->step = 3;
+  return 0;
+}
+
+int32_t CmReadcharFontIndex(const CmModuleDesc& desc, const CmModuleState& state) {
+  const int32_t slot = desc.readchar.font_slot;
+  return slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
+}
+
+int CmReadcharHandOut(int32_t kind, CmReadcharState* s, CmReadcharRequest* request) {
+  request->operations[0].kind = kind;
+  request->operation_count = 1;
+  s->step = 3;
+  return 0;
+}
+
+int CmReadcharOutputVerified(const CmModuleDesc& desc, const CmModuleState& state, int32_t n, CmReadcharState* s,
+                             CmReadcharRequest* request, CmOutputSymbol symbol) {
+  s->alternative_count = n;
+  const int32_t font_index = CmReadcharFontIndex(desc, state);
+  for (int32_t k = 0; k < n; ++k) {
+    CmReadcharAlternative& a = s->alternatives[k];
+    a.font_index = font_index;
+    a.output_symbol = symbol == CmOutputSymbol::kNeural ? a.symbol : a.match.symbol;
+    a.output_score = a.score;
+  }
+  return CmReadcharHandOut(CM_READCHAR_OUTPUT_VERIFIED, s, request);
+}
+
+int CmReadcharMatchOne(const CmModuleDesc& desc, char symbol, CmReadcharState* s, CmReadcharRequest* request) {
+  CmReadcharMatchRequest(desc, symbol, &request->operations[0]);
+  request->operation_count = 1;
+  s->step = 2;
+  return 0;
+}
+
+int32_t CmReadcharCompact(int32_t most, CmReadcharState* s, const CmReadcharRequest& request) {
+  const int32_t operations = request.operation_count < 0      ? 0
+                             : request.operation_count > most ? most
+                                                              : request.operation_count;
+  int32_t n = 0;
+  for (int32_t i = 0; i < operations; ++i)
+    if (CmReadcharCandidateCount(request.results[i]) >= 1)
+      CmReadcharCandidateCopy(&s->alternatives[n++], request.operations[i], request.results[i], 0);
+  return n;
+}
+
+int CmReadcharFinished(CmReadcharRequest* request) {
+  request->operation_count = 0;
+  return 0;
+}
+
 int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, const CmModuleState& state,
                           CmReadcharState* s, CmReadcharRequest* request, const CmCharContext* context,
                           CmPartnerOutputHook hook, CmPartnerRule rule) {
   switch (s->step) {
-    case 0: {
-      CmReadcharOperation& op = request->operations[0];
-      op.kind = CM_READCHAR_NEURAL;
-      op.count = desc.readchar.neural_count;
-      op.model_code = desc.neural.code;
-      request->operation_count = 1;
-      s->step = 1;
-      return 0;
-    }
+    case 0:
+      return CmReadcharAskNeural(desc, desc.readchar.neural_count, s, request);
     case 1: {
       const CmReadcharResult& result = request->results[0];
-      if (CmReadcharClassCount(result) < 1) {
-        s->alternative_count = 0;
-        request->operation_count = 0;
-        s->step = 3;
-        return 0;
-      }
+      if (CmReadcharClassCount(result) < 1)
+        return CmReadcharNothing(s, request);
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate best = result.classes[0];
       CmReadcharClassCopy(&s->alternatives[0], neural, best);
@@ -108,22 +162,12 @@ int CmReadcharWithPartner(const CmPartnerPair* pairs, const CmModuleDesc& desc, 
           n = 1;
         }
       }
-      s->alternative_count = n;
-      const int32_t slot = desc.readchar.font_slot;
-      for (int32_t k = 0; k < n; ++k) {
-        CmReadcharAlternative& a = s->alternatives[k];
-        a.font_index = slot >= 0 && slot < state.readchar.font_count ? state.font_slots[slot] : 0;
-        a.output_symbol = a.match.symbol;
-        a.output_score = a.score;
-        if (hook) hook(&a, k, context);
-      }
-      request->operations[0].kind = CM_READCHAR_OUTPUT_VERIFIED;
-      request->operation_count = 1;
-      s->step = 3;
+      CmReadcharOutputVerified(desc, state, n, s, request);
+      if (hook)
+        for (int32_t k = 0; k < n; ++k) hook(&s->alternatives[k], k, context);
       return 0;
     }
     default:
-      request->operation_count = 0;
-      return 0;
+      return CmReadcharFinished(request);
   }
 }

@@ -5,11 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine_copy.h"
+#include "engine_fixture.h"
 
 namespace {
-
-using korvane_test::EngineCopy;
 
 const std::vector<std::string> kShipped = {
     "A",      "BG",     "CH",     "DK",     "DZ",     "E",      "F",      "H",      "HKJ",    "I",
@@ -17,31 +15,9 @@ const std::vector<std::string> kShipped = {
     "USA_IL", "USA_IN", "USA_KS", "USA_MD", "USA_NJ", "USA_NY", "USA_PA", "USA_RI", "USA_SC", "USA_TN",
     "X_EU",   "X_XX"};
 
-std::vector<std::string> ShippedFiles() {
-  std::vector<std::string> files;
-  for (const std::string& code : kShipped) files.push_back("korvane_cm_" + code + ".so");
-  return files;
-}
-
-class EngineWithModules : public ::testing::Test {
+class EngineWithModules : public cm_test::EngineWithModuleFiles {
  protected:
-  void SetUp() override {
-    work_ = korvane_test::MakeTempFolder("korvane-modules-work");
-    cwd_ = std::make_unique<korvane_test::ScopedCurrentFolder>(work_);
-    engine_ = std::make_unique<EngineCopy>(KORVANE_LIBRARY_FILE, KORVANE_MODULE_DIR,
-                                           ShippedFiles());
-    ASSERT_EQ(KORVANE_GET(*engine_, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
-  }
-  void TearDown() override {
-    KORVANE_GET(*engine_, KorvaneFinitLibrary)();
-    engine_.reset();
-    cwd_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(work_, ignored);
-  }
-  std::filesystem::path work_;
-  std::unique_ptr<korvane_test::ScopedCurrentFolder> cwd_;
-  std::unique_ptr<EngineCopy> engine_;
+  EngineWithModules() : EngineWithModuleFiles("korvane-modules-work", cm_test::ModuleFiles(kShipped)) {}
 };
 
 TEST_F(EngineWithModules, EveryShippedModuleIsLoadedAtStartUp) {

@@ -5,36 +5,17 @@
 #include <filesystem>
 #include <string>
 
-#include "engine_copy.h"
+#include "engine_fixture.h"
 
 namespace {
-
-using korvane_test::EngineCopy;
 
 const std::vector<std::string> kModules = {"B",  "D",      "FIN",    "GB",     "MEX",   "N",
                                             "NL", "RCH",    "S",      "USA_CA", "USA_FL", "USA_TX",
                                             "USA_VA"};
 
-class EngineWithTemplateModules : public ::testing::Test {
+class EngineWithTemplateModules : public cm_test::EngineWithModuleFiles {
  protected:
-  void SetUp() override {
-    work_ = korvane_test::MakeTempFolder("korvane-template-modules");
-    cwd_ = std::make_unique<korvane_test::ScopedCurrentFolder>(work_);
-    std::vector<std::string> files;
-    for (const std::string& code : kModules) files.push_back("korvane_cm_" + code + ".so");
-    engine_ = std::make_unique<EngineCopy>(KORVANE_LIBRARY_FILE, KORVANE_MODULE_DIR, files);
-    ASSERT_EQ(KORVANE_GET(*engine_, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
-  }
-  void TearDown() override {
-    KORVANE_GET(*engine_, KorvaneFinitLibrary)();
-    engine_.reset();
-    cwd_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(work_, ignored);
-  }
-  std::filesystem::path work_;
-  std::unique_ptr<korvane_test::ScopedCurrentFolder> cwd_;
-  std::unique_ptr<EngineCopy> engine_;
+  EngineWithTemplateModules() : EngineWithModuleFiles("korvane-template-modules", cm_test::ModuleFiles(kModules)) {}
 };
 
 TEST_F(EngineWithTemplateModules, EveryModuleIsLoadedWithItsVersionAndStyles) {

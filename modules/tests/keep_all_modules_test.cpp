@@ -114,9 +114,7 @@ TEST_P(KeepAll, VersionRecordsAndBulkSizes) {
     }
   }
   EXPECT_EQ(cm_test::MeasureBulk(s), k.bulk);
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, k.accepting);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), k.accepting);
   EXPECT_STREQ(s.neural->code, k.code);
   ASSERT_EQ(s.readchar->font_count, 1);
   EXPECT_EQ(std::string(s.readchar->font_names[0]), std::string(k.code) + ":NORMAL");

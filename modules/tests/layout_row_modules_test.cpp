@@ -111,9 +111,7 @@ TEST_P(LayoutRowModules, VersionRecordsAndBulkSizes) {
   for (int i = 0; i < k.style_count; ++i)
     EXPECT_NE(std::string(s.country->styles[i].description).find(" mm, "), std::string::npos);
   EXPECT_EQ(cm_test::MeasureBulk(s), k.bulk);
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, k.accepting);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), k.accepting);
 }
 
 TEST_P(LayoutRowModules, EveryLayoutIsAcceptedAndAWrongClassIsNot) {

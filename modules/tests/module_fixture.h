@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,25 @@ class Module {
   void* handle_ = nullptr;
   const CmModelSet* models_ = nullptr;
 };
+
+// A module's readchar driven step by step, as the engine drives it.
+struct ReadcharSteps {
+  explicit ReadcharSteps(const std::string& code) : m(code) {}
+  Module m;
+  CmReadcharState state{};
+  CmReadcharRequest request{};
+  CmCharContext context{};
+  const CmReadcharModel& r = *m.Models().readchar;
+  void Step() { r.step(&state, &context, &request); }
+  // Each alternative's output symbol and score: "K700 I350 ".
+  std::string Outputs() const {
+    std::string s;
+    for (int k = 0; k < state.alternative_count; ++k)
+      s += std::string(1, state.alternatives[k].output_symbol) + std::to_string(state.alternatives[k].output_score) +
+           " ";
+    return s;
+  }
+};
 #endif
 
 // The number of states: the largest state number referenced plus one.
@@ -81,6 +102,13 @@ inline int StateCount(const CmSyntaxModel& m) {
   for (int s = 0; s <= largest; ++s)
     for (int c = 0; c < m.class_count; ++c) largest = std::max(largest, m.transitions[s * m.class_count + c].next_state);
   return largest + 1;
+}
+
+// The number of accepting states.
+inline int AcceptingCount(const CmSyntaxModel& m) {
+  int n = 0;
+  for (const int32_t* a = m.accepting; *a != -1; ++a) ++n;
+  return n;
 }
 
 inline bool Accepting(const CmSyntaxModel& m, int state) {
@@ -222,6 +250,51 @@ inline void ExpectLayoutsReadAndWrongClassRefused(const CmSyntaxModel& a, const 
     const std::vector<std::string> spoilt = Walk(a, wrong);
     EXPECT_EQ(std::find(spoilt.begin(), spoilt.end(), wrong_expected), spoilt.end()) << layout << ": " << wrong;
   }
+}
+
+// One layout lettered from the given characters is read; with its first letter or digit
+// turned to the other class (for_letter, for_digit) it is not, unless the turned text is
+// another of the layouts.
+inline void ExpectReadAndWrongClassRefused(const CmSyntaxModel& a, const std::vector<std::string>& layouts,
+                                           const std::string& layout, const std::string& letters,
+                                           const std::string& digits, char for_letter, char for_digit) {
+  std::string input, expected, wrong;
+  size_t n = 0;
+  bool turned = false;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i] == '[') {
+      expected += layout.substr(i, 3);
+      i += 2;
+      continue;
+    }
+    char c = layout[i], w = c;
+    if (c == 'l') c = letters[n++ % letters.size()], w = for_letter;
+    else if (c == 'd') c = digits[n++ % digits.size()], w = for_digit;
+    if (turned) w = c;
+    turned = turned || w != c;
+    input += c;
+    expected += c;
+    wrong += w;
+  }
+  const std::vector<std::string> found = Walk(a, input);
+  EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
+  if (!FitsAnyLayout(layouts, wrong)) {
+    EXPECT_TRUE(Walk(a, wrong).empty()) << layout << ": " << wrong;
+  }
+}
+
+// Weight and bias ints of a network file: 30 + N + 30 x I + 30 x N per network.
+inline long WeightInts(const std::string& path) {
+  std::ifstream in(path);
+  long n = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("net ", 0) == 0) continue;
+    std::istringstream w(line);
+    long v;
+    while (w >> v) ++n;
+  }
+  return n;
 }
 
 // The bulk sizes of a module as the catalogue lists them: example pictures (count and

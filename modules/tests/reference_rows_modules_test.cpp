@@ -118,9 +118,7 @@ TEST_P(ReferenceRows, VersionRecordsAndBulkSizes) {
     EXPECT_NE(std::string(c.styles[i].description).find(" mm, "), std::string::npos);
   }
   EXPECT_EQ(cm_test::MeasureBulk(s), k.bulk);
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, k.accepting);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), k.accepting);
 }
 
 TEST_P(ReferenceRows, EveryLayoutIsAcceptedAndAWrongClassIsNot) {

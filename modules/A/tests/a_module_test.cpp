@@ -28,9 +28,7 @@ TEST(AModule, RecordsAndBulkSizes) {
   ASSERT_EQ(c.style_count, 6);
   for (const CmPlateImage* p : c.styles[0].images) EXPECT_NE(p, nullptr);
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{8, 62680, 122, 47}));
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 25);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 25);
 }
 
 TEST(AAutomaton, MarksAfterThePrefix) {

@@ -175,9 +175,7 @@ TEST(BgAutomaton, SizesAndCharacterMap) {
   EXPECT_EQ(a.reserved1, 0);
   ASSERT_EQ(a.class_count, 24);
   EXPECT_EQ(cm_test::StateCount(a), 40);
-  int accepting = 0;
-  for (const int32_t* s = a.accepting; *s != -1; ++s) ++accepting;
-  EXPECT_EQ(accepting, 1);
+  EXPECT_EQ(cm_test::AcceptingCount(a), 1);
   const std::string alphabet = "-0123456789ABCEHKMOPTXY_";  // ascending codes
   for (int code = 0; code < 256; ++code) {
     const size_t at = alphabet.find(static_cast<char>(code));

@@ -27,9 +27,7 @@ TEST(ChModule, RecordsAndBulkSizes) {
   EXPECT_STREQ(c.styles[0].id, "Passenger_standard_1");
   EXPECT_STREQ(c.styles[16].id, "Temporary_4");
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{14, 86144, 74, 36}));
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 26);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 26);
   EXPECT_STREQ(s.neural->class_string, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZst");
   EXPECT_STREQ(s.readchar->description, "Swiss readchar model");
 }

@@ -13,6 +13,7 @@
 #include "german_syntax.h"
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural_check.h"
 
 namespace {
@@ -603,39 +604,11 @@ TEST(DFontModel, NetworksSetsAndTemplateCounts) {
 }
 
 glyphs::Grey Character(unsigned char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 30, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 30);
 }
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  // The search region the engine sets: the ranges (2 rows, 3 columns) plus the templates' margins.
-  int left = 0, right = 0;
-  for (int k = 0; k < d.template_count; ++k) {
-    left = std::max(left, 3 + d.infos[k].left_margin);
-    right = std::max(right, 3 + d.infos[k].right_margin);
-  }
-  d.pixels = image.pixels.data();
-  d.rows = image.height;
-  d.columns = image.width;
-  d.top = -2;
-  d.bottom = image.height + 1;
-  d.left = -left;
-  d.right = image.width - 1 + right;
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = d.bottom - d.top + 1, columns = d.right - d.left + 1;
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int c = 0; c <= columns - d.widths[k]; ++c) best = std::max(best, d.maps[k][r][c]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::MarginRegion, cm_test::MapSize::kRegion);
 }
 
 // A DIN character matches its own network best; an umlaut matches its umlaut network
@@ -678,16 +651,10 @@ TEST(DFontModel, CharactersMatchTheirOwnNetworkBest) {
 
 // ---- Readchar with template verification and the umlaut test ----
 
-struct Steps {
-  Module m{"D"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() {
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("D") {
     for (int i = 0; i < 4; ++i) *r.font_index_slots[i] = 10 + i;  // DIN_M, DIN_E, FE_M, FE_E
   }
-  void Step() { r.step(&state, &context, &request); }
   void Classify(std::vector<CmNeuralCandidate> classes) {
     Step();
     for (size_t i = 0; i < classes.size(); ++i) request.results[0].classes[i] = classes[i];
@@ -701,12 +668,6 @@ struct Steps {
     res.template_height = 30;
     res.font_model_index = 3;
     Step();
-  }
-  std::string Outputs() const {
-    std::string s;
-    for (int k = 0; k < state.alternative_count; ++k)
-      s += std::string(1, state.alternatives[k].output_symbol) + std::to_string(state.alternatives[k].output_score) + " ";
-    return s;
   }
 };
 

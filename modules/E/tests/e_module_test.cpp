@@ -32,9 +32,7 @@ TEST(EModule, RecordsAndBulkSizes) {
   EXPECT_EQ(c.styles[1].images[2]->colour, 0);
   EXPECT_EQ(c.styles[4].images[0], nullptr);
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{8, 67388, 72, 38}));
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 5);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 5);
   EXPECT_STREQ(s.readchar->description, "Spanish model");
 }
 

@@ -36,9 +36,7 @@ TEST(FModule, RecordsAndBulkSizes) {
   EXPECT_EQ(c.styles[5].images[0], nullptr);
   for (int i = 0; i < c.style_count; ++i) EXPECT_NE(std::string(c.styles[i].description).find(" mm, "), std::string::npos);
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{12, 96368, 57, 36}));
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 12);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 12);
   EXPECT_EQ(s.font, nullptr);
   ASSERT_EQ(s.readchar->font_count, 2);
   EXPECT_STREQ(s.readchar->font_names[1], "F:F_SIV");

@@ -140,14 +140,8 @@ TEST(FinFontModel, OneTypefaceAtSixFactorsPerCharacter) {
 
 // ---- Readchar ----
 
-struct Steps {
-  Module m{"FIN"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() { *r.font_index_slots[0] = 6; }
-  void Step() { r.step(&state, &context, &request); }
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("FIN") { *r.font_index_slots[0] = 6; }
   void Classify(char symbol, int score) {
     Step();
     request.results[0].classes[0] = {symbol, score};
@@ -160,13 +154,6 @@ struct Steps {
     res.candidate_count = static_cast<int32_t>(candidates.size());
     for (size_t i = 0; i < candidates.size(); ++i)
       res.candidates[i] = {2, 0, 20, 29, candidates[i].second, 10 * op + int(i), candidates[i].first};
-  }
-  std::string Outputs() const {
-    std::string s;
-    for (int k = 0; k < state.alternative_count; ++k)
-      s += std::string(1, state.alternatives[k].output_symbol) + std::to_string(state.alternatives[k].output_score) +
-           " ";
-    return s;
   }
 };
 

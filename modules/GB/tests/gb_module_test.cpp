@@ -10,6 +10,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural_check.h"
 
 namespace {
@@ -248,62 +249,23 @@ TEST(GbFontModel, NetworksSetsAndTemplateCounts) {
 }
 
 glyphs::Grey Character(char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 30, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 30);
 }
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  d.pixels = image.pixels.data();
-  d.rows = image.height;
-  d.columns = image.width;
-  d.top = -2;
-  d.bottom = image.height + 1;
-  d.left = -5;
-  d.right = image.width + 4;
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = d.bottom - d.top + 1, columns = d.right - d.left + 1;
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int c = 0; c <= columns - d.widths[k]; ++c) best = std::max(best, d.maps[k][r][c]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::FixedRegion, cm_test::MapSize::kRegion);
 }
 
 TEST(GbFontModel, CharactersOfTheTemplateTypefacesMatchTheirOwnNetworkBest) {
   Module m("GB");
-  const CmFontModel& f = *m.Models().font;
-  const std::string characters = "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ";
-  int own_best = 0;
-  std::string report;
-  for (int n = 0; n < 34; ++n) {
-    const glyphs::Grey image = Character(characters[n], "LiberationSansNarrow-Bold", 1.05);
-    float own = 0, other = 0;
-    for (int o = 0; o < 34; ++o) (o == n ? own : other) = std::max(o == n ? own : other, BestScore(f.networks[o], image));
-    EXPECT_GE(own, 0.9f) << characters[n];
-    own_best += own > other;
-    report += characters.substr(n, 1) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(own_best, 32) << report;
+  const auto draw = [](char c) { return Character(c, "LiberationSansNarrow-Bold", 1.05); };
+  cm_test::ExpectOwnNetworksBest(*m.Models().font, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ", draw, BestScore, 32);
 }
 
 // ---- Readchar with template verification ----
 
-struct Steps {
-  Module m{"GB"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() { *r.font_index_slots[0] = 7; }
-  void Step() { r.step(&state, &context, &request); }
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("GB") { *r.font_index_slots[0] = 7; }
   // Steps 0 and 1 with the neural classes given.
   void Classify(std::vector<CmNeuralCandidate> classes) {
     Step();
@@ -318,13 +280,6 @@ struct Steps {
     res.template_height = 30;
     res.font_model_index = 3;
     Step();
-  }
-  std::string Outputs() const {
-    std::string s;
-    for (int k = 0; k < state.alternative_count; ++k)
-      s += std::string(1, state.alternatives[k].output_symbol) + std::to_string(state.alternatives[k].output_score) +
-           " ";
-    return s;
   }
 };
 

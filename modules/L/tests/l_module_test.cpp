@@ -30,9 +30,7 @@ TEST(LModule, RecordsAndBulkSizes) {
   EXPECT_STREQ(c.styles[0].font_id, "1");
   EXPECT_STREQ(s.readchar->font_names[0], "L:1");
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{8, 69392, 28, 37}));
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 7);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 7);
 }
 
 TEST(LAutomaton, TheCataloguedLayouts) {

@@ -36,9 +36,7 @@ TEST(PlModule, RecordsAndBulkSizes) {
     EXPECT_TRUE(listed) << c.styles[i].id << " " << name;
   }
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{20, 172460, 330, 39}));
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 13);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 13);
   EXPECT_STREQ(s.readchar->description, "Polish model");
 }
 

@@ -52,25 +52,11 @@ TEST(RchModule, VersionAndRecords) {
   EXPECT_STREQ(s.readchar->font_names[0], "RCH:NORMAL");
 }
 
-// Weight and bias ints of a network file: 30 + N + 30 x I + 30 x N per network.
-long WeightInts(const std::string& path) {
-  std::ifstream in(path);
-  long n = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("net ", 0) == 0) continue;
-    std::istringstream w(line);
-    long v;
-    while (w >> v) ++n;
-  }
-  return n;
-}
-
 TEST(RchModule, BulkSizesAreTheCataloguesSizes) {
   Module m("RCH");
   EXPECT_EQ(cm_test::MeasureBulk(m.Models()), (cm_test::BulkSizes{2, 7484, 16, 34}));
   EXPECT_EQ(m.Models().font->template_count, 1395);
-  EXPECT_EQ(WeightInts(KORVANE_MODULE_DATA "/neural.txt"), 5342);
+  EXPECT_EQ(cm_test::WeightInts(KORVANE_MODULE_DATA "/neural.txt"), 5342);
 }
 
 TEST(RchAutomaton, TwoLettersTheShieldTwoDigitsTheDotTwoDigits) {
@@ -121,14 +107,8 @@ TEST(RchFontModel, FifteenCutsAtThreeFactors) {
   }
 }
 
-struct Steps {
-  Module m{"RCH"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() { *r.font_index_slots[0] = 6; }
-  void Step() { r.step(&state, &context, &request); }
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("RCH") { *r.font_index_slots[0] = 6; }
 };
 
 TEST(RchReadchar, TheNeuralSymbolIsOutputAndAOneAlsoAsAnI) {

@@ -57,25 +57,13 @@ TEST(SModule, VersionAndRecords) {
   EXPECT_STREQ(s.readchar->font_names[2], "S:2002");
 }
 
-// Weight and bias ints of the network files: 30 + N + 30 x I + 30 x N per network.
-long WeightInts(const std::string& path) {
-  std::ifstream in(path);
-  long n = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("net ", 0) == 0) continue;
-    std::istringstream w(line);
-    long v;
-    while (w >> v) ++n;
-  }
-  return n;
-}
-
 TEST(SModule, BulkSizesAreTheCataloguesSizes) {
   Module m("S");
   EXPECT_EQ(cm_test::MeasureBulk(m.Models()), (cm_test::BulkSizes{11, 85444, 46, 37}));
   EXPECT_EQ(m.Models().font->template_count, 750);
-  EXPECT_EQ(WeightInts(KORVANE_S_DATA "/neural.txt") + WeightInts(KORVANE_S_DATA "/neural_second.txt"), 10870);
+  EXPECT_EQ(cm_test::WeightInts(KORVANE_S_DATA "/neural.txt") +
+                cm_test::WeightInts(KORVANE_S_DATA "/neural_second.txt"),
+            10870);
 }
 
 // ---- Automaton ----
@@ -191,16 +179,10 @@ TEST(SFontModel, ThreeTypefacesAndTheStickerAndTaxiSignSets) {
 
 // ---- Readchar ----
 
-struct Steps {
-  Module m{"S"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() {
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("S") {
     for (int k = 0; k < 3; ++k) *r.font_index_slots[k] = 10 + k;
   }
-  void Step() { r.step(&state, &context, &request); }
   std::string Classify(char symbol, int score) {
     Step();
     EXPECT_EQ(request.operations[0].kind, CM_READCHAR_NEURAL);

@@ -13,6 +13,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural_check.h"
 
 namespace {
@@ -59,9 +60,7 @@ TEST(UaeDuModule, AutomatonAcceptsTheLetterMarkAndDigitLayouts) {
   const CmSyntaxModel& a = *m.Models().syntax;
   ASSERT_EQ(a.class_count, 22);
   EXPECT_EQ(cm_test::StateCount(a), 13);
-  int accepting = 0;
-  for (const int32_t* s = a.accepting; *s != -1; ++s) ++accepting;
-  EXPECT_EQ(accepting, 5);
+  EXPECT_EQ(cm_test::AcceptingCount(a), 5);
   EXPECT_EQ(a.char_map[255], 0);
   EXPECT_EQ(a.char_map['='], 10);
   EXPECT_EQ(a.char_map['_'], 21);
@@ -150,66 +149,19 @@ TEST(UaeDuFontModel, NetworkJDescribesSixTemplatesOfOneTypeface) {
 
 // A character as the engine hands it to a network: cut to its ink, 30 rows high.
 glyphs::Grey Character(char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 30, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 30);
 }
 
 // The search region the engine sets for a network (the largest ranges and margins).
-void Region(CmMatchDescriptor* d, const glyphs::Grey& image) {
-  int left = 0, right = 0;
-  for (int k = 0; k < d->template_count; ++k) {
-    left = std::max(left, 3 + d->infos[k].left_margin);
-    right = std::max(right, 3 + d->infos[k].right_margin);
-  }
-  d->pixels = image.pixels.data();
-  d->rows = image.height;
-  d->columns = image.width;
-  d->top = -2;
-  d->bottom = image.height - 1 + 2;
-  d->left = -left;
-  d->right = image.width - 1 + right;
-}
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  Region(&d, image);
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = d.bottom - d.top + 1, columns = d.right - d.left + 1;
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int c = 0; c <= columns - d.widths[k]; ++c) best = std::max(best, d.maps[k][r][c]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::MarginRegion, cm_test::MapSize::kRegion);
 }
 
 TEST(UaeDuFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
   Module m("UAE_DU");
-  const CmFontModel& f = *m.Models().font;
-  const std::string characters = "0123456789ABCDEFGHIJ";
-  int best_own = 0;
-  std::string report;
-  for (int n = 0; n < 20; ++n) {
-    const glyphs::Grey image = Character(characters[n], "DejaVuSansCondensed-Bold", 1.05);
-    float own = 0, other = 0;
-    for (int o = 0; o < 20; ++o) {
-      const float s = BestScore(f.networks[o], image);
-      if (o == n)
-        own = s;
-      else
-        other = std::max(other, s);
-    }
-    EXPECT_GE(own, 0.9f) << characters[n];
-    best_own += own > other;
-    report += characters.substr(n, 1) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(best_own, 19) << report;
+  const auto draw = [](char c) { return Character(c, "DejaVuSansCondensed-Bold", 1.05); };
+  cm_test::ExpectOwnNetworksBest(*m.Models().font, "0123456789ABCDEFGHIJ", draw, BestScore, 19);
 }
 
 TEST(UaeDuFontModel, RunsAreIdenticalOnceOrManyTimesFromOneThreadOrSeveral) {
@@ -220,7 +172,7 @@ TEST(UaeDuFontModel, RunsAreIdenticalOnceOrManyTimesFromOneThreadOrSeveral) {
   auto run = [&](int n) {
     CmMatchDescriptor d{};
     f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
-    Region(&d, image);
+    cm_test::MarginRegion(&d, image);
     f.networks[n].entry(CM_MATCH_RUN, &d);
     std::vector<float> cells;
     const int rows = d.bottom - d.top + 1, columns = d.right - d.left + 1;

@@ -14,6 +14,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural/neural_library.h"
 #include "sample_set.h"
 
@@ -113,9 +114,7 @@ TEST(UsaFlModule, BulkSizesAreTheCataloguesOwn) {
   const CmModelSet& s = m.Models();
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{46, 311824, 195, 38}));
   EXPECT_EQ(s.font->template_count, 210);
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 9);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 9);
 }
 
 // ---- Automaton ----
@@ -126,35 +125,6 @@ const std::vector<std::string> kLayouts = {
     "llddl",     "lldll",     "llldd",     "llldl",     "lllld",     "lllll",     "dddddd",    "lldddd",
     "llddddd",   "dddddddd",  "ldlddddd",  "lldddddd",  "lllddddd",  "lllldddd",  "ddd[_]lll", "ldd[_]ddd",
     "ldd[_]ddl", "ldd[_]dll", "ldd[_]lll", "lld[_]ddd", "lld[_]ddl", "lll[_]ddd", "lll[_]ddl"};
-
-// One layout lettered from the given characters is read; with its first letter or digit
-// turned to the other class it is not, unless the turned text is another layout.
-void ExpectReadAndWrongClassRefused(const CmSyntaxModel& a, const std::string& layout, const std::string& letters,
-                                    const std::string& digits, char for_letter, char for_digit) {
-  std::string input, expected, wrong;
-  size_t n = 0;
-  bool turned = false;
-  for (size_t i = 0; i < layout.size(); ++i) {
-    if (layout[i] == '[') {
-      expected += layout.substr(i, 3);
-      i += 2;
-      continue;
-    }
-    char c = layout[i], w = c;
-    if (c == 'l') c = letters[n++ % letters.size()], w = for_letter;
-    else if (c == 'd') c = digits[n++ % digits.size()], w = for_digit;
-    if (turned) w = c;
-    turned = turned || w != c;
-    input += c;
-    expected += c;
-    wrong += w;
-  }
-  const std::vector<std::string> found = cm_test::Walk(a, input);
-  EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
-  if (!cm_test::FitsAnyLayout(kLayouts, wrong)) {
-    EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << layout << ": " << wrong;
-  }
-}
 
 TEST(UsaFlModule, AutomatonReadsEveryStylesLayoutsAndRefusesAWrongClass) {
   Module m("USA_FL");
@@ -176,7 +146,8 @@ TEST(UsaFlModule, AutomatonReadsEveryStylesLayoutsAndRefusesAWrongClass) {
           << s.country->styles[i].id << ": " << text;
       layouts.push_back(layout);
     }
-    for (const std::string& layout : layouts) ExpectReadAndWrongClassRefused(a, layout, "ZYXWVU", "97531", '8', 'T');
+    for (const std::string& layout : layouts)
+      cm_test::ExpectReadAndWrongClassRefused(a, kLayouts, layout, "ZYXWVU", "97531", '8', 'T');
   }
   for (const char* text : {"ABO123", "AB12O", "AB12", "ABCD12345", "AB1-234", "w1234", ""})
     EXPECT_TRUE(cm_test::Walk(a, text).empty()) << text;
@@ -226,51 +197,17 @@ TEST(UsaFlFontModel, ThirtyFiveSetsOfSixTemplatesFollowingTheGlyph) {
 
 // A character as the engine hands it to a network: cut to its ink, 40 rows high.
 glyphs::Grey Character(char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 40, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 40);
 }
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  d.pixels = image.pixels.data();
-  d.rows = image.height;
-  d.columns = image.width;
-  d.top = -2;
-  d.bottom = image.height + 1;
-  d.left = -5;
-  d.right = image.width + 4;
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = std::max(d.bottom - d.top + 1, d.heights[0]);
-  int columns = d.right - d.left + 1;
-  for (int k = 0; k < d.template_count; ++k) columns = std::max(columns, d.widths[k]);
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int col = 0; col <= columns - d.widths[k]; ++col) best = std::max(best, d.maps[k][r][col]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::FixedRegion, cm_test::MapSize::kAtLeastTemplates);
 }
 
 TEST(UsaFlFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
   Module m("USA_FL");
-  const CmFontModel& f = *m.Models().font;
-  int best_own = 0;
-  std::string report;
-  for (int n = 0; n < 35; ++n) {
-    const glyphs::Grey image = Character(kCharacters[n], "OSP-DIN", 1.05);
-    float own = 0, other = 0;
-    for (int o = 0; o < 35; ++o) (o == n ? own : other) = std::max(o == n ? own : other, BestScore(f.networks[o], image));
-    EXPECT_GE(own, 0.9f) << kCharacters[n];
-    best_own += own > other;
-    report += std::string(1, kCharacters[n]) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(best_own, 33) << report;
+  cm_test::ExpectOwnNetworksBest(
+      *m.Models().font, kCharacters, [](char c) { return Character(c, "OSP-DIN", 1.05); }, BestScore, 33);
 }
 
 // ---- Readchar ----

@@ -25,9 +25,7 @@ TEST(UsaMdModule, RecordsAndBulkSizes) {
   EXPECT_EQ(s.country->styles[8].images[0]->colour, 0);  // the disabled plate's picture is grey
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{16, 97000, 69, 38}));
   EXPECT_STREQ(s.neural->class_string, "0123456789ABCDEFGHJKLMNPRSTVWXYZsmw");
-  int accepting = 0;
-  for (const int32_t* a = s.syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 1);
+  EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 1);
 }
 
 TEST(UsaMdAutomaton, EveryCataloguedLayout) {

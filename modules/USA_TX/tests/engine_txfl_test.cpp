@@ -5,31 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "engine_copy.h"
+#include "engine_fixture.h"
 
 namespace {
 
-using korvane_test::EngineCopy;
-
-class EngineWithTexasAndFlorida : public ::testing::Test {
+class EngineWithTexasAndFlorida : public cm_test::EngineWithModuleFiles {
  protected:
-  void SetUp() override {
-    work_ = korvane_test::MakeTempFolder("korvane-txfl-modules");
-    cwd_ = std::make_unique<korvane_test::ScopedCurrentFolder>(work_);
-    engine_ = std::make_unique<EngineCopy>(KORVANE_LIBRARY_FILE, KORVANE_MODULE_DIR,
-                                           std::vector<std::string>{"korvane_cm_USA_FL.so", "korvane_cm_USA_TX.so"});
-    ASSERT_EQ(KORVANE_GET(*engine_, KorvaneInitLibrary)("a", "b", "c"), KORVANE_RETURN_OK);
-  }
-  void TearDown() override {
-    KORVANE_GET(*engine_, KorvaneFinitLibrary)();
-    engine_.reset();
-    cwd_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(work_, ignored);
-  }
-  std::filesystem::path work_;
-  std::unique_ptr<korvane_test::ScopedCurrentFolder> cwd_;
-  std::unique_ptr<EngineCopy> engine_;
+  EngineWithTexasAndFlorida()
+      : EngineWithModuleFiles("korvane-txfl-modules", cm_test::ModuleFiles({"USA_FL", "USA_TX"})) {}
 };
 
 TEST_F(EngineWithTexasAndFlorida, BothModulesAreLoadedWithTheirVersionsAndStyles) {

@@ -13,6 +13,7 @@
 
 #include "glyph_render.h"
 #include "module_fixture.h"
+#include "template_fixture.h"
 #include "neural_check.h"
 
 namespace {
@@ -151,40 +152,9 @@ TEST(UsaTxModule, BulkSizesAreTheCataloguesOwn) {
 
 // ---- Automaton ----
 
-const std::vector<std::string>& Layouts();
-
-// One layout lettered from the given characters is read; with its first letter or digit
-// turned to the other class it is not, unless the turned text is another layout.
-void ExpectReadAndWrongClassRefused(const CmSyntaxModel& a, const std::string& layout, const std::string& letters,
-                                    const std::string& digits, char for_letter, char for_digit) {
-  std::string input, expected, wrong;
-  size_t n = 0;
-  bool turned = false;
-  for (size_t i = 0; i < layout.size(); ++i) {
-    if (layout[i] == '[') {
-      expected += layout.substr(i, 3);
-      i += 2;
-      continue;
-    }
-    char c = layout[i], w = c;
-    if (c == 'l') c = letters[n++ % letters.size()], w = for_letter;
-    else if (c == 'd') c = digits[n++ % digits.size()], w = for_digit;
-    if (turned) w = c;
-    turned = turned || w != c;
-    input += c;
-    expected += c;
-    wrong += w;
-  }
-  const std::vector<std::string> found = cm_test::Walk(a, input);
-  EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
-  if (!cm_test::FitsAnyLayout(Layouts(), wrong)) {
-    EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << layout << ": " << wrong;
-  }
-}
 
 const std::vector<std::string> kLayouts = {"dllwll",    "ddd[t]ddd", "ddd[t]dll", "ddd[t]lll", "ddl[t]lld", "dld[t]ddd",
                                            "dll[t]ldd", "ldd[t]lll", "ldl[t]ddd", "lld[t]ddd", "lll[t]ddd", "lll[t]ddl"};
-const std::vector<std::string>& Layouts() { return kLayouts; }
 
 TEST(UsaTxModule, AutomatonReadsTheTwelveLayoutsAndRefusesAWrongClass) {
   Module m("USA_TX");
@@ -203,7 +173,7 @@ TEST(UsaTxModule, AutomatonReadsTheTwelveLayoutsAndRefusesAWrongClass) {
     std::string layout;
     for (const char* p = text; *p; ++p) layout += *p == 'L' ? "l" : *p == 'D' ? "d" : "[t]";
     EXPECT_NE(std::find(kLayouts.begin(), kLayouts.end(), layout), kLayouts.end()) << text;
-    ExpectReadAndWrongClassRefused(a, layout, "ZYXWV", "86420", '1', 'P');
+    cm_test::ExpectReadAndWrongClassRefused(a, kLayouts, layout, "ZYXWV", "86420", '1', 'P');
   }
   // 'E' only second after a first '1' and before a digit; 'A' nowhere.
   EXPECT_EQ(cm_test::Walk(a, "1E2345"), (std::vector<std::string>{"1E2[t]345"}));
@@ -261,61 +231,17 @@ TEST(UsaTxFontModel, SetsHoldTheFirstVariantsAtTenWidthFactors) {
 }
 
 glyphs::Grey Character(char c, const char* font, double width_factor) {
-  glyphs::Renderer renderer;
-  glyphs::GlyphStyle style;
-  style.width_factor = width_factor;
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(glyphs::FontByName(font), c, 40, style), 3, 3, 3, 3);
-  std::mt19937 random(1);
-  return glyphs::CutPiece(glyphs::Degrade(glyph, glyphs::Degradation{}, random), 128);
+  return cm_test::DrawnCharacter(c, font, width_factor, 40);
 }
 
 float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
-  CmMatchDescriptor d{};
-  network.entry(CM_MATCH_DESCRIBE, &d);
-  int left = 0, right = 0, widest = 0;
-  for (int k = 0; k < d.template_count; ++k) {
-    left = std::max(left, 3 + d.infos[k].left_margin);
-    right = std::max(right, 3 + d.infos[k].right_margin);
-    widest = std::max(widest, d.widths[k]);
-  }
-  d.pixels = image.pixels.data();
-  d.rows = image.height;
-  d.columns = image.width;
-  d.top = -2;
-  d.bottom = image.height + 1;
-  d.left = -left;
-  d.right = image.width - 1 + right;
-  network.entry(CM_MATCH_RUN, &d);
-  const int rows = std::max(d.bottom - d.top + 1, 40), columns = std::max(d.right - d.left + 1, widest);
-  float best = 0;
-  for (int k = 0; k < d.template_count; ++k)
-    for (int r = 0; r <= rows - d.heights[k]; ++r)
-      for (int col = 0; col <= columns - d.widths[k]; ++col) best = std::max(best, d.maps[k][r][col]);
-  network.entry(CM_MATCH_FREE_MAPS, &d);
-  network.entry(CM_MATCH_FREE_TEMPLATES, &d);
-  return best;
+  return cm_test::BestScore(network, image, cm_test::MarginRegion, cm_test::MapSize::kAtLeastTemplates);
 }
 
 TEST(UsaTxFontModel, EachCharacterMatchesItsOwnTemplatesBest) {
   Module m("USA_TX");
-  const CmFontModel& f = *m.Models().font;
-  int best_own = 0;
-  std::string report;
-  for (int n = 0; n < 30; ++n) {
-    const glyphs::Grey image = Character(kCharacters[n], "OSP-DIN", 1.2);
-    float own = 0, other = 0;
-    for (int o = 0; o < 30; ++o) {
-      const float score = BestScore(f.networks[o], image);
-      if (o == n)
-        own = score;
-      else
-        other = std::max(other, score);
-    }
-    EXPECT_GE(own, 0.9f) << kCharacters[n];
-    best_own += own > other;
-    report += std::string(1, kCharacters[n]) + " " + std::to_string(own) + "/" + std::to_string(other) + "  ";
-  }
-  EXPECT_GE(best_own, 28) << report;
+  cm_test::ExpectOwnNetworksBest(
+      *m.Models().font, kCharacters, [](char c) { return Character(c, "OSP-DIN", 1.2); }, BestScore, 28);
 }
 
 // ---- Readchar ----

@@ -47,28 +47,12 @@ TEST(UsaVaModule, VersionAndRecords) {
   EXPECT_STREQ(s.readchar->font_names[0], "USA_VA:NORMAL");
 }
 
-// Weight and bias ints of a network file: 30 + N + 30 x I + 30 x N per network.
-long WeightInts(const std::string& path) {
-  std::ifstream in(path);
-  long n = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("net ", 0) == 0) continue;
-    std::istringstream w(line);
-    long v;
-    while (w >> v) ++n;
-  }
-  return n;
-}
-
 TEST(UsaVaModule, BulkSizesAreTheCataloguesSizes) {
   Module m("USA_VA");
   EXPECT_EQ(cm_test::MeasureBulk(m.Models()), (cm_test::BulkSizes{36, 245592, 39, 39}));
   EXPECT_EQ(m.Models().font->template_count, 360);
-  EXPECT_EQ(WeightInts(KORVANE_MODULE_DATA "/neural.txt"), 5590);
-  int accepting = 0;
-  for (const int32_t* a = m.Models().syntax->accepting; *a != -1; ++a) ++accepting;
-  EXPECT_EQ(accepting, 17);
+  EXPECT_EQ(cm_test::WeightInts(KORVANE_MODULE_DATA "/neural.txt"), 5590);
+  EXPECT_EQ(cm_test::AcceptingCount(*m.Models().syntax), 17);
 }
 
 // ---- Automaton ----
@@ -198,14 +182,8 @@ TEST(UsaVaFontModel, OneTypefaceAtTenFactorsAndTwoLookAlikeSets) {
 
 // ---- Readchar ----
 
-struct Steps {
-  Module m{"USA_VA"};
-  CmReadcharState state{};
-  CmReadcharRequest request{};
-  CmCharContext context{};
-  const CmReadcharModel& r = *m.Models().readchar;
-  Steps() { *r.font_index_slots[0] = 3; }
-  void Step() { r.step(&state, &context, &request); }
+struct Steps : cm_test::ReadcharSteps {
+  Steps() : ReadcharSteps("USA_VA") { *r.font_index_slots[0] = 3; }
 };
 
 TEST(UsaVaReadchar, EveryAlternativeIsVerifiedAgainstItsOwnSet) {

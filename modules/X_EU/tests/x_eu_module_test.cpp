@@ -70,9 +70,7 @@ TEST(XeuModule, BulkSizesOfTheCatalogue) {
 TEST(XeuAutomaton, ThreeToFifteenDigitsAndLetters) {
   Module m("X_EU");
   const CmSyntaxModel& a = *m.Models().syntax;
-  int accepting = 0;
-  for (const int32_t* s = a.accepting; *s != -1; ++s) ++accepting;
-  EXPECT_EQ(accepting, 13);
+  EXPECT_EQ(cm_test::AcceptingCount(a), 13);
   const std::string any = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (size_t n = 0; n <= 16; ++n) {
     std::string text;

@@ -64,9 +64,7 @@ TEST(XxxModule, BulkSizesOfTheCatalogue) {
 TEST(XxxAutomaton, FiveToFifteenDigitsAndLetters) {
   Module m("X_XX");
   const CmSyntaxModel& a = *m.Models().syntax;
-  int accepting = 0;
-  for (const int32_t* s = a.accepting; *s != -1; ++s) ++accepting;
-  EXPECT_EQ(accepting, 11);
+  EXPECT_EQ(cm_test::AcceptingCount(a), 11);
   const std::string any = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (size_t n = 0; n <= 16; ++n) {
     std::string text;
