@@ -17,6 +17,7 @@
 #include "readimage/sg_syntax.h"
 #include "syntax/syntax.h"
 #include "syntax/tests/in_process_engine.h"
+#include "readimage/tests/area_pass_fixture.h"
 
 namespace {
 
@@ -98,34 +99,9 @@ struct Graph {
   ~Graph() { ArrayFree(run.syntax_results); }
 };
 
-// A 640 x 480 pass with one candidate at rows 100..149, columns 200..399.
-struct Pass {
-  ImageArray source = ImCreateClearedArray(480, 640, 1);
-  RecognitionContext* context = nullptr;
-  RecognitionPass pass{};
-  RecognitionArea area{};
-  Pass() {
-    RiCreateContext(&context);
-    pass.context = context;
-    pass.source8 = &source;
-    pass.image = &source;
-    pass.working = kImInvalidArray;
-    RiInsertCandidate(&pass, -1, context, 100, 149, 200, 399, 300, 20, 1, 1, 0);
-  }
-  RecognitionCandidate& candidate() { return pass.candidates[0]; }
-  void Build(Graph& g) {
-    RiFreeAreaReadings(&area);
-    candidate().graph = &g.run;
-    RiBuildArea(&pass, 0, 0, &candidate(), &area, context);
-  }
-  ~Pass() {
-    RiFreeAreaReadings(&area);
-    candidate().graph = nullptr;  // the graph is the test's own
-    RiFreeCandidate(&candidate());
-    std::free(pass.candidates);
-    RiDestroyContext(context);
-    ImFreeArray(&source);
-  }
+// A pass whose area is built from the test's own graph.
+struct Pass : korvane_test::AreaPass {
+  void Build(Graph& g) { AreaPass::Build(&g.run); }
 };
 
 TEST(RecArea, OptionsBecomeReadingsBestFirstAndOnce) {
