@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "korvane.h"
+#include "synth_scene.h"
 
 namespace fs = std::filesystem;
 
@@ -74,12 +75,15 @@ void FromDescription(const std::string& description, Style* s) {
   char text[32] = {}, ground[32] = {};
   const int got = std::sscanf(description.c_str() + open, "[%d x %d mm, %31s on %31[a-zA-Z]", &w, &h, text, ground);
   if (got >= 2 && w > 0 && h > 0) s->columns = w, s->rows = h;
-  if (got == 4) {
-    s->text_colour = text;
-    s->background = ground;
-    for (std::string* c : {&s->text_colour, &s->background})
-      for (char& ch : *c) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  }
+  // A colour word the tool cannot draw keeps the picture list's colour: drawn as the
+  // fallback black or white it could turn light text dark.
+  if (got == 4)
+    for (auto [word, colour] : {std::pair<const char*, std::string*>{text, &s->text_colour}, {ground, &s->background}}) {
+      std::string name = word;
+      for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      double rgb[3];
+      if (NamedColour(name, rgb)) *colour = name;
+    }
 }
 
 }  // namespace

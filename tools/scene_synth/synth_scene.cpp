@@ -44,18 +44,39 @@ struct Canvas {
   }
 };
 
+struct NamedRgb {
+  const char* name;
+  Rgb rgb;
+};
+// Gold sheeting is a dull yellow, well lighter than the blue or black it is set on.
+constexpr NamedRgb kColours[] = {
+    {"BLACK", {25, 25, 28}},   {"DARK", {25, 25, 28}},     {"WHITE", {236, 236, 230}}, {"LIGHT", {236, 236, 230}},
+    {"BLUE", {25, 60, 150}},   {"RED", {180, 30, 30}},     {"YELLOW", {238, 196, 40}}, {"GOLD", {212, 170, 70}},
+    {"GREEN", {30, 115, 60}},  {"ORANGE", {230, 120, 30}}, {"GREY", {150, 150, 150}},  {"GRAY", {150, 150, 150}},
+    {"SILVER", {150, 150, 150}}, {"BROWN", {110, 70, 40}}};
+
 Rgb Named(const std::string& name, bool text) {
-  if (name == "BLACK" || name == "DARK") return {25, 25, 28};
-  if (name == "WHITE" || name == "LIGHT") return {236, 236, 230};
-  if (name == "BLUE") return {25, 60, 150};
-  if (name == "RED") return {180, 30, 30};
-  if (name == "YELLOW") return {238, 196, 40};
-  if (name == "GREEN") return {30, 115, 60};
-  if (name == "ORANGE") return {230, 120, 30};
-  if (name == "GREY" || name == "GRAY" || name == "SILVER") return {150, 150, 150};
-  if (name == "BROWN") return {110, 70, 40};
+  for (const NamedRgb& c : kColours)
+    if (name == c.name) return c.rgb;
   return text ? Rgb{25, 25, 28} : Rgb{236, 236, 230};
 }
+
+double Grey(const Rgb& c) { return synth::Luma(c.r, c.g, c.b); }
+
+}  // namespace
+
+bool NamedColour(const std::string& name, double rgb[3]) {
+  for (const NamedRgb& c : kColours)
+    if (name == c.name) {
+      rgb[0] = c.rgb.r, rgb[1] = c.rgb.g, rgb[2] = c.rgb.b;
+      return true;
+    }
+  return false;
+}
+
+double Luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
+
+namespace {
 
 void FillRect(Canvas& c, double x0, double y0, double x1, double y1, const Rgb& colour, double alpha = 1) {
   for (int y = std::max(0, int(std::floor(y0))); y < std::min(c.h, int(std::ceil(y1))); ++y)
@@ -637,7 +658,7 @@ Scene Render(const Style& style, const std::string& text, const Conditions& cond
       for (int x = 0; x < s.width; ++x) {
         Rgb& v = scene.at(x, y);
         if (ir) {
-          const double g = 0.3 * v.r + 0.59 * v.g + 0.11 * v.b;
+          const double g = Grey(v);
           v = {g, g, g};
         }
         const double a = on_plate[size_t(y) * s.width + x];
@@ -674,7 +695,7 @@ Scene Render(const Style& style, const std::string& text, const Conditions& cond
       s.pixels[k++] = clip(v.g + s.noise * rnd.Normal());
       s.pixels[k++] = clip(v.b + s.noise * rnd.Normal());
     } else {
-      s.pixels[k++] = clip(0.299 * v.r + 0.587 * v.g + 0.114 * v.b + s.noise * rnd.Normal());
+      s.pixels[k++] = clip(Grey(v) + s.noise * rnd.Normal());
     }
   }
   return s;

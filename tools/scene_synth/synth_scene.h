@@ -47,6 +47,12 @@ struct Scene {
   int fixings = 0;    // screws or rivets
 };
 
+// The colour drawn for a plate colour name of the modules' data and descriptions ("BLUE",
+// "GOLD"; upper case); false for a name the tool does not know.
+bool NamedColour(const std::string& name, double rgb[3]);
+// Grey of a colour as a grey camera or JPEG conversion sees it (ITU-R BT.601 weights).
+double Luma(double r, double g, double b);
+
 // Throws std::runtime_error when the typeface cannot be loaded.
 Scene Render(const Style& style, const std::string& text, const Conditions& conditions, uint64_t seed);
 

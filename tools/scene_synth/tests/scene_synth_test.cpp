@@ -183,9 +183,73 @@ double MeanGrey(const synth::Scene& s, int l, int t, int r, int b) {
   int n = 0;
   const int channels = s.colour ? 3 : 1;
   for (int y = t; y < b; ++y)
-    for (int x = l; x < r; ++x, ++n)
-      for (int k = 0; k < channels; ++k) sum += s.pixels[(size_t(y) * s.width + x) * channels + k] / double(channels);
+    for (int x = l; x < r; ++x, ++n) {
+      const uint8_t* p = &s.pixels[(size_t(y) * s.width + x) * channels];
+      sum += s.colour ? synth::Luma(p[0], p[1], p[2]) : p[0];
+    }
   return n ? sum / n : 0;
+}
+
+TEST(SceneSynth, GreyFollowsTheUsualLumaWeights) {
+  EXPECT_NEAR(synth::Luma(255, 0, 0), 0.299 * 255, 1e-9);
+  EXPECT_NEAR(synth::Luma(0, 255, 0), 0.587 * 255, 1e-9);
+  EXPECT_NEAR(synth::Luma(0, 0, 255), 0.114 * 255, 1e-9);
+  EXPECT_NEAR(synth::Luma(200, 200, 200), 200, 1e-9);
+  // Light colours stay light and dark ones dark in grey, whatever their hue.
+  const struct {
+    const char* light;
+    const char* dark;
+  } pairs[] = {{"GOLD", "BLUE"}, {"YELLOW", "BLUE"}, {"WHITE", "BLUE"}, {"WHITE", "RED"}, {"YELLOW", "BLACK"},
+               {"WHITE", "GREEN"}, {"SILVER", "BLACK"}};
+  for (const auto& p : pairs) {
+    double a[3], b[3];
+    ASSERT_TRUE(synth::NamedColour(p.light, a)) << p.light;
+    ASSERT_TRUE(synth::NamedColour(p.dark, b)) << p.dark;
+    EXPECT_GT(synth::Luma(a[0], a[1], a[2]), synth::Luma(b[0], b[1], b[2]) + 60) << p.light << " on " << p.dark;
+  }
+  double unused[3];
+  EXPECT_FALSE(synth::NamedColour("PLAID", unused));
+}
+
+// Every colour the modules' descriptions and picture lists name is one the tool draws; an
+// unknown word must not turn gold text into the fallback black.
+TEST(SceneSynth, PlatesKeepTheirLightOrDarkLettering) {
+  const struct {
+    const char* country;
+    int style;
+    bool light_text;
+  } cases[] = {{"USA_DE", 0, true}, {"USA_DE", 3, true}, {"PL", 6, true}, {"PL", 0, false}, {"BG", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.country) + " style " + std::to_string(c.style));
+    synth::Layouts layouts;
+    const auto styles = Styles(c.country, &layouts);
+    ASSERT_GT(int(styles.size()), c.style);
+    const synth::Style& style = styles[size_t(c.style)];
+    double rgb[3];
+    EXPECT_TRUE(synth::NamedColour(style.text_colour, rgb)) << style.text_colour;
+    EXPECT_TRUE(synth::NamedColour(style.background, rgb)) << style.background;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      synth::Random r(seed);
+      const std::string text =
+          synth::DrawText(style, layouts, r, [&](const std::string& t) { return synth::Accepts(c.country, t); });
+      ASSERT_FALSE(text.empty());
+      synth::Conditions cond;
+      cond.good_light = true;
+      cond.min_plate_width = 200;
+      cond.max_plate_width = 300;
+      const synth::Scene s = synth::Render(style, text, cond, seed);
+      double ink = 0, ground = 0;
+      for (const synth::CharTruth& ch : s.characters) {
+        const int w = ch.right - ch.left, h = ch.bottom - ch.top, gap = std::max(2, h / 5);
+        ink += MeanGrey(s, ch.left + w / 4, ch.top + h / 4, ch.right - w / 4, ch.bottom - h / 4);
+        ground += MeanGrey(s, ch.left, std::max(0, ch.top - gap), ch.right, std::max(1, ch.top - 1));
+      }
+      ink /= double(s.characters.size());
+      ground /= double(s.characters.size());
+      if (c.light_text) EXPECT_GT(ink, ground + 10) << text << " seed " << seed;
+      else EXPECT_LT(ink + 10, ground) << text << " seed " << seed;
+    }
+  }
 }
 
 // Dark characters on a light plate: the truth boxes must sit on the ink.
