@@ -168,6 +168,64 @@ PlateTypeface Italian() {
   return f;
 }
 
+// Texas plates: a fixed pitch of 42 units around characters of 31.5, the state's mark of
+// 24.5 between the groups; '1' and 'I' keep their narrow ink in the full cell.
+PlateTypeface Texas() {
+  PlateTypeface f = UsPitch("USA_TX", {525, 3150, 525}, {}, 2450);
+  f.natural = "1I";
+  return f;
+}
+
+// Florida plates: a fixed pitch of 13.4 units around characters of 10, the orange's place
+// of 26.8 between two groups of three; '1' and 'I' narrow in the same pitch.
+PlateTypeface Florida() {
+  PlateTypeface f;
+  f.name = "USA_FL";
+  f.regular = 1000.0 / 2400;
+  f.standard = Mm(170, 1000, 170, 1000);
+  f.rows = {{"1I", Mm(220, 900, 220, 1000)}};
+  f.natural = "1I";
+  f.blank = Mm(0, 2680, 0, 1000);
+  return f;
+}
+
+// Dubai plates: the series letter in a wide cell of its own, the digits proportional;
+// the gap from the letter to the digits widens as the number gets shorter, more on the
+// long plate than on the short one.
+PlateTypeface Dubai(bool long_plate) {
+  PlateTypeface f;
+  f.name = long_plate ? "UAE_DU-long" : "UAE_DU-short";
+  const double w = 300;
+  f.regular = w / 620;
+  const struct {
+    const char* symbols;
+    double before, width, after;
+  } kRows[] = {{"A", 245, 362, 319}, {"B", 268, 317, 342}, {"CG", 269, 315, 343}, {"D", 265, 323, 339},
+               {"E", 251, 350, 325}, {"F", 270, 312, 344}, {"H", 267, 318, 341},  {"I", 309, 235, 383},
+               {"J", 274, 305, 348}, {"08", 50, 300, 50},  {"1", 106, 188, 106},  {"2", 44, 312, 44},
+               {"3", 56, 288, 56},   {"4", 25, 350, 25},   {"5", 49, 303, 49},    {"69", 48, 305, 48},
+               {"7", 56, 289, 56}};
+  for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, w)});
+  f.standard = Mm(50, 300, 50, w);
+  f.blank = Mm(0, 0, 0, w);
+  // Symbols of the line (the letter and its digits): the extra gap after the letter.
+  if (long_plate) f.blank_by_symbols = {{6, 900 / w}, {5, 1050 / w}, {4, 1400 / w}};
+  else f.blank_by_symbols = {{6, 0}, {5, 240 / w}};
+  return f;
+}
+
+// Polish plates: characters of one width with equal side spaces, a narrow '1' and 'I';
+// the place between the district and the serial is one more character with its spaces.
+PlateTypeface Polish() {
+  PlateTypeface f;
+  f.name = "PL";
+  f.regular = 0.55;
+  f.standard = Mm(15, 100, 15, 100);
+  f.rows = {{"1", Mm(30, 40, 30, 100)}, {"I", Mm(40, 20, 40, 100)}};
+  f.blank = Mm(15, 100, 15, 100);
+  return f;
+}
+
 }  // namespace
 
 const CharSpacing& PlateTypeface::Of(char c) const {
@@ -196,6 +254,13 @@ const PlateTypeface* TypefaceOf(const Style& style) {
                                                 {{"1", {667, 1220, 1239}}, {"5", {163, 2800, 163}}}, 3505);
   for (const PlateTypeface* f : {&kTennessee, &kNewJersey, &kPennsylvania, &kNewYork})
     if (style.country == f->name) return f;
+  static const PlateTypeface kTexas = Texas(), kFlorida = Florida(), kPolish = Polish();
+  if (style.country == "USA_TX") return &kTexas;
+  if (style.country == "USA_FL") return &kFlorida;
+  if (style.country == "PL") return &kPolish;
+  static const PlateTypeface kDubaiShort = Dubai(false), kDubaiLong = Dubai(true);
+  if (style.country == "UAE_DU")
+    return style.description.find("long plate") != std::string::npos ? &kDubaiLong : &kDubaiShort;
   if (style.country == "D") {
     const std::string& d = style.description;
     if (d.find("DIN 1451") != std::string::npos) return d.find("narrow") != std::string::npos ? &kDinE : &kDinM;
@@ -209,6 +274,11 @@ namespace {
 SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale, double blank_scale,
             bool later_line) {
   SetLine out;
+  CharSpacing mark = face.blank;
+  int symbols = 0;
+  for (char c : line) symbols += c != ' ';
+  for (const auto& [count, width] : face.blank_by_symbols)
+    if (count == symbols) mark = {0, width, 0};
   bool marked = face.mark_once && later_line;
   const CharSpacing* previous = nullptr;
   char previous_symbol = 0;
@@ -223,7 +293,7 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
     if (previous) {
       double gap = previous->after + m.before;
       if (blank && !marked) {
-        gap = (gap + face.blank.before + face.blank.width + face.blank.after) * blank_scale;
+        gap = (gap + mark.before + mark.width + mark.after) * blank_scale;
         marked = face.mark_once;
         if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
       } else {

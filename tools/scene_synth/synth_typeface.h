@@ -25,6 +25,9 @@ struct PlateTypeface {
   // narrow proportions ('I' and '1' of a fixed-pitch face), centred in the cell.
   std::string natural;
   CharSpacing blank;           // the unseen mark a blank of the text stands for
+  // The mark's width where it depends on how many symbols the line holds (Dubai's gap
+  // after the series letter): (symbols, width in W); a count not listed keeps `blank`.
+  std::vector<std::pair<int, double>> blank_by_symbols;
   double class_change = 0;     // extra gap where letters meet digits without a blank
   // The mark stands once on a plate, after its first group (the sticker place after the
   // district): later blanks, and every blank of a second line, are ordinary group gaps.

@@ -65,7 +65,8 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
     }
     const synth::CharTruth& t = chars.at(k++);
     EXPECT_EQ(t.symbol, c);
-    items.push_back({c, true, t.left - shift, t.right - shift, t.top, t.bottom, 900});
+    // The engine hands the modules boxes in hundredths of a pixel.
+    items.push_back({c, true, 100 * (t.left - shift), 100 * (t.right - shift), 100 * t.top, 100 * t.bottom, 900});
   }
   EXPECT_EQ(k, chars.size());
   return items;
@@ -105,6 +106,7 @@ struct Case {
   const char* style;
   const char* text;
   const char* marks;  // what the syntax inserts at the blanks, in order
+  int polarity = 1;   // the plate area's polarity class: 2 for dark lettering on a light field
 };
 
 TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
@@ -117,6 +119,15 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"D", "P2", "B/AB123", ":"},      {"A", "P1", "W 123 AB", "w_"}, {"A", "P1", "SL 1111 C", "s_"},
       {"NL", "P1", "GB 12 PX", "--"},  {"NL", "P1", "12 KLM 4", "--"},
       {"I", "P1", "AB 123CD", "*"},     {"I", "P1", "MI 111IT", "*"}, {"I", "P3", "MI 123456", "p"},
+      {"USA_TX", "P1", "BCD 123", "t"}, {"USA_TX", "P1", "1BC D23", "t"}, {"USA_TX", "P1", "B11 I1C", "t"},
+      {"USA_TX", "P5", "123 BCD", "t"},
+      {"USA_FL", "P1", "ABC 12D", "_", 2}, {"USA_FL", "P1", "1I1 234", "_", 2}, {"USA_FL", "P5", "123 ABC", "_", 2},
+      {"USA_FL", "P6", "AB123", "_", 2},  {"USA_FL", "P10", "CC12345", "_", 2},
+      {"UAE_DU", "P1", "A 12345", "_"},  {"UAE_DU", "P1", "B 1234", "_"},  {"UAE_DU", "P1", "I 1111", "_"},
+      {"UAE_DU", "P2", "B 1234", "="},   {"UAE_DU", "P2", "C 12345", "="}, {"UAE_DU", "P2", "D 123", "="},
+      {"UAE_DU", "P2", "J 77771", "="},  {"UAE_DU", "P2", "A 11111", "="},
+      {"PL", "P1", "WA 12345", "_"},    {"PL", "P2", "KRA 1234", "_"},  {"PL", "P1", "WI 11111", "_"},
+      {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -128,6 +139,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
         const std::vector<synth::CharTruth> chars = synth::FlatCharacters(style, c.text, width, seed);
         const std::vector<Item> items = Read(chars, c.text, c.marks);
         Reading r(items, std::string(c.text).find('/') != std::string::npos ? 1 : 2);
+        r.area.polarity_class = c.polarity;
         EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1) << "width " << width << " seed " << seed << ": " << Boxes(items);
       }
   }
