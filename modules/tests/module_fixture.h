@@ -356,4 +356,68 @@ inline std::vector<uint8_t> DecodeBase64(const char* text) {
   return out;
 }
 
+// A reading's layout: 'l' for a letter, 'd' for a digit, an inserted mark "[c]" as c.
+inline std::string LayoutPattern(const std::string& reading) {
+  std::string p;
+  for (size_t i = 0; i < reading.size(); ++i) {
+    if (reading[i] == '[') {
+      p += reading[i + 1];
+      i += 2;
+    } else {
+      p += reading[i] >= 'A' ? 'l' : 'd';
+    }
+  }
+  return p;
+}
+
+// Every string of `letter` and `digit` up to `max_length` symbols is walked: each reading's
+// layout is one of `layouts`, and every one of `layouts` is reached.
+inline void ExpectAcceptsExactlyLayouts(const CmSyntaxModel& a, char letter, char digit, int max_length,
+                                        const std::vector<std::string>& layouts) {
+  std::vector<std::string> seen;
+  for (int length = 1; length <= max_length; ++length)
+    for (int bits = 0; bits < (1 << length); ++bits) {
+      std::string input;
+      for (int b = 0; b < length; ++b) input += (bits >> b & 1) ? letter : digit;
+      for (const std::string& reading : Walk(a, input)) {
+        const std::string p = LayoutPattern(reading);
+        EXPECT_NE(std::find(layouts.begin(), layouts.end(), p), layouts.end()) << reading;
+        seen.push_back(p);
+      }
+    }
+  for (const std::string& layout : layouts)
+    EXPECT_NE(std::find(seen.begin(), seen.end(), layout), seen.end()) << layout;
+}
+
+// A font model of one typeface at six width factors (80 to 130 %) with margins of 2:
+// network n is "Match<prefix><c>" and set n "Set_<c>" for the n-th of `characters`, six
+// templates each, numbered in order. `each` sees every network's description.
+inline void ExpectOneTypefaceAtSixFactors(const CmFontModel& f, const std::string& prefix,
+                                          const std::string& characters, const char* typeface,
+                                          const std::function<void(const CmMatchDescriptor&)>& each = {}) {
+  const int count = static_cast<int>(characters.size());
+  ASSERT_EQ(f.network_count, count);
+  ASSERT_EQ(f.set_count, count);
+  int number = 0;
+  for (int n = 0; n < count; ++n) {
+    EXPECT_EQ(f.networks[n].name, "Match" + prefix + characters.substr(n, 1));
+    EXPECT_EQ(f.sets[n].name, "Set_" + characters.substr(n, 1));
+    ASSERT_EQ(f.sets[n].template_count, 6);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(f.sets[n].templates[k], number++);
+    CmMatchDescriptor d{};
+    f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
+    ASSERT_EQ(d.template_count, 6);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(d.infos[k].character, characters[n]);
+      EXPECT_STREQ(d.infos[k].font_name, typeface);
+      EXPECT_EQ(d.infos[k].width_factor, 80 + 10 * k);
+      EXPECT_EQ(d.infos[k].left_margin, 2);
+      EXPECT_EQ(d.infos[k].right_margin, 2);
+    }
+    if (each) each(d);
+    f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
+  }
+  EXPECT_EQ(number, 6 * count);
+}
+
 }  // namespace cm_test

@@ -64,36 +64,12 @@ const std::vector<std::string> kLayouts = {"dddddd",   "ddd.ll",   "dddd.l",   "
                                            "ddd-lll",  "lll-ddd",  "d.l.ddd",  "d.ll.dd", "dd.l.dd",
                                            "dd.ll.d",  "ddd.l.d",  "l.ddd.l"};
 
-std::string Pattern(const std::string& reading) {
-  std::string p;
-  for (size_t i = 0; i < reading.size(); ++i) {
-    if (reading[i] == '[') {
-      p += reading[i + 1];
-      i += 2;
-    } else {
-      p += reading[i] >= 'A' ? 'l' : 'd';
-    }
-  }
-  return p;
-}
 
 TEST(BAutomaton, AcceptsExactlyItsLayouts) {
   Module m("B");
   const CmSyntaxModel& a = *m.Models().syntax;
   ASSERT_EQ(a.class_count, 38);
-  std::vector<std::string> seen;
-  for (int length = 1; length <= 8; ++length)
-    for (int bits = 0; bits < (1 << length); ++bits) {
-      std::string input;
-      for (int b = 0; b < length; ++b) input += (bits >> b & 1) ? 'G' : '6';
-      for (const std::string& reading : cm_test::Walk(a, input)) {
-        const std::string p = Pattern(reading);
-        EXPECT_NE(std::find(kLayouts.begin(), kLayouts.end(), p), kLayouts.end()) << reading;
-        seen.push_back(p);
-      }
-    }
-  for (const std::string& layout : kLayouts)
-    EXPECT_NE(std::find(seen.begin(), seen.end(), layout), seen.end()) << layout;
+  cm_test::ExpectAcceptsExactlyLayouts(a, 'G', '6', 8, kLayouts);
   // A plate's syntax text reads: every style's layouts are accepted.
   const CmCountryInfo& c = *m.Models().country;
   for (int i = 0; i < c.style_count; ++i) {
@@ -106,7 +82,7 @@ TEST(BAutomaton, AcceptsExactlyItsLayouts) {
         if (ch == 'l' || ch == 'd') input += ch == 'l' ? 'K' : '3';
       bool found = false;
       for (const std::string& reading : cm_test::Walk(a, input))
-        found = found || Pattern(reading) == layout;
+        found = found || cm_test::LayoutPattern(reading) == layout;
       EXPECT_TRUE(found) << c.styles[i].id << " " << layout;
       at = end + 2;
     }

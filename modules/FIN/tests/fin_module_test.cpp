@@ -114,28 +114,7 @@ TEST(FinFontModel, OneTypefaceAtSixFactorsPerCharacter) {
   EXPECT_STREQ(f.code, "FIN");
   EXPECT_STREQ(f.description, "FIN model containing: FIN_NORMAL");
   EXPECT_EQ(f.normalised_height, 30);
-  ASSERT_EQ(f.network_count, 34);
-  ASSERT_EQ(f.set_count, 34);
-  const std::string characters = "0123456789ABCEFGHIJKLMNOPRSTUVWXYZ";
-  int number = 0;
-  for (int n = 0; n < 34; ++n) {
-    EXPECT_EQ(f.networks[n].name, "MatchFIN" + characters.substr(n, 1));
-    EXPECT_EQ(f.sets[n].name, "Set_" + characters.substr(n, 1));
-    ASSERT_EQ(f.sets[n].template_count, 6);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(f.sets[n].templates[k], number++);
-    CmMatchDescriptor d{};
-    f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
-    ASSERT_EQ(d.template_count, 6);
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_EQ(d.infos[k].character, characters[n]);
-      EXPECT_STREQ(d.infos[k].font_name, "FIN_NORMAL");
-      EXPECT_EQ(d.infos[k].width_factor, 80 + 10 * k);
-      EXPECT_EQ(d.infos[k].left_margin, 2);
-      EXPECT_EQ(d.infos[k].right_margin, 2);
-    }
-    f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
-  }
-  EXPECT_EQ(number, 204);
+  cm_test::ExpectOneTypefaceAtSixFactors(f, "FIN", "0123456789ABCEFGHIJKLMNOPRSTUVWXYZ", "FIN_NORMAL");
 }
 
 // ---- Readchar ----

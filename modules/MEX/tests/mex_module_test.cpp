@@ -59,35 +59,11 @@ const std::vector<std::string> kLayouts = {
     "dd-ll-dd",  "ddd-ll-d",  "l-dd-ddd",  "l-ddd-ll",   "ll-dd-dd",  "d-ll-dddd", "d-lll-ddd",
     "dd-dd-lll", "ddd-dd-dd", "ddd-ddd-l", "ddd-lll-d",  "l-ddd-ddd", "ll-dd-ddd", "lll-dd-dd"};
 
-std::string Pattern(const std::string& reading) {
-  std::string p;
-  for (size_t i = 0; i < reading.size(); ++i) {
-    if (reading[i] == '[') {
-      p += reading[i + 1];
-      i += 2;
-    } else {
-      p += reading[i] >= 'A' ? 'l' : 'd';
-    }
-  }
-  return p;
-}
 
 TEST(MexAutomaton, AcceptsExactlyItsLayoutsAndEveryStylesSyntax) {
   Module m("MEX");
   const CmSyntaxModel& a = *m.Models().syntax;
-  std::vector<std::string> seen;
-  for (int length = 1; length <= 9; ++length)
-    for (int bits = 0; bits < (1 << length); ++bits) {
-      std::string input;
-      for (int b = 0; b < length; ++b) input += (bits >> b & 1) ? 'R' : '4';
-      for (const std::string& reading : cm_test::Walk(a, input)) {
-        const std::string p = Pattern(reading);
-        EXPECT_NE(std::find(kLayouts.begin(), kLayouts.end(), p), kLayouts.end()) << reading;
-        seen.push_back(p);
-      }
-    }
-  for (const std::string& layout : kLayouts)
-    EXPECT_NE(std::find(seen.begin(), seen.end(), layout), seen.end()) << layout;
+  cm_test::ExpectAcceptsExactlyLayouts(a, 'R', '4', 9, kLayouts);
   const CmCountryInfo& c = *m.Models().country;
   for (int i = 0; i < c.style_count; ++i) {
     const std::string syntax = c.styles[i].syntax;
@@ -98,7 +74,7 @@ TEST(MexAutomaton, AcceptsExactlyItsLayoutsAndEveryStylesSyntax) {
       for (char ch : layout)
         if (ch != '-') input += ch == 'l' ? 'K' : '7';
       bool found = false;
-      for (const std::string& reading : cm_test::Walk(a, input)) found = found || Pattern(reading) == layout;
+      for (const std::string& reading : cm_test::Walk(a, input)) found = found || cm_test::LayoutPattern(reading) == layout;
       EXPECT_TRUE(found) << c.styles[i].id << " " << layout;
       at = end + 2;
     }

@@ -140,32 +140,13 @@ TEST(NlFontModel, OneTypefaceAtSixFactorsPerCharacter) {
   EXPECT_STREQ(f.code, "NL");
   EXPECT_STREQ(f.description, "NL model containing: NL_C1");
   EXPECT_EQ(f.normalised_height, 30);
-  ASSERT_EQ(f.network_count, 36);
-  ASSERT_EQ(f.set_count, 36);
-  const std::string characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  int number = 0;
-  for (int n = 0; n < 36; ++n) {
-    EXPECT_EQ(f.networks[n].name, "MatchNL" + characters.substr(n, 1));
-    EXPECT_EQ(f.sets[n].name, "Set_" + characters.substr(n, 1));
-    ASSERT_EQ(f.sets[n].template_count, 6);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(f.sets[n].templates[k], number++);
-    CmMatchDescriptor d{};
-    f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
-    ASSERT_EQ(d.template_count, 6);
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_EQ(d.infos[k].character, characters[n]);
-      EXPECT_STREQ(d.infos[k].font_name, "NL_C1");
-      EXPECT_EQ(d.infos[k].width_factor, 80 + 10 * k);
-      EXPECT_EQ(d.infos[k].left_margin, 2);
-      EXPECT_EQ(d.infos[k].right_margin, 2);
-      EXPECT_EQ(d.heights[k], 30);
-      if (k > 0) {
-        EXPECT_GE(d.widths[k], d.widths[k - 1]);
-      }
-    }
-    f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
-  }
-  EXPECT_EQ(number, 216);
+  cm_test::ExpectOneTypefaceAtSixFactors(
+      f, "NL", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", "NL_C1", [](const CmMatchDescriptor& d) {
+        for (int k = 0; k < 6; ++k) {
+          EXPECT_EQ(d.heights[k], 30);
+          if (k > 0) EXPECT_GE(d.widths[k], d.widths[k - 1]);
+        }
+      });
 }
 
 // ---- Readchar ----

@@ -77,20 +77,7 @@ TEST(UsaCaFontModel, OneTypefaceAtSixFactors) {
   Module m("USA_CA");
   const CmFontModel& f = *m.Models().font;
   EXPECT_STREQ(f.description, "USA California font model");
-  ASSERT_EQ(f.network_count, 36);
-  const std::string characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (int n = 0; n < 36; ++n) {
-    EXPECT_EQ(f.networks[n].name, "MatchUSACA" + characters.substr(n, 1));
-    ASSERT_EQ(f.sets[n].template_count, 6);
-    CmMatchDescriptor d{};
-    f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
-    for (int k = 0; k < 6; ++k) {
-      EXPECT_STREQ(d.infos[k].font_name, "USA_CA_NORMAL");
-      EXPECT_EQ(d.infos[k].width_factor, 80 + 10 * k);
-      EXPECT_EQ(d.infos[k].left_margin, 2);
-    }
-    f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
-  }
+  cm_test::ExpectOneTypefaceAtSixFactors(f, "USACA", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", "USA_CA_NORMAL");
 }
 
 TEST(UsaCaReadchar, LookAlikesAreMatchedAndOrderedByTemplateScore) {
