@@ -84,6 +84,22 @@ struct ReadcharSteps {
   CmCharContext context{};
   const CmReadcharModel& r = *m.Models().readchar;
   void Step() { r.step(&state, &context, &request); }
+  // Steps 0 and 1 with the neural classes given.
+  void Classify(const std::vector<CmNeuralCandidate>& classes) {
+    Step();
+    for (size_t i = 0; i < classes.size(); ++i) request.results[0].classes[i] = classes[i];
+    request.results[0].class_count = static_cast<int32_t>(classes.size());
+    Step();
+  }
+  // The next step with the match found these symbols, each at 0.9, in a 30-row template.
+  void Match(const std::vector<char>& symbols) {
+    CmReadcharResult& res = request.results[0];
+    res.candidate_count = static_cast<int32_t>(symbols.size());
+    for (size_t i = 0; i < symbols.size(); ++i) res.candidates[i] = {2, 0, 20, 29, 0.9f, 40 + int(i), symbols[i]};
+    res.template_height = 30;
+    res.font_model_index = 3;
+    Step();
+  }
   // Each alternative's output symbol and score: "K700 I350 ".
   std::string Outputs() const {
     std::string s;

@@ -266,21 +266,6 @@ TEST(GbFontModel, CharactersOfTheTemplateTypefacesMatchTheirOwnNetworkBest) {
 
 struct Steps : cm_test::ReadcharSteps {
   Steps() : ReadcharSteps("GB") { *r.font_index_slots[0] = 7; }
-  // Steps 0 and 1 with the neural classes given.
-  void Classify(std::vector<CmNeuralCandidate> classes) {
-    Step();
-    for (size_t i = 0; i < classes.size(); ++i) request.results[0].classes[i] = classes[i];
-    request.results[0].class_count = static_cast<int32_t>(classes.size());
-    Step();
-  }
-  void Match(std::vector<char> symbols) {
-    CmReadcharResult& res = request.results[0];
-    res.candidate_count = static_cast<int32_t>(symbols.size());
-    for (size_t i = 0; i < symbols.size(); ++i) res.candidates[i] = {2, 0, 20, 29, 0.9f, 40 + int(i), symbols[i]};
-    res.template_height = 30;
-    res.font_model_index = 3;
-    Step();
-  }
 };
 
 TEST(GbReadchar, RequestsTheSetOfTheNeuralSymbolWithTheDigitsStandingForOAndI) {
