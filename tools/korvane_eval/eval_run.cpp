@@ -1,9 +1,11 @@
 #include "eval_run.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "eval_png.h"
 #include "korvane.h"
 
 namespace korvane::eval {
@@ -66,6 +68,24 @@ struct ImageHandle {
     if (image) KorvaneDestroyImage(image);
   }
 };
+
+// The engine's own readers take BMP, TIFF and JPEG; PNG is decoded here and handed over as
+// pixels.
+bool LoadPicture(const std::filesystem::path& path, ImageHandle* image, std::string* why) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  KorvaneReturnCode rc;
+  if (ext == ".png") {
+    PngPicture picture;
+    if (!LoadPng(path.string(), &picture, why)) return false;
+    rc = KorvaneCreateImage(picture.pixels.data(), picture.height, picture.width, picture.channels == 1 ? 1 : 3, 0,
+                            &image->image);
+  } else {
+    rc = KorvaneLoadImage(path.c_str(), 0, &image->image);
+  }
+  if (rc != KORVANE_RETURN_OK) *why = ErrorText(rc);
+  return rc == KORVANE_RETURN_OK;
+}
 
 void ReadPlates(KorvaneData data, ImageResult* result) {
   int32_t count = 0;
@@ -228,9 +248,9 @@ bool RunEvaluation(const std::filesystem::path& folder, const RunOptions& option
       continue;
     }
     ImageHandle image;
-    rc = KorvaneLoadImage(sample.image_path.c_str(), 0, &image.image);
-    if (rc != KORVANE_RETURN_OK) {
-      bad(sample.annotation.file, "cannot read the image: " + ErrorText(rc));
+    std::string why;
+    if (!LoadPicture(sample.image_path, &image, &why)) {
+      bad(sample.annotation.file, "cannot read the image: " + why);
       continue;
     }
     ImageResult result;
