@@ -40,6 +40,13 @@ bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <
 
 }  // namespace
 
+// A region cut from inside a plate holds the characters but not the plate's frame, so
+// character finding misses the borders it needs: like text close to an edge, a wider
+// region is the cure.
+bool NaMissedPlateBorders(int rc, const FcState* state) {
+  return state && state->progress == kFcPlateBorderStage && (rc == 24 || rc == 32 || rc == 33);
+}
+
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
   request->min_char_height = context->char_min;
   request->max_char_height = context->char_max;
@@ -68,7 +75,7 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
 
   const int rc = FcFindCharacters(fc.config, request, state);
   if (rc == kFcNoMemory) return 3;
-  if (candidate->rows == 1 && TooCloseToAnEdge(rc)) {
+  if (candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);
     if (height > 0 && int64_t{3} * height > candidate->crop.height) {

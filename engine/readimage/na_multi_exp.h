@@ -17,3 +17,13 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
 
 // The character-finding request of a candidate: heights, rows and the width percentage.
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request);
+
+struct FcState;
+
+// The stage code of character finding's plate-border search (its progress while it runs).
+constexpr int32_t kFcPlateBorderStage = 1030;
+
+// True when character finding stopped at the plate-border search because a border it needs
+// was not found (codes 24, 32, 33 of that stage): with a one-row region whose text is more
+// than a third of its height, the region is retried widened as for text close to an edge.
+bool NaMissedPlateBorders(int rc, const FcState* state);
