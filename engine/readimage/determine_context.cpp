@@ -230,7 +230,9 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       if (widen && (RiIsWidenable(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right) ||
                     RiWidenWithinImage(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right))) {
         const RecognitionCandidate c = pass->candidates[i];
-        if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, c.char_height,
+        // The retry looks for any character height: the segment level's guess has just led
+        // character finding astray once, and the wider region shows the text smaller.
+        if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, kRiAnyCharHeight,
                               c.polarity, c.rows, 1) != 0)
           return 3;
       }
