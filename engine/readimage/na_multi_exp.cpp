@@ -47,6 +47,14 @@ bool NaMissedPlateBorders(int rc, const FcState* state) {
   return state && state->progress == kFcPlateBorderStage && (rc == 24 || rc == 32 || rc == 33);
 }
 
+int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* state) {
+  const int32_t need = config->need_plate_top_bottom;
+  config->need_plate_top_bottom = 0;
+  const int rc = FcFindCharacters(config, request, state);
+  config->need_plate_top_bottom = need;
+  return rc;
+}
+
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
   request->min_char_height = context->char_min;
   request->max_char_height = context->char_max;
@@ -73,8 +81,12 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   state->full_image_width = &pass_width;
   fc.config->max_time = context->max_time == -1 ? -1 : RiRemainingTime(start, context->max_time) * 8 / 10;
 
-  const int rc = FcFindCharacters(fc.config, request, state);
+  int rc = FcFindCharacters(fc.config, request, state);
   if (rc == kFcNoMemory) return 3;
+  if (candidate->rows != 1 && NaMissedPlateBorders(rc, state)) {
+    rc = NaRetryWithoutPlateBorders(fc.config, request, state);
+    if (rc == kFcNoMemory) return 3;
+  }
   if (candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);

@@ -27,3 +27,11 @@ constexpr int32_t kFcPlateBorderStage = 1030;
 // was not found (codes 24, 32, 33 of that stage): with a one-row region whose text is more
 // than a third of its height, the region is retried widened as for text close to an edge.
 bool NaMissedPlateBorders(int rc, const FcState* state);
+
+struct FcConfig;
+
+// Character finding run again on the same state without the need for the plate's top and
+// bottom borders (the levels are kept, the later stages run anew); its code. A two-row
+// plate keeps a wide margin between its text and its frame, beyond the border search's reach,
+// and a two-row region is not widened.
+int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* state);
