@@ -90,9 +90,15 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);
-    if (height > 0 && int64_t{3} * height > candidate->crop.height) {
+    const bool tight = height > 0 && int64_t{3} * height > candidate->crop.height;
+    if (tight && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
       *widen = 1;
       return 0;
+    }
+    // Room enough around the text, or widened already: the frame lies beyond the search.
+    if (NaMissedPlateBorders(rc, state)) {
+      rc = NaRetryWithoutPlateBorders(fc.config, request, state);
+      if (rc == kFcNoMemory) return 3;
     }
   }
   if (!state->lattice) return 0;

@@ -31,7 +31,8 @@ bool NaMissedPlateBorders(int rc, const FcState* state);
 struct FcConfig;
 
 // Character finding run again on the same state without the need for the plate's top and
-// bottom borders (the levels are kept, the later stages run anew); its code. A two-row
-// plate keeps a wide margin between its text and its frame, beyond the border search's reach,
-// and a two-row region is not widened.
+// bottom borders (the levels are kept, the later stages run anew); its code. For regions
+// that hold the plate and still miss its frame: two-row regions (never widened; a two-row
+// plate keeps a wide margin between text and frame), and one-row regions with room around
+// the text or widened already (the frame lies beyond the border search's reach).
 int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* state);

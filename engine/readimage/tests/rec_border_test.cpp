@@ -3,6 +3,8 @@
 // - one_row_plate_scene.jpg: an Idaho plate "1X R9306"; the segment region (rows 44..190,
 //   columns 168..728) holds the characters but not the plate's top and bottom frame, the
 //   whole picture is that region widened by 30 % on every side;
+// - one_row_wide_margin_scene.jpg: an Idaho plate "50W 892151" whose frame lies more than a
+//   text height from the text, in a region already widened;
 // - two_row_plate_scene.jpg: an Icelandic plate "GF / 207", the two-row segment region;
 //   the plate lies inside, its frame further from the text than the search looks.
 #include <gtest/gtest.h>
@@ -133,6 +135,23 @@ TEST(RecBorder, OneRowRegionInsideThePlateIsRetriedWiderAndReads) {
   EXPECT_EQ(widen, 0);
   ASSERT_NE(wide.c.graph, nullptr);
   EXPECT_EQ(wide.Best(), "1XR9306");
+  ImFreeArray(&image);
+}
+
+TEST(RecBorder, WidenedRegionStillMissingTheFrameReadsWithoutIt) {
+  Context ctx("USA_ID");
+  ImageArray image = Fixture("one_row_wide_margin_scene.jpg");
+  ASSERT_TRUE(ImArrayValid(image));
+  Candidate region(image, 0, image.height - 1, 0, image.width - 1, 1, kRiAnyCharHeight);
+  region.c.widened = 1;
+  const FirstRun first = FindCharacters(ctx, region.c);
+  EXPECT_TRUE(first.missed_borders) << first.rc;
+  EXPECT_TRUE(first.lattice_without_borders);
+  int32_t widen = -1;
+  ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &region.c, &widen), 0);
+  EXPECT_EQ(widen, 0);
+  ASSERT_NE(region.c.graph, nullptr);
+  EXPECT_EQ(region.Best(), "50W892151");
   ImFreeArray(&image);
 }
 
