@@ -1,6 +1,7 @@
 // One pass of the main loop: the segment library's candidate regions become
 // candidates, which are cut out, brought to the canonical polarity and read; a
 // run that asks for more room gets a widened candidate right after its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,19 @@ int RiIsWidenable(const RecognitionCandidate* c, const ImageArray& image, int32_
   return *top >= 0 && *left >= 0 && *bottom < image.height && *right < image.width ? 1 : 0;
 }
 
+int RiWidenWithinImage(const RecognitionCandidate* c, const ImageArray& image, int32_t* top, int32_t* bottom,
+                       int32_t* left, int32_t* right) {
+  if (c->widened || image.height <= 0 || image.width <= 0) return 0;
+  const int32_t dh = (c->bottom - c->top + 1) * 30 / 100;
+  const int32_t dw = (c->right - c->left + 1) * 30 / 100;
+  *top = std::max(c->top - dh, 0);
+  *bottom = std::min(c->bottom + dh, image.height - 1);
+  *left = std::max(c->left - dw, 0);
+  *right = std::min(c->right + dw, image.width - 1);
+  const int32_t gained = (c->top - *top) + (*bottom - c->bottom);
+  return dh > 0 && gained >= dh ? 1 : 0;
+}
+
 namespace {
 
 // The candidate's 8-bit cut-out of the pass image; false when memory ran out.
@@ -213,9 +227,12 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen);
       if (rc == 3) return 3;
       int32_t top, bottom, left, right;
-      if (widen && RiIsWidenable(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right)) {
+      if (widen && (RiIsWidenable(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right) ||
+                    RiWidenWithinImage(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right))) {
         const RecognitionCandidate c = pass->candidates[i];
-        if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, c.char_height,
+        // The retry looks for any character height: the segment level's guess has just led
+        // character finding astray once, and the wider region shows the text smaller.
+        if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, kRiAnyCharHeight,
                               c.polarity, c.rows, 1) != 0)
           return 3;
       }

@@ -40,6 +40,21 @@ bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <
 
 }  // namespace
 
+// A region cut from inside a plate holds the characters but not the plate's frame, so
+// character finding misses the borders it needs: like text close to an edge, a wider
+// region is the cure.
+bool NaMissedPlateBorders(int rc, const FcState* state) {
+  return state && state->progress == kFcPlateBorderStage && (rc == 24 || rc == 32 || rc == 33);
+}
+
+int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* state) {
+  const int32_t need = config->need_plate_top_bottom;
+  config->need_plate_top_bottom = 0;
+  const int rc = FcFindCharacters(config, request, state);
+  config->need_plate_top_bottom = need;
+  return rc;
+}
+
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
   request->min_char_height = context->char_min;
   request->max_char_height = context->char_max;
@@ -66,14 +81,24 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   state->full_image_width = &pass_width;
   fc.config->max_time = context->max_time == -1 ? -1 : RiRemainingTime(start, context->max_time) * 8 / 10;
 
-  const int rc = FcFindCharacters(fc.config, request, state);
+  int rc = FcFindCharacters(fc.config, request, state);
   if (rc == kFcNoMemory) return 3;
-  if (candidate->rows == 1 && TooCloseToAnEdge(rc)) {
+  if (candidate->rows != 1 && NaMissedPlateBorders(rc, state)) {
+    rc = NaRetryWithoutPlateBorders(fc.config, request, state);
+    if (rc == kFcNoMemory) return 3;
+  }
+  if (candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);
-    if (height > 0 && int64_t{3} * height > candidate->crop.height) {
+    const bool tight = height > 0 && int64_t{3} * height > candidate->crop.height;
+    if (tight && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
       *widen = 1;
       return 0;
+    }
+    // Room enough around the text, or widened already: the frame lies beyond the search.
+    if (NaMissedPlateBorders(rc, state)) {
+      rc = NaRetryWithoutPlateBorders(fc.config, request, state);
+      if (rc == kFcNoMemory) return 3;
     }
   }
   if (!state->lattice) return 0;

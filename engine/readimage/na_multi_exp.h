@@ -17,3 +17,22 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
 
 // The character-finding request of a candidate: heights, rows and the width percentage.
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request);
+
+struct FcState;
+
+// The stage code of character finding's plate-border search (its progress while it runs).
+constexpr int32_t kFcPlateBorderStage = 1030;
+
+// True when character finding stopped at the plate-border search because a border it needs
+// was not found (codes 24, 32, 33 of that stage): with a one-row region whose text is more
+// than a third of its height, the region is retried widened as for text close to an edge.
+bool NaMissedPlateBorders(int rc, const FcState* state);
+
+struct FcConfig;
+
+// Character finding run again on the same state without the need for the plate's top and
+// bottom borders (the levels are kept, the later stages run anew); its code. For regions
+// that hold the plate and still miss its frame: two-row regions (never widened; a two-row
+// plate keeps a wide margin between text and frame), and one-row regions with room around
+// the text or widened already (the frame lies beyond the border search's reach).
+int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* state);

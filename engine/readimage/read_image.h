@@ -36,6 +36,14 @@ int RiInsertCandidate(RecognitionPass* pass, int32_t index, const RecognitionCon
                       int32_t polarity, int32_t rows, int32_t widened);
 int RiIsWidenable(const RecognitionCandidate* candidate, const ImageArray& image, int32_t* top, int32_t* bottom,
                   int32_t* left, int32_t* right);
+// Character height of a widened candidate: unknown, so character finding tries every height
+// between the context's minimum and maximum.
+constexpr int32_t kRiAnyCharHeight = 0;
+// The widened region of a candidate near the image edge, clipped to the image: 1 when it
+// still gains at least half the rows the widening asks for (a plate's frame lies above and
+// below its text, so the rows matter), 0 for a widened candidate or too little gain.
+int RiWidenWithinImage(const RecognitionCandidate* candidate, const ImageArray& image, int32_t* top,
+                       int32_t* bottom, int32_t* left, int32_t* right);
 // Four (row, column) points from pass-image to input-image pixels, rounded.
 void RiMapCandidateQuad(const RecognitionPass* pass, int32_t coordinates[8]);
 
