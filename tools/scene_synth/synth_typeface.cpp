@@ -244,6 +244,23 @@ PlateTypeface Luxembourg() {
   return f;
 }
 
+// Chilean plates: letters and '4' 100 units wide with 10 on either side, the other digits
+// 86 with 17, narrow '1' and 'I'; the shield's place (30 units, 10 either side) after the
+// letters, the dot's (10, 10 either side) between the digit pairs.
+PlateTypeface Chilean() {
+  PlateTypeface f;
+  f.name = "RCH";
+  f.regular = 0.6;
+  f.standard = Mm(10, 100, 10, 100);
+  f.rows = {{"02356789", Mm(17, 86, 17, 100)}, {"1", Mm(30, 52, 30, 100)}, {"I", Mm(20, 52, 20, 100)}};
+  f.natural = "1I";
+  f.blank = Mm(10, 30, 10, 100);
+  f.mark_once = true;
+  f.later_blank = 0.3;
+  f.sign_place = true;
+  return f;
+}
+
 }  // namespace
 
 const CharSpacing& PlateTypeface::Of(char c) const {
@@ -276,6 +293,8 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "USA_TX") return &kTexas;
   if (style.country == "USA_FL") return &kFlorida;
   if (style.country == "PL") return &kPolish;
+  static const PlateTypeface kChilean = Chilean();
+  if (style.country == "RCH") return &kChilean;
   static const PlateTypeface kLuxembourg = Luxembourg();
   if (style.country == "L") return &kLuxembourg;
   static const PlateTypeface kDubaiShort = Dubai(false), kDubaiLong = Dubai(true);

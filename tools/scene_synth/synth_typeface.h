@@ -40,6 +40,9 @@ struct PlateTypeface {
   // How far a line still too long may be narrowed, in parts of the face's own width; below
   // it the characters are set lower instead. Fixed-pitch faces keep their proportions.
   double least_condensed = 0.6;
+  // The style's sign ('#' of its syntax, Chile's shield) is set as a place of the line, a
+  // blank of the text, where the tool cannot draw the sign itself.
+  bool sign_place = false;
   const CharSpacing& Of(char c) const;
 };
 

@@ -130,6 +130,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"PL", "P1", "WA 12345", "_"},    {"PL", "P2", "KRA 1234", "_"},  {"PL", "P1", "WI 11111", "_"},
       {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
       {"L", "P1", "JY 6845", "_"},      {"L", "P1", "WM 1171", "_"},    {"L", "P3", "CD 123", "_"},
+      {"RCH", "P1", "AB 12 34", "s."},  {"RCH", "P1", "WI 41 11", "s."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -175,6 +176,15 @@ TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
         else EXPECT_LT(least, 0.95) << "width " << width << " seed " << seed;
       }
   }
+}
+
+TEST(SceneSynthLayout, ASignSetAsAPlaceGivesItsStyleTexts) {
+  // Chile's only style reads "LL#DD.DD": the shield stands as the line's first place; the
+  // reported syntax alone still gives no shape.
+  const synth::Style chile = StyleNamed("RCH", "P1");
+  ASSERT_EQ(chile.patterns.size(), 1u);
+  EXPECT_EQ(chile.patterns[0], "LL DD DD");
+  EXPECT_TRUE(synth::SyntaxPatterns("LL#DD.DD").empty());
 }
 
 TEST(SceneSynthLayout, PlatesCarryOnlyTheLettersTheirCountryIssues) {
