@@ -1,11 +1,12 @@
 #include "synth_styles.h"
-#include "synth_typeface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "synth_typeface.h"
 
 namespace synth {
 
