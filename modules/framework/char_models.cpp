@@ -63,7 +63,8 @@ bool Measure(const CmCharModelSpacing& s, const CmSyntaxCandidate& c, Measures* 
       continue;
     }
     m->widths[m->width_count++] = Deviation(static_cast<int64_t>(b->right) - b->left, percent(model.width), unit);
-    if (previous) {
+    // Across a line break of a two-line plate there is no gap to measure.
+    if (previous && !CmStartsLowerLine(*previous, *b)) {
       const int64_t gap = static_cast<int64_t>(b->left) - previous->right;
       if (first_mark < 0) {
         m->close[m->close_count++] = Deviation(gap, percent(previous_model.after + model.before), unit);

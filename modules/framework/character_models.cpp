@@ -44,7 +44,8 @@ int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandida
     }
     const CmSpacingEntry& m = ModelOf(models.table, CmItemSymbol(c, i));
     if (!within(static_cast<int64_t>(b->right) - b->left, nominal(m.width), models.width_tolerance)) return 0;
-    if (previous >= 0) {
+    // Across a line break of a two-line plate there is no gap to measure.
+    if (previous >= 0 && !CmStartsLowerLine(*CmItemBox(c, previous), *b)) {
       const CmSpacingEntry& a = ModelOf(models.table, CmItemSymbol(c, previous));
       const int64_t gap = static_cast<int64_t>(b->left) - CmItemBox(c, previous)->right;
       // Each model value converted on its own, then the nominal gap is their sum; or

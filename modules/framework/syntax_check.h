@@ -29,6 +29,8 @@ const CmPlateArea* CmCandidateArea(const CmSyntaxCandidate& c);
 // The box of list item i, or null when it has none.
 const CmCharBox* CmItemBox(const CmSyntaxCandidate& c, int32_t i);
 char CmItemSymbol(const CmSyntaxCandidate& c, int32_t i);
+// Whether box b begins a lower text line than box a: it lies wholly below (the row-break rule).
+inline bool CmStartsLowerLine(const CmCharBox& a, const CmCharBox& b) { return a.bottom < b.top; }
 
 // Calls fn(start, length) for each '|'-separated alternative of a pattern list, blanks
 // around it removed, until fn returns true; returns whether one did.

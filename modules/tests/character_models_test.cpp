@@ -76,6 +76,43 @@ TEST(CharacterModels, CloseAndSpacedGaps) {
   EXPECT_EQ(Check(items), 0);
 }
 
+// The second line of a two-line plate: the lower line's boxes moved `down` box units and
+// `left` units back, after the upper line's; `mark` ('/' or '_', 0 none) between them.
+std::vector<Item> TwoLines(const std::string& upper, const std::string& lower, int down, int left, char mark) {
+  std::vector<Item> items = Row(upper);
+  if (mark) items.push_back({mark, false, 0, 0, 0, 0, 0});
+  for (Item i : Row(lower)) {
+    i.left -= left, i.right -= left, i.top += down, i.bottom += down;
+    items.push_back(i);
+  }
+  return items;
+}
+
+TEST(CharacterModels, NoGapIsMeasuredAcrossTheLineBreakOfATwoLinePlate) {
+  // The lower line starts back at the left: a gap of minus two characters, were it one.
+  const struct {
+    const char* upper;
+    const char* lower;
+    int down;
+    char mark;
+    int kept;
+  } cases[] = {
+      {"WA", "12345", 1500, 0, 1},   {"WA", "12345", 1500, '/', 1}, {"KRA", "1234", 1401, '_', 1},
+      {"WA", "12345", 1400, 0, 0},   // the lower line's top on the upper line's bottom: one line
+      {"WA", "12345", 600, '/', 0},  // lines that overlap are one line
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Check(TwoLines(c.upper, c.lower, c.down, 2600, c.mark)), c.kept)
+        << c.upper << "/" << c.lower << " down " << c.down;
+  // The lower line's own gaps and widths are still measured.
+  std::vector<Item> items = TwoLines("WA", "12345", 1500, 2600, '/');
+  for (size_t i = 5; i < items.size(); ++i) items[i].left += 520, items[i].right += 520;
+  EXPECT_EQ(Check(items), 0);
+  items = TwoLines("WA", "12345", 1500, 2600, '/');
+  items.back().right += 700;
+  EXPECT_EQ(Check(items), 0);
+}
+
 TEST(CharacterModels, NothingToMeasureIsDropped) {
   EXPECT_EQ(Check({{'A', false, 0, 0, 0, 0, 0}, {'B', false, 0, 0, 0, 0, 0}}), 0);
   EXPECT_EQ(Check({{'A', true, 500, 500, 0, 10, 800}, {'B', true, 600, 600, 0, 10, 800}}), 0);  // W of 0

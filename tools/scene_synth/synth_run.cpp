@@ -1,5 +1,6 @@
 #include "synth_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "korvane.h"
 #include "synth_scene.h"
+#include "synth_typeface.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,12 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
     s.description = d;
     s.syntax = syntax ? syntax : "";
     s.patterns = SyntaxPatterns(s.syntax);
+    const PlateTypeface* face = TypefaceOf(s);
+    if (s.patterns.empty() && face && face->sign_place) {
+      std::string placed = s.syntax;
+      std::replace(placed.begin(), placed.end(), '#', ' ');
+      s.patterns = SyntaxPatterns(placed);
+    }
     if (s.patterns.empty() && !matched) {
       // Signs beyond letters and digits (emblems, stickers) and no picture line: nothing to
       // draw it from; the caller leaves it out.

@@ -213,7 +213,8 @@ void PutGlyph(Canvas& c, const glyphs::Coverage& g, int x0, int y0, const Rgb& i
 }
 
 // A line set as the country's plates are: each character at its width and place in the
-// typeface, the whole line narrowed (never below 60 % of the face) when it is still too long.
+// typeface, the whole line narrowed (never below the face's least condensed width, 60 % as a
+// rule) when it is still too long, the characters set lower beyond that.
 void SetFacedLine(Canvas& c, const PlateTypeface& face, const std::string& line, int li, double cell_top,
                   double cell, int lines, double left, double right, const glyphs::FontFace& font, double stroke,
                   bool good_light, const Rgb& ink, Random& rnd, glyphs::Renderer& renderer,
@@ -223,7 +224,8 @@ void SetFacedLine(Canvas& c, const PlateTypeface& face, const std::string& line,
   double unit = face.regular * char_height;  // W in pixels
   const SetLine set = LayoutLine(face, line, room / unit, li > 0);
   if (set.length * unit > room) unit = room / std::max(set.length, 1e-9);
-  if (unit < 0.6 * face.regular * char_height) char_height = unit / (0.6 * face.regular);
+  if (unit < face.least_condensed * face.regular * char_height)
+    char_height = unit / (face.least_condensed * face.regular);
   const int height = std::max(6, int(char_height));
   const double condensed = unit / (face.regular * height);
   const double x0 = left + (right - left - set.length * unit) / 2;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "synth_typeface.h"
+
 namespace synth {
 
 namespace {
@@ -265,7 +267,9 @@ std::string PatternLines(const std::string& text, const std::string& pattern) {
 }  // namespace
 
 std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
-                     const std::function<bool(const std::string&)>& accepts) {
+                     const std::function<bool(const std::string&)>& syntax_accepts) {
+  // The syntax may read letters the country never issues; a plate carries only its own.
+  const auto accepts = [&](const std::string& t) { return PlateLettersFit(style, t) && syntax_accepts(t); };
   std::vector<std::string> patterns = style.patterns;
   if (patterns.empty()) patterns.push_back(SamplePattern(style.sample));
   // (layout, pattern) pairs whose shapes meet, for layouts that draw plate symbols only.

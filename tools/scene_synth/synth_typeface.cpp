@@ -169,15 +169,19 @@ PlateTypeface Italian() {
 }
 
 // Texas plates: a fixed pitch of 42 units around characters of 31.5, the state's mark of
-// 24.5 between the groups; '1' and 'I' keep their narrow ink in the full cell.
+// 24.5 between the groups; '1' and 'I' keep their narrow ink in the full cell. The letters
+// are about 70 units high and never condensed: a plate that cannot hold the line at that
+// height has lower letters, not narrower ones.
 PlateTypeface Texas() {
   PlateTypeface f = UsPitch("USA_TX", {525, 3150, 525}, {}, 2450);
   f.natural = "1I";
+  f.least_condensed = 1.0;
   return f;
 }
 
 // Florida plates: a fixed pitch of 13.4 units around characters of 10, the orange's place
-// of 26.8 between two groups of three; '1' and 'I' narrow in the same pitch.
+// of 26.8 between two groups of three; '1' and 'I' narrow in the same pitch. The letters
+// keep their proportions (about 24 units high) on every plate.
 PlateTypeface Florida() {
   PlateTypeface f;
   f.name = "USA_FL";
@@ -186,6 +190,7 @@ PlateTypeface Florida() {
   f.rows = {{"1I", Mm(220, 900, 220, 1000)}};
   f.natural = "1I";
   f.blank = Mm(0, 2680, 0, 1000);
+  f.least_condensed = 1.0;
   return f;
 }
 
@@ -226,6 +231,36 @@ PlateTypeface Polish() {
   return f;
 }
 
+// Luxembourg plates: every character 45 mm wide with 6 mm on either side, a narrower '1'
+// (22 to 30 mm), a 16.5 mm place between the letters and the digits.
+PlateTypeface Luxembourg() {
+  PlateTypeface f;
+  f.name = "L";
+  f.regular = 450.0 / 750.0;
+  f.standard = Mm(60, 450, 60, 450);
+  f.rows = {{"1", Mm(60, 260, 60, 450)}};
+  f.natural = "I";
+  f.blank = Mm(0, 165, 0, 450);
+  return f;
+}
+
+// Chilean plates: letters and '4' 100 units wide with 10 on either side, the other digits
+// 86 with 17, narrow '1' and 'I'; the shield's place (30 units, 10 either side) after the
+// letters, the dot's (10, 10 either side) between the digit pairs.
+PlateTypeface Chilean() {
+  PlateTypeface f;
+  f.name = "RCH";
+  f.regular = 0.6;
+  f.standard = Mm(10, 100, 10, 100);
+  f.rows = {{"02356789", Mm(17, 86, 17, 100)}, {"1", Mm(30, 52, 30, 100)}, {"I", Mm(20, 52, 20, 100)}};
+  f.natural = "1I";
+  f.blank = Mm(10, 30, 10, 100);
+  f.mark_once = true;
+  f.later_blank = 0.3;
+  f.sign_place = true;
+  return f;
+}
+
 }  // namespace
 
 const CharSpacing& PlateTypeface::Of(char c) const {
@@ -258,6 +293,10 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "USA_TX") return &kTexas;
   if (style.country == "USA_FL") return &kFlorida;
   if (style.country == "PL") return &kPolish;
+  static const PlateTypeface kChilean = Chilean();
+  if (style.country == "RCH") return &kChilean;
+  static const PlateTypeface kLuxembourg = Luxembourg();
+  if (style.country == "L") return &kLuxembourg;
   static const PlateTypeface kDubaiShort = Dubai(false), kDubaiLong = Dubai(true);
   if (style.country == "UAE_DU")
     return style.description.find("long plate") != std::string::npos ? &kDubaiLong : &kDubaiShort;
@@ -267,6 +306,21 @@ const PlateTypeface* TypefaceOf(const Style& style) {
     return &kFe;
   }
   return nullptr;
+}
+
+bool PlateLettersFit(const Style& style, const std::string& text) {
+  // Dutch registrations use no vowels and none of C, Q, W, Y; the royal plates carry "AA",
+  // the diplomatic ones "CD".
+  static const std::pair<const char*, const char*> kIssued[] = {{"NL", "BDFGHJKLMNPRSTVXZ"}};
+  for (const auto& [country, letters] : kIssued) {
+    if (style.country != country) continue;
+    std::string issued = letters;
+    if (style.description.find("royal") != std::string::npos) issued += 'A';
+    if (style.description.find("diplomatic") != std::string::npos) issued += "CD";
+    for (char c : text)
+      if (IsLetter(c) && issued.find(c) == std::string::npos) return false;
+  }
+  return true;
 }
 
 namespace {

@@ -37,12 +37,21 @@ struct PlateTypeface {
   // The close setting of short plates: the scale of the gaps between neighbours and of
   // the whole gap across a blank.
   double squeezed_gaps = 1.0, squeezed_blank = 1.0;
+  // How far a line still too long may be narrowed, in parts of the face's own width; below
+  // it the characters are set lower instead. Fixed-pitch faces keep their proportions.
+  double least_condensed = 0.6;
+  // The style's sign ('#' of its syntax, Chile's shield) is set as a place of the line, a
+  // blank of the text, where the tool cannot draw the sign itself.
+  bool sign_place = false;
   const CharSpacing& Of(char c) const;
 };
 
 // The typeface the style's plates are set in, from the country and the style's description;
 // nullptr where the country's plates follow the font's own proportions.
 const PlateTypeface* TypefaceOf(const Style& style);
+
+// Whether every letter of the text is one the style's plates are issued with.
+bool PlateLettersFit(const Style& style, const std::string& text);
 
 // One character of a laid-out line, in units of W from the line's left end.
 struct SetChar {

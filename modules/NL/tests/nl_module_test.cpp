@@ -369,6 +369,20 @@ TEST(NlSyntax, WidthsCloseGapsAndGapsAcrossAMarkWithin35PerCent) {
   }
 }
 
+TEST(NlSyntax, TwoLinePlatesHaveNoGapAcrossTheirLineBreak) {
+  Module m("NL");
+  // "12-AB" over "34", the lower line back at the left; the dash at the break is unboxed.
+  for (const auto& [down, kept] : std::vector<std::pair<int, int>>{{800, 1}, {701, 1}, {700, 0}, {300, 0}}) {
+    std::vector<Item> items = Plate("12-AB");
+    items.push_back({'-', false, 0, 0, 0, 0, 0});
+    for (Item i : Plate("34", 100 + down)) items.push_back(i);
+    EXPECT_EQ(Check(m, items), kept) << down;
+    // A lower line whose own gap is far off still fails.
+    items.back().left += 300, items.back().right += 300;
+    EXPECT_EQ(Check(m, items), 0) << down;
+  }
+}
+
 TEST(NlSyntax, ASingleCharacterOnlyHasItsWidthTested) {
   Module m("NL");
   EXPECT_EQ(Check(m, {{'A', true, 5000, 5570, 100, 800, 800}}), 1);

@@ -4,6 +4,7 @@
 // the gap the tool used to leave between the groups do not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,8 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"UAE_DU", "P2", "J 77771", "="},  {"UAE_DU", "P2", "A 11111", "="},
       {"PL", "P1", "WA 12345", "_"},    {"PL", "P2", "KRA 1234", "_"},  {"PL", "P1", "WI 11111", "_"},
       {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
+      {"L", "P1", "JY 6845", "_"},      {"L", "P1", "WM 1171", "_"},    {"L", "P3", "CD 123", "_"},
+      {"RCH", "P1", "AB 12 34", "s."},  {"RCH", "P1", "WI 41 11", "s."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -143,6 +146,87 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
         EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1) << "width " << width << " seed " << seed << ": " << Boxes(items);
       }
   }
+}
+
+TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
+  // A line too long for the plate at the letters' usual height: the fixed-pitch faces of
+  // Texas and Florida keep every letter's width over its height, the others narrow the line.
+  const struct {
+    const char* country;
+    const char* style;
+    const char* text;
+    bool keeps;
+  } cases[] = {{"USA_TX", "P1", "BCD 123", true}, {"USA_TX", "P5", "123 BCD", true},
+               {"USA_FL", "P1", "ABC 12D", true}, {"USA_FL", "P10", "CC12345", true},
+               {"UAE_DU", "P1", "A 12345", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
+    const synth::Style style = StyleNamed(c.country, c.style);
+    const synth::PlateTypeface& face = *synth::TypefaceOf(style);
+    for (int width : {180, 420, 900})
+      for (uint64_t seed = 1; seed <= 3; ++seed) {
+        double least = 1e9;
+        for (const synth::CharTruth& t : synth::FlatCharacters(style, c.text, width, seed)) {
+          if (face.natural.find(t.symbol) != std::string::npos || face.Of(t.symbol).width < 1) continue;
+          // The regular letters' ink fills its width; a pixel of rounding either side.
+          least = std::min(least, (t.right - t.left + 2.0) / (t.bottom - t.top) / face.regular);
+        }
+        ASSERT_LT(least, 1e9);
+        if (c.keeps) EXPECT_GT(least, 0.95) << "width " << width << " seed " << seed;
+        else EXPECT_LT(least, 0.95) << "width " << width << " seed " << seed;
+      }
+  }
+}
+
+TEST(SceneSynthLayout, ASignSetAsAPlaceGivesItsStyleTexts) {
+  // Chile's only style reads "LL#DD.DD": the shield stands as the line's first place; the
+  // reported syntax alone still gives no shape.
+  const synth::Style chile = StyleNamed("RCH", "P1");
+  ASSERT_EQ(chile.patterns.size(), 1u);
+  EXPECT_EQ(chile.patterns[0], "LL DD DD");
+  EXPECT_TRUE(synth::SyntaxPatterns("LL#DD.DD").empty());
+}
+
+TEST(SceneSynthLayout, PlatesCarryOnlyTheLettersTheirCountryIssues) {
+  const struct {
+    const char* country;
+    const char* style;
+    const char* text;
+    bool fits;
+  } cases[] = {{"NL", "normal plate", "12 BF 34", true},        {"NL", "normal plate", "12 AB 34", false},
+               {"NL", "normal plate", "NK EQ 95", false},        {"NL", "taxi plate", "12 CW 34", false},
+               {"NL", "square normal plate", "ZX/52 56", true},  {"NL", "royal house plate", "AA 12 34", true},
+               {"NL", "diplomatic plate", "CD 12 34", true},     {"NL", "diplomatic plate", "CA 12 34", false},
+               {"D", "euro plate", "QA EU 123", true},           {"S", "standard plate", "AEI 123", true}};
+  for (const auto& c : cases) {
+    synth::Style style;
+    style.country = c.country;
+    style.description = c.style;
+    EXPECT_EQ(synth::PlateLettersFit(style, c.text), c.fits) << c.country << " " << c.style << " " << c.text;
+  }
+  // Texts drawn for the Dutch styles keep to the issued letters, and still come.
+  std::vector<synth::Style> styles;
+  synth::Layouts layouts;
+  std::string error;
+  ASSERT_TRUE(synth::LoadCountry(KORVANE_SYNTH_MODULES, "NL", &styles, &layouts, &error)) << error;
+  int drawn = 0;
+  for (const synth::Style& style : styles)
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+      synth::Random r(seed);
+      // The civil defence plates draw their words, which the tool leaves out.
+      const std::string text = synth::DrawText(style, layouts, r, [](const std::string&) { return true; });
+      SCOPED_TRACE(style.description + " " + text);
+      if (text.empty()) continue;
+      ++drawn;
+      std::string issued = "BDFGHJKLMNPRSTVXZ";
+      if (style.description.find("royal") != std::string::npos) issued += 'A';
+      if (style.description.find("diplomatic") != std::string::npos) issued += "CD";
+      for (char ch : text)
+        if (ch >= 'A' && ch <= 'Z') {
+          EXPECT_NE(issued.find(ch), std::string::npos);
+        }
+    }
+  EXPECT_GE(drawn, 5 * 28);
 }
 
 TEST(SceneSynthLayout, TheOldGroupGapFailsTheSameChecks) {
@@ -244,6 +328,13 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
   s.description = "+1old style plate [520(max) x 110 mm, black on white, DIN 1451 font, front and rear]";
   const synth::SetLine din = synth::LayoutLine(*synth::TypefaceOf(s), "WI", 100);
   EXPECT_NEAR(din.chars[0].width / din.chars[1].width, 8.0, 1e-9);
+  // Luxembourg: every character in one width but the '1'.
+  s.country = "L";
+  const synth::SetLine l = synth::LayoutLine(*synth::TypefaceOf(s), "JW 18", 100);
+  ASSERT_EQ(l.chars.size(), 4u);
+  EXPECT_NEAR(l.chars[0].width, l.chars[1].width, 1e-9);
+  EXPECT_NEAR(l.chars[2].width, 260.0 / 450, 1e-9);
+  EXPECT_NEAR(l.chars[2].left - (l.chars[1].left + l.chars[1].width), (60 + 165 + 60) / 450.0, 1e-9);
   // Countries whose plates follow the font's own proportions have no table.
   s.country = "BG";
   EXPECT_EQ(synth::TypefaceOf(s), nullptr);
