@@ -14,6 +14,7 @@
 #include "../syntax/syntax.h"
 #include "context.h"
 #include "sg_graph.h"
+#include "sg_line_ends.h"
 #include "sg_nonchar.h"
 #include "sg_paths.h"
 #include "sg_syntax.h"
@@ -420,11 +421,15 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
 }
 
 // The column spans of a reading's characters scoring above 600, without the bars; and its bars
-// (any score).
+// (any score). A first or last character whose ink runs past both line edges (a plate border,
+// frame corner or screw beside the text) counts as a bar.
 void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector<Span>* bars) {
-  for (const Placed& p : PlacedCharacters(r)) {
+  const std::vector<Placed> placed = PlacedCharacters(r);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const Placed& p = placed[i];
     const Span span{p.hypothesis->start, p.hypothesis->end};
-    if (SgBarLikeStroke(p.option, p.hypothesis))
+    const bool end = i == 0 || i + 1 == placed.size();
+    if (SgBarLikeStroke(p.option, p.hypothesis) || (end && SgPastBothLineEdges(p.hypothesis)))
       bars->push_back(span);
     else if (p.option->score > 600)
       solid->push_back(span);

@@ -286,21 +286,32 @@ TEST(SgRead, SyntaxStageChecksEveryCutPairOrOnceWithoutCuts) {
   ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
   SgExpertRun* run = cand.c.graph;
   ASSERT_NE(run, nullptr);
+  // The frame's bars at both ends of the line are read too, and the graph goes around each
+  // of them: four paths.
+  const int32_t paths = SgPathCount(run->path_sets[0]);
+  ASSERT_EQ(paths, 4);
   const int32_t with_cuts = HitsAgain(cand, ctx);
   EXPECT_GT(with_cuts, 1);
-  EXPECT_LE(with_cuts, run->left_cut_count * run->right_cut_count);
-  // Without cut candidates one check runs per path, over the whole line.
+  EXPECT_LE(with_cuts, run->left_cut_count * run->right_cut_count * paths);
+  // Without cut candidates one check runs per path, over the whole line. Before the graph went
+  // around the bars no path gave a hit; now not every path does, and every hit is the plate.
   const int32_t left = run->left_cut_count, right = run->right_cut_count;
   run->left_cut_count = run->right_cut_count = 0;
   run->left_cut_found = run->right_cut_found = 0;
-  EXPECT_EQ(HitsAgain(cand, ctx), 0);  // the frame's bars are read too, and no syntax takes them
+  const int32_t around = HitsAgain(cand, ctx);
+  EXPECT_GE(around, 1);
+  EXPECT_LT(around, paths);
+  for (int32_t i = 0; i < around; ++i) {
+    const auto* hit = reinterpret_cast<SgSyntaxHit*>(DuArrayItems(run->syntax_results)[i]);
+    ASSERT_GT(hit->run->result.count, 0);
+    EXPECT_STREQ(hit->run->result.entries[0].text, "CA1234AB");
+  }
   SgLine* line = SgGetLine(run, 0);
   for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
     SgHypothesis* h = SgEdgeAt(line, i);
     if (!h->empty && h->end - h->start < 8) SgCutToFirst(h, 0, '#');  // the bars offer no record now
   }
-  ASSERT_EQ(SgPathCount(run->path_sets[0]), 1);
-  EXPECT_EQ(HitsAgain(cand, ctx), 1);
+  EXPECT_EQ(HitsAgain(cand, ctx), paths);
   // Found cuts without candidates leave no pair to check.
   run->left_cut_found = 1;
   EXPECT_EQ(HitsAgain(cand, ctx), 0);
