@@ -465,11 +465,35 @@ std::vector<Span> WithoutSplitParts(const std::vector<Span>& solid, const std::v
   return kept;
 }
 
+// The weakly read characters that are only a part of a character the other reading read well:
+// within it, and at most two thirds of its width (a poor 'J' split off a good '7').
+int32_t SplitOffParts(const std::vector<Span>& weak, const std::vector<Span>& other_solid) {
+  int32_t n = 0;
+  for (const Span& w : weak)
+    for (const Span& s : other_solid)
+      if (Within(w, s) && 3 * (w.end - w.start + 1) <= 2 * (s.end - s.start + 1)) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+// Readings whose good characters agree: the one that splits a part off a character the other
+// reads well, and reads that part poorly, loses, unless the other does the same somewhere.
+int SplitOffDuel(const std::vector<Span>& weak_a, const std::vector<Span>& sa, const std::vector<Span>& weak_b,
+                 const std::vector<Span>& sb, int32_t* score) {
+  const int32_t parts_a = SplitOffParts(weak_a, sb), parts_b = SplitOffParts(weak_b, sa);
+  if (parts_a > 0 && parts_b == 0) *score = -1000;
+  if (parts_b > 0 && parts_a == 0) *score = 1000;
+  return 0;
+}
+
 }  // namespace
 
 // A bar read as 'I' or '1' is no evidence that a reading without it missed a character: the
 // duel is decided on the other characters, and when those agree, the reading that only adds
-// bars to the other one loses. Nor is the well-read part of a character split in two.
+// bars to the other one loses. Nor is the well-read part of a character split in two; and
+// when the good characters agree, a poorly read part split off a good character loses.
 int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score) {
   *score = 0;
   if (!a->candidate || !a->candidate->graph || !b->candidate || !b->candidate->graph) return 0;
@@ -486,18 +510,21 @@ int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t
   }
   if (a_in_b && !b_in_a) *score = -1000;
   if (b_in_a && !a_in_b) *score = 1000;
-  if (!(a_in_b && b_in_a) || (bars_a.empty() && bars_b.empty())) return 0;
-  std::vector<Span> all_a = sa, all_b = sb;
-  try {
-    all_a.insert(all_a.end(), bars_a.begin(), bars_a.end());
-    all_b.insert(all_b.end(), bars_b.begin(), bars_b.end());
-  } catch (...) {
-    return 3;
+  if (!(a_in_b && b_in_a)) return 0;
+  if (!bars_a.empty() || !bars_b.empty()) {
+    std::vector<Span> all_a = sa, all_b = sb;
+    try {
+      all_a.insert(all_a.end(), bars_a.begin(), bars_a.end());
+      all_b.insert(all_b.end(), bars_b.begin(), bars_b.end());
+    } catch (...) {
+      return 3;
+    }
+    const bool all_a_in_b = Covers(all_a, all_b), all_b_in_a = Covers(all_b, all_a);
+    if (all_b_in_a && !all_a_in_b) *score = -1000;
+    if (all_a_in_b && !all_b_in_a) *score = 1000;
+    if (*score != 0) return 0;
   }
-  const bool all_a_in_b = Covers(all_a, all_b), all_b_in_a = Covers(all_b, all_a);
-  if (all_b_in_a && !all_a_in_b) *score = -1000;
-  if (all_a_in_b && !all_b_in_a) *score = 1000;
-  return 0;
+  return SplitOffDuel(weak_a, sa, weak_b, sb, score);
 }
 
 void RiCharacterOptions(const PlateCharacter* c, int32_t* best_confidence, char* second_symbol,

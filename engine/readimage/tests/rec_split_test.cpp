@@ -177,4 +177,42 @@ TEST(RecSplit, TheGoodPartOfASplitCharacterIsNoEvidence) {
   }
 }
 
+TEST(RecSplit, APoorPartSplitOffAGoodCharacterLoses) {
+  // The good characters agree ('7' read well whole, and its right part read well as '7'); the
+  // reading that also reads the left part poorly, as a 'J' of its own, loses the duel.
+  struct Case {
+    const char* what;
+    std::vector<ReadingSpec> readings;
+    const char* first;
+    int32_t count;
+  } cases[] = {
+      {"poor part beside the good part",
+       {{Around({{2, '7', 700}}), 400}, {Around({{3, 'J', 520}, {4, '7', 660}}), 400}},
+       "AB7CD",
+       1},
+      {"the split reading listed first",
+       {{Around({{3, 'J', 520}, {4, '7', 660}}), 400}, {Around({{2, '7', 700}}), 400}},
+       "AB7CD",
+       1},
+      // A part read well is a character: both readings stand and confidence decides.
+      {"both parts read well",
+       {{Around({{2, '7', 700}}), 600}, {Around({{3, 'J', 700}, {4, '7', 700}}), 650}},
+       "ABJ7CD",
+       2},
+      // A poor reading of the same stretch of ink is no part split off: the reading that
+      // reads that ink well has the larger set of good characters and wins, as it did before.
+      {"same ink, read poorly",
+       {{Around({{2, '7', 700}}), 400}, {Around({{2, 'T', 500}}), 420}},
+       "AB7CD",
+       1},
+  };
+  for (const Case& c : cases) {
+    Scene s(c.readings);
+    Pass p;
+    p.Build(s);
+    ASSERT_EQ(p.area.reading_count, c.count) << c.what;
+    EXPECT_STREQ(p.area.readings[0].text, c.first) << c.what;
+  }
+}
+
 }  // namespace
