@@ -14,6 +14,7 @@
 #include "../syntax/syntax.h"
 #include "context.h"
 #include "sg_graph.h"
+#include "sg_line_ends.h"
 #include "sg_nonchar.h"
 #include "sg_paths.h"
 #include "sg_syntax.h"
@@ -419,49 +420,111 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
   return true;
 }
 
-// The column spans of a reading's characters scoring above 600, without the bars; and its bars
-// (any score).
-void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector<Span>* bars) {
-  for (const Placed& p : PlacedCharacters(r)) {
+// The column spans of a reading's characters scoring above 600, without the bars; its bars
+// (any score); and its other characters, read weakly. A first or last character whose ink runs
+// past both line edges (a plate border, frame corner or screw beside the text) counts as a bar.
+void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector<Span>* bars,
+                    std::vector<Span>* weak) {
+  const std::vector<Placed> placed = PlacedCharacters(r);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const Placed& p = placed[i];
     const Span span{p.hypothesis->start, p.hypothesis->end};
-    if (SgBarLikeStroke(p.option, p.hypothesis))
+    const bool end = i == 0 || i + 1 == placed.size();
+    if (SgBarLikeStroke(p.option, p.hypothesis) || (end && SgPastBothLineEdges(p.hypothesis)))
       bars->push_back(span);
     else if (p.option->score > 600)
       solid->push_back(span);
+    else
+      weak->push_back(span);
   }
+}
+
+// At least 80 % of span s lies within span t.
+bool Within(const Span& s, const Span& t) {
+  const int32_t overlap = std::min(s.end, t.end) - std::max(s.start, t.start) + 1;
+  return overlap > 0 && overlap * 100 >= (s.end - s.start + 1) * 80;
+}
+
+// The well-read characters of one reading without those that are only a part of a character
+// the other reading read whole: one that lies within a weakly read character of the other
+// while a weakly read character of its own shares that stretch (an 'M' split into a poor 'D'
+// and a good '1'). Such a part is no evidence that the other reading missed a character.
+std::vector<Span> WithoutSplitParts(const std::vector<Span>& solid, const std::vector<Span>& weak,
+                                    const std::vector<Span>& other_weak) {
+  std::vector<Span> kept;
+  for (const Span& s : solid) {
+    bool part = false;
+    for (const Span& whole : other_weak) {
+      if (!Within(s, whole)) continue;
+      for (const Span& rest : weak)
+        if (Within(rest, whole)) part = true;
+      if (part) break;
+    }
+    if (!part) kept.push_back(s);
+  }
+  return kept;
+}
+
+// The weakly read characters that are only a part of a character the other reading read well:
+// within it, and at most two thirds of its width (a poor 'J' split off a good '7').
+int32_t SplitOffParts(const std::vector<Span>& weak, const std::vector<Span>& other_solid) {
+  int32_t n = 0;
+  for (const Span& w : weak)
+    for (const Span& s : other_solid)
+      if (Within(w, s) && 3 * (w.end - w.start + 1) <= 2 * (s.end - s.start + 1)) {
+        ++n;
+        break;
+      }
+  return n;
+}
+
+// Readings whose good characters agree: the one that splits a part off a character the other
+// reads well, and reads that part poorly, loses, unless the other does the same somewhere.
+int SplitOffDuel(const std::vector<Span>& weak_a, const std::vector<Span>& sa, const std::vector<Span>& weak_b,
+                 const std::vector<Span>& sb, int32_t* score) {
+  const int32_t parts_a = SplitOffParts(weak_a, sb), parts_b = SplitOffParts(weak_b, sa);
+  if (parts_a > 0 && parts_b == 0) *score = -1000;
+  if (parts_b > 0 && parts_a == 0) *score = 1000;
+  return 0;
 }
 
 }  // namespace
 
 // A bar read as 'I' or '1' is no evidence that a reading without it missed a character: the
 // duel is decided on the other characters, and when those agree, the reading that only adds
-// bars to the other one loses.
+// bars to the other one loses. Nor is the well-read part of a character split in two; and
+// when the good characters agree, a poorly read part split off a good character loses.
 int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score) {
   *score = 0;
   if (!a->candidate || !a->candidate->graph || !b->candidate || !b->candidate->graph) return 0;
   if (SgLineCount(a->candidate->graph) > 1 || SgLineCount(b->candidate->graph) > 1) return 0;
-  std::vector<Span> sa, sb, bars_a, bars_b;
+  std::vector<Span> sa, sb, bars_a, bars_b, weak_a, weak_b;
+  bool a_in_b = false, b_in_a = false;
   try {
-    CharacterSpans(a, &sa, &bars_a);
-    CharacterSpans(b, &sb, &bars_b);
+    CharacterSpans(a, &sa, &bars_a, &weak_a);
+    CharacterSpans(b, &sb, &bars_b, &weak_b);
+    a_in_b = Covers(WithoutSplitParts(sa, weak_a, weak_b), sb);
+    b_in_a = Covers(WithoutSplitParts(sb, weak_b, weak_a), sa);
   } catch (...) {
     return 3;
   }
-  const bool a_in_b = Covers(sa, sb), b_in_a = Covers(sb, sa);
   if (a_in_b && !b_in_a) *score = -1000;
   if (b_in_a && !a_in_b) *score = 1000;
-  if (!(a_in_b && b_in_a) || (bars_a.empty() && bars_b.empty())) return 0;
-  std::vector<Span> all_a = sa, all_b = sb;
-  try {
-    all_a.insert(all_a.end(), bars_a.begin(), bars_a.end());
-    all_b.insert(all_b.end(), bars_b.begin(), bars_b.end());
-  } catch (...) {
-    return 3;
+  if (!(a_in_b && b_in_a)) return 0;
+  if (!bars_a.empty() || !bars_b.empty()) {
+    std::vector<Span> all_a = sa, all_b = sb;
+    try {
+      all_a.insert(all_a.end(), bars_a.begin(), bars_a.end());
+      all_b.insert(all_b.end(), bars_b.begin(), bars_b.end());
+    } catch (...) {
+      return 3;
+    }
+    const bool all_a_in_b = Covers(all_a, all_b), all_b_in_a = Covers(all_b, all_a);
+    if (all_b_in_a && !all_a_in_b) *score = -1000;
+    if (all_a_in_b && !all_b_in_a) *score = 1000;
+    if (*score != 0) return 0;
   }
-  const bool all_a_in_b = Covers(all_a, all_b), all_b_in_a = Covers(all_b, all_a);
-  if (all_b_in_a && !all_a_in_b) *score = -1000;
-  if (all_a_in_b && !all_b_in_a) *score = 1000;
-  return 0;
+  return SplitOffDuel(weak_a, sa, weak_b, sb, score);
 }
 
 void RiCharacterOptions(const PlateCharacter* c, int32_t* best_confidence, char* second_symbol,

@@ -64,13 +64,25 @@ int32_t CharacterCount(const PlateReading* r) {
   return n;
 }
 
+// Enough characters beside b's for a registration: as many as b has; or, on a line at least
+// as wide of characters three times as tall, as many as a short plate holds. A badge or model
+// name of many narrow letters (or strokes read as 'I', '1', 'L') outnumbers the registration
+// it stands beside.
+bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, int64_t hb) {
+  const int32_t na = CharacterCount(a), nb = CharacterCount(b);
+  if (na >= nb) return true;
+  const int64_t wa = int64_t{a->location.right} - a->location.left + 1;
+  const int64_t wb = int64_t{b->location.right} - b->location.left + 1;
+  return na >= kRiShortPlateCharacters && wa >= wb && ha >= 3 * hb;
+}
+
 }  // namespace
 
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
   const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
   if (ha < 2 * hb || int64_t{a->confidence} * 2 < b->confidence) return 0;
-  return CharacterCount(a) >= CharacterCount(b) ? 1 : 0;
+  return EnoughCharacters(a, b, ha, hb) ? 1 : 0;
 }
 
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b) {

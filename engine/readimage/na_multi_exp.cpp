@@ -7,6 +7,7 @@
 #include "context.h"
 #include "model_table.h"
 #include "result_records.h"
+#include "ri_char_limits.h"
 #include "ri_clock.h"
 #include "sg_expert.h"
 #include "sg_dg.h"
@@ -57,7 +58,7 @@ int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* st
 
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
   request->min_char_height = context->char_min;
-  request->max_char_height = context->char_max;
+  request->max_char_height = RiSearchedMaxHeight(context->char_max);
   request->expected_char_height = candidate->char_height;
   request->rows = candidate->rows == 1 ? 1 : 2;
   if (context->camera_position == 1) request->width_percentage = 71;

@@ -56,8 +56,11 @@ void RiRankAreas(RecognitionArea* areas, int32_t count, const RecognitionContext
 // 1 when reading a lies on a line of clearly taller characters stacked over or under b's (and
 // reads with at least half its confidence), -1 for the reverse, else 0.
 int RiTallerLine(const PlateReading* a, const PlateReading* b);
+// Characters of a short registration.
+constexpr int32_t kRiShortPlateCharacters = 5;
 // 1 when reading a, anywhere in the picture, has characters at least twice as tall as b's, at
-// least as many of them, and at least half b's confidence: badges, labels and lettering are
-// small beside a registration.
+// least as many of them (or kRiShortPlateCharacters, three times as tall, on a line at least
+// as wide), and at least half b's confidence: badges, labels and lettering are small beside a
+// registration.
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b);
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

@@ -3,6 +3,7 @@
 
 #include "../fc/fc_records.h"
 #include "sg_graph.h"
+#include "sg_line_ends.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int SgBuildLine(SgExpertRun* run, const FcLattice* lattice, int32_t row_index, i
   }
   line->top = top;
   line->bottom = bottom;
+  if (SgSkipEndStrokes(line)) return 3;
   *out = line;
   return 0;
 }

@@ -31,7 +31,15 @@ constexpr int32_t kTop = 10, kBottom = 39, kHeight = 50, kWidth = 200;
 enum class Stroke {
   kBar,        // from the top of the image to its bottom: the plate border
   kCharacter,  // within the line's rows, like the other characters
+  kPastLine,   // its hypothesis holds ink from well above the line to well below it: a frame corner
+  kBelowLine,  // its hypothesis reaches below the line only: a descender or a mark under the text
 };
+
+// The rows of the last hypothesis and of its ink.
+void StrokeRows(Stroke stroke, int32_t* top, int32_t* bottom) {
+  *top = stroke == Stroke::kPastLine ? 2 : kTop;
+  *bottom = stroke == Stroke::kPastLine || stroke == Stroke::kBelowLine ? 47 : kBottom;
+}
 
 void Fill(ImageArray& a, int32_t top, int32_t bottom, int32_t left, int32_t right, uint8_t value) {
   for (int32_t y = top; y <= bottom; ++y)
@@ -60,14 +68,16 @@ struct Scene {
     const std::string text = std::string("AB123") + last;
     for (int i = 0; i < 6; ++i) {
       const int32_t start = i < 5 ? 10 + 25 * i : 140, end = i < 5 ? 27 + 25 * i : 145;
-      if (i < 5 || stroke == Stroke::kCharacter)
-        Fill(run->grey, kTop, kBottom, start, end, 30);
+      int32_t top = kTop, bottom = kBottom;
+      if (i == 5) StrokeRows(stroke, &top, &bottom);
+      if (i < 5 || stroke != Stroke::kBar)
+        Fill(run->grey, top, bottom, start, end, 30);
       else
         Fill(run->grey, 0, kHeight - 1, start, end, 30);
-      EXPECT_EQ(SgAddHypothesis(line, start, end, kTop, kBottom, 0, -1, &hypotheses[i]), 0);
-      ImageArray ink = ImCreateArray(kBottom - kTop + 1, end - start + 1, 1);
+      EXPECT_EQ(SgAddHypothesis(line, start, end, top, bottom, 0, -1, &hypotheses[i]), 0);
+      ImageArray ink = ImCreateArray(bottom - top + 1, end - start + 1, 1);
       Fill(ink, 0, ink.height - 1, 0, ink.width - 1, 0);
-      EXPECT_EQ(SgAddPiece(hypotheses[i], ink, kTop, start, 90, 50), 0);
+      EXPECT_EQ(SgAddPiece(hypotheses[i], ink, top, start, 90, 50), 0);
       results[i].hypothesis = hypotheses[i];
       options[i].model_result = &results[i];
       options[i].symbol = text[static_cast<size_t>(i)];
@@ -139,12 +149,19 @@ TEST(RecBar, BorderBarBesideTheTextGivesNoExtraCharacter) {
       {Stroke::kCharacter, '1', 900, "AB1231", 1},
       // A poorly read character is no evidence either way; six characters are not penalised.
       {Stroke::kCharacter, 'I', 500, "AB123I", 2},
+      // Ink from well above the line to well below it at the end of the text, whatever it is
+      // read as, is a frame corner or a screw, not a character.
+      {Stroke::kPastLine, 'L', 900, "AB123", 1},
+      {Stroke::kPastLine, 'I', 900, "AB123", 1},
+      // Ink past one edge only is a character with a descender or a mark beside it.
+      {Stroke::kBelowLine, 'J', 900, "AB123J", 1},
   };
   for (const Case& c : cases) {
     Scene s(c.stroke, c.last, c.last_score);
     Pass p;
     p.Build(s);
-    const std::string label = std::string(c.stroke == Stroke::kBar ? "bar " : "character ") + c.last + " " +
+    const char* kinds[] = {"bar ", "character ", "past the line ", "below the line "};
+    const std::string label = kinds[static_cast<int>(c.stroke)] + std::string(1, c.last) + " " +
                               std::to_string(c.last_score);
     ASSERT_EQ(p.area.reading_count, c.count) << label;
     EXPECT_STREQ(p.area.readings[0].text, c.first) << label;

@@ -615,6 +615,44 @@ TEST_F(Rec, AReadingOfMuchTallerCharactersAnywhereRanksFirst) {
   RiDestroyContext(c);
 }
 
+TEST_F(Rec, AMuchTallerPlateBeatsABadgeOfManyNarrowLetters) {
+  // A model name or dealer badge of many narrow letters (strokes read as 'I', '1', 'L') holds
+  // more characters than the plate beside it. A short plate's worth of characters three times
+  // as tall, on a line at least as wide, still ranks first; shorter, lower or narrower
+  // readings do not.
+  RecognitionContext* c = nullptr;
+  RiCreateContext(&c);
+  struct Case {
+    const char* what;
+    const char* text;
+    int32_t height, width;
+    bool plate_first;
+  } cases[] = {
+      {"seven characters beside ten", "OUG6157", 49, 194, true},
+      {"three times as tall exactly", "OUG6157", 39, 194, true},
+      {"not three times as tall", "OUG6157", 38, 194, false},
+      {"narrower than the badge", "OUG6157", 49, 100, false},
+      {"five characters", "OUG61", 49, 140, true},
+      {"four characters", "OUG6", 49, 140, false},
+  };
+  for (const Case& k : cases) {
+    Areas areas;
+    PlateReading badge = Reading("I1LII1LIJL", 420, Country("D"));
+    badge.location = {0, 110, 13, 359, 194, 468, 206, nullptr};
+    PlateReading plate = Reading(k.text, 346, Country("D"));
+    plate.location = {0, k.width, k.height, 627, 572, 626 + k.width, 571 + k.height, nullptr};
+    areas.a.push_back(Area(0, 1000, {badge}));
+    areas.a.push_back(Area(0, 1000, {plate}));
+    EXPECT_EQ(RiMuchTallerReading(&areas.a[1].readings[0], &areas.a[0].readings[0]), k.plate_first ? 1 : 0)
+        << k.what;
+    EXPECT_EQ(RiMuchTallerReading(&areas.a[0].readings[0], &areas.a[1].readings[0]), 0) << k.what;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.plate_first ? k.text : "I1LII1LIJL") << k.what;
+  }
+  RiDestroyContext(c);
+}
+
 // A data handle holding a hand-made result: one plate with readings of the given texts.
 struct Filled {
   Data data;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "env/du.h"
+#include "fc/fc_records.h"
 #include "font/rc.h"
 #include "image/im_transform.h"
 #include "korvane.h"
@@ -18,6 +19,7 @@
 #include "readimage/model_table.h"
 #include "readimage/na_multi_exp.h"
 #include "readimage/result_records.h"
+#include "readimage/ri_char_limits.h"
 #include "readimage/ri_clock.h"
 #include "readimage/sg_dg.h"
 #include "readimage/sg_expert.h"
@@ -141,6 +143,65 @@ Result ReadRegion(const Context& ctx, const ImageArray& image, int32_t rows = 1)
   r.graph = cand.c.graph != nullptr;
   r.readings = Readings(cand.c.graph);
   return r;
+}
+
+TEST(SgRead, CharactersUpToTheTopOfTheSearchedLevelAreRead) {
+  // A largest character height of 40 makes the plate finder search the level of 39-pixel
+  // characters, which finds characters up to 46 pixels; character finding takes them all.
+  EXPECT_EQ(RiSearchedMaxHeight(40), 46);
+  struct Case {
+    int glyph_height;
+    bool read;
+  } cases[] = {{36, true}, {42, true}, {44, true}, {48, false}};
+  for (const Case& k : cases) {
+    Context ctx;
+    ctx.c->char_max = 40;
+    fctest::PlateLayout layout = BgSpec("CA1234AB");
+    layout.glyph_height = k.glyph_height;
+    layout.height = 2 * k.glyph_height + 20;
+    layout.width = 8 * k.glyph_height;
+    fctest::Plate plate = fctest::DrawPlate(layout);
+    ImageArray image = Spaced(plate, {1, 5}, 6);
+    Candidate cand(image, 1, 1);
+    ImFreeArray(&image);
+    cand.c.char_height = 39;
+    int32_t widen = 0;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
+    const std::vector<Reading> readings = Readings(cand.c.graph);
+    if (k.read) {
+      ASSERT_FALSE(readings.empty()) << k.glyph_height;
+      EXPECT_EQ(readings[0].text, "CA1234AB") << k.glyph_height << " " << Dump(readings);
+    } else {
+      EXPECT_TRUE(readings.empty()) << k.glyph_height << " " << Dump(readings);
+    }
+  }
+}
+
+TEST(SgRead, TheLargestHeightGrowsToTheTopOfItsLevel) {
+  struct Case {
+    int32_t maximum, searched;
+  } cases[] = {
+      {120, 140},  // the default: the level of 104-pixel characters reaches 140
+      {140, 140},  // already at the top
+      {20, 20},    // the top of the level of 17-pixel characters
+      {141, 141},  // the last level has no top: left alone
+      {0, 0},      {-1, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RiSearchedMaxHeight(c.maximum), c.searched) << c.maximum;
+  // The request of a candidate carries the grown height; the smallest height is the context's.
+  Context ctx;
+  ctx.c->char_min = 10;
+  ctx.c->char_max = 120;
+  RecognitionCandidate candidate{};
+  candidate.char_height = 104;
+  candidate.rows = 1;
+  FcRequest* request = nullptr;
+  ASSERT_EQ(FcCreateRequest(&request), 0);
+  NaFillRequest(ctx.c, &candidate, request);
+  EXPECT_EQ(request->min_char_height, 10);
+  EXPECT_EQ(request->max_char_height, 140);
+  EXPECT_EQ(request->expected_char_height, 104);
+  FcDestroyRequest(request);
 }
 
 TEST(SgRead, DrawnPlateReadsItsExactText) {
@@ -286,21 +347,32 @@ TEST(SgRead, SyntaxStageChecksEveryCutPairOrOnceWithoutCuts) {
   ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cand.c, &widen), 0);
   SgExpertRun* run = cand.c.graph;
   ASSERT_NE(run, nullptr);
+  // The frame's bars at both ends of the line are read too, and the graph goes around each
+  // of them: four paths.
+  const int32_t paths = SgPathCount(run->path_sets[0]);
+  ASSERT_EQ(paths, 4);
   const int32_t with_cuts = HitsAgain(cand, ctx);
   EXPECT_GT(with_cuts, 1);
-  EXPECT_LE(with_cuts, run->left_cut_count * run->right_cut_count);
-  // Without cut candidates one check runs per path, over the whole line.
+  EXPECT_LE(with_cuts, run->left_cut_count * run->right_cut_count * paths);
+  // Without cut candidates one check runs per path, over the whole line. Before the graph went
+  // around the bars no path gave a hit; now not every path does, and every hit is the plate.
   const int32_t left = run->left_cut_count, right = run->right_cut_count;
   run->left_cut_count = run->right_cut_count = 0;
   run->left_cut_found = run->right_cut_found = 0;
-  EXPECT_EQ(HitsAgain(cand, ctx), 0);  // the frame's bars are read too, and no syntax takes them
+  const int32_t around = HitsAgain(cand, ctx);
+  EXPECT_GE(around, 1);
+  EXPECT_LT(around, paths);
+  for (int32_t i = 0; i < around; ++i) {
+    const auto* hit = reinterpret_cast<SgSyntaxHit*>(DuArrayItems(run->syntax_results)[i]);
+    ASSERT_GT(hit->run->result.count, 0);
+    EXPECT_STREQ(hit->run->result.entries[0].text, "CA1234AB");
+  }
   SgLine* line = SgGetLine(run, 0);
   for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
     SgHypothesis* h = SgEdgeAt(line, i);
     if (!h->empty && h->end - h->start < 8) SgCutToFirst(h, 0, '#');  // the bars offer no record now
   }
-  ASSERT_EQ(SgPathCount(run->path_sets[0]), 1);
-  EXPECT_EQ(HitsAgain(cand, ctx), 1);
+  EXPECT_EQ(HitsAgain(cand, ctx), paths);
   // Found cuts without candidates leave no pair to check.
   run->left_cut_found = 1;
   EXPECT_EQ(HitsAgain(cand, ctx), 0);

@@ -469,7 +469,7 @@ TEST(SgMultiExpert, RequestTakesHeightsRowsAndTheCameraWidth) {
   ASSERT_EQ(FcCreateRequest(&request), 0);
   NaFillRequest(&c.c, &candidate, request);
   EXPECT_EQ(request->min_char_height, 14);
-  EXPECT_EQ(request->max_char_height, 40);
+  EXPECT_EQ(request->max_char_height, 46);  // 40 grown to the top of the level it searches
   EXPECT_EQ(request->expected_char_height, 25);
   EXPECT_EQ(request->rows, 2);
   EXPECT_EQ(request->width_percentage, 71);
