@@ -214,6 +214,33 @@ PlateTypeface Dubai(bool long_plate) {
   return f;
 }
 
+// Illinois plates: a fixed pitch of 38.9 units around characters of 30, a narrower 'I',
+// the '1' a bar in its cell; the gap between the groups depends on the layout: about a
+// character's place between letters and digits or between two digit groups, less before
+// a final class letter.
+PlateTypeface Illinois() {
+  PlateTypeface f = UsPitch("USA_IL", {443, 3000, 443}, {{"I", {763, 2360, 763}}}, 3750);
+  f.natural = "1";
+  const double w = 3000;
+  f.blanks_by_shape = {{"LLL DDD", {3750 / w}},  {"LDD DDD", {3750 / w}},          {"DDD DDDD", {3582 / w}},
+                       {"LDD DDDD", {3582 / w}}, {"DDDDDD L", {2200 / w}},         {"DD DDD L", {3666 / w, 2200 / w}},
+                       {"LL DDDD", {3772 / w}},  {"LDDD DDD", {3300 / w}}};
+  return f;
+}
+
+// Tennessee plates: a fixed pitch of 39.7 units around characters of 29.6, a narrower '1';
+// letters first leave a character's place before the digits, digits first leave the
+// state's outline between the groups, almost two places.
+PlateTypeface Tennessee() {
+  PlateTypeface f = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031);
+  f.blanks_by_shape = {{"DDD LLL", {7300 / 2960.0}}};
+  return f;
+}
+
+// Alabama plates: a fixed pitch of 37.2 units around characters of 30, the county number
+// and the serial run together; the '1' a narrow bar set left in its cell.
+PlateTypeface Alabama() { return UsPitch("USA_AL", {362, 3000, 362}, {{"1", {892, 1540, 1292}}}, 724); }
+
 // Polish plates: characters of one width with equal side spaces, a narrow '1' and 'I';
 // the place between the district and the serial is one more character with its spaces.
 PlateTypeface Polish() {
@@ -246,7 +273,7 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "A") return &kAustrian;
   static const PlateTypeface kItalian = Italian();
   if (style.country == "I") return &kItalian;
-  static const PlateTypeface kTennessee = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031),
+  static const PlateTypeface kTennessee = Tennessee(),
                              kNewJersey = UsPitch("USA_NJ", {454, 2900, 454}, {{"1", {1104, 1600, 1104}}}, 1794),
                              kPennsylvania = UsPitch("USA_PA", {345, 2760, 345},
                                                      {{"1", {875, 1700, 875}}, {"I", {170, 2040, 705}}}, 2200),
@@ -258,6 +285,9 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "USA_TX") return &kTexas;
   if (style.country == "USA_FL") return &kFlorida;
   if (style.country == "PL") return &kPolish;
+  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama();
+  if (style.country == "USA_IL") return &kIllinois;
+  if (style.country == "USA_AL") return &kAlabama;
   static const PlateTypeface kDubaiShort = Dubai(false), kDubaiLong = Dubai(true);
   if (style.country == "UAE_DU")
     return style.description.find("long plate") != std::string::npos ? &kDubaiLong : &kDubaiShort;
@@ -280,6 +310,12 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
   for (const auto& [count, width] : face.blank_by_symbols)
     if (count == symbols) mark = {0, width, 0};
   bool marked = face.mark_once && later_line;
+  std::string shape;
+  for (char c : line) shape += c == ' ' ? ' ' : IsDigit(c) ? 'D' : 'L';
+  const std::vector<double>* shaped = nullptr;
+  for (const auto& [pattern, widths] : face.blanks_by_shape)
+    if (pattern == shape) shaped = &widths;
+  size_t blanks = 0;
   const CharSpacing* previous = nullptr;
   char previous_symbol = 0;
   bool blank = false;
@@ -292,7 +328,12 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
     const CharSpacing& m = face.Of(c);
     if (previous) {
       double gap = previous->after + m.before;
-      if (blank && !marked) {
+      if (blank && shaped) {
+        const double width = blanks < shaped->size() ? (*shaped)[blanks] : shaped->back();
+        ++blanks;
+        gap = (gap + width) * blank_scale;
+        if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
+      } else if (blank && !marked) {
         gap = (gap + mark.before + mark.width + mark.after) * blank_scale;
         marked = face.mark_once;
         if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
