@@ -241,6 +241,36 @@ PlateTypeface Tennessee() {
 // and the serial run together; the '1' a narrow bar set left in its cell.
 PlateTypeface Alabama() { return UsPitch("USA_AL", {362, 3000, 362}, {{"1", {892, 1540, 1292}}}, 724); }
 
+// Indiana plates: digits of 23 units in a pitch of 33, the series letters narrower in cells
+// of their own; the gaps around the series letter and before a truck's class letter follow
+// the layout.
+PlateTypeface Indiana() {
+  PlateTypeface f = UsPitch("USA_IN", {500, 2300, 500}, {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {650, 2000, 650}}}, 3000);
+  const double w = 2300;
+  f.blanks_by_shape = {{"DD L DDDD", {3000 / w, 1800 / w}}, {"D L DDDD", {3000 / w, 3000 / w}},
+                       {"DD L DDD", {3000 / w, 3600 / w}},  {"D L DDD", {3000 / w, 3600 / w}},
+                       {"DD LL DDD", {2500 / w, 2500 / w}}, {"D LL DDD", {2500 / w, 2500 / w}},
+                       {"DDDDDD L", {1800 / w}},            {"DDDDD L", {3400 / w}}};
+  return f;
+}
+
+// Danish plates: letters of 55 units and digits of 50 in cells 10 wider, a narrow '1' and
+// a narrower '5', 'J' and 'L'; a blank and a dot of 20 units part the groups of the long
+// number, somewhat more on the short one, a whole cell before a number of three digits.
+PlateTypeface Danish() {
+  PlateTypeface f;
+  f.name = "DK";
+  const double w = 5500;
+  f.regular = w / 8000;
+  f.standard = Mm(500, 5500, 500, w);
+  f.rows = {{"02346789", Mm(500, 5000, 500, w)}, {"1", Mm(1825, 2350, 1825, w)}, {"5", Mm(750, 4500, 750, w)},
+            {"J", Mm(1000, 4500, 1000, w)},       {"L", Mm(900, 4700, 900, w)}};
+  f.blank = Mm(0, 2000, 0, w);
+  f.blanks_by_shape = {{"LL DD DDD", {2000 / w, 2000 / w}}, {"LL DD DD", {2500 / w, 2300 / w}},
+                       {"LL DDD", {6000 / w}}};
+  return f;
+}
+
 // Polish plates: characters of one width with equal side spaces, a narrow '1' and 'I';
 // the place between the district and the serial is one more character with its spaces.
 PlateTypeface Polish() {
@@ -285,7 +315,10 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "USA_TX") return &kTexas;
   if (style.country == "USA_FL") return &kFlorida;
   if (style.country == "PL") return &kPolish;
-  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama();
+  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama(), kIndiana = Indiana();
+  if (style.country == "USA_IN") return &kIndiana;
+  static const PlateTypeface kDanish = Danish();
+  if (style.country == "DK") return &kDanish;
   if (style.country == "USA_IL") return &kIllinois;
   if (style.country == "USA_AL") return &kAlabama;
   static const PlateTypeface kDubaiShort = Dubai(false), kDubaiLong = Dubai(true);
