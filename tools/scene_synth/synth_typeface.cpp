@@ -271,6 +271,19 @@ PlateTypeface Danish() {
   return f;
 }
 
+// French plates: one width for every character, a tenth of a
+// character's side space, the narrow '1' centred in a full cell; the groups parted by a
+// hyphen's or a blank's place.
+PlateTypeface French() {
+  PlateTypeface f;
+  f.name = "F";
+  f.regular = 0.55;
+  f.standard = {0.1, 1.0, 0.1};
+  f.rows = {{"1", {0.35, 0.5, 0.35}}};
+  f.blank = {0, 0.6, 0};
+  return f;
+}
+
 // Polish plates: characters of one width with equal side spaces, a narrow '1' and 'I';
 // the place between the district and the serial is one more character with its spaces.
 PlateTypeface Polish() {
@@ -317,7 +330,8 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "PL") return &kPolish;
   static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama(), kIndiana = Indiana();
   if (style.country == "USA_IN") return &kIndiana;
-  static const PlateTypeface kDanish = Danish();
+  static const PlateTypeface kDanish = Danish(), kFrench = French();
+  if (style.country == "F") return &kFrench;
   if (style.country == "DK") return &kDanish;
   if (style.country == "USA_IL") return &kIllinois;
   if (style.country == "USA_AL") return &kAlabama;

@@ -58,7 +58,7 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
       continue;
     }
     if (c == ' ') {
-      if (mark_lines) continue;
+      if (mark_lines || marks.empty()) continue;  // a syntax without marks reads none
       items.push_back({mark(), false, 0, 0, 0, 0, 0});
       shift += shift_groups;
       continue;
@@ -130,6 +130,11 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"USA_IL", "P4", "MVI 817", "_"},  {"USA_IL", "P8", "123456 T", "."}, {"USA_IL", "P9", "12 345 T", "_."},
       {"USA_IL", "P18", "T123 456", "_"},
       {"USA_TN", "P1", "ABC 123", "_"},  {"USA_TN", "P2", "123 ABC", "="},  {"USA_TN", "P3", "111 WMW", "="},
+      {"F", "P1", "AB 123 CD", ""},      {"F", "P2", "123 AB 75", ""},     {"F", "P4", "4567 BC 69", ""},
+      {"F", "P11", "12 CD 345", ""},     {"F", "P1", "WM 111 WJ", ""},
+      {"DK", "P1", "AB 12 345", "_."},   {"DK", "P18", "AB 12 34", "_."},  {"DK", "P1", "JL 11 151", "_."},
+      {"USA_IN", "P1", "49 A 1234", "_.", 2}, {"USA_IN", "P4", "123456 T", "_", 2}, {"USA_IN", "P5", "12345 A", "_", 2},
+      {"USA_IN", "P9", "4 AB 123", "_.", 2},
       {"USA_AL", "P1", "1A2345B", ""},   {"USA_AL", "P2", "12A234B", ""},   {"USA_AL", "P4", "12W1B1M", ""},
       {"PL", "P1", "WA 12345", "_"},    {"PL", "P2", "KRA 1234", "_"},  {"PL", "P1", "WI 11111", "_"},
       {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
