@@ -330,6 +330,10 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "PL") return &kPolish;
   static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama(), kIndiana = Indiana();
   if (style.country == "USA_IN") return &kIndiana;
+  // Delaware: a fixed pitch of 45.4 units around characters of 36.6, the '1' narrower in the
+  // same pitch, the dot of the short numbers a narrow character's place.
+  static const PlateTypeface kDelaware = UsPitch("USA_DE", {439, 3659, 440}, {{"1", {1049, 2439, 1050}}}, 2439);
+  if (style.country == "USA_DE") return &kDelaware;
   static const PlateTypeface kDanish = Danish(), kFrench = French();
   if (style.country == "F") return &kFrench;
   if (style.country == "DK") return &kDanish;
