@@ -16,6 +16,12 @@ const CmSpacingEntry& EntryOf(const CmSpacingEntry* table, char symbol) {
 
 int32_t Centre(const CmCharBox& b) { return (b.left + b.right) / 2; }
 
+// b starts another text line than a: its vertical centre lies outside a's rows.
+bool LineBreak(const CmCharBox& a, const CmCharBox& b) {
+  const int64_t middle = (static_cast<int64_t>(b.top) + b.bottom) / 2;
+  return middle > a.bottom || middle < a.top;
+}
+
 }  // namespace
 
 int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c) {
@@ -57,13 +63,26 @@ int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, in
   int32_t last = CmItemBox(c, n - 1) ? n - 1 : n - 2;
   // The span needs boxes at both ends; a reading without them cannot be measured.
   if (first > last || !CmItemBox(c, first) || !CmItemBox(c, last)) return 0;
-  const int64_t span = static_cast<int64_t>(CmItemBox(c, last)->right) - CmItemBox(c, first)->left;
-  int64_t nominal_span = 0;
-  for (int32_t i = first; i <= last; ++i) {
-    const CmSpacingEntry& e = EntryOf(table, CmItemSymbol(c, i));
-    nominal_span += e.width;
-    if (i > first) nominal_span += e.before;
-    if (i < last) nominal_span += e.after;
+  // The span runs over each text line on its own: a plate of two lines adds the spans of
+  // its lines, and the marks at the line break belong to neither.
+  int64_t span = 0, nominal_span = 0;
+  for (int32_t start = first; start <= last;) {
+    int32_t end = start;
+    for (int32_t i = start + 1; i <= last; ++i) {
+      const CmCharBox* box = CmItemBox(c, i);
+      if (!box) continue;
+      if (LineBreak(*CmItemBox(c, end), *box)) break;
+      end = i;
+    }
+    span += static_cast<int64_t>(CmItemBox(c, end)->right) - CmItemBox(c, start)->left;
+    for (int32_t i = start; i <= end; ++i) {
+      const CmSpacingEntry& e = EntryOf(table, CmItemSymbol(c, i));
+      nominal_span += e.width;
+      if (i > start) nominal_span += e.before;
+      if (i < end) nominal_span += e.after;
+    }
+    start = end + 1;
+    while (start <= last && !CmItemBox(c, start)) ++start;
   }
   if (nominal_span <= 0) return 0;
   const int64_t w = span * 100 / nominal_span;
@@ -77,7 +96,7 @@ int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, in
       if (a >= 0) unboxed = i;
       continue;
     }
-    if (a >= 0) {
+    if (a >= 0 && !LineBreak(*CmItemBox(c, a), *box)) {
       const CmSpacingEntry& ea = EntryOf(table, CmItemSymbol(c, a));
       const CmSpacingEntry& eb = EntryOf(table, CmItemSymbol(c, i));
       int64_t distance = ea.after + (ea.width + eb.width) / 2 + eb.before;

@@ -69,7 +69,9 @@ int CmCheckSyntaxRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 // The layout-row callback: the reading's layout text picks the first fitting row and
 // the module's spacing rule judges its centre distances.
 int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c);
-// 0 when the row cannot be measured (no boxes at the ends, or a zero unit width).
+// 0 when the row cannot be measured (no boxes at the ends, or a zero unit width). A reading
+// of two text lines (a box whose middle lies outside the rows of the box before it starts
+// the next line) is measured line by line: W over the lines' spans, no pair across the break.
 int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row, CmRowSpacing* spacing);
 int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 

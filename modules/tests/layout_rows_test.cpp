@@ -78,6 +78,40 @@ TEST(LayoutRowsByPattern, ClassesFitBoxedItemsOnlyAndMarksTheirOwnSymbol) {
   EXPECT_EQ(desc.syntax.check(desc, &none.candidate), 0);
 }
 
+// "ABC" over "123" at W = 100, the blank standing at the line break.
+std::vector<Item> TwoLinePlate(int shift_of_last = 0) {
+  return {{'A', true, 10000, 13000, 100, 5000, 800},  {'B', true, 14000, 17000, 100, 5000, 800},
+          {'C', true, 18000, 21000, 100, 5000, 800},  {'_', false, 0, 0, 0, 0, 0},
+          {'1', true, 10800, 12200, 6000, 10900, 800}, {'2', true, 13500, 16500, 6000, 10900, 800},
+          {'3', true, 17500 + shift_of_last, 20500 + shift_of_last, 6000, 10900, 800}};
+}
+
+TEST(LayoutRowsByPattern, APlateOfTwoLinesIsMeasuredLineByLine) {
+  const CmModuleDesc desc = Desc(500);
+  // W over the two lines' spans (11000 and 9700 nominal); no pair across the break.
+  CmRowSpacing spacing;
+  Reading flat(TwoLinePlate());
+  ASSERT_EQ(CmMeasureRowSpacing(desc, flat.candidate, 0, &spacing), 1);
+  EXPECT_EQ(spacing.unit_width, 100);
+  ASSERT_EQ(spacing.pair_count, 4);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(spacing.deviation[k], 0) << k;
+  const struct {
+    int shift;
+    int kept;
+  } cases[] = {{0, 1}, {400, 1}, {-400, 1}, {700, 0}, {-700, 0}};
+  for (const auto& c : cases) {
+    Reading r(TwoLinePlate(c.shift), 1);
+    EXPECT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.shift;
+  }
+  // The same line tilted, the last character 20 rows lower: still one line.
+  std::vector<Item> tilted = Plate();
+  for (size_t i = 0; i < tilted.size(); ++i) tilted[i].top += int(i) * 350, tilted[i].bottom += int(i) * 350;
+  Reading one(tilted);
+  ASSERT_EQ(CmMeasureRowSpacing(desc, one.candidate, 0, &spacing), 1);
+  EXPECT_EQ(spacing.pair_count, 5);
+  EXPECT_EQ(desc.syntax.check(desc, &one.candidate), 1);
+}
+
 TEST(LayoutRowsByPattern, AReadingWithoutBoxesAtItsEndsIsNotMeasured) {
   const CmModuleDesc desc = Desc(500);
   Reading r(Plate());

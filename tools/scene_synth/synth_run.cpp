@@ -90,6 +90,24 @@ void FromDescription(const std::string& description, Style* s) {
 
 }  // namespace
 
+void KeepIssuedSymbols(const std::string& plan, Layouts* layouts) {
+  std::ifstream in(plan);
+  std::string issued;
+  for (std::string line; std::getline(in, line);) {
+    const size_t blank = line.find(' ');
+    const std::string key = line.substr(0, blank);
+    if ((key == "classes" || key == "labels") && blank != std::string::npos) issued += line.substr(blank + 1);
+  }
+  if (issued.empty()) return;
+  for (auto& layout : layouts->layouts)
+    for (Token& t : layout) {
+      std::string kept;
+      for (char c : t.choices)
+        if (!std::isalnum(static_cast<unsigned char>(c)) || issued.find(c) != std::string::npos) kept += c;
+      if (!kept.empty()) t.choices = kept;
+    }
+}
+
 bool LoadCountry(const std::string& modules, const std::string& country, std::vector<Style>* styles,
                  Layouts* layouts, std::string* error) {
   int32_t count = 0;
@@ -101,6 +119,7 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
   std::vector<Style> pictures;
   if (!ReadPictureStyles((data / "picture_styles.txt").string(), &pictures, error)) return false;
   if (!ReadLayouts((data / "layouts.txt").string(), layouts, error)) return false;
+  KeepIssuedSymbols((data / "training.txt").string(), layouts);
   const std::string font = pictures.empty() ? std::string("OSP-DIN") : pictures[0].font;
   styles->clear();
   for (int i = 0; i < count; ++i) {

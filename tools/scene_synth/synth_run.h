@@ -23,6 +23,11 @@ struct RunOptions {
 // The module's syntax check through the engine (a '/' between lines counts as a blank).
 bool Accepts(const std::string& country, const std::string& text);
 
+// Letters and digits the module's network never issues (neither a class nor a label entry
+// of its training plan) stand on none of its plates: the layouts keep only the others. A
+// place left with no choice keeps its own; without a plan nothing changes.
+void KeepIssuedSymbols(const std::string& plan, Layouts* layouts);
+
 // The styles of a country as the engine reports them, joined with the module's example
 // picture list, and the module's layouts. A style whose syntax holds signs other than
 // letters and digits and that has no picture line comes with an empty sample. False with a message when the engine does not

@@ -235,23 +235,32 @@ bool ShapesMeet(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Breaks a text into lines at the pattern's breaks (after as many symbols).
-std::string PatternLines(const std::string& text, const std::string& pattern) {
-  std::vector<size_t> breaks;
+// Breaks a text into lines at the pattern's breaks (after as many symbols). With `gaps`,
+// the pattern's blanks part the groups too (a layout without marks of its own does not
+// say where they stand).
+std::string PatternLines(const std::string& text, const std::string& pattern, bool gaps = false) {
+  std::vector<size_t> breaks, blanks;
   size_t symbols = 0;
   for (char c : pattern) {
     if (c == '/') breaks.push_back(symbols);
+    else if (c == ' ' && gaps) blanks.push_back(symbols);
     else if (PatternSymbol(c)) ++symbols;
   }
   std::string out;
   symbols = 0;
-  size_t next = 0;
+  size_t next = 0, next_blank = 0;
   for (char c : text) {
     const bool symbol = IsLetter(c) || IsDigit(c);
     if (symbol && next < breaks.size() && symbols == breaks[next] && symbols > 0) {
       while (!out.empty() && out.back() == ' ') out.pop_back();
       out += '/';
       ++next;
+    }
+    while (next_blank < blanks.size() && blanks[next_blank] < symbols) ++next_blank;
+    if (symbol && next_blank < blanks.size() && symbols == blanks[next_blank] && symbols > 0 && !out.empty() &&
+        out.back() != ' ' && out.back() != '/') {
+      out += ' ';
+      ++next_blank;
     }
     if (symbol) {
       out += c;
@@ -319,7 +328,9 @@ std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
   if (!gapped.empty()) fitting = gapped;
   for (int attempt = 0; attempt < 400 && !fitting.empty(); ++attempt) {
     const auto& [layout, pattern] = fitting[size_t(random.Int(0, int(fitting.size()) - 1))];
-    const std::string text = PatternLines(FromLayout(*layout, random), *pattern);
+    bool marks = false;
+    for (const Token& t : *layout) marks = marks || t.inserted;
+    const std::string text = PatternLines(FromLayout(*layout, random), *pattern, !marks);
     if (ShapesMeet(Shape(text), PatternShape(*pattern)) && accepts(text)) return text;
   }
   // A pattern filled with symbols the layouts use.

@@ -219,6 +219,76 @@ PlateTypeface Dubai(bool long_plate) {
   return f;
 }
 
+// Illinois plates: a fixed pitch of 38.9 units around characters of 30, a narrower 'I',
+// the '1' a bar in its cell; the gap between the groups depends on the layout: about a
+// character's place between letters and digits or between two digit groups, less before
+// a final class letter.
+PlateTypeface Illinois() {
+  PlateTypeface f = UsPitch("USA_IL", {443, 3000, 443}, {{"I", {763, 2360, 763}}}, 3750);
+  f.natural = "1";
+  const double w = 3000;
+  f.blanks_by_shape = {{"LLL DDD", {3750 / w}},  {"LDD DDD", {3750 / w}},          {"DDD DDDD", {3582 / w}},
+                       {"LDD DDDD", {3582 / w}}, {"DDDDDD L", {2200 / w}},         {"DD DDD L", {3666 / w, 2200 / w}},
+                       {"LL DDDD", {3772 / w}},  {"LDDD DDD", {3300 / w}}};
+  return f;
+}
+
+// Tennessee plates: a fixed pitch of 39.7 units around characters of 29.6, a narrower '1';
+// letters first leave a character's place before the digits, digits first leave the
+// state's outline between the groups, almost two places.
+PlateTypeface Tennessee() {
+  PlateTypeface f = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031);
+  f.blanks_by_shape = {{"DDD LLL", {7300 / 2960.0}}};
+  return f;
+}
+
+// Alabama plates: a fixed pitch of 37.2 units around characters of 30, the county number
+// and the serial run together; the '1' a narrow bar set left in its cell.
+PlateTypeface Alabama() { return UsPitch("USA_AL", {362, 3000, 362}, {{"1", {892, 1540, 1292}}}, 724); }
+
+// Indiana plates: digits of 23 units in a pitch of 33, the series letters narrower in cells
+// of their own; the gaps around the series letter and before a truck's class letter follow
+// the layout.
+PlateTypeface Indiana() {
+  PlateTypeface f = UsPitch("USA_IN", {500, 2300, 500}, {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {650, 2000, 650}}}, 3000);
+  const double w = 2300;
+  f.blanks_by_shape = {{"DD L DDDD", {3000 / w, 1800 / w}}, {"D L DDDD", {3000 / w, 3000 / w}},
+                       {"DD L DDD", {3000 / w, 3600 / w}},  {"D L DDD", {3000 / w, 3600 / w}},
+                       {"DD LL DDD", {2500 / w, 2500 / w}}, {"D LL DDD", {2500 / w, 2500 / w}},
+                       {"DDDDDD L", {1800 / w}},            {"DDDDD L", {3400 / w}}};
+  return f;
+}
+
+// Danish plates: letters of 55 units and digits of 50 in cells 10 wider, a narrow '1' and
+// a narrower '5', 'J' and 'L'; a blank and a dot of 20 units part the groups of the long
+// number, somewhat more on the short one, a whole cell before a number of three digits.
+PlateTypeface Danish() {
+  PlateTypeface f;
+  f.name = "DK";
+  const double w = 5500;
+  f.regular = w / 8000;
+  f.standard = Mm(500, 5500, 500, w);
+  f.rows = {{"02346789", Mm(500, 5000, 500, w)}, {"1", Mm(1825, 2350, 1825, w)}, {"5", Mm(750, 4500, 750, w)},
+            {"J", Mm(1000, 4500, 1000, w)},       {"L", Mm(900, 4700, 900, w)}};
+  f.blank = Mm(0, 2000, 0, w);
+  f.blanks_by_shape = {{"LL DD DDD", {2000 / w, 2000 / w}}, {"LL DD DD", {2500 / w, 2300 / w}},
+                       {"LL DDD", {6000 / w}}};
+  return f;
+}
+
+// French plates: one width for every character, a tenth of a
+// character's side space, the narrow '1' centred in a full cell; the groups parted by a
+// hyphen's or a blank's place.
+PlateTypeface French() {
+  PlateTypeface f;
+  f.name = "F";
+  f.regular = 0.55;
+  f.standard = {0.1, 1.0, 0.1};
+  f.rows = {{"1", {0.35, 0.5, 0.35}}};
+  f.blank = {0, 0.6, 0};
+  return f;
+}
+
 // Polish plates: characters of one width with equal side spaces, a narrow '1' and 'I';
 // the place between the district and the serial is one more character with its spaces.
 PlateTypeface Polish() {
@@ -281,7 +351,7 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "A") return &kAustrian;
   static const PlateTypeface kItalian = Italian();
   if (style.country == "I") return &kItalian;
-  static const PlateTypeface kTennessee = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031),
+  static const PlateTypeface kTennessee = Tennessee(),
                              kNewJersey = UsPitch("USA_NJ", {454, 2900, 454}, {{"1", {1104, 1600, 1104}}}, 1794),
                              kPennsylvania = UsPitch("USA_PA", {345, 2760, 345},
                                                      {{"1", {875, 1700, 875}}, {"I", {170, 2040, 705}}}, 2200),
@@ -297,6 +367,17 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "RCH") return &kChilean;
   static const PlateTypeface kLuxembourg = Luxembourg();
   if (style.country == "L") return &kLuxembourg;
+  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama(), kIndiana = Indiana();
+  if (style.country == "USA_IN") return &kIndiana;
+  // Delaware: a fixed pitch of 45.4 units around characters of 36.6, the '1' narrower in the
+  // same pitch, the dot of the short numbers a narrow character's place.
+  static const PlateTypeface kDelaware = UsPitch("USA_DE", {439, 3659, 440}, {{"1", {1049, 2439, 1050}}}, 2439);
+  if (style.country == "USA_DE") return &kDelaware;
+  static const PlateTypeface kDanish = Danish(), kFrench = French();
+  if (style.country == "F") return &kFrench;
+  if (style.country == "DK") return &kDanish;
+  if (style.country == "USA_IL") return &kIllinois;
+  if (style.country == "USA_AL") return &kAlabama;
   static const PlateTypeface kDubaiShort = Dubai(false), kDubaiLong = Dubai(true);
   if (style.country == "UAE_DU")
     return style.description.find("long plate") != std::string::npos ? &kDubaiLong : &kDubaiShort;
@@ -334,6 +415,12 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
   for (const auto& [count, width] : face.blank_by_symbols)
     if (count == symbols) mark = {0, width, 0};
   bool marked = face.mark_once && later_line;
+  std::string shape;
+  for (char c : line) shape += c == ' ' ? ' ' : IsDigit(c) ? 'D' : 'L';
+  const std::vector<double>* shaped = nullptr;
+  for (const auto& [pattern, widths] : face.blanks_by_shape)
+    if (pattern == shape) shaped = &widths;
+  size_t blanks = 0;
   const CharSpacing* previous = nullptr;
   char previous_symbol = 0;
   bool blank = false;
@@ -346,7 +433,12 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
     const CharSpacing& m = face.Of(c);
     if (previous) {
       double gap = previous->after + m.before;
-      if (blank && !marked) {
+      if (blank && shaped) {
+        const double width = blanks < shaped->size() ? (*shaped)[blanks] : shaped->back();
+        ++blanks;
+        gap = (gap + width) * blank_scale;
+        if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
+      } else if (blank && !marked) {
         gap = (gap + mark.before + mark.width + mark.after) * blank_scale;
         marked = face.mark_once;
         if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);

@@ -28,6 +28,10 @@ struct PlateTypeface {
   // The mark's width where it depends on how many symbols the line holds (Dubai's gap
   // after the series letter): (symbols, width in W); a count not listed keeps `blank`.
   std::vector<std::pair<int, double>> blank_by_symbols;
+  // The marks' widths where they depend on the line's layout (a state's rows of different
+  // group gaps): the line's shape ('L' letter, 'D' digit, ' ' blank) and the width in W of
+  // each of its blanks in turn. A shape listed here overrides the two rules above.
+  std::vector<std::pair<std::string, std::vector<double>>> blanks_by_shape;
   double class_change = 0;     // extra gap where letters meet digits without a blank
   // The mark stands once on a plate, after its first group (the sticker place after the
   // district): later blanks, and every blank of a second line, are ordinary group gaps.

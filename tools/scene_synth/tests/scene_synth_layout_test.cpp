@@ -59,7 +59,7 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
       continue;
     }
     if (c == ' ') {
-      if (mark_lines) continue;
+      if (mark_lines || marks.empty()) continue;  // a syntax without marks reads none
       items.push_back({mark(), false, 0, 0, 0, 0, 0});
       shift += shift_groups;
       continue;
@@ -127,6 +127,18 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"UAE_DU", "P1", "A 12345", "_"},  {"UAE_DU", "P1", "B 1234", "_"},  {"UAE_DU", "P1", "I 1111", "_"},
       {"UAE_DU", "P2", "B 1234", "="},   {"UAE_DU", "P2", "C 12345", "="}, {"UAE_DU", "P2", "D 123", "="},
       {"UAE_DU", "P2", "J 77771", "="},  {"UAE_DU", "P2", "A 11111", "="},
+      {"USA_IL", "P1", "A12 3456", "_"}, {"USA_IL", "P2", "123 4567", "_"}, {"USA_IL", "P3", "AB 1234", "_"},
+      {"USA_IL", "P4", "MVI 817", "_"},  {"USA_IL", "P8", "123456 T", "."}, {"USA_IL", "P9", "12 345 T", "_."},
+      {"USA_IL", "P18", "T123 456", "_"},
+      {"USA_TN", "P1", "ABC 123", "_"},  {"USA_TN", "P2", "123 ABC", "="},  {"USA_TN", "P3", "111 WMW", "="},
+      {"F", "P1", "AB 123 CD", ""},      {"F", "P2", "123 AB 75", ""},     {"F", "P4", "4567 BC 69", ""},
+      {"F", "P11", "12 CD 345", ""},     {"F", "P1", "WM 111 WJ", ""},
+      {"DK", "P1", "AB 12 345", "_."},   {"DK", "P18", "AB 12 34", "_."},  {"DK", "P1", "JL 11 151", "_."},
+      {"USA_IN", "P1", "49 A 1234", "_.", 2}, {"USA_IN", "P4", "123456 T", "_", 2}, {"USA_IN", "P5", "12345 A", "_", 2},
+      {"USA_IN", "P9", "4 AB 123", "_.", 2},
+      {"USA_DE", "P3", "12 345", "."},   {"USA_DE", "P11", "A1 234", "."}, {"USA_DE", "P1", "111111", ""},
+      {"USA_DE", "P10", "C123456", ""},
+      {"USA_AL", "P1", "1A2345B", ""},   {"USA_AL", "P2", "12A234B", ""},   {"USA_AL", "P4", "12W1B1M", ""},
       {"PL", "P1", "WA 12345", "_"},    {"PL", "P2", "KRA 1234", "_"},  {"PL", "P1", "WI 11111", "_"},
       {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
       {"L", "P1", "JY 6845", "_"},      {"L", "P1", "WM 1171", "_"},    {"L", "P3", "CD 123", "_"},
@@ -233,7 +245,8 @@ TEST(SceneSynthLayout, TheOldGroupGapFailsTheSameChecks) {
   // Plates whose line is not narrowed to fit (the old tool narrowed its characters, not its
   // gaps); a short Swedish plate sets its groups close on purpose.
   const Case cases[] = {{"S", "P1", "ABC 123", "_"}, {"S", "P2", "URJ 953", "_"},
-                        {"D", "P1", "B MW123", ":"}, {"D", "P5", "K OL47", ":"}};
+                        {"D", "P1", "B MW123", ":"}, {"D", "P5", "K OL47", ":"},
+                        {"USA_TN", "P2", "123 ABC", "="}, {"USA_TN", "P1", "MWM 111", "_"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
     const synth::Style style = StyleNamed(c.country, c.style);

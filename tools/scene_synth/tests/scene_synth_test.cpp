@@ -319,6 +319,48 @@ TEST(SceneSynth, EveryTextPassesTheModulesSyntax) {
               synth::Shape(styles[0].sample));
 }
 
+TEST(SceneSynth, TextsHoldOnlySymbolsTheModuleIssues) {
+  // FIN's network issues no 'D' and no 'Q', B's no 'O'; the layouts of both name them.
+  const struct {
+    const char* country;
+    const char* never;
+  } cases[] = {{"FIN", "DQ"}, {"B", "O"}};
+  for (const auto& c : cases) {
+    synth::Layouts layouts;
+    const auto styles = Styles(c.country, &layouts);
+    ASSERT_FALSE(styles.empty());
+    std::string letters;
+    for (int i = 0; i < 400; ++i) {
+      synth::Random r(7000 + i);
+      const synth::Style& style = styles[size_t(i) % styles.size()];
+      const std::string text =
+          synth::DrawText(style, layouts, r, [&](const std::string& t) { return synth::Accepts(c.country, t); });
+      letters += synth::Symbols(text);
+    }
+    for (const char* n = c.never; *n; ++n) EXPECT_EQ(letters.find(*n), std::string::npos) << c.country << " " << *n;
+    // The other letters still come.
+    for (char l : std::string("ABCEHKLMNPRSTUVXYZ")) EXPECT_NE(letters.find(l), std::string::npos) << c.country << " " << l;
+  }
+  // A place whose every choice the network never issues keeps them; a missing plan changes nothing.
+  synth::Layouts layouts;
+  synth::Token only_q;
+  only_q.choices = "Q";
+  synth::Token d_or_q;
+  d_or_q.choices = "DQ-";
+  layouts.layouts.push_back({only_q, d_or_q});
+  const fs::path plan = fs::temp_directory_path() / "scene_synth_issued_plan.txt";
+  {
+    std::ofstream out(plan);
+    out << "# a plan\nclasses 0123ABCD\nlabels 0O,1,2,3,A,B,C,D\n";
+  }
+  synth::KeepIssuedSymbols(plan.string(), &layouts);
+  EXPECT_EQ(layouts.layouts[0][0].choices, "Q");
+  EXPECT_EQ(layouts.layouts[0][1].choices, "D-");
+  synth::KeepIssuedSymbols((fs::temp_directory_path() / "no_such_plan.txt").string(), &layouts);
+  EXPECT_EQ(layouts.layouts[0][1].choices, "D-");
+  fs::remove(plan);
+}
+
 TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
   Folder f;
   const auto write = [&](const std::string& name, const std::string& text) {
