@@ -26,6 +26,7 @@ const CmGeometryVariant kCmReferenceGeometry = {
     .no_alignment = 0,
     .no_tall_mark = 0,
     .one_line = 0,
+    .blank_breaks = 0,
 };
 
 namespace {
