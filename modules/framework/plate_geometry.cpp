@@ -400,7 +400,11 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
   if ((flags & kGeoCentredLines) && !g.CheckLineCentres(v.centre_tolerance, horizontal)) return 0;
   if ((flags & kGeoLineEnds) && !g.CheckLineEnds(horizontal)) return 0;
   const int32_t alignment_flag = v.alignment_flag ? v.alignment_flag : kGeoSpacing;
-  if (!v.no_alignment && (flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
+  // Lines are aligned against the distance of the table's own '/' row. A table without one
+  // gives no line distance: the default character height would put the lower line a whole
+  // character below the upper one, beyond the edge of every two-line plate of such a table.
+  const bool line_distance = GeometryOf(desc, row, '/').character == '/';
+  if (!v.no_alignment && line_distance && (flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
   if ((flags & kGeoSpacing) && !g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)) return 0;
   if ((flags & kGeoPlateWidth) && !g.CheckPlateWidth(*area, horizontal)) return 0;
   return 1;
