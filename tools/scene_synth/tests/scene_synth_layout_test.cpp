@@ -54,7 +54,7 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
   int shift = 0;
   for (char c : text) {
     if (c == '/') {
-      items.push_back({mark(), false, 0, 0, 0, 0, 0});
+      if (!marks.empty()) items.push_back({mark(), false, 0, 0, 0, 0, 0});  // none: the engine breaks the rows
       continue;
     }
     if (c == ' ') {
@@ -105,7 +105,7 @@ struct Case {
   const char* country;
   const char* style;
   const char* text;
-  const char* marks;  // what the syntax inserts at the blanks, in order
+  const char* marks;  // what the syntax inserts at the blanks, in order (none: nothing at a row break)
   int polarity = 1;   // the plate area's polarity class: 2 for dark lettering on a light field
 };
 
@@ -128,6 +128,16 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"UAE_DU", "P2", "J 77771", "="},  {"UAE_DU", "P2", "A 11111", "="},
       {"PL", "P1", "WA 12345", "_"},    {"PL", "P2", "KRA 1234", "_"},  {"PL", "P1", "WI 11111", "_"},
       {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
+      {"BG", "P1", "CA 1234 AB", "__"}, {"BG", "P1", "BT 1111 KX", "__"}, {"BG", "P1", "MW 8082 MX", "__"},
+      {"TR", "P1", "34 AB 1234", "__"}, {"TR", "P1", "06 A 11111", "__"}, {"TR", "P1", "35 ABC 12", "__"},
+      {"HKJ", "P1", "12 34567", "-"},   {"HKJ", "P1", "7 23456", "-"},
+      {"USA_KS", "P1", "ABC 123", "_"}, {"USA_KS", "P1", "MIL 111", "_"}, {"USA_KS", "P3", "123456", "_"},
+      {"GB", "P1", "AB51 ABC", "_"},    {"GB", "P1", "II11 III", "_"}, {"GB", "P5", "A123 BCD", "_"},
+      {"GB", "P5", "W1 WMW", "_"},
+      {"E", "P1", "1234 BCD", "_"},     {"E", "P1", "1111 MWX", "_"},  {"E", "P3", "M 1234 AB", ".."},
+      {"CH", "P1", "ZH 12345", "."},    {"CH", "P1", "BE 111", "."},   {"CH", "P1", "GE 123 456", "._"},
+      {"CH", "P3", "VD 12345", "."},    {"CH", "P3", "ZH 123 456", "._"}, {"CH", "P2", "ZH/12345", ""},
+      {"CH", "P2", "SG/1111", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -244,8 +254,27 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
   s.description = "+1old style plate [520(max) x 110 mm, black on white, DIN 1451 font, front and rear]";
   const synth::SetLine din = synth::LayoutLine(*synth::TypefaceOf(s), "WI", 100);
   EXPECT_NEAR(din.chars[0].width / din.chars[1].width, 8.0, 1e-9);
+  // Jordan sets a short serial right in its five cells: each missing digit widens the
+  // dash's place by a cell of 55.5 mm (44.5 mm characters).
+  s.country = "HKJ";
+  s.description = "";
+  const synth::PlateTypeface& jordan = *synth::TypefaceOf(s);
+  auto dash = [&](const std::string& text) {
+    const synth::SetLine l = synth::LayoutLine(jordan, text, 100);
+    return l.chars[1].left - (l.chars[0].left + l.chars[0].width);
+  };
+  EXPECT_NEAR(dash("3 24290"), (500 + 3500 + 500) / 4450.0, 1e-9);
+  EXPECT_NEAR(dash("3 2429") - dash("3 24290"), 5550 / 4450.0, 1e-9);
+  EXPECT_NEAR(dash("3 242") - dash("3 24290"), 2 * 5550 / 4450.0, 1e-9);
+  // A narrow '1' of a table keeps its ink; where the table gives 'I' the regular place
+  // (Kansas), 'I' is drawn that wide.
+  s.country = "USA_KS";
+  const synth::SetLine ks = synth::LayoutLine(*synth::TypefaceOf(s), "I1A", 100);
+  EXPECT_FALSE(ks.chars[0].natural);
+  EXPECT_TRUE(ks.chars[1].natural);
+  EXPECT_NEAR(ks.chars[0].width, ks.chars[2].width, 1e-9);
   // Countries whose plates follow the font's own proportions have no table.
-  s.country = "BG";
+  s.country = "X_XX";
   EXPECT_EQ(synth::TypefaceOf(s), nullptr);
 }
 
