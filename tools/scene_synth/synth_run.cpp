@@ -97,7 +97,11 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
   }
   const fs::path data = fs::path(modules) / country / "data";
   std::vector<Style> pictures;
-  if (!ReadPictureStyles((data / "picture_styles.txt").string(), &pictures, error)) return false;
+  // A module without example pictures (N) has no picture list: its styles are drawn from
+  // what the engine reports, as styles without a picture line are.
+  std::error_code ec;
+  const bool listed = fs::exists(data / "picture_styles.txt", ec) || !fs::exists(data / "layouts.txt", ec);
+  if (listed && !ReadPictureStyles((data / "picture_styles.txt").string(), &pictures, error)) return false;
   if (!ReadLayouts((data / "layouts.txt").string(), layouts, error)) return false;
   const std::string font = pictures.empty() ? std::string("OSP-DIN") : pictures[0].font;
   styles->clear();

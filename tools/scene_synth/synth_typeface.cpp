@@ -245,11 +245,11 @@ PlateTypeface FromGeometry(const std::string& name, double height, GeometryRowMm
   f.standard = Mm(standard.before, w, standard.after, w);
   for (const GeometryRowMm& r : rows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, w)});
   f.blank = Mm(0, blank, 0, w);
-  // A narrow '1' or 'I' keeps its own ink inside its place: stretched to the place it
-  // would be a block. Where the table gives it the regular place, it is drawn that wide.
+  // A narrow 'I' keeps its own ink inside its place: stretched to the place it would be a
+  // block. Where the table gives it the regular place, it is drawn that wide; a '1' is
+  // drawn as wide as its place (its flag takes the width).
   for (const GeometryRowMm& r : rows)
-    for (char c : std::string(r.symbols))
-      if ((c == '1' || c == 'I') && r.width < w) f.natural += c;
+    if (std::string(r.symbols).find('I') != std::string::npos && r.width < w) f.natural = "I";
   return f;
 }
 

@@ -137,7 +137,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"E", "P1", "1234 BCD", "_"},     {"E", "P1", "1111 MWX", "_"},  {"E", "P3", "M 1234 AB", ".."},
       {"CH", "P1", "ZH 12345", "."},    {"CH", "P1", "BE 111", "."},   {"CH", "P1", "GE 123 456", "._"},
       {"CH", "P3", "VD 12345", "."},    {"CH", "P3", "ZH 123 456", "._"}, {"CH", "P2", "ZH/12345", ""},
-      {"CH", "P2", "SG/1111", ""},
+      {"CH", "P2", "SG/1111", ""},      {"N", "P1", "AB 12345", "s"},  {"N", "P1", "KL 40387", "s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -266,13 +266,19 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
   EXPECT_NEAR(dash("3 24290"), (500 + 3500 + 500) / 4450.0, 1e-9);
   EXPECT_NEAR(dash("3 2429") - dash("3 24290"), 5550 / 4450.0, 1e-9);
   EXPECT_NEAR(dash("3 242") - dash("3 24290"), 2 * 5550 / 4450.0, 1e-9);
-  // A narrow '1' of a table keeps its ink; where the table gives 'I' the regular place
-  // (Kansas), 'I' is drawn that wide.
+  // Where the table gives 'I' the regular place (Kansas), 'I' is drawn that wide; a narrow
+  // '1' takes the width of its own place. A narrow 'I' of a table (Great Britain) keeps its ink.
   s.country = "USA_KS";
   const synth::SetLine ks = synth::LayoutLine(*synth::TypefaceOf(s), "I1A", 100);
   EXPECT_FALSE(ks.chars[0].natural);
-  EXPECT_TRUE(ks.chars[1].natural);
+  EXPECT_FALSE(ks.chars[1].natural);
   EXPECT_NEAR(ks.chars[0].width, ks.chars[2].width, 1e-9);
+  EXPECT_NEAR(ks.chars[1].width, 1000 / 3000.0, 1e-9);
+  s.country = "GB";
+  const synth::SetLine gb = synth::LayoutLine(*synth::TypefaceOf(s), "I1A", 100);
+  EXPECT_TRUE(gb.chars[0].natural);
+  EXPECT_FALSE(gb.chars[1].natural);
+  EXPECT_NEAR(gb.chars[1].width, 1400 / 5000.0, 1e-9);
   // Countries whose plates follow the font's own proportions have no table.
   s.country = "X_XX";
   EXPECT_EQ(synth::TypefaceOf(s), nullptr);
