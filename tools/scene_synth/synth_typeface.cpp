@@ -253,10 +253,13 @@ PlateTypeface FromGeometry(const std::string& name, double height, GeometryRowMm
   return f;
 }
 
-// Bulgaria: letters 47 mm, digits 43 mm, '1' 23 mm, 75 mm high; 16 mm between the groups.
+// Bulgaria: letters 47 mm, digits 43 mm, '1' 23 mm, 75 mm high; 16 mm between the groups,
+// 43 mm beside a series of one letter.
 PlateTypeface Bulgarian() {
-  return FromGeometry("BG", 7500, {"", 350, 4700, 350},
-                      {{"1", 1350, 2300, 1350}, {"023456789", 350, 4300, 350}}, 1600);
+  PlateTypeface f = FromGeometry("BG", 7500, {"", 350, 4700, 350},
+                                 {{"1", 1350, 2300, 1350}, {"023456789", 350, 4300, 350}}, 1600);
+  f.lone_blank = 4300 / 4700.0;  // beside a lone series letter: a character's place of 43 mm
+  return f;
 }
 
 // Turkey: as Bulgaria, 23 mm between the groups.
@@ -425,7 +428,7 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
   char previous_symbol = 0;
   bool blank = false;
   double x = 0;
-  for (char c : line) {
+  for (const char& c : line) {
     if (c == ' ') {
       blank = previous != nullptr;
       continue;
@@ -434,7 +437,19 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
     if (previous) {
       double gap = previous->after + m.before;
       if (blank && !marked) {
-        gap = (gap + mark.before + mark.width + mark.after) * blank_scale;
+        CharSpacing here = mark;
+        if (face.lone_blank > 0) {
+          // A group of one letter on either side: the mark takes the wider place.
+          const size_t at = size_t(&c - line.data());
+          const size_t before = line.rfind(' ', at - 1);
+          const size_t start = before == std::string::npos || before == 0 ? 0 : line.rfind(' ', before - 1);
+          const size_t left = start == std::string::npos || start == 0 ? 0 : start + 1;
+          const size_t end = line.find(' ', at);
+          const bool lone_left = before - left == 1 && IsLetter(line[left]);
+          const bool lone_right = (end == std::string::npos ? line.size() : end) - at == 1 && IsLetter(c);
+          if (lone_left || lone_right) here = {0, face.lone_blank, 0};
+        }
+        gap = (gap + here.before + here.width + here.after) * blank_scale;
         marked = face.mark_once;
         if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
       } else {

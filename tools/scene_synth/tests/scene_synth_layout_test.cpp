@@ -129,6 +129,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"PL", "P1", "WA 12345", "_"},    {"PL", "P2", "KRA 1234", "_"},  {"PL", "P1", "WI 11111", "_"},
       {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
       {"BG", "P1", "CA 1234 AB", "__"}, {"BG", "P1", "BT 1111 KX", "__"}, {"BG", "P1", "MW 8082 MX", "__"},
+      {"BG", "P1", "C 1234 AB", "-_"},  {"BG", "P1", "CA 1234 B", "_-"},  {"BG", "P1", "P 5678 K", "--"},
       {"TR", "P1", "34 AB 1234", "__"}, {"TR", "P1", "06 A 11111", "__"}, {"TR", "P1", "35 ABC 12", "__"},
       {"HKJ", "P1", "12 34567", "-"},   {"HKJ", "P1", "7 23456", "-"},
       {"USA_KS", "P1", "ABC 123", "_"}, {"USA_KS", "P1", "MIL 111", "_"}, {"USA_KS", "P3", "123456", "_"},
@@ -266,6 +267,21 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
   EXPECT_NEAR(dash("3 24290"), (500 + 3500 + 500) / 4450.0, 1e-9);
   EXPECT_NEAR(dash("3 2429") - dash("3 24290"), 5550 / 4450.0, 1e-9);
   EXPECT_NEAR(dash("3 242") - dash("3 24290"), 2 * 5550 / 4450.0, 1e-9);
+  // Bulgaria: 16 mm between the groups, a character's place of 43 mm beside a lone letter.
+  s.country = "BG";
+  const synth::PlateTypeface& bg = *synth::TypefaceOf(s);
+  auto gaps = [&](const std::string& text) {
+    const synth::SetLine l = synth::LayoutLine(bg, text, 100);
+    std::vector<double> out;
+    for (size_t i = 1; i < l.chars.size(); ++i) out.push_back(l.chars[i].left - (l.chars[i - 1].left + l.chars[i - 1].width));
+    return out;
+  };
+  const double group = (350 + 1600 + 350) / 4700.0, lone = (350 + 4300 + 350) / 4700.0;
+  EXPECT_NEAR(gaps("CA 2345 AB")[1], group, 1e-9);
+  EXPECT_NEAR(gaps("CA 2345 AB")[5], group, 1e-9);
+  EXPECT_NEAR(gaps("C 2345 AB")[0], lone, 1e-9);
+  EXPECT_NEAR(gaps("C 2345 AB")[4], group, 1e-9);
+  EXPECT_NEAR(gaps("CA 2345 B")[5], lone, 1e-9);
   // Where the table gives 'I' the regular place (Kansas), 'I' is drawn that wide; a narrow
   // '1' takes the width of its own place. A narrow 'I' of a table (Great Britain) keeps its ink.
   s.country = "USA_KS";
