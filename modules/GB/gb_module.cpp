@@ -147,10 +147,14 @@ const char kBothEdges[] =
     "ld/lll|ldd/lll|dddd/ll|dddd/l|ddd/lll|dd/lll|d/lll|ddd/ll|dd/ll|d/ll|ddd/l|dd/l|d/l|lll/ddd|ll/ddd|l/ddd|"
     "lll/dd|ll/dd|l/dd|lll/d|ll/d|l/d|ll/dddd|l/dddd|";
 
-// The reference checks; on a two-line plate area the blank between the groups is the row break.
+// The reference checks with the older generation's steps: on a two-line plate area the
+// blank between the groups is the row break, the scales come from pairs of characters, and a
+// misplaced 'I' rejects the row as a misplaced '1' does.
 const CmGeometryVariant kBritishGeometry = [] {
   CmGeometryVariant v = kCmReferenceGeometry;
   v.blank_breaks = 1;
+  v.pair_scale = 1;
+  v.rigid_symbols = "1I";
   return v;
 }();
 

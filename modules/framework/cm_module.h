@@ -132,6 +132,8 @@ struct CmGeometryVariant {
   // 1: on a two-line plate area the reading's blanks '_' are its row breaks (turned into '/');
   // a reading without a blank gets its break where the lower line starts.
   int32_t blank_breaks;
+  // 1: the scales of the older generation (pairs of characters, the whole plate's height).
+  int32_t pair_scale;
 };
 
 extern const CmGeometryVariant kCmReferenceGeometry;

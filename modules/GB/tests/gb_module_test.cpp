@@ -427,6 +427,24 @@ TEST(GbSyntax, TheJoinedAlternativesOfTheTwoLineRowsAreReadApart) {
   EXPECT_EQ(kept, 2);
 }
 
+// The engine's box of a narrow character reaches into the gaps beside its ink; the plate's
+// scale comes from the spans of pairs of characters, so such boxes do not shrink the plate.
+TEST(GbSyntax, WideBoxesOfNarrowCharactersDoNotSetTheScale) {
+  Module m("GB");
+  for (const char* text : {"L_121", "I_1234", "AB_1111", "1234_II", "A1_III"}) {
+    std::vector<Item> items = Plate(text);
+    for (Item& i : items)
+      if (i.boxed && (i.symbol == '1' || i.symbol == 'I')) i.left -= 400, i.right += 400;
+    EXPECT_EQ(Check(m, items), 1) << text;
+  }
+  // A '1' out of its place still rejects the row, and so does an 'I'.
+  for (const char* text : {"L_121", "AB_1I11"}) {
+    std::vector<Item> items = Plate(text);
+    items[3].left += 1200, items[3].right += 1200;
+    EXPECT_EQ(Check(m, items), 0) << text;
+  }
+}
+
 // A square plate as the syntax automaton reads it: the upper group, the blank it inserts
 // between the groups (no box), the lower group 98 mm lower (the model's line distance).
 std::vector<Item> SquarePlate(const std::string& upper, const std::string& lower) {
