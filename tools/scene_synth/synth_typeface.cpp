@@ -113,7 +113,8 @@ PlateTypeface Finnish() {
 }
 
 // Hungarian plates: letters 56 mm and digits 44 mm wide in cells of 70 and 60 mm, '1' and
-// 'I' narrow in such cells, a hyphen's place of 36 mm between the groups.
+// 'I' narrow in such cells, a hyphen's place of 36 mm between the groups; on the temporary
+// plates (a letter, the hyphen, a letter, the number) 10 mm more from the letters to the number.
 PlateTypeface Hungarian() {
   PlateTypeface f;
   f.name = "H";
@@ -122,6 +123,8 @@ PlateTypeface Hungarian() {
   f.rows = {{"1", Mm(1900, 2200, 1900, 5600)}, {"023456789", Mm(800, 4400, 800, 5600)},
             {"I", Mm(2922, 1155, 2923, 5600)}};
   f.blank = Mm(0, 3600, 0, 5600);
+  f.mark_once = true;
+  f.later_blank = 1000.0 / 5600;
   return f;
 }
 

@@ -282,6 +282,16 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
   EXPECT_NEAR(gaps("C 2345 AB")[0], lone, 1e-9);
   EXPECT_NEAR(gaps("C 2345 AB")[4], group, 1e-9);
   EXPECT_NEAR(gaps("CA 2345 B")[5], lone, 1e-9);
+  // Hungary: the hyphen's place of 36 mm after the first group; on the temporary plates the
+  // number stands 10 mm further from the second letter than the close spaces set it.
+  s.country = "H";
+  const synth::PlateTypeface& hu = *synth::TypefaceOf(s);
+  const synth::SetLine hl = synth::LayoutLine(hu, "E B 2345", 100);
+  ASSERT_EQ(hl.chars.size(), 6u);
+  EXPECT_NEAR(hl.chars[1].left - (hl.chars[0].left + hl.chars[0].width), (700 + 3600 + 700) / 5600.0, 1e-9);
+  EXPECT_NEAR(hl.chars[2].left - (hl.chars[1].left + hl.chars[1].width), (700 + 1000 + 800) / 5600.0, 1e-9);
+  const synth::SetLine hs = synth::LayoutLine(hu, "ABC 234", 100);
+  EXPECT_NEAR(hs.chars[3].left - (hs.chars[2].left + hs.chars[2].width), (700 + 3600 + 800) / 5600.0, 1e-9);
   // Where the table gives 'I' the regular place (Kansas), 'I' is drawn that wide; a narrow
   // '1' takes the width of its own place. A narrow 'I' of a table (Great Britain) keeps its ink.
   s.country = "USA_KS";
