@@ -1,5 +1,6 @@
 #include "synth_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -139,6 +140,12 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
     s.description = d;
     s.syntax = syntax ? syntax : "";
     s.patterns = SyntaxPatterns(s.syntax);
+    // A syntax of any symbols anywhere (the complementary modules) gives the plate no shape:
+    // the style's sample picture does.
+    if (matched && !s.sample.empty() &&
+        std::all_of(s.patterns.begin(), s.patterns.end(),
+                    [](const std::string& p) { return p.find_first_of("LD") == std::string::npos; }))
+      s.patterns.clear();
     if (s.patterns.empty() && !matched) {
       // Signs beyond letters and digits (emblems, stickers) and no picture line: nothing to
       // draw it from; the caller leaves it out.
