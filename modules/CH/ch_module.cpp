@@ -259,6 +259,7 @@ const CmGeometryVariant kSwissGeometry = {
     .one_line = 0,
     .blank_breaks = 0,
     .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 

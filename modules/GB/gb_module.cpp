@@ -148,13 +148,15 @@ const char kBothEdges[] =
     "lll/dd|ll/dd|l/dd|lll/d|ll/d|l/d|ll/dddd|l/dddd|";
 
 // The reference checks with the older generation's steps: on a two-line plate area the
-// blank between the groups is the row break, the scales come from pairs of characters, and a
-// misplaced 'I' rejects the row as a misplaced '1' does.
+// blank between the groups is the row break, the scales come from pairs of characters, a
+// misplaced 'I' rejects the row as a misplaced '1' does, and line ends agree within an 'A'.
 const CmGeometryVariant kBritishGeometry = [] {
   CmGeometryVariant v = kCmReferenceGeometry;
   v.blank_breaks = 1;
   v.pair_scale = 1;
   v.rigid_symbols = "1I";
+  v.line_end_symbol = 'A';  // line ends agree within the width of an 'A'
+  v.line_end_whole = 1;
   return v;
 }();
 

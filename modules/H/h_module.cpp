@@ -86,6 +86,7 @@ const CmGeometryVariant kHungarianGeometry = {
     .one_line = 0,
     .blank_breaks = 0,
     .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 

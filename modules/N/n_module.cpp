@@ -80,6 +80,7 @@ const CmGeometryVariant kNorwegianGeometry = {
     .one_line = 0,
     .blank_breaks = 0,
     .pair_scale = 1,  // the older generation's scales, from the spans of character pairs
+    .line_end_whole = 0,
 };
 
 static_assert(cm_data::kClassCount == 34 && cm_data::kStateCount == 35 && cm_data::kAcceptingCount == 3,

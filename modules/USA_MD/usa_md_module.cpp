@@ -94,6 +94,7 @@ const CmGeometryVariant kMarylandGeometry = {
     .one_line = 1,
     .blank_breaks = 0,
     .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 

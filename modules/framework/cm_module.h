@@ -134,6 +134,7 @@ struct CmGeometryVariant {
   int32_t blank_breaks;
   // 1: the scales of the older generation (pairs of characters, the whole plate's height).
   int32_t pair_scale;
+  int32_t line_end_whole;  // 1: the line-end tolerance is the whole width of `line_end_symbol`
 };
 
 extern const CmGeometryVariant kCmReferenceGeometry;

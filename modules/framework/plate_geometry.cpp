@@ -28,6 +28,7 @@ const CmGeometryVariant kCmReferenceGeometry = {
     .one_line = 0,
     .blank_breaks = 0,
     .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 namespace {
@@ -312,7 +313,7 @@ struct Geometry {
 
   int CheckLineEnds(int32_t scale) const {
     if (n < 2) return 1;
-    const int32_t t = Width(v.line_end_symbol) / 3;
+    const int32_t t = v.line_end_whole ? Width(v.line_end_symbol) : Width(v.line_end_symbol) / 3;
     for (int32_t l = 1; l < n; ++l) {
       const CmPlateLine& upper = lines[l - 1];
       const CmPlateLine& lower = lines[l];

@@ -479,6 +479,16 @@ TEST(GbSyntax, OnATwoLineAreaTheBlankBetweenTheGroupsIsTheRowBreak) {
     EXPECT_EQ(r.candidate.plate_box[2], 1000);
     EXPECT_EQ(r.candidate.plate_box[3], 18700);
   }
+  // Lines set off centre: the lower line 20 mm to the left. Both ends differ by less than
+  // the width of an 'A' (50 mm), so the ends agree.
+  {
+    std::vector<Item> items = SquarePlate("AB51", "ABC");
+    for (size_t i = 5; i < items.size(); ++i) items[i].left -= 2000, items[i].right -= 2000;
+    Reading r(items, 1);
+    r.area.left_edge = 60;
+    r.area.right_edge = 330;
+    EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1);
+  }
   // On a one-line area the blank stays a blank: the square layouts are not read there.
   Reading one(SquarePlate("AB51", "ABC"), 2);
   one.area.left_edge = 60;
