@@ -257,6 +257,9 @@ const CmGeometryVariant kSwissGeometry = {
     .no_alignment = 0,
     .no_tall_mark = 0,
     .one_line = 0,
+    .blank_breaks = 0,
+    .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 

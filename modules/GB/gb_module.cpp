@@ -147,6 +147,19 @@ const char kBothEdges[] =
     "ld/lll|ldd/lll|dddd/ll|dddd/l|ddd/lll|dd/lll|d/lll|ddd/ll|dd/ll|d/ll|ddd/l|dd/l|d/l|lll/ddd|ll/ddd|l/ddd|"
     "lll/dd|ll/dd|l/dd|lll/d|ll/d|l/d|ll/dddd|l/dddd|";
 
+// The reference checks with the older generation's steps: on a two-line plate area the
+// blank between the groups is the row break, the scales come from pairs of characters, a
+// misplaced 'I' rejects the row as a misplaced '1' does, and line ends agree within an 'A'.
+const CmGeometryVariant kBritishGeometry = [] {
+  CmGeometryVariant v = kCmReferenceGeometry;
+  v.blank_breaks = 1;
+  v.pair_scale = 1;
+  v.rigid_symbols = "1I";
+  v.line_end_symbol = 'A';  // line ends agree within the width of an 'A'
+  v.line_end_whole = 1;
+  return v;
+}();
+
 const CmSyntaxRow kSyntaxRows[] = {
     {"model1a", kA, 0, kGeometry1, 52000, 0x29},
     {"model1b", kB, 1, kGeometry1, 52000, 0x2B},
@@ -265,7 +278,7 @@ const CmModuleDesc kGb = {
                .max_lines = 3,
                .layout_rows = nullptr,
                .spacing_rule = nullptr,
-               .geometry_variant = nullptr,
+               .geometry_variant = &kBritishGeometry,
                .rows_by_pattern = 0,
                .pair_tolerance = 0},
     .font_model = &kFontModel,

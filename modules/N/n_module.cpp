@@ -74,6 +74,13 @@ const CmGeometryVariant kNorwegianGeometry = {
     .alignment_flag = kGeoSpacing,
     .pair_rule = CmPairRule::kRejectAny,
     .strict_rows = 0,
+    .skipped_symbols = "",
+    .no_alignment = 0,
+    .no_tall_mark = 0,
+    .one_line = 0,
+    .blank_breaks = 0,
+    .pair_scale = 1,  // the older generation's scales, from the spans of character pairs
+    .line_end_whole = 0,
 };
 
 static_assert(cm_data::kClassCount == 34 && cm_data::kStateCount == 35 && cm_data::kAcceptingCount == 3,

@@ -92,6 +92,9 @@ const CmGeometryVariant kMarylandGeometry = {
     .no_alignment = 1,
     .no_tall_mark = 1,
     .one_line = 1,
+    .blank_breaks = 0,
+    .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 

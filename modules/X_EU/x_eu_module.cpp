@@ -82,6 +82,9 @@ const CmGeometryVariant kEuropeanGeometry = {
     .no_alignment = 0,
     .no_tall_mark = 0,
     .one_line = 0,
+    .blank_breaks = 0,
+    .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 static_assert(cm_data::kClassCount == 36 && cm_data::kStateCount == 16 && cm_data::kAcceptingCount == 13,

@@ -129,6 +129,12 @@ struct CmGeometryVariant {
   int32_t no_alignment;         // 1: the line alignment never runs
   int32_t no_tall_mark;         // 1: tall end characters are capped, not marked '!'
   int32_t one_line;             // 1: no row break is looked for on two-line plate areas
+  // 1: on a two-line plate area the reading's blanks '_' are its row breaks (turned into '/');
+  // a reading without a blank gets its break where the lower line starts.
+  int32_t blank_breaks;
+  // 1: the scales of the older generation (pairs of characters, the whole plate's height).
+  int32_t pair_scale;
+  int32_t line_end_whole;  // 1: the line-end tolerance is the whole width of `line_end_symbol`
 };
 
 extern const CmGeometryVariant kCmReferenceGeometry;

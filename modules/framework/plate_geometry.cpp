@@ -26,6 +26,9 @@ const CmGeometryVariant kCmReferenceGeometry = {
     .no_alignment = 0,
     .no_tall_mark = 0,
     .one_line = 0,
+    .blank_breaks = 0,
+    .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 namespace {
@@ -170,6 +173,38 @@ struct Geometry {
     return count ? Median(values, count) : -1;
   }
 
+  // The older generation's scales: the whole plate's height over the model's, and the
+  // median over every pair of boxed characters of a line of their spans (outer, right ends,
+  // left ends) over the model's spans, which no single narrow box can pull off.
+  int32_t MeasurePairVerticalScale() const {
+    const int64_t model = lines[n - 1].model[0][3] - lines[0].model[0][2];
+    return model > 0 ? static_cast<int32_t>((lines[n - 1].bottom - lines[0].top) * int64_t{100} / model) : 0;
+  }
+
+  int32_t MeasurePairHorizontalScale() const {
+    int32_t values[kCmMaxLines * kCmLineItems * (kCmLineItems + 1) * 3 / 2];
+    int count = 0;
+    auto add = [&](int64_t measured, int64_t model) {
+      if (model > 0) values[count++] = static_cast<int32_t>(measured * 100 / model);
+    };
+    for (int32_t l = 0; l < n; ++l) {
+      const CmPlateLine& line = lines[l];
+      for (int32_t i = 0; i < line.count; ++i) {
+        const CmCharBox* a = Box(line, i);
+        if (!a) continue;
+        for (int32_t j = i; j < line.count; ++j) {
+          const CmCharBox* b = Box(line, j);
+          if (!b) continue;
+          add(b->right - a->left, line.model[j][1] - line.model[i][0]);
+          if (j == i) continue;
+          add(b->right - a->right, line.model[j][1] - line.model[i][1]);
+          add(b->left - a->left, line.model[j][0] - line.model[i][0]);
+        }
+      }
+    }
+    return count ? Median(values, count) : 0;
+  }
+
   void Penalise(int32_t penalty) {
     for (int32_t l = 0; l < n; ++l) {
       CmPlateLine& line = lines[l];
@@ -278,7 +313,7 @@ struct Geometry {
 
   int CheckLineEnds(int32_t scale) const {
     if (n < 2) return 1;
-    const int32_t t = Width(v.line_end_symbol) / 3;
+    const int32_t t = v.line_end_whole ? Width(v.line_end_symbol) : Width(v.line_end_symbol) / 3;
     for (int32_t l = 1; l < n; ++l) {
       const CmPlateLine& upper = lines[l - 1];
       const CmPlateLine& lower = lines[l];
@@ -388,8 +423,8 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
   g.n = g.BuildPlateLines(max_lines);
   *line_count = g.n;
   if (g.n == 0) return 0;
-  const int32_t vertical = g.MeasureVerticalScale();
-  int32_t horizontal = g.MeasureHorizontalScale();
+  const int32_t vertical = v.pair_scale ? g.MeasurePairVerticalScale() : g.MeasureVerticalScale();
+  int32_t horizontal = v.pair_scale ? g.MeasurePairHorizontalScale() : g.MeasureHorizontalScale();
   if (horizontal == -1) horizontal = vertical;
   const int32_t flags = desc.syntax.rows[row].flags;
   if ((flags & (kGeoLeftEdge | kGeoRightEdge)) && !g.CheckPlateEdges(*area, flags)) return 0;
@@ -399,7 +434,11 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
   if ((flags & kGeoCentredLines) && !g.CheckLineCentres(v.centre_tolerance, horizontal)) return 0;
   if ((flags & kGeoLineEnds) && !g.CheckLineEnds(horizontal)) return 0;
   const int32_t alignment_flag = v.alignment_flag ? v.alignment_flag : kGeoSpacing;
-  if (!v.no_alignment && (flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
+  // Lines are aligned against the distance of the table's own '/' row. A table without one
+  // gives no line distance: the default character height would put the lower line a whole
+  // character below the upper one, beyond the edge of every two-line plate of such a table.
+  const bool line_distance = GeometryOf(desc, row, '/').character == '/';
+  if (!v.no_alignment && line_distance && (flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
   if ((flags & kGeoSpacing) && !g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)) return 0;
   if ((flags & kGeoPlateWidth) && !g.CheckPlateWidth(*area, horizontal)) return 0;
   return 1;

@@ -109,7 +109,16 @@ int CmCheckSyntaxRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
   const CmPlateArea* area = CmCandidateArea(*c);
   if (!area) return 0;
   const bool one_line = desc.syntax.geometry_variant && desc.syntax.geometry_variant->one_line;
-  if (area->two_lines == 1 && !one_line) {
+  bool broken = false;
+  if (area->two_lines == 1 && desc.syntax.geometry_variant && desc.syntax.geometry_variant->blank_breaks) {
+    for (int32_t i = 0; i < c->list_count && i < CM_SYNTAX_MAX_LIST; ++i) {
+      const int32_t at = c->list[i];
+      if (at < 0 || at >= CM_SYNTAX_MAX_POSITIONS || (c->positions[at].symbol & 0xFF) != '_') continue;
+      c->positions[at].symbol = '/';
+      broken = true;
+    }
+  }
+  if (area->two_lines == 1 && !one_line && !broken) {
     if (c->list_count < 2) return 0;
     int32_t at = -1;
     for (int32_t i = 0; i + 1 < c->list_count && at < 0; ++i) {

@@ -114,6 +114,30 @@ TEST(SyntaxGeometry, LinesMustStandWhereTheModelPutsThem) {
   EXPECT_EQ(Check(low), 0);
 }
 
+// A table without a '/' row gives no line distance: the lines are not aligned against the
+// default character height, which would ask for a gap as high as a character.
+const CmGeometryRow kNoLineDistance[] = {{'1', 100, 400, 100, 2000}, {0, 100, 1000, 100, 2000}};
+const CmSyntaxRow kNoLineDistanceRows[] = {
+    {"aligned", "ll/lll", 0, kNoLineDistance, 10000, kGeoSpacing},
+    {nullptr, nullptr, 0, nullptr, 0, 0},
+};
+
+TEST(SyntaxGeometry, WithoutALineDistanceTheLinesAreNotAligned) {
+  CmModuleDesc d = Desc();
+  d.syntax.rows = kNoLineDistanceRows;
+  for (const int drop : {0, 1000, -1000}) {  // the lower line 10 mm lower or higher
+    std::vector<Item> items = TwoLines("AB", "CDE", 10000);
+    for (size_t i = 3; i < items.size(); ++i) items[i].top += drop, items[i].bottom += drop;
+    Reading r(items);
+    EXPECT_EQ(d.syntax.check(d, &r.candidate), 1) << drop;
+  }
+  // The spacing within the lines is still checked: a misplaced '1' rejects the row.
+  std::vector<Item> items = TwoLines("AB", "C1E", 10000);
+  items[5].left += 1000, items[5].right += 1000;
+  Reading r(items);
+  EXPECT_EQ(d.syntax.check(d, &r.candidate), 0);
+}
+
 // ---- Variants: three text lines, the line-end tolerance, capping instead of rejecting ----
 
 const CmGeometryRow kWideA[] = {{'A', 100, 2200, 100, 2000}, {'1', 100, 400, 100, 2000}, {'/', 0, 0, 0, 1000},
@@ -146,6 +170,9 @@ const CmGeometryVariant kCapping = {
     .no_alignment = 0,
     .no_tall_mark = 0,
     .one_line = 0,
+    .blank_breaks = 0,
+    .pair_scale = 0,
+    .line_end_whole = 0,
 };
 
 CmModuleDesc VariantDesc(int32_t max_lines, const CmGeometryVariant* variant) {

@@ -117,7 +117,11 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
   }
   const fs::path data = fs::path(modules) / country / "data";
   std::vector<Style> pictures;
-  if (!ReadPictureStyles((data / "picture_styles.txt").string(), &pictures, error)) return false;
+  // A module without example pictures (N) has no picture list: its styles are drawn from
+  // what the engine reports, as styles without a picture line are.
+  std::error_code ec;
+  const bool listed = fs::exists(data / "picture_styles.txt", ec) || !fs::exists(data / "layouts.txt", ec);
+  if (listed && !ReadPictureStyles((data / "picture_styles.txt").string(), &pictures, error)) return false;
   if (!ReadLayouts((data / "layouts.txt").string(), layouts, error)) return false;
   KeepIssuedSymbols((data / "training.txt").string(), layouts);
   const std::string font = pictures.empty() ? std::string("OSP-DIN") : pictures[0].font;
@@ -162,6 +166,12 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
       std::replace(placed.begin(), placed.end(), '#', ' ');
       s.patterns = SyntaxPatterns(placed);
     }
+    // A syntax of any symbols anywhere (the complementary modules) gives the plate no shape:
+    // the style's sample picture does.
+    if (matched && !s.sample.empty() &&
+        std::all_of(s.patterns.begin(), s.patterns.end(),
+                    [](const std::string& p) { return p.find_first_of("LD") == std::string::npos; }))
+      s.patterns.clear();
     if (s.patterns.empty() && !matched) {
       // Signs beyond letters and digits (emblems, stickers) and no picture line: nothing to
       // draw it from; the caller leaves it out.

@@ -1,6 +1,7 @@
 #include "synth_typeface.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace synth {
 
@@ -112,7 +113,8 @@ PlateTypeface Finnish() {
 }
 
 // Hungarian plates: letters 56 mm and digits 44 mm wide in cells of 70 and 60 mm, '1' and
-// 'I' narrow in such cells, a hyphen's place of 36 mm between the groups.
+// 'I' narrow in such cells, a hyphen's place of 36 mm between the groups; on the temporary
+// plates (a letter, the hyphen, a letter, the number) 10 mm more from the letters to the number.
 PlateTypeface Hungarian() {
   PlateTypeface f;
   f.name = "H";
@@ -121,6 +123,8 @@ PlateTypeface Hungarian() {
   f.rows = {{"1", Mm(1900, 2200, 1900, 5600)}, {"023456789", Mm(800, 4400, 800, 5600)},
             {"I", Mm(2922, 1155, 2923, 5600)}};
   f.blank = Mm(0, 3600, 0, 5600);
+  f.mark_once = true;
+  f.later_blank = 1000.0 / 5600;
   return f;
 }
 
@@ -331,6 +335,140 @@ PlateTypeface Chilean() {
   return f;
 }
 
+
+// ---- Plates set by the geometry tables of their modules' syntax rows ----
+// A table row: the symbols, the space before, the width and the space after, in hundredths
+// of a millimetre; `height` is the character height, `regular` the width of the standard row.
+struct GeometryRowMm {
+  const char* symbols;
+  double before, width, after;
+};
+
+PlateTypeface FromGeometry(const std::string& name, double height, GeometryRowMm standard,
+                           std::initializer_list<GeometryRowMm> rows, double blank) {
+  PlateTypeface f;
+  f.name = name;
+  const double w = standard.width;
+  f.regular = w / height;
+  f.standard = Mm(standard.before, w, standard.after, w);
+  for (const GeometryRowMm& r : rows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, w)});
+  f.blank = Mm(0, blank, 0, w);
+  // A narrow 'I' keeps its own ink inside its place: stretched to the place it would be a
+  // block. Where the table gives it the regular place, it is drawn that wide; a '1' is
+  // drawn as wide as its place (its flag takes the width).
+  for (const GeometryRowMm& r : rows)
+    if (std::string(r.symbols).find('I') != std::string::npos && r.width < w) f.natural = "I";
+  return f;
+}
+
+// Bulgaria: letters 47 mm, digits 43 mm, '1' 23 mm, 75 mm high; 16 mm between the groups,
+// 43 mm beside a series of one letter.
+PlateTypeface Bulgarian() {
+  PlateTypeface f = FromGeometry("BG", 7500, {"", 350, 4700, 350},
+                                 {{"1", 1350, 2300, 1350}, {"023456789", 350, 4300, 350}}, 1600);
+  f.lone_blank = 4300 / 4700.0;  // beside a lone series letter: a character's place of 43 mm
+  return f;
+}
+
+// Turkey: as Bulgaria, 23 mm between the groups.
+PlateTypeface Turkish() {
+  return FromGeometry("TR", 7500, {"", 350, 4700, 350},
+                      {{"1", 1350, 2300, 1350}, {"023456789", 350, 4300, 350}}, 2300);
+}
+
+// Jordan: digits 44.5 mm (75 mm high) in cells of 54.5 mm, a narrow '1', the dash after
+// the prefix 35 mm; a serial of fewer than five digits is set right, a blank cell of 55.5 mm
+// for each missing digit. The square plates: digits 36 mm, 55 mm high, in cells of 47 mm.
+PlateTypeface Jordanian(bool square) {
+  PlateTypeface f = square ? FromGeometry("HKJ-square", 5500, {"", 550, 3600, 550}, {{"1", 1900, 900, 1900}}, 0)
+                           : FromGeometry("HKJ-long", 7500, {"", 500, 4450, 500}, {{"1", 2169, 1112, 2169}}, 3500);
+  f.serial_cells = 5;
+  f.serial_cell = 5550 / (square ? 3600.0 : 4450.0);
+  return f;
+}
+
+// Kansas: characters 30 mm in cells of 38 mm, 70 mm high, a narrow '1'; 45 mm between the groups.
+PlateTypeface Kansas() {
+  return FromGeometry("USA_KS", 7000, {"", 400, 3000, 400}, {{"1", 1350, 1000, 1350}}, 4500);
+}
+
+// Maryland: characters 30 mm in cells of 40 mm, 70 mm high, narrow '1' and 'I'; the mark
+// between the groups in a cell of its own.
+PlateTypeface Maryland() {
+  PlateTypeface f =
+      FromGeometry("USA_MD", 7000, {"", 500, 3000, 500}, {{"1", 1325, 1350, 1325}, {"I", 1000, 2000, 1000}}, 3000);
+  f.blank = Mm(500, 3000, 500, 3000);  // the mark between the groups takes a whole cell
+  return f;
+}
+
+// Great Britain: characters 50 mm wide, 79 mm high, 11 mm apart, '1' and 'I' 14 mm, 33 mm
+// between the groups (the Charles Wright letters); the big MW letters 64 mm wide, 89 mm high.
+PlateTypeface British(bool big) {
+  return big ? FromGeometry("GB-big", 8900, {"", 650, 6400, 650}, {{"1I", 650, 1600, 650}}, 2500)
+             : FromGeometry("GB", 7900, {"", 550, 5000, 550}, {{"1I", 550, 1400, 550}}, 2200);
+}
+
+// Switzerland. The long rear plates: characters 36 mm, 70 mm high, 9 mm apart, 'M' and 'W'
+// 45 mm, a narrow '1' and 'I', 38 mm from the canton to the number and 8 mm between the
+// halves of a six-digit number. The front plates: characters 27 mm, 6 mm apart, 'M' and 'W'
+// 34 mm, 34 mm from the canton to a number of up to five digits, and with six digits the
+// front table of 36 mm characters (26 mm, in these units 18 mm, after the canton). The
+// square plates set the canton over the number, in the digits' 36 mm cells.
+PlateTypeface Swiss(const Style& style, bool two_lines) {
+  if (two_lines)
+    return FromGeometry("CH-square", 7000, {"", 450, 3600, 450},
+                        {{"1", 750, 3000, 750}, {"I", 1300, 1300, 1300}, {"MW", 0, 3400, 0}}, 0);
+  if (style.columns >= 500) {
+    PlateTypeface f = FromGeometry("CH-long", 7000, {"", 450, 3600, 450},
+                                   {{"1", 750, 3000, 750}, {"I", 1800, 900, 1800}, {"MW", 0, 4500, 0}}, 3800);
+    f.mark_once = true;
+    f.later_blank = 800 / 3600.0;
+    return f;
+  }
+  PlateTypeface f = FromGeometry("CH-front", 5300, {"", 300, 2700, 300},
+                                 {{"1", 600, 2300, 600}, {"I", 1000, 1300, 1000}, {"MW", 0, 3400, 0}}, 3400);
+  f.blank_by_symbols = {{8, 1800 / 2700.0}};
+  f.mark_once = true;
+  f.later_blank = 800 / 2700.0;
+  return f;
+}
+
+// Spain: characters 44 mm in cells of 55 mm, narrow '1' and 'I', 33 mm between the groups.
+PlateTypeface Spanish() {
+  return FromGeometry("E", 7700, {"", 550, 4400, 550}, {{"1", 1720, 2060, 1720}, {"I", 2015, 1470, 2015}}, 3300);
+}
+
+// Norway (the letters since 2001): 72 mm high, 10 mm on either side of every character,
+// digits and most letters 40 mm, the mark place between letters and digits 40 mm.
+PlateTypeface Norwegian() {
+  return FromGeometry("N", 7200, {"", 1000, 4000, 1000},
+                      {{"1J", 1000, 2700, 1000}, {"EFL", 1000, 3500, 1000}, {"DGHKNRUXY", 1000, 4500, 1000},
+                       {"AV", 1000, 5000, 1000}, {"MW", 1000, 5500, 1000}},
+                      4000);
+}
+
+const PlateTypeface* RowsTypefaceOf(const Style& style) {
+  const bool two_lines = style.sample.find('/') != std::string::npos ||
+                         (!style.patterns.empty() && style.patterns[0].find('/') != std::string::npos);
+  static const PlateTypeface kBg = Bulgarian(), kTr = Turkish(), kHkjLong = Jordanian(false),
+                             kHkjSquare = Jordanian(true), kKs = Kansas(), kMd = Maryland(), kGb = British(false),
+                             kGbBig = British(true), kE = Spanish(), kN = Norwegian();
+  if (style.country == "BG") return &kBg;
+  if (style.country == "TR") return &kTr;
+  if (style.country == "HKJ") return two_lines ? &kHkjSquare : &kHkjLong;
+  if (style.country == "USA_KS") return &kKs;
+  if (style.country == "USA_MD") return &kMd;
+  if (style.country == "GB") return style.description.find("big MW") != std::string::npos ? &kGbBig : &kGb;
+  if (style.country == "E") return &kE;
+  if (style.country == "N") return &kN;
+  if (style.country == "CH") {
+    static const PlateTypeface kSquare = Swiss(style, true);
+    if (two_lines) return &kSquare;
+    static const PlateTypeface kLong = Swiss(Style{.columns = 500}, false), kFront = Swiss(Style{.columns = 300}, false);
+    return style.columns >= 500 ? &kLong : &kFront;
+  }
+  return nullptr;
+}
 }  // namespace
 
 const CharSpacing& PlateTypeface::Of(char c) const {
@@ -386,6 +524,7 @@ const PlateTypeface* TypefaceOf(const Style& style) {
     if (d.find("DIN 1451") != std::string::npos) return d.find("narrow") != std::string::npos ? &kDinE : &kDinM;
     return &kFe;
   }
+  if (const PlateTypeface* rows = RowsTypefaceOf(style)) return rows;
   return nullptr;
 }
 
@@ -414,6 +553,14 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
   for (char c : line) symbols += c != ' ';
   for (const auto& [count, width] : face.blank_by_symbols)
     if (count == symbols) mark = {0, width, 0};
+  if (face.serial_cells > 0) {
+    // The serial after the blank is set right in its cells: the missing ones widen the mark.
+    const size_t blank_at = line.find(' ');
+    int serial = 0;
+    if (blank_at != std::string::npos)
+      for (size_t i = blank_at; i < line.size(); ++i) serial += line[i] != ' ';
+    if (serial > 0 && serial < face.serial_cells) mark.width += (face.serial_cells - serial) * face.serial_cell;
+  }
   bool marked = face.mark_once && later_line;
   std::string shape;
   for (char c : line) shape += c == ' ' ? ' ' : IsDigit(c) ? 'D' : 'L';
@@ -425,7 +572,7 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
   char previous_symbol = 0;
   bool blank = false;
   double x = 0;
-  for (char c : line) {
+  for (const char& c : line) {
     if (c == ' ') {
       blank = previous != nullptr;
       continue;
@@ -439,7 +586,19 @@ SetLine Lay(const PlateTypeface& face, const std::string& line, double gap_scale
         gap = (gap + width) * blank_scale;
         if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
       } else if (blank && !marked) {
-        gap = (gap + mark.before + mark.width + mark.after) * blank_scale;
+        CharSpacing here = mark;
+        if (face.lone_blank > 0) {
+          // A group of one letter on either side: the mark takes the wider place.
+          const size_t at = size_t(&c - line.data());
+          const size_t before = line.rfind(' ', at - 1);
+          const size_t start = before == std::string::npos || before == 0 ? 0 : line.rfind(' ', before - 1);
+          const size_t left = start == std::string::npos || start == 0 ? 0 : start + 1;
+          const size_t end = line.find(' ', at);
+          const bool lone_left = before - left == 1 && IsLetter(line[left]);
+          const bool lone_right = (end == std::string::npos ? line.size() : end) - at == 1 && IsLetter(c);
+          if (lone_left || lone_right) here = {0, face.lone_blank, 0};
+        }
+        gap = (gap + here.before + here.width + here.after) * blank_scale;
         marked = face.mark_once;
         if (face.hyphen > 0) out.hyphens.push_back(x + gap / 2);
       } else {

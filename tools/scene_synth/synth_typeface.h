@@ -38,6 +38,11 @@ struct PlateTypeface {
   bool mark_once = false;
   double later_blank = 0;  // with mark_once: the extra gap of those later blanks
   double hyphen = 0;       // the printed hyphen at a blank: its length in W (0: none)
+  // The serial after the first blank set right in this many cells of `serial_cell` W: each
+  // missing character widens the mark by a cell (0: the serial follows the mark).
+  int serial_cells = 0;
+  double serial_cell = 0;
+  double lone_blank = 0;  // the mark's width beside a group of one letter (0: as any other)
   // The close setting of short plates: the scale of the gaps between neighbours and of
   // the whole gap across a blank.
   double squeezed_gaps = 1.0, squeezed_blank = 1.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <regex>
 #include <string>
@@ -424,6 +425,81 @@ TEST(GbSyntax, TheJoinedAlternativesOfTheTwoLineRowsAreReadApart) {
     }
   }
   EXPECT_EQ(kept, 2);
+}
+
+// The engine's box of a narrow character reaches into the gaps beside its ink; the plate's
+// scale comes from the spans of pairs of characters, so such boxes do not shrink the plate.
+TEST(GbSyntax, WideBoxesOfNarrowCharactersDoNotSetTheScale) {
+  Module m("GB");
+  for (const char* text : {"L_121", "I_1234", "AB_1111", "1234_II", "A1_III"}) {
+    std::vector<Item> items = Plate(text);
+    for (Item& i : items)
+      if (i.boxed && (i.symbol == '1' || i.symbol == 'I')) i.left -= 400, i.right += 400;
+    EXPECT_EQ(Check(m, items), 1) << text;
+  }
+  // A '1' out of its place still rejects the row, and so does an 'I'.
+  for (const char* text : {"L_121", "AB_1I11"}) {
+    std::vector<Item> items = Plate(text);
+    items[3].left += 1200, items[3].right += 1200;
+    EXPECT_EQ(Check(m, items), 0) << text;
+  }
+}
+
+// A square plate as the syntax automaton reads it: the upper group, the blank it inserts
+// between the groups (no box), the lower group 98 mm lower (the model's line distance).
+std::vector<Item> SquarePlate(const std::string& upper, const std::string& lower) {
+  std::vector<Item> items;
+  auto line = [&](const std::string& text, int top) {
+    int x = 10000;
+    for (char c : text) {
+      const int width = c == '1' || c == 'I' ? 1400 : 5000;
+      items.push_back({c, true, x, x + width, top, top + 7900, 800});
+      x += width + 1100;
+    }
+  };
+  line(upper, 1000);
+  items.push_back({'_', false, 0, 0, 0, 0, 0});
+  line(lower, 10800);
+  return items;
+}
+
+TEST(GbSyntax, OnATwoLineAreaTheBlankBetweenTheGroupsIsTheRowBreak) {
+  Module m("GB");
+  const struct {
+    const char *upper, *lower;
+  } kept[] = {{"AB51", "ABC"}, {"A123", "BCD"}, {"ABC", "123D"}, {"AB", "1234"}};
+  for (const auto& k : kept) {
+    Reading r(SquarePlate(k.upper, k.lower), 1);
+    r.area.left_edge = 60;
+    r.area.right_edge = 330;
+    EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1) << k.upper << "/" << k.lower;
+    // No item is added: the blank itself became the break.
+    EXPECT_EQ(r.Symbols(), std::string(k.upper) + "/" + k.lower);
+    EXPECT_EQ(r.candidate.list_count, static_cast<int32_t>(std::strlen(k.upper) + std::strlen(k.lower) + 1));
+    EXPECT_EQ(r.candidate.plate_box[2], 1000);
+    EXPECT_EQ(r.candidate.plate_box[3], 18700);
+  }
+  // Lines set off centre: the lower line 20 mm to the left. Both ends differ by less than
+  // the width of an 'A' (50 mm), so the ends agree.
+  {
+    std::vector<Item> items = SquarePlate("AB51", "ABC");
+    for (size_t i = 5; i < items.size(); ++i) items[i].left -= 2000, items[i].right -= 2000;
+    Reading r(items, 1);
+    r.area.left_edge = 60;
+    r.area.right_edge = 330;
+    EXPECT_EQ(m.Models().syntax->check(&r.candidate), 1);
+  }
+  // On a one-line area the blank stays a blank: the square layouts are not read there.
+  Reading one(SquarePlate("AB51", "ABC"), 2);
+  one.area.left_edge = 60;
+  one.area.right_edge = 330;
+  m.Models().syntax->check(&one.candidate);
+  EXPECT_EQ(one.Symbols(), "AB51_ABC");
+  // A layout of no square row stays dropped.
+  Reading wrong(SquarePlate("AB5C", "ABC"), 1);
+  wrong.area.left_edge = 60;
+  wrong.area.right_edge = 330;
+  EXPECT_EQ(m.Models().syntax->check(&wrong.candidate), 0);
 }
 
 }  // namespace

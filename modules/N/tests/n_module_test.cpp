@@ -177,6 +177,23 @@ TEST(NSyntax, APlateOfItsTypefaceIsKeptAndAMisplacedDigitRejectsTheRow) {
   EXPECT_EQ(Check(m, Plate2001(-1000)), 0);
 }
 
+// The scale comes from the spans of character pairs: boxes cut wider or narrower than the
+// characters (the engine's cuts reach into the gaps) leave the plate's distances in place.
+TEST(NSyntax, BoxesCutWiderThanTheCharactersKeepTheScale) {
+  Module m("N");
+  for (const int grow : {300, 500, -300}) {
+    std::vector<Item> items = Plate2001();
+    for (Item& i : items)
+      if (i.boxed) i.left -= grow, i.right += grow;
+    EXPECT_EQ(Check(m, items), 1) << grow;
+  }
+  // Still a misplaced digit rejects the row.
+  std::vector<Item> items = Plate2001(1000);
+  for (Item& i : items)
+    if (i.boxed) i.left -= 500, i.right += 500;
+  EXPECT_EQ(Check(m, items), 0);
+}
+
 TEST(NSyntax, ReadingsOfNoRowsPatternAreDropped) {
   Module m("N");
   std::vector<Item> four = Plate2001();

@@ -55,7 +55,7 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
   int shift = 0;
   for (char c : text) {
     if (c == '/') {
-      items.push_back({mark(), false, 0, 0, 0, 0, 0});
+      if (!marks.empty()) items.push_back({mark(), false, 0, 0, 0, 0, 0});  // none: the engine breaks the rows
       continue;
     }
     if (c == ' ') {
@@ -106,7 +106,7 @@ struct Case {
   const char* country;
   const char* style;
   const char* text;
-  const char* marks;  // what the syntax inserts at the blanks, in order
+  const char* marks;  // what the syntax inserts at the blanks, in order (none: nothing at a row break)
   int polarity = 1;   // the plate area's polarity class: 2 for dark lettering on a light field
 };
 
@@ -143,6 +143,17 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"PL", "P5", "W1 ABCDE", "_"},    {"PL", "P7", "W 123456", "_"},
       {"L", "P1", "JY 6845", "_"},      {"L", "P1", "WM 1171", "_"},    {"L", "P3", "CD 123", "_"},
       {"RCH", "P1", "AB 12 34", "s."},  {"RCH", "P1", "WI 41 11", "s."},
+      {"BG", "P1", "CA 1234 AB", "__"}, {"BG", "P1", "BT 1111 KX", "__"}, {"BG", "P1", "MW 8082 MX", "__"},
+      {"BG", "P1", "C 1234 AB", "-_"},  {"BG", "P1", "CA 1234 B", "_-"},  {"BG", "P1", "P 5678 K", "--"},
+      {"TR", "P1", "34 AB 1234", "__"}, {"TR", "P1", "06 A 11111", "__"}, {"TR", "P1", "35 ABC 12", "__"},
+      {"HKJ", "P1", "12 34567", "-"},   {"HKJ", "P1", "7 23456", "-"},
+      {"USA_KS", "P1", "ABC 123", "_"}, {"USA_KS", "P1", "MIL 111", "_"}, {"USA_KS", "P3", "123456", "_"},
+      {"GB", "P1", "AB51 ABC", "_"},    {"GB", "P1", "II11 III", "_"}, {"GB", "P5", "A123 BCD", "_"},
+      {"GB", "P5", "W1 WMW", "_"},
+      {"E", "P1", "1234 BCD", "_"},     {"E", "P1", "1111 MWX", "_"},  {"E", "P3", "M 1234 AB", ".."},
+      {"CH", "P1", "ZH 12345", "."},    {"CH", "P1", "BE 111", "."},   {"CH", "P1", "GE 123 456", "._"},
+      {"CH", "P3", "VD 12345", "."},    {"CH", "P3", "ZH 123 456", "._"}, {"CH", "P2", "ZH/12345", ""},
+      {"CH", "P2", "SG/1111", ""},      {"N", "P1", "AB 12345", "s"},  {"N", "P1", "KL 40387", "s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -348,8 +359,58 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
   EXPECT_NEAR(l.chars[0].width, l.chars[1].width, 1e-9);
   EXPECT_NEAR(l.chars[2].width, 260.0 / 450, 1e-9);
   EXPECT_NEAR(l.chars[2].left - (l.chars[1].left + l.chars[1].width), (60 + 165 + 60) / 450.0, 1e-9);
-  // Countries whose plates follow the font's own proportions have no table.
+  // Jordan sets a short serial right in its five cells: each missing digit widens the
+  // dash's place by a cell of 55.5 mm (44.5 mm characters).
+  s.country = "HKJ";
+  s.description = "";
+  const synth::PlateTypeface& jordan = *synth::TypefaceOf(s);
+  auto dash = [&](const std::string& text) {
+    const synth::SetLine l = synth::LayoutLine(jordan, text, 100);
+    return l.chars[1].left - (l.chars[0].left + l.chars[0].width);
+  };
+  EXPECT_NEAR(dash("3 24290"), (500 + 3500 + 500) / 4450.0, 1e-9);
+  EXPECT_NEAR(dash("3 2429") - dash("3 24290"), 5550 / 4450.0, 1e-9);
+  EXPECT_NEAR(dash("3 242") - dash("3 24290"), 2 * 5550 / 4450.0, 1e-9);
+  // Bulgaria: 16 mm between the groups, a character's place of 43 mm beside a lone letter.
   s.country = "BG";
+  const synth::PlateTypeface& bg = *synth::TypefaceOf(s);
+  auto gaps = [&](const std::string& text) {
+    const synth::SetLine l = synth::LayoutLine(bg, text, 100);
+    std::vector<double> out;
+    for (size_t i = 1; i < l.chars.size(); ++i) out.push_back(l.chars[i].left - (l.chars[i - 1].left + l.chars[i - 1].width));
+    return out;
+  };
+  const double group = (350 + 1600 + 350) / 4700.0, lone = (350 + 4300 + 350) / 4700.0;
+  EXPECT_NEAR(gaps("CA 2345 AB")[1], group, 1e-9);
+  EXPECT_NEAR(gaps("CA 2345 AB")[5], group, 1e-9);
+  EXPECT_NEAR(gaps("C 2345 AB")[0], lone, 1e-9);
+  EXPECT_NEAR(gaps("C 2345 AB")[4], group, 1e-9);
+  EXPECT_NEAR(gaps("CA 2345 B")[5], lone, 1e-9);
+  // Hungary: the hyphen's place of 36 mm after the first group; on the temporary plates the
+  // number stands 10 mm further from the second letter than the close spaces set it.
+  s.country = "H";
+  const synth::PlateTypeface& hu = *synth::TypefaceOf(s);
+  const synth::SetLine hl = synth::LayoutLine(hu, "E B 2345", 100);
+  ASSERT_EQ(hl.chars.size(), 6u);
+  EXPECT_NEAR(hl.chars[1].left - (hl.chars[0].left + hl.chars[0].width), (700 + 3600 + 700) / 5600.0, 1e-9);
+  EXPECT_NEAR(hl.chars[2].left - (hl.chars[1].left + hl.chars[1].width), (700 + 1000 + 800) / 5600.0, 1e-9);
+  const synth::SetLine hs = synth::LayoutLine(hu, "ABC 234", 100);
+  EXPECT_NEAR(hs.chars[3].left - (hs.chars[2].left + hs.chars[2].width), (700 + 3600 + 800) / 5600.0, 1e-9);
+  // Where the table gives 'I' the regular place (Kansas), 'I' is drawn that wide; a narrow
+  // '1' takes the width of its own place. A narrow 'I' of a table (Great Britain) keeps its ink.
+  s.country = "USA_KS";
+  const synth::SetLine ks = synth::LayoutLine(*synth::TypefaceOf(s), "I1A", 100);
+  EXPECT_FALSE(ks.chars[0].natural);
+  EXPECT_FALSE(ks.chars[1].natural);
+  EXPECT_NEAR(ks.chars[0].width, ks.chars[2].width, 1e-9);
+  EXPECT_NEAR(ks.chars[1].width, 1000 / 3000.0, 1e-9);
+  s.country = "GB";
+  const synth::SetLine gb = synth::LayoutLine(*synth::TypefaceOf(s), "I1A", 100);
+  EXPECT_TRUE(gb.chars[0].natural);
+  EXPECT_FALSE(gb.chars[1].natural);
+  EXPECT_NEAR(gb.chars[1].width, 1400 / 5000.0, 1e-9);
+  // Countries whose plates follow the font's own proportions have no table.
+  s.country = "X_XX";
   EXPECT_EQ(synth::TypefaceOf(s), nullptr);
 }
 

@@ -361,6 +361,33 @@ TEST(SceneSynth, TextsHoldOnlySymbolsTheModuleIssues) {
   fs::remove(plan);
 }
 
+// The complementary module reads any symbols anywhere: its plates take the shapes of its
+// sample pictures. A module without a picture list (N) draws what its styles report.
+TEST(SceneSynth, ShapelessSyntaxesTakeTheSamplesShapeAndNoPictureListIsNoError) {
+  synth::Layouts layouts;
+  const auto eu = Styles("X_EU", &layouts);
+  ASSERT_EQ(eu.size(), 2u);
+  for (const synth::Style& style : eu) {
+    EXPECT_TRUE(style.patterns.empty()) << style.name;
+    synth::Random r(7 + style.index);
+    for (int i = 0; i < 10; ++i) {
+      const std::string text =
+          synth::DrawText(style, layouts, r, [](const std::string& t) { return synth::Accepts("X_EU", t); });
+      EXPECT_EQ(synth::Shape(text), synth::Shape(style.sample)) << style.name << ": " << text;
+      EXPECT_EQ(text.find('/') == std::string::npos, style.sample.find('/') == std::string::npos) << text;
+    }
+  }
+  synth::Layouts n_layouts;
+  const auto n = Styles("N", &n_layouts);
+  ASSERT_EQ(n.size(), 2u);
+  EXPECT_EQ(n[0].patterns, std::vector<std::string>{"LL DDDDD"});
+  EXPECT_EQ(n[0].columns, 520);
+  EXPECT_EQ(n[0].rows, 110);
+  synth::Random r(3);
+  const std::string text = synth::DrawText(n[0], n_layouts, r, [](const std::string& t) { return synth::Accepts("N", t); });
+  EXPECT_EQ(synth::Shape(text), "LLDDDDD") << text;
+}
+
 TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
   Folder f;
   const auto write = [&](const std::string& name, const std::string& text) {
