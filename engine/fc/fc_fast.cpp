@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -514,25 +517,79 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
 
 namespace {
 
-void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, int32_t width, uint8_t* __restrict out) {
+// Sixteen neighbouring targets mostly take their samples from within 32 source columns (the
+// stack and the levels differ in width by less than two times): such a block is two loads
+// and two byte shuffles instead of sixteen lookups.
+struct GatherPlan {
+  std::vector<int32_t> base;   // per block of sixteen targets its first source column, or -1
+  std::vector<uint8_t> masks;  // per block 32 shuffle bytes: from base and from base + 16
+  bool any = false;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#else
+bool HasByteShuffle() { return false; }
+#endif
+
+void PlanGather(const int32_t* cols, int32_t width, int32_t source_width, GatherPlan* plan) {
+  const int32_t blocks = width / 16;
+  plan->base.assign(static_cast<size_t>(blocks), -1);
+  plan->masks.assign(static_cast<size_t>(blocks) * 32, 0x80);
+  plan->any = false;
+  if (source_width < 32 || !HasByteShuffle()) return;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t* c = cols + 16 * b;
+    // The window moves left at the row end so that both loads stay inside the row.
+    const int32_t base = std::min(c[0], source_width - 32);
+    if (c[15] - base >= 32) continue;
+    uint8_t* m = plan->masks.data() + 32 * static_cast<size_t>(b);
+    for (int k = 0; k < 16; ++k) {
+      const int32_t o = c[k] - base;
+      if (o < 16) m[k] = static_cast<uint8_t>(o);
+      else m[16 + k] = static_cast<uint8_t>(o - 16);
+    }
+    plan->base[b] = base;
+    plan->any = true;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void GatherShuffled(const uint8_t* __restrict in, const int32_t* __restrict cols,
+                                                     const GatherPlan& plan, int32_t width, uint8_t* __restrict out) {
+  const int32_t blocks = width / 16;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t base = plan.base[static_cast<size_t>(b)];
+    uint8_t* o = out + 16 * b;
+    if (base < 0) {
+      const int32_t* c = cols + 16 * b;
+      for (int k = 0; k < 16; ++k) o[k] = in[c[k]];
+      continue;
+    }
+    const __m128i* m = reinterpret_cast<const __m128i*>(plan.masks.data() + 32 * static_cast<size_t>(b));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_or_si128(_mm_shuffle_epi8(lo, _mm_loadu_si128(m)), _mm_shuffle_epi8(hi, _mm_loadu_si128(m + 1))));
+  }
+  for (int32_t j = 16 * blocks; j < width; ++j) out[j] = in[cols[j]];
+}
+#endif
+
+void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, const GatherPlan& plan, int32_t width,
+               uint8_t* __restrict out) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (plan.any) return GatherShuffled(in, cols, plan, width, out);
+#endif
   int32_t j = 0;
   for (; j + 4 <= width; j += 4) {
     const uint8_t a = in[cols[j]], b = in[cols[j + 1]], c = in[cols[j + 2]], d = in[cols[j + 3]];
     out[j] = a, out[j + 1] = b, out[j + 2] = c, out[j + 3] = d;
   }
   for (; j < width; ++j) out[j] = in[cols[j]];
-}
-
-// Two rows of the same columns in one pass over the table.
-void GatherRows2(const uint8_t* __restrict in0, const uint8_t* __restrict in1, const int32_t* __restrict cols,
-                 int32_t width, uint8_t* __restrict out0, uint8_t* __restrict out1) {
-  int32_t j = 0;
-  for (; j + 4 <= width; j += 4) {
-    const int32_t c0 = cols[j], c1 = cols[j + 1], c2 = cols[j + 2], c3 = cols[j + 3];
-    out0[j] = in0[c0], out0[j + 1] = in0[c1], out0[j + 2] = in0[c2], out0[j + 3] = in0[c3];
-    out1[j] = in1[c0], out1[j + 1] = in1[c1], out1[j + 2] = in1[c2], out1[j + 3] = in1[c3];
-  }
-  for (; j < width; ++j) out0[j] = in0[cols[j]], out1[j] = in1[cols[j]];
 }
 
 }  // namespace
@@ -564,17 +621,21 @@ int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targe
     return 0;
   }
   const int64_t cw = width - 1, ch = height - 1;
-  std::vector<int32_t> cols(static_cast<size_t>(width));
-  for (int32_t j = 0; j < width; ++j) cols[j] = static_cast<int32_t>((j * int64_t{first.width - 1} + cw / 2) / cw);
+  // The tables of the last call serve again while the sizes repeat (every level of a run has
+  // the stack's size, and the three images of a level share their source size).
+  static thread_local std::vector<int32_t> cols;
+  static thread_local GatherPlan plan;
+  static thread_local int32_t planned_width = -1, planned_source = -1;
+  if (planned_width != width || planned_source != first.width) {
+    cols.resize(static_cast<size_t>(width));
+    for (int32_t j = 0; j < width; ++j) cols[j] = static_cast<int32_t>((j * int64_t{first.width - 1} + cw / 2) / cw);
+    PlanGather(cols.data(), width, first.width, &plan);
+    planned_width = width;
+    planned_source = first.width;
+  }
   int64_t previous = -1;
   for (int32_t i = 0; i < height; ++i) {
     const int64_t r = (i * int64_t{first.height - 1} + ch / 2) / ch;
-    if (count == 2 && r != previous) {
-      GatherRows2(sources[0]->grey8[r], sources[1]->grey8[r], cols.data(), width, targets[0]->grey8[i],
-                  targets[1]->grey8[i]);
-      previous = r;
-      continue;
-    }
     for (int k = 0; k < count; ++k) {
       uint8_t* out = targets[k]->grey8[i];
       // Rows that sample the same source row are the same row.
@@ -582,7 +643,7 @@ int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targe
         std::memcpy(out, targets[k]->grey8[i - 1], static_cast<size_t>(width));
         continue;
       }
-      GatherRow(sources[k]->grey8[r], cols.data(), width, out);
+      GatherRow(sources[k]->grey8[r], cols.data(), plan, width, out);
     }
     previous = r;
   }
