@@ -39,13 +39,26 @@ struct LevelImages {
   int32_t min_height, max_height;
 };
 
-// Runs are mostly a few pixels long: a loop beats the call for those.
+// Runs are mostly a few pixels long: up to 16 take two overlapping stores of eight or four
+// bytes (a plain loop would become a call to memset).
 inline void Fill(uint8_t* p, uint8_t v, size_t n) {
-  if (n >= 32) {
+  if (n > 16) {
     std::memset(p, v, n);
     return;
   }
-  for (size_t i = 0; i < n; ++i) p[i] = v;
+  if (n >= 8) {
+    const uint64_t word = 0x0101010101010101ull * v;
+    std::memcpy(p, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+  } else if (n >= 4) {
+    const uint32_t word = 0x01010101u * v;
+    std::memcpy(p, &word, 4);
+    std::memcpy(p + n - 4, &word, 4);
+  } else if (n > 0) {
+    p[0] = v;
+    p[n / 2] = v;
+    p[n - 1] = v;
+  }
 }
 
 void Free(ImageArray* a) {
