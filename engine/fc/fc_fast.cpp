@@ -265,7 +265,7 @@ inline int32_t NextBit(const uint64_t* words, int32_t w, int32_t x, bool set) {
   return std::min(w, (i << 6) + __builtin_ctzll(m));
 }
 
-int32_t Find(std::vector<Run>& runs, int32_t i) {
+inline int32_t Find(Run* runs, int32_t i) {
   while (runs[i].parent != i) {
     runs[i].parent = runs[runs[i].parent].parent;
     i = runs[i].parent;
@@ -273,44 +273,52 @@ int32_t Find(std::vector<Run>& runs, int32_t i) {
   return i;
 }
 
-
 // Runs of value in raster order, each with its component number (numbered by first pixel).
 int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
                   std::vector<FcRunLabels::Box>* boxes = nullptr) {
   const int32_t h = a.height, w = a.width;
   std::vector<Run>& runs = *out_runs;
   runs.clear();
-  if (value < 0 || value > 255) return 0;
-  runs.reserve(static_cast<size_t>(h) * 4);
-  size_t previous_end = 0, previous_begin = 0;
+  if (value < 0 || value > 255) {
+    out_number->clear();
+    if (boxes) boxes->clear();
+    return 0;
+  }
+  // The list is written through a pointer, with room for a whole row of runs made before
+  // each row; its size is cut to the runs made at the end.
+  const size_t row_room = static_cast<size_t>(w) / 2 + 1;
+  size_t n = 0, previous_end = 0, previous_begin = 0;
   const uint8_t v = static_cast<uint8_t>(value);
   const int32_t words = (w + 63) >> 6;
-  std::vector<uint64_t> bits(static_cast<size_t>(words));
+  std::vector<uint64_t> bits(static_cast<size_t>(words) + 1, 0);
   for (int32_t y = 0; y < h; ++y) {
+    if (runs.size() < n + row_room) runs.resize(std::max(n + row_room, 2 * runs.size()));
+    Run* const R = runs.data();
     RowBits(a.grey8[y], w, v, bits.data());
-    size_t begin = runs.size();
+    const size_t begin = n;
     size_t p = previous_begin;
     auto add = [&](int32_t first, int32_t last) {
-      int32_t index = static_cast<int32_t>(runs.size());
-      runs.push_back(Run{y, first, last, index});
+      const int32_t index = static_cast<int32_t>(n++);
       // Runs of the row above that share a column join this one; the smaller index stays the
       // root, so every component's root is its first run and every parent comes before.
-      while (p < previous_end && runs[p].last < first) ++p;
+      while (p < previous_end && R[p].last < first) ++p;
       int32_t root = index;
-      for (size_t q = p; q < previous_end && runs[q].first <= last; ++q) {
-        int32_t other = Find(runs, static_cast<int32_t>(q));
+      for (size_t q = p; q < previous_end && R[q].first <= last; ++q) {
+        const int32_t other = Find(R, static_cast<int32_t>(q));
         if (other == root) continue;
         if (root < other) {
-          runs[other].parent = root;
+          R[other].parent = root;
         } else {
-          runs[root].parent = other;
+          if (root != index) R[root].parent = other;
           root = other;
         }
       }
+      R[index] = Run{y, first, last, root};
     };
     // Per word the first samples of runs (set, left neighbour clear) and their last samples
     // (set, right neighbour clear) pair up in order; a run open at a word's end carries over.
-    // No bit is set past w, so a run reaching the row end closes in its last word.
+    // No bit is set past w (and the word after the last is clear), so a run reaching the row
+    // end closes in its last word.
     uint64_t carry = 0;
     int32_t first = -1;
     for (int32_t i = 0; i < words; ++i) {
@@ -319,7 +327,7 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
         carry = 0;  // no run is open across an empty word
         continue;
       }
-      const uint64_t next = i + 1 < words ? bits[static_cast<size_t>(i) + 1] & 1 : 0;
+      const uint64_t next = bits[static_cast<size_t>(i) + 1] & 1;
       uint64_t starts = m & ~((m << 1) | carry);
       uint64_t ends = m & ~((m >> 1) | (next << 63));
       carry = m >> 63;
@@ -340,22 +348,25 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       if (starts) first = base + __builtin_ctzll(starts);
     }
     previous_begin = begin;
-    previous_end = runs.size();
+    previous_end = n;
   }
-  std::vector<int32_t>& number = *out_number;
-  number.resize(runs.size());
+  runs.resize(n);
+  const Run* const R = runs.data();
+  std::vector<int32_t>& number_list = *out_number;
+  number_list.resize(n);
+  int32_t* const number = number_list.data();
   int32_t count = 0;
   // A parent comes before its runs and shares their component, so it is numbered already.
   if (!boxes) {
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const int32_t parent = runs[i].parent;
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t parent = R[i].parent;
       number[i] = parent == static_cast<int32_t>(i) ? count++ : number[static_cast<size_t>(parent)];
     }
     return count;
   }
   boxes->clear();
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const Run& r = runs[i];
+  for (size_t i = 0; i < n; ++i) {
+    const Run& r = R[i];
     if (r.parent == static_cast<int32_t>(i)) {
       number[i] = count++;
       boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
