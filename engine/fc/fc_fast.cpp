@@ -55,6 +55,7 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
   }
   // Per row the three-row sums of every column once, then three neighbouring sums per sample.
   std::vector<uint16_t> column(static_cast<size_t>(w) + 16);
+  const bool wide = FcWideVectors();
   uint16_t* v = column.data();
   // The first and last rows: two rows of six samples each inside, corners of four.
   for (int32_t r : {int32_t{0}, h - 1}) {
@@ -74,6 +75,7 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     o[0] = EdgeMean(s, r, 0);
     o[w - 1] = EdgeMean(s, r, w - 1);
     int32_t x = 0, c = 1;
+    if (wide) x = FcColumnSums3Wide(a, b, d, v, w);
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
     auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -88,6 +90,7 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     }
 #endif
     for (; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x] + d[x]);
+    if (wide) c = FcMeanRowWide(v, o, w);
 #if defined(__SSE2__)
     // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
     for (; c + 17 <= w; c += 16) {
@@ -176,10 +179,12 @@ ImageArray FcGradientMagnitude(const ImageArray& a, const ImageArray* into) {
   std::vector<int16_t> terms(2 * (static_cast<size_t>(w) + 16));
   int16_t* sum = terms.data();
   int16_t* diff = sum + w + 16;
+  const bool wide = FcWideVectors();
   for (int32_t r = 1; r + 1 < a.height; ++r) {
     const uint8_t *t = a.grey8[r - 1], *m = a.grey8[r], *b = a.grey8[r + 1];
     uint8_t* o = out.grey8[r];
     int32_t x = 0, c = 1;
+    if (wide) x = FcGradientTermsWide(t, m, b, sum, diff, w);
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
     auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -199,6 +204,7 @@ ImageArray FcGradientMagnitude(const ImageArray& a, const ImageArray* into) {
       sum[x] = static_cast<int16_t>(t[x] + 2 * m[x] + b[x]);
       diff[x] = static_cast<int16_t>(b[x] - t[x]);
     }
+    if (wide) c = FcGradientRowWide(sum, diff, o, w);
 #if defined(__SSE2__)
     auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
     auto eight = [&](int32_t at) {
@@ -695,6 +701,7 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
   const __m128i bright = _mm_set1_epi16(static_cast<int16_t>(bright_level));
   const __m128i flat = _mm_set1_epi16(127), light = _mm_set1_epi16(255);
   auto at = [&](const uint8_t* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < h; ++y) {
     bool inner_row = y >= 2 && y + 2 < h;
     uint8_t* out = t.grey8[y];
@@ -709,6 +716,7 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     const uint8_t *s = smoothed.grey8[y], *up = smoothed.grey8[y - 2], *down = smoothed.grey8[y + 2];
     const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
     int32_t x = 2;
+    if (wide) x = FcTernaryRowWide(s, up, down, g, l, out, w, bright_level, min_gradient);
     auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
     for (; x + 18 <= w; x += 16) {

@@ -1,0 +1,109 @@
+// Thirty-two samples at a time, for processors with 256-bit integer vectors: the leading part
+// of a row of the level filters, with the arithmetic of the sixteen-sample loops, so the
+// samples are the same whichever loop made them.
+#include <cstdint>
+
+#include "fc_internal.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+bool FcWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+namespace {
+
+#define FC_WIDE __attribute__((target("avx2")))
+
+FC_WIDE inline __m256i Widen(const uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+FC_WIDE inline __m256i Load(const void* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+FC_WIDE inline void Store(void* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+// Two vectors of sixteen 16-bit values to 32 bytes in their order (the pack works per half).
+FC_WIDE inline __m256i Narrow(__m256i low, __m256i high) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+}
+
+}  // namespace
+
+FC_WIDE int32_t FcColumnSums3Wide(const uint8_t* a, const uint8_t* b, const uint8_t* d, uint16_t* v, int32_t w) {
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) Store(v + x, _mm256_add_epi16(_mm256_add_epi16(Widen(a + x), Widen(b + x)), Widen(d + x)));
+  return x;
+}
+
+FC_WIDE int32_t FcMeanRowWide(const uint16_t* v, uint8_t* o, int32_t w) {
+  // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
+  const __m256i ninth = _mm256_set1_epi16(7282);
+  int32_t c = 1;
+  for (; c + 33 <= w; c += 32) {
+    const __m256i low = _mm256_add_epi16(_mm256_add_epi16(Load(v + c - 1), Load(v + c)), Load(v + c + 1));
+    const __m256i high = _mm256_add_epi16(_mm256_add_epi16(Load(v + c + 15), Load(v + c + 16)), Load(v + c + 17));
+    Store(o + c, Narrow(_mm256_mulhi_epu16(low, ninth), _mm256_mulhi_epu16(high, ninth)));
+  }
+  return c;
+}
+
+FC_WIDE int32_t FcGradientTermsWide(const uint8_t* t, const uint8_t* m, const uint8_t* b, int16_t* sum, int16_t* diff,
+                                    int32_t w) {
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m256i vt = Widen(t + x), vm = Widen(m + x), vb = Widen(b + x);
+    Store(sum + x, _mm256_add_epi16(_mm256_add_epi16(vt, vb), _mm256_add_epi16(vm, vm)));
+    Store(diff + x, _mm256_sub_epi16(vb, vt));
+  }
+  return x;
+}
+
+FC_WIDE int32_t FcGradientRowWide(const int16_t* sum, const int16_t* diff, uint8_t* o, int32_t w) {
+  const __m256i top = _mm256_set1_epi16(255);
+  auto sixteen = [&](int32_t at) FC_WIDE {
+    const __m256i gx = _mm256_sub_epi16(Load(sum + at - 1), Load(sum + at + 1));
+    const __m256i dm = Load(diff + at);
+    const __m256i gy = _mm256_add_epi16(_mm256_add_epi16(Load(diff + at - 1), Load(diff + at + 1)), _mm256_add_epi16(dm, dm));
+    return _mm256_min_epi16(_mm256_add_epi16(_mm256_abs_epi16(gx), _mm256_abs_epi16(gy)), top);
+  };
+  int32_t c = 1;
+  for (; c + 33 <= w; c += 32) Store(o + c, Narrow(sixteen(c), sixteen(c + 16)));
+  return c;
+}
+
+FC_WIDE int32_t FcTernaryRowWide(const uint8_t* s, const uint8_t* up, const uint8_t* down, const uint8_t* g,
+                                 const uint8_t* l, uint8_t* out, int32_t w, int32_t bright_level, int32_t min_gradient) {
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(-1);
+  const __m256i gmin = _mm256_set1_epi16(static_cast<int16_t>(min_gradient));
+  const __m256i bright = _mm256_set1_epi16(static_cast<int16_t>(bright_level));
+  const __m256i flat = _mm256_set1_epi16(127), light = _mm256_set1_epi16(255);
+  auto sixteen = [&](int32_t x) FC_WIDE {
+    const __m256i c = Widen(s + x);
+    const __m256i lap = _mm256_sub_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(Widen(s + x - 2), Widen(s + x + 2)), _mm256_add_epi16(Widen(up + x), Widen(down + x))),
+        _mm256_slli_epi16(c, 2));
+    const __m256i is_flat = _mm256_cmpgt_epi16(gmin, Widen(g + x));
+    // Light unless the level is darker than the bright level and the Laplacian is not negative.
+    const __m256i is_light =
+        _mm256_or_si256(_mm256_cmpgt_epi16(zero, lap), _mm256_xor_si256(_mm256_cmpgt_epi16(bright, Widen(l + x)), ones));
+    const __m256i v = _mm256_and_si256(is_light, light);
+    return _mm256_or_si256(_mm256_and_si256(is_flat, flat), _mm256_andnot_si256(is_flat, v));
+  };
+  int32_t x = 2;
+  for (; x + 34 <= w; x += 32) Store(out + x, Narrow(sixteen(x), sixteen(x + 16)));
+  return x;
+}
+
+#else
+
+bool FcWideVectors() { return false; }
+int32_t FcColumnSums3Wide(const uint8_t*, const uint8_t*, const uint8_t*, uint16_t*, int32_t) { return 0; }
+int32_t FcMeanRowWide(const uint16_t*, uint8_t*, int32_t) { return 1; }
+int32_t FcGradientTermsWide(const uint8_t*, const uint8_t*, const uint8_t*, int16_t*, int16_t*, int32_t) { return 0; }
+int32_t FcGradientRowWide(const int16_t*, const int16_t*, uint8_t*, int32_t) { return 1; }
+int32_t FcTernaryRowWide(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t,
+                         int32_t, int32_t) {
+  return 2;
+}
+
+#endif
