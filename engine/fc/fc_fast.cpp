@@ -63,7 +63,8 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     const uint8_t* b = s.grey8[r == 0 ? 1 : h - 1];
     uint8_t* o = out.grey8[r];
     for (int32_t x = 0; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x]);
-    for (int32_t c = 1; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
+    for (int32_t c = wide ? FcMeanRowWide(v, o, w, 10923) : 1; c + 1 < w; ++c)
+      o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
     o[0] = EdgeMean(s, r, 0);
     o[w - 1] = EdgeMean(s, r, w - 1);
   }
@@ -90,7 +91,7 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     }
 #endif
     for (; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x] + d[x]);
-    if (wide) c = FcMeanRowWide(v, o, w);
+    if (wide) c = FcMeanRowWide(v, o, w, 7282);
 #if defined(__SSE2__)
     // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
     for (; c + 17 <= w; c += 16) {
@@ -231,7 +232,7 @@ namespace {
 using Run = FcPixelRun;
 
 // A row as bits: bit x of the words is set where the sample equals value; none past w.
-void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
+void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words, bool wide) {
   int32_t x = 0, i = 0;
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
@@ -239,6 +240,10 @@ void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
     return static_cast<uint64_t>(static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), v))));
   };
+  if (wide) {
+    i = FcRowBitsWide(row, w, value, words);
+    x = 64 * i;
+  }
   for (; x + 64 <= w; x += 64, ++i)
     words[i] = bits16(x) | bits16(x + 16) << 16 | bits16(x + 32) << 32 | bits16(x + 48) << 48;
   if (x < w) {
@@ -250,6 +255,7 @@ void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
     words[i] = word;
   }
 #else
+  (void)wide;
   for (; x < w; x += 64, ++i) {
     uint64_t word = 0;
     for (int32_t k = 0; k < 64 && x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
@@ -296,11 +302,12 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   size_t n = 0, previous_end = 0, previous_begin = 0;
   const uint8_t v = static_cast<uint8_t>(value);
   const int32_t words = (w + 63) >> 6;
+  const bool wide = FcWideVectors();
   std::vector<uint64_t> bits(static_cast<size_t>(words) + 1, 0);
   for (int32_t y = 0; y < h; ++y) {
     if (runs.size() < n + row_room) runs.resize(std::max(n + row_room, 2 * runs.size()));
     Run* const R = runs.data();
-    RowBits(a.grey8[y], w, v, bits.data());
+    RowBits(a.grey8[y], w, v, bits.data(), wide);
     const size_t begin = n;
     size_t p = previous_begin;
     auto add = [&](int32_t first, int32_t last) {
@@ -495,9 +502,10 @@ bool FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
 void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t long_run) {
   const int32_t w = t.width;
   std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.grey8[y];
-    RowBits(row, w, 0, bits.data());
+    RowBits(row, w, 0, bits.data(), wide);
     // A row with no more ink than the limit holds no run above it.
     int32_t inks = 0;
     for (uint64_t word : bits) inks += __builtin_popcountll(word);
@@ -518,8 +526,9 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
   const int32_t w = image.width;
   int32_t l = 0, s = 0;
   std::vector<uint64_t> bits(static_cast<size_t>(std::max((w + 63) >> 6, 1)));
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < image.height && w > 0; ++y) {
-    RowBits(image.grey8[y], w, 0, bits.data());
+    RowBits(image.grey8[y], w, 0, bits.data(), wide);
     int32_t x = 0;
     while ((x = NextBit(bits.data(), w, x, true)) < w) {
       int32_t e = NextBit(bits.data(), w, x, false);

@@ -30,32 +30,42 @@ FC_WIDE inline __m256i Narrow(__m256i low, __m256i high) {
 }  // namespace
 
 FC_WIDE int32_t FcColumnSums3Wide(const uint8_t* a, const uint8_t* b, const uint8_t* d, uint16_t* v, int32_t w) {
-  int32_t x = 0;
-  for (; x + 16 <= w; x += 16) Store(v + x, _mm256_add_epi16(_mm256_add_epi16(Widen(a + x), Widen(b + x)), Widen(d + x)));
-  return x;
+  auto sixteen = [&](int32_t x) FC_WIDE {
+    Store(v + x, _mm256_add_epi16(_mm256_add_epi16(Widen(a + x), Widen(b + x)), Widen(d + x)));
+  };
+  if (w < 16) return 0;
+  for (int32_t x = 0; x + 16 <= w; x += 16) sixteen(x);
+  // The last columns again with some before them: the same sums.
+  if (w % 16) sixteen(w - 16);
+  return w;
 }
 
-FC_WIDE int32_t FcMeanRowWide(const uint16_t* v, uint8_t* o, int32_t w) {
-  // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
-  const __m256i ninth = _mm256_set1_epi16(7282);
-  int32_t c = 1;
-  for (; c + 33 <= w; c += 32) {
+FC_WIDE int32_t FcMeanRowWide(const uint16_t* v, uint8_t* o, int32_t w, uint16_t reciprocal) {
+  const __m256i scale = _mm256_set1_epi16(static_cast<int16_t>(reciprocal));
+  auto block = [&](int32_t c) FC_WIDE {
     const __m256i low = _mm256_add_epi16(_mm256_add_epi16(Load(v + c - 1), Load(v + c)), Load(v + c + 1));
     const __m256i high = _mm256_add_epi16(_mm256_add_epi16(Load(v + c + 15), Load(v + c + 16)), Load(v + c + 17));
-    Store(o + c, Narrow(_mm256_mulhi_epu16(low, ninth), _mm256_mulhi_epu16(high, ninth)));
-  }
-  return c;
+    Store(o + c, Narrow(_mm256_mulhi_epu16(low, scale), _mm256_mulhi_epu16(high, scale)));
+  };
+  if (w < 34) return 1;
+  int32_t c = 1;
+  for (; c + 33 <= w; c += 32) block(c);
+  // The last inner columns again with some before them: the same means.
+  if (c < w - 1) block(w - 33);
+  return w - 1;
 }
 
 FC_WIDE int32_t FcGradientTermsWide(const uint8_t* t, const uint8_t* m, const uint8_t* b, int16_t* sum, int16_t* diff,
                                     int32_t w) {
-  int32_t x = 0;
-  for (; x + 16 <= w; x += 16) {
+  auto sixteen = [&](int32_t x) FC_WIDE {
     const __m256i vt = Widen(t + x), vm = Widen(m + x), vb = Widen(b + x);
     Store(sum + x, _mm256_add_epi16(_mm256_add_epi16(vt, vb), _mm256_add_epi16(vm, vm)));
     Store(diff + x, _mm256_sub_epi16(vb, vt));
-  }
-  return x;
+  };
+  if (w < 16) return 0;
+  for (int32_t x = 0; x + 16 <= w; x += 16) sixteen(x);
+  if (w % 16) sixteen(w - 16);
+  return w;
 }
 
 FC_WIDE int32_t FcGradientRowWide(const int16_t* sum, const int16_t* diff, uint8_t* o, int32_t w) {
@@ -66,9 +76,11 @@ FC_WIDE int32_t FcGradientRowWide(const int16_t* sum, const int16_t* diff, uint8
     const __m256i gy = _mm256_add_epi16(_mm256_add_epi16(Load(diff + at - 1), Load(diff + at + 1)), _mm256_add_epi16(dm, dm));
     return _mm256_min_epi16(_mm256_add_epi16(_mm256_abs_epi16(gx), _mm256_abs_epi16(gy)), top);
   };
+  if (w < 34) return 1;
   int32_t c = 1;
   for (; c + 33 <= w; c += 32) Store(o + c, Narrow(sixteen(c), sixteen(c + 16)));
-  return c;
+  if (c < w - 1) Store(o + w - 33, Narrow(sixteen(w - 33), sixteen(w - 17)));
+  return w - 1;
 }
 
 FC_WIDE int32_t FcTernaryRowWide(const uint8_t* s, const uint8_t* up, const uint8_t* down, const uint8_t* g,
@@ -89,16 +101,29 @@ FC_WIDE int32_t FcTernaryRowWide(const uint8_t* s, const uint8_t* up, const uint
     const __m256i v = _mm256_and_si256(is_light, light);
     return _mm256_or_si256(_mm256_and_si256(is_flat, flat), _mm256_andnot_si256(is_flat, v));
   };
+  if (w < 36) return 2;
   int32_t x = 2;
   for (; x + 34 <= w; x += 32) Store(out + x, Narrow(sixteen(x), sixteen(x + 16)));
-  return x;
+  if (x < w - 2) Store(out + w - 34, Narrow(sixteen(w - 34), sixteen(w - 18)));
+  return w - 2;
+}
+
+FC_WIDE int32_t FcRowBitsWide(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
+  auto bits32 = [&](int32_t at) FC_WIDE {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(row + at), v))));
+  };
+  int32_t i = 0;
+  for (; 64 * i + 64 <= w; ++i) words[i] = bits32(64 * i) | bits32(64 * i + 32) << 32;
+  return i;
 }
 
 #else
 
 bool FcWideVectors() { return false; }
+int32_t FcRowBitsWide(const uint8_t*, int32_t, uint8_t, uint64_t*) { return 0; }
 int32_t FcColumnSums3Wide(const uint8_t*, const uint8_t*, const uint8_t*, uint16_t*, int32_t) { return 0; }
-int32_t FcMeanRowWide(const uint16_t*, uint8_t*, int32_t) { return 1; }
+int32_t FcMeanRowWide(const uint16_t*, uint8_t*, int32_t, uint16_t) { return 1; }
 int32_t FcGradientTermsWide(const uint8_t*, const uint8_t*, const uint8_t*, int16_t*, int16_t*, int32_t) { return 0; }
 int32_t FcGradientRowWide(const int16_t*, const int16_t*, uint8_t*, int32_t) { return 1; }
 int32_t FcTernaryRowWide(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t,
