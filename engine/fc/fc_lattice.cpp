@@ -314,18 +314,30 @@ int ExtractBlob(FcState* s, FcNode* node, const Window& win, int cut_top, int cu
   if (!ImArrayValid(img)) return 1;
   int64_t ink = 0, counted = 0, grey_sum = 0;
   int32_t first_x = -1, first_y = -1;
-  for (int32_t y = r0; y <= r1; ++y)
-    for (int32_t x = c0; x <= c1; ++x) {
-      bool is_ink = a.grey8[y][x] <= threshold;
-      img.grey8[y - r0][x - c0] = is_ink ? 0 : 255;
-      int32_t ry = node->top + y, rx = node->start + x;
-      if (s->combined_votes.grey8[ry][rx] < 254) ++counted;
-      if (is_ink) {
-        ++ink;
-        grey_sum += s->rect_grey.grey8[ry][rx];
-        if (first_x < 0) first_x = rx, first_y = ry;
-      }
+  // Row by row over row pointers, the sums free of branches; the first ink sample in raster
+  // order is looked for only in the first row that has ink.
+  const int32_t n = c1 - c0 + 1;
+  for (int32_t y = r0; y <= r1; ++y) {
+    const int32_t ry = node->top + y, rx0 = node->start + c0;
+    const uint8_t* in = a.grey8[y] + c0;
+    const uint8_t* votes = s->combined_votes.grey8[ry] + rx0;
+    const uint8_t* grey = s->rect_grey.grey8[ry] + rx0;
+    uint8_t* out = img.grey8[y - r0];
+    int32_t row_ink = 0, row_counted = 0, row_grey = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t is_ink = in[i] <= threshold;
+      out[i] = is_ink ? 0 : 255;
+      row_ink += is_ink;
+      row_grey += is_ink ? grey[i] : 0;
+      row_counted += votes[i] < 254;
     }
+    if (row_ink && first_x < 0) {
+      int32_t i = 0;
+      while (in[i] > threshold) ++i;
+      first_x = rx0 + i, first_y = ry;
+    }
+    ink += row_ink, counted += row_counted, grey_sum += row_grey;
+  }
   if (ink == 0) {
     ImFreeArray(&img);
     return 0;
