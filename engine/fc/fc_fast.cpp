@@ -251,6 +251,12 @@ void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words, bool
     uint64_t word = 0;
     int32_t k = 0;
     for (; x + k + 16 <= w; k += 16) word |= bits16(x + k) << k;
+    if (x + k < w && w >= 16) {
+      // The last samples from sixteen that end at the row end.
+      const int32_t rest = w - x - k;
+      word |= (bits16(w - 16) >> (16 - rest)) << k;
+      k = w - x;
+    }
     for (; x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
     words[i] = word;
   }
