@@ -130,6 +130,7 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
   const ImageArray& tc = s->ternary_counts;
   const int32_t w = level.cleaned.width;
   const __m128i ink = _mm_setzero_si128(), flat = _mm_set1_epi8(127), light = _mm_set1_epi8(-1);
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < level.cleaned.height; ++y) {
     const uint8_t* cl = level.cleaned.grey8[y];
     const uint8_t* cv = level.canvas.grey8[y];
@@ -137,7 +138,7 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
     uint8_t* dc = s->dark_count.grey8[y];
     uint8_t* rc = s->removal_count.grey8[y];
     uint8_t *red = tc.red8[y], *green = tc.green8[y], *blue = tc.blue8[y];
-    int32_t x = 0;
+    int32_t x = wide ? FcAccumulateRowWide(cl, cv, rt, dc, rc, red, green, blue, w) : 0;
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (; x + 16 <= w; x += 16) {
@@ -480,10 +481,12 @@ bool FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
   // A changed sample has light neighbours, so no change alters a later test: the tests can
   // all be taken on the samples as they were.
   bool changed = false;
+  const bool wide = FcWideVectors();
   for (int32_t y = 1; y <= t.height - 3; ++y) {
     uint8_t* row = t.grey8[y];
     uint8_t* cv = canvas.grey8[y];
     int32_t x = 1;
+    if (wide) x = FcIsolatedRowWide(row, cv, t.width, &changed);
 #if defined(__SSE2__)
     const __m128i light = _mm_set1_epi8(-1), zero = _mm_setzero_si128(), code = _mm_set1_epi8(12);
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -512,7 +515,13 @@ void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t lo
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.grey8[y];
     RowBits(row, w, 0, bits.data(), wide);
-    // A row with no more ink than the limit holds no run above it.
+    // A run of 128 or more covers a whole word of ink: a row without one holds no run above
+    // a limit of 127 or more. Otherwise a row with no more ink than the limit holds none.
+    if (long_run >= 127) {
+      bool full = false;
+      for (uint64_t word : bits) full = full || word == ~uint64_t{0};
+      if (!full) continue;
+    }
     int32_t inks = 0;
     for (uint64_t word : bits) inks += __builtin_popcountll(word);
     if (inks <= long_run) continue;

@@ -112,6 +112,11 @@ int32_t FcGradientTermsWide(const uint8_t* top, const uint8_t* middle, const uin
 int32_t FcGradientRowWide(const int16_t* sum, const int16_t* diff, uint8_t* out, int32_t width);
 // Bit x of words set where row[x] equals value, for the whole words of the row; their count.
 int32_t FcRowBitsWide(const uint8_t* row, int32_t width, uint8_t value, uint64_t* words);
+// One row of FcAccumulateLevel from column 0 (returns the first column not counted).
+int32_t FcAccumulateRowWide(const uint8_t* cleaned, const uint8_t* canvas, const uint8_t* raw, uint8_t* dark,
+                            uint8_t* removal, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width);
+// One row of FcIsolatedPixels from column 1; changed is set when a sample changed.
+int32_t FcIsolatedRowWide(uint8_t* row, uint8_t* canvas, int32_t width, bool* changed);
 // Ternary samples of an inner row from column 2 (bright level and minimum gradient 0 .. 256).
 int32_t FcTernaryRowWide(const uint8_t* smoothed, const uint8_t* up, const uint8_t* down, const uint8_t* gradient,
                          const uint8_t* level, uint8_t* out, int32_t width, int32_t bright_level, int32_t min_gradient);

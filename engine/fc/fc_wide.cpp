@@ -118,9 +118,46 @@ FC_WIDE int32_t FcRowBitsWide(const uint8_t* row, int32_t w, uint8_t value, uint
   return i;
 }
 
+FC_WIDE int32_t FcAccumulateRowWide(const uint8_t* cl, const uint8_t* cv, const uint8_t* rt, uint8_t* dc, uint8_t* rc,
+                                    uint8_t* red, uint8_t* green, uint8_t* blue, int32_t w) {
+  const __m256i ink = _mm256_setzero_si256(), flat = _mm256_set1_epi8(127), light = _mm256_set1_epi8(-1);
+  const __m256i one = _mm256_set1_epi8(1);
+  int32_t x = 0;
+  for (; x + 32 <= w; x += 32) {
+    // A comparison gives -1 where it holds: subtracting it adds one.
+    const __m256i t = Load(rt + x);
+    Store(dc + x, _mm256_sub_epi8(Load(dc + x), _mm256_cmpeq_epi8(Load(cl + x), ink)));
+    Store(rc + x, _mm256_add_epi8(Load(rc + x), _mm256_add_epi8(_mm256_cmpeq_epi8(Load(cv + x), light), one)));
+    Store(red + x, _mm256_sub_epi8(Load(red + x), _mm256_cmpeq_epi8(t, ink)));
+    Store(green + x, _mm256_sub_epi8(Load(green + x), _mm256_cmpeq_epi8(t, flat)));
+    Store(blue + x, _mm256_sub_epi8(Load(blue + x), _mm256_cmpeq_epi8(t, light)));
+  }
+  return x;
+}
+
+FC_WIDE int32_t FcIsolatedRowWide(uint8_t* row, uint8_t* cv, int32_t w, bool* changed) {
+  const __m256i light = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256(), code = _mm256_set1_epi8(12);
+  int32_t x = 1;
+  for (; x + 33 <= w; x += 32) {
+    const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(Load(row + x), zero),
+                                         _mm256_and_si256(_mm256_cmpeq_epi8(Load(row + x - 1), light),
+                                                          _mm256_cmpeq_epi8(Load(row + x + 1), light)));
+    if (_mm256_testz_si256(hit, hit)) continue;
+    *changed = true;
+    Store(row + x, _mm256_or_si256(Load(row + x), hit));
+    Store(cv + x, _mm256_blendv_epi8(Load(cv + x), code, hit));
+  }
+  return x;
+}
+
 #else
 
 bool FcWideVectors() { return false; }
+int32_t FcAccumulateRowWide(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*,
+                            uint8_t*, int32_t) {
+  return 0;
+}
+int32_t FcIsolatedRowWide(uint8_t*, uint8_t*, int32_t, bool*) { return 1; }
 int32_t FcRowBitsWide(const uint8_t*, int32_t, uint8_t, uint64_t*) { return 0; }
 int32_t FcColumnSums3Wide(const uint8_t*, const uint8_t*, const uint8_t*, uint16_t*, int32_t) { return 0; }
 int32_t FcMeanRowWide(const uint16_t*, uint8_t*, int32_t, uint16_t) { return 1; }

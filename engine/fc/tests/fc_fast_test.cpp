@@ -423,8 +423,9 @@ TEST(FcFast, FlatMaskMatchesThePlainLoop) {
 
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
-    // Fixed limits and the level's own, 40 % of the width.
-    for (int32_t long_run : {0, 1, 3, 17, (40 * a.width + 50) / 100}) {
+    // Fixed limits (also those a run must cover a whole bit word to pass) and the level's
+    // own, 40 % of the width.
+    for (int32_t long_run : {0, 1, 3, 17, 126, 127, 128, 150, (40 * a.width + 50) / 100}) {
       ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
       ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
       ImageArray c2 = ImCopyArray(c1);
