@@ -117,6 +117,16 @@ int32_t FcAccumulateRowWide(const uint8_t* cleaned, const uint8_t* canvas, const
                             uint8_t* removal, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width);
 // One row of FcIsolatedPixels from column 1; changed is set when a sample changed.
 int32_t FcIsolatedRowWide(uint8_t* row, uint8_t* canvas, int32_t width, bool* changed);
+// One row y of the column-parallel weak vertical runs over the first columns (a multiple of
+// 32 of columns): the ternary row, the level rows y, y + 1, y - 1 and y - 2 (or y - 1 again),
+// the ternary and canvas rows above, and per column the open run (0 or 255), its length (8
+// for longer), its darkest grey and the brighter grey above it. Returns the columns done.
+struct FcWeakRow {
+  const uint8_t *row, *l0, *l1, *u1, *u2;
+  uint8_t *t_up, *c_up, *open, *length, *darkest, *above;
+  int32_t columns, y;
+};
+int32_t FcWeakRowWide(const FcWeakRow& row, std::vector<FcRunLabels::Piece>* marked, bool* erased);
 // Ternary samples of an inner row from column 2 (bright level and minimum gradient 0 .. 256).
 int32_t FcTernaryRowWide(const uint8_t* smoothed, const uint8_t* up, const uint8_t* down, const uint8_t* gradient,
                          const uint8_t* level, uint8_t* out, int32_t width, int32_t bright_level, int32_t min_gradient);

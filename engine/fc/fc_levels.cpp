@@ -332,12 +332,17 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   auto blend = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
   const __m128i seven = _mm_set1_epi8(7), eight = _mm_set1_epi8(8), code = _mm_set1_epi8(10);
+  const bool wide = FcWideVectors();
   for (int32_t y = 1; y <= h - 2; ++y) {
     const uint8_t* row = t.grey8[y];
     const uint8_t *l0 = level.grey8[y], *l1 = level.grey8[y + 1], *u1 = level.grey8[y - 1];
     const uint8_t* u2 = y >= 2 ? level.grey8[y - 2] : u1;
     uint8_t *t_up = t.grey8[y - 1], *c_up = canvas.grey8[y - 1];
-    for (int32_t x = 0; x < wv; x += 16) {
+    int32_t x = 0;
+    if (wide)
+      x = FcWeakRowWide(FcWeakRow{row, l0, l1, u1, u2, t_up, c_up, open.data(), length, darkest, above, wv, y},
+                        &marked, erased);
+    for (; x < wv; x += 16) {
       const __m128i ink = _mm_cmpeq_epi8(load(row + x), zero), was = load(open.data() + x);
       // No run open or starting: the state of these columns means nothing and stays so.
       if (!_mm_movemask_epi8(_mm_or_si128(ink, was))) continue;

@@ -2,6 +2,7 @@
 // of a row of the level filters, with the arithmetic of the sixteen-sample loops, so the
 // samples are the same whichever loop made them.
 #include <cstdint>
+#include <vector>
 
 #include "fc_internal.h"
 
@@ -26,6 +27,10 @@ FC_WIDE inline void Store(void* p, __m256i v) { _mm256_storeu_si256(reinterpret_
 FC_WIDE inline __m256i Narrow(__m256i low, __m256i high) {
   return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
 }
+
+// a >= b per byte, and a where m holds else b.
+FC_WIDE inline __m256i AtLeast(__m256i a, __m256i b) { return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a); }
+FC_WIDE inline __m256i Blend(__m256i m, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, m); }
 
 }  // namespace
 
@@ -150,9 +155,48 @@ FC_WIDE int32_t FcIsolatedRowWide(uint8_t* row, uint8_t* cv, int32_t w, bool* ch
   return x;
 }
 
+FC_WIDE int32_t FcWeakRowWide(const FcWeakRow& r, std::vector<FcRunLabels::Piece>* marked, bool* erased) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1), two = _mm256_set1_epi8(2);
+  const __m256i seven = _mm256_set1_epi8(7), eight = _mm256_set1_epi8(8), code = _mm256_set1_epi8(10);
+  const int32_t columns = r.columns & ~31;
+  for (int32_t x = 0; x < columns; x += 32) {
+    const __m256i ink = _mm256_cmpeq_epi8(Load(r.row + x), zero), was = Load(r.open + x);
+    const __m256i any = _mm256_or_si256(ink, was);
+    if (_mm256_testz_si256(any, any)) continue;
+    const __m256i len = Load(r.length + x), dark = Load(r.darkest + x), lv = Load(r.l0 + x);
+    const __m256i ended = _mm256_andnot_si256(ink, was);
+    if (!_mm256_testz_si256(ended, ended)) {
+      const __m256i single = _mm256_and_si256(ended, _mm256_cmpeq_epi8(len, one));
+      if (!_mm256_testz_si256(single, single)) {
+        *erased = true;
+        Store(r.t_up + x, _mm256_or_si256(Load(r.t_up + x), single));
+        Store(r.c_up + x, Blend(single, code, Load(r.c_up + x)));
+      }
+      const __m256i short_run = _mm256_and_si256(AtLeast(len, two), AtLeast(seven, len));
+      const __m256i below = _mm256_max_epu8(lv, Load(r.l1 + x));
+      const __m256i weak = _mm256_and_si256(_mm256_and_si256(ended, short_run),
+                                            _mm256_or_si256(AtLeast(dark, Load(r.above + x)), AtLeast(dark, below)));
+      unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(weak));
+      while (bits) {
+        const int32_t c = x + __builtin_ctz(bits);
+        bits &= bits - 1;
+        marked->push_back(FcRunLabels::Piece{c, r.y - r.length[c], r.y - 1});
+      }
+    }
+    const __m256i started = _mm256_andnot_si256(was, ink), going = _mm256_and_si256(was, ink);
+    Store(r.length + x,
+          Blend(started, one, Blend(going, _mm256_min_epu8(_mm256_adds_epu8(len, one), eight), zero)));
+    Store(r.darkest + x, Blend(started, lv, _mm256_min_epu8(dark, lv)));
+    Store(r.above + x, Blend(started, _mm256_max_epu8(Load(r.u1 + x), Load(r.u2 + x)), Load(r.above + x)));
+    Store(r.open + x, ink);
+  }
+  return columns;
+}
+
 #else
 
 bool FcWideVectors() { return false; }
+int32_t FcWeakRowWide(const FcWeakRow&, std::vector<FcRunLabels::Piece>*, bool*) { return 0; }
 int32_t FcAccumulateRowWide(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*,
                             uint8_t*, int32_t) {
   return 0;
