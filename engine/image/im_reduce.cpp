@@ -33,12 +33,19 @@ bool Target(const ImageArray& s, const ImageArray* given, Ratio r, ImageArray* o
   return true;
 }
 
-// Blocks that fit wholly in both the source and the target.
+// Blocks that fit wholly in both the source and the target. A block sees the rows of its
+// block row (src[0 .. in - 1], dst[0 .. out - 1]), taken once per block row: the compiler
+// could not keep row pointers read through the image's row tables across byte stores.
 template <class T, class Block>
 void ForBlocks(T** src, T** dst, const ImageArray& s, const ImageArray& t, Ratio r, Block block) {
   const int32_t rows = std::min(s.height / r.in, t.height / r.out), cols = std::min(s.width / r.in, t.width / r.out);
-  for (int32_t bi = 0; bi < rows; ++bi)
-    for (int32_t bj = 0; bj < cols; ++bj) block(src, dst, bi * r.in, bj * r.in, bi * r.out, bj * r.out);
+  T* in[8];
+  T* out[8];
+  for (int32_t bi = 0; bi < rows; ++bi) {
+    for (int k = 0; k < r.in; ++k) in[k] = src[bi * r.in + k];
+    for (int k = 0; k < r.out; ++k) out[k] = dst[bi * r.out + k];
+    for (int32_t bj = 0; bj < cols; ++bj) block(in, out, 0, bj * r.in, 0, bj * r.out);
+  }
 }
 
 template <class Block>
