@@ -736,7 +736,29 @@ void ReduceByFour(T** dst, T** src, int32_t height, int32_t width) {
     const T* r2 = src[4 * i + 2];
     const T* r3 = src[4 * i + 3];
     T* out = dst[i];
-    for (int32_t j = 0; j < width; ++j) {
+    int32_t j = 0;
+#if IM_RESAMPLE_SSE2
+    if constexpr (sizeof(T) == 1) {
+      // Four targets from sixteen columns: column sums of the four rows in 16-bit lanes, their
+      // neighbouring pairs and then pairs of pairs by multiply-adds with ones.
+      const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+      auto quads = [&](int32_t at) {
+        const __m128i a = Load128(r0 + at), b = Load128(r1 + at), c = Load128(r2 + at), d = Load128(r3 + at);
+        const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                         _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+        const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                         _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+        const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(lo, ones), _mm_madd_epi16(hi, ones));
+        return _mm_srli_epi32(_mm_madd_epi16(pairs, ones), 4);
+      };
+      for (; j + 16 <= width; j += 16) {
+        const __m128i v = _mm_packus_epi16(_mm_packs_epi32(quads(4 * j), quads(4 * j + 16)),
+                                           _mm_packs_epi32(quads(4 * j + 32), quads(4 * j + 48)));
+        Store128(out + j, v);
+      }
+    }
+#endif
+    for (; j < width; ++j) {
       uint32_t sum = 0;
       for (int k = 4 * j; k < 4 * j + 4; ++k) sum += uint32_t{r0[k]} + r1[k] + r2[k] + r3[k];
       out[j] = static_cast<T>(sum >> 4);
