@@ -82,6 +82,32 @@ ImageArray& LevelTernary() {
   return t;
 }
 
+void BM_FcTernary(benchmark::State& st) {
+  const ImageArray& l = LevelImage();
+  ImageArray smoothed = FcMeanFilter3x3(l), gradient = FcGradientMagnitude(smoothed);
+  ImageArray out = ImCreateArray(l.height, l.width, 1);
+  for (auto _ : st) benchmark::DoNotOptimize(FcTernaryImage(l, smoothed, gradient, 200, 8, &out).block);
+  ImFreeArray(&smoothed), ImFreeArray(&gradient), ImFreeArray(&out);
+}
+BENCHMARK(BM_FcTernary)->Unit(benchmark::kMicrosecond);
+
+// A level's ternary, canvas and raw images to a stack frame of 112 rows (wider and narrower).
+void BM_FcResampleToStackFrame(benchmark::State& st) {
+  const ImageArray& l = LevelImage();
+  const int32_t width = static_cast<int32_t>(st.range(0));
+  const ImageArray* sources[] = {&l, &l};
+  for (auto _ : st) {
+    ImageArray a = kImInvalidArray, b = kImInvalidArray, c = kImInvalidArray;
+    ImageArray* one[] = {&a};
+    ImageArray* two[] = {&b, &c};
+    FcResampleNearest(sources, one, 1, 112, width);
+    FcResampleNearest(sources, two, 2, 112, width);
+    benchmark::DoNotOptimize(a.block);
+    ImFreeArray(&a), ImFreeArray(&b), ImFreeArray(&c);
+  }
+}
+BENCHMARK(BM_FcResampleToStackFrame)->Arg(490)->Arg(840)->Arg(1200)->Unit(benchmark::kMicrosecond);
+
 void BM_FcLabelInk(benchmark::State& st) {
   FcRunLabels labels;
   for (auto _ : st) benchmark::DoNotOptimize(FcComponentRunBoxes(LevelTernary(), 0, &labels));

@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -52,6 +55,7 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
   }
   // Per row the three-row sums of every column once, then three neighbouring sums per sample.
   std::vector<uint16_t> column(static_cast<size_t>(w) + 16);
+  const bool wide = FcWideVectors();
   uint16_t* v = column.data();
   // The first and last rows: two rows of six samples each inside, corners of four.
   for (int32_t r : {int32_t{0}, h - 1}) {
@@ -59,7 +63,8 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     const uint8_t* b = s.grey8[r == 0 ? 1 : h - 1];
     uint8_t* o = out.grey8[r];
     for (int32_t x = 0; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x]);
-    for (int32_t c = 1; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
+    for (int32_t c = wide ? FcMeanRowWide(v, o, w, 10923) : 1; c + 1 < w; ++c)
+      o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
     o[0] = EdgeMean(s, r, 0);
     o[w - 1] = EdgeMean(s, r, w - 1);
   }
@@ -71,6 +76,7 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     o[0] = EdgeMean(s, r, 0);
     o[w - 1] = EdgeMean(s, r, w - 1);
     int32_t x = 0, c = 1;
+    if (wide) x = FcColumnSums3Wide(a, b, d, v, w);
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
     auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -85,6 +91,7 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     }
 #endif
     for (; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x] + d[x]);
+    if (wide) c = FcMeanRowWide(v, o, w, 7282);
 #if defined(__SSE2__)
     // floor(sum / 9) = (sum x 7282) >> 16 for every sum up to 9 x 255.
     for (; c + 17 <= w; c += 16) {
@@ -123,6 +130,7 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
   const ImageArray& tc = s->ternary_counts;
   const int32_t w = level.cleaned.width;
   const __m128i ink = _mm_setzero_si128(), flat = _mm_set1_epi8(127), light = _mm_set1_epi8(-1);
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < level.cleaned.height; ++y) {
     const uint8_t* cl = level.cleaned.grey8[y];
     const uint8_t* cv = level.canvas.grey8[y];
@@ -130,7 +138,7 @@ void FcAccumulateLevel(const FcLevel& level, FcState* s) {
     uint8_t* dc = s->dark_count.grey8[y];
     uint8_t* rc = s->removal_count.grey8[y];
     uint8_t *red = tc.red8[y], *green = tc.green8[y], *blue = tc.blue8[y];
-    int32_t x = 0;
+    int32_t x = wide ? FcAccumulateRowWide(cl, cv, rt, dc, rc, red, green, blue, w) : 0;
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
     for (; x + 16 <= w; x += 16) {
@@ -173,10 +181,12 @@ ImageArray FcGradientMagnitude(const ImageArray& a, const ImageArray* into) {
   std::vector<int16_t> terms(2 * (static_cast<size_t>(w) + 16));
   int16_t* sum = terms.data();
   int16_t* diff = sum + w + 16;
+  const bool wide = FcWideVectors();
   for (int32_t r = 1; r + 1 < a.height; ++r) {
     const uint8_t *t = a.grey8[r - 1], *m = a.grey8[r], *b = a.grey8[r + 1];
     uint8_t* o = out.grey8[r];
     int32_t x = 0, c = 1;
+    if (wide) x = FcGradientTermsWide(t, m, b, sum, diff, w);
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
     auto load = [](const void* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -196,6 +206,7 @@ ImageArray FcGradientMagnitude(const ImageArray& a, const ImageArray* into) {
       sum[x] = static_cast<int16_t>(t[x] + 2 * m[x] + b[x]);
       diff[x] = static_cast<int16_t>(b[x] - t[x]);
     }
+    if (wide) c = FcGradientRowWide(sum, diff, o, w);
 #if defined(__SSE2__)
     auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
     auto eight = [&](int32_t at) {
@@ -222,7 +233,7 @@ namespace {
 using Run = FcPixelRun;
 
 // A row as bits: bit x of the words is set where the sample equals value; none past w.
-void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
+void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words, bool wide) {
   int32_t x = 0, i = 0;
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
@@ -230,6 +241,10 @@ void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
     return static_cast<uint64_t>(static_cast<uint32_t>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), v))));
   };
+  if (wide) {
+    i = FcRowBitsWide(row, w, value, words);
+    x = 64 * i;
+  }
   for (; x + 64 <= w; x += 64, ++i)
     words[i] = bits16(x) | bits16(x + 16) << 16 | bits16(x + 32) << 32 | bits16(x + 48) << 48;
   if (x < w) {
@@ -237,10 +252,17 @@ void RowBits(const uint8_t* row, int32_t w, uint8_t value, uint64_t* words) {
     uint64_t word = 0;
     int32_t k = 0;
     for (; x + k + 16 <= w; k += 16) word |= bits16(x + k) << k;
+    if (x + k < w && w >= 16) {
+      // The last samples from sixteen that end at the row end.
+      const int32_t rest = w - x - k;
+      word |= (bits16(w - 16) >> (16 - rest)) << k;
+      k = w - x;
+    }
     for (; x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
     words[i] = word;
   }
 #else
+  (void)wide;
   for (; x < w; x += 64, ++i) {
     uint64_t word = 0;
     for (int32_t k = 0; k < 64 && x + k < w; ++k) word |= static_cast<uint64_t>(row[x + k] == value) << k;
@@ -262,7 +284,7 @@ inline int32_t NextBit(const uint64_t* words, int32_t w, int32_t x, bool set) {
   return std::min(w, (i << 6) + __builtin_ctzll(m));
 }
 
-int32_t Find(std::vector<Run>& runs, int32_t i) {
+inline int32_t Find(Run* runs, int32_t i) {
   while (runs[i].parent != i) {
     runs[i].parent = runs[runs[i].parent].parent;
     i = runs[i].parent;
@@ -270,44 +292,53 @@ int32_t Find(std::vector<Run>& runs, int32_t i) {
   return i;
 }
 
-
 // Runs of value in raster order, each with its component number (numbered by first pixel).
 int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
                   std::vector<FcRunLabels::Box>* boxes = nullptr) {
   const int32_t h = a.height, w = a.width;
   std::vector<Run>& runs = *out_runs;
   runs.clear();
-  if (value < 0 || value > 255) return 0;
-  runs.reserve(static_cast<size_t>(h) * 4);
-  size_t previous_end = 0, previous_begin = 0;
+  if (value < 0 || value > 255) {
+    out_number->clear();
+    if (boxes) boxes->clear();
+    return 0;
+  }
+  // The list is written through a pointer, with room for a whole row of runs made before
+  // each row; its size is cut to the runs made at the end.
+  const size_t row_room = static_cast<size_t>(w) / 2 + 1;
+  size_t n = 0, previous_end = 0, previous_begin = 0;
   const uint8_t v = static_cast<uint8_t>(value);
   const int32_t words = (w + 63) >> 6;
-  std::vector<uint64_t> bits(static_cast<size_t>(words));
+  const bool wide = FcWideVectors();
+  std::vector<uint64_t> bits(static_cast<size_t>(words) + 1, 0);
   for (int32_t y = 0; y < h; ++y) {
-    RowBits(a.grey8[y], w, v, bits.data());
-    size_t begin = runs.size();
+    if (runs.size() < n + row_room) runs.resize(std::max(n + row_room, 2 * runs.size()));
+    Run* const R = runs.data();
+    RowBits(a.grey8[y], w, v, bits.data(), wide);
+    const size_t begin = n;
     size_t p = previous_begin;
     auto add = [&](int32_t first, int32_t last) {
-      int32_t index = static_cast<int32_t>(runs.size());
-      runs.push_back(Run{y, first, last, index});
+      const int32_t index = static_cast<int32_t>(n++);
       // Runs of the row above that share a column join this one; the smaller index stays the
       // root, so every component's root is its first run and every parent comes before.
-      while (p < previous_end && runs[p].last < first) ++p;
+      while (p < previous_end && R[p].last < first) ++p;
       int32_t root = index;
-      for (size_t q = p; q < previous_end && runs[q].first <= last; ++q) {
-        int32_t other = Find(runs, static_cast<int32_t>(q));
+      for (size_t q = p; q < previous_end && R[q].first <= last; ++q) {
+        const int32_t other = Find(R, static_cast<int32_t>(q));
         if (other == root) continue;
         if (root < other) {
-          runs[other].parent = root;
+          R[other].parent = root;
         } else {
-          runs[root].parent = other;
+          if (root != index) R[root].parent = other;
           root = other;
         }
       }
+      R[index] = Run{y, first, last, root};
     };
     // Per word the first samples of runs (set, left neighbour clear) and their last samples
     // (set, right neighbour clear) pair up in order; a run open at a word's end carries over.
-    // No bit is set past w, so a run reaching the row end closes in its last word.
+    // No bit is set past w (and the word after the last is clear), so a run reaching the row
+    // end closes in its last word.
     uint64_t carry = 0;
     int32_t first = -1;
     for (int32_t i = 0; i < words; ++i) {
@@ -316,7 +347,7 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
         carry = 0;  // no run is open across an empty word
         continue;
       }
-      const uint64_t next = i + 1 < words ? bits[static_cast<size_t>(i) + 1] & 1 : 0;
+      const uint64_t next = bits[static_cast<size_t>(i) + 1] & 1;
       uint64_t starts = m & ~((m << 1) | carry);
       uint64_t ends = m & ~((m >> 1) | (next << 63));
       carry = m >> 63;
@@ -337,22 +368,25 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       if (starts) first = base + __builtin_ctzll(starts);
     }
     previous_begin = begin;
-    previous_end = runs.size();
+    previous_end = n;
   }
-  std::vector<int32_t>& number = *out_number;
-  number.resize(runs.size());
+  runs.resize(n);
+  const Run* const R = runs.data();
+  std::vector<int32_t>& number_list = *out_number;
+  number_list.resize(n);
+  int32_t* const number = number_list.data();
   int32_t count = 0;
   // A parent comes before its runs and shares their component, so it is numbered already.
   if (!boxes) {
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const int32_t parent = runs[i].parent;
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t parent = R[i].parent;
       number[i] = parent == static_cast<int32_t>(i) ? count++ : number[static_cast<size_t>(parent)];
     }
     return count;
   }
   boxes->clear();
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const Run& r = runs[i];
+  for (size_t i = 0; i < n; ++i) {
+    const Run& r = R[i];
     if (r.parent == static_cast<int32_t>(i)) {
       number[i] = count++;
       boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
@@ -447,10 +481,12 @@ bool FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
   // A changed sample has light neighbours, so no change alters a later test: the tests can
   // all be taken on the samples as they were.
   bool changed = false;
+  const bool wide = FcWideVectors();
   for (int32_t y = 1; y <= t.height - 3; ++y) {
     uint8_t* row = t.grey8[y];
     uint8_t* cv = canvas.grey8[y];
     int32_t x = 1;
+    if (wide) x = FcIsolatedRowWide(row, cv, t.width, &changed);
 #if defined(__SSE2__)
     const __m128i light = _mm_set1_epi8(-1), zero = _mm_setzero_si128(), code = _mm_set1_epi8(12);
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -475,10 +511,17 @@ bool FcIsolatedPixels(const ImageArray& t, const ImageArray& canvas) {
 void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t long_run) {
   const int32_t w = t.width;
   std::vector<uint64_t> bits(static_cast<size_t>((w + 63) >> 6));
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < t.height; ++y) {
     uint8_t* row = t.grey8[y];
-    RowBits(row, w, 0, bits.data());
-    // A row with no more ink than the limit holds no run above it.
+    RowBits(row, w, 0, bits.data(), wide);
+    // A run of 128 or more covers a whole word of ink: a row without one holds no run above
+    // a limit of 127 or more. Otherwise a row with no more ink than the limit holds none.
+    if (long_run >= 127) {
+      bool full = false;
+      for (uint64_t word : bits) full = full || word == ~uint64_t{0};
+      if (!full) continue;
+    }
     int32_t inks = 0;
     for (uint64_t word : bits) inks += __builtin_popcountll(word);
     if (inks <= long_run) continue;
@@ -498,8 +541,9 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
   const int32_t w = image.width;
   int32_t l = 0, s = 0;
   std::vector<uint64_t> bits(static_cast<size_t>(std::max((w + 63) >> 6, 1)));
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < image.height && w > 0; ++y) {
-    RowBits(image.grey8[y], w, 0, bits.data());
+    RowBits(image.grey8[y], w, 0, bits.data(), wide);
     int32_t x = 0;
     while ((x = NextBit(bits.data(), w, x, true)) < w) {
       int32_t e = NextBit(bits.data(), w, x, false);
@@ -514,25 +558,79 @@ void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_
 
 namespace {
 
-void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, int32_t width, uint8_t* __restrict out) {
+// Sixteen neighbouring targets mostly take their samples from within 32 source columns (the
+// stack and the levels differ in width by less than two times): such a block is two loads
+// and two byte shuffles instead of sixteen lookups.
+struct GatherPlan {
+  std::vector<int32_t> base;   // per block of sixteen targets its first source column, or -1
+  std::vector<uint8_t> masks;  // per block 32 shuffle bytes: from base and from base + 16
+  bool any = false;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#else
+bool HasByteShuffle() { return false; }
+#endif
+
+void PlanGather(const int32_t* cols, int32_t width, int32_t source_width, GatherPlan* plan) {
+  const int32_t blocks = width / 16;
+  plan->base.assign(static_cast<size_t>(blocks), -1);
+  plan->masks.assign(static_cast<size_t>(blocks) * 32, 0x80);
+  plan->any = false;
+  if (source_width < 32 || !HasByteShuffle()) return;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t* c = cols + 16 * b;
+    // The window moves left at the row end so that both loads stay inside the row.
+    const int32_t base = std::min(c[0], source_width - 32);
+    if (c[15] - base >= 32) continue;
+    uint8_t* m = plan->masks.data() + 32 * static_cast<size_t>(b);
+    for (int k = 0; k < 16; ++k) {
+      const int32_t o = c[k] - base;
+      if (o < 16) m[k] = static_cast<uint8_t>(o);
+      else m[16 + k] = static_cast<uint8_t>(o - 16);
+    }
+    plan->base[b] = base;
+    plan->any = true;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void GatherShuffled(const uint8_t* __restrict in, const int32_t* __restrict cols,
+                                                     const GatherPlan& plan, int32_t width, uint8_t* __restrict out) {
+  const int32_t blocks = width / 16;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t base = plan.base[static_cast<size_t>(b)];
+    uint8_t* o = out + 16 * b;
+    if (base < 0) {
+      const int32_t* c = cols + 16 * b;
+      for (int k = 0; k < 16; ++k) o[k] = in[c[k]];
+      continue;
+    }
+    const __m128i* m = reinterpret_cast<const __m128i*>(plan.masks.data() + 32 * static_cast<size_t>(b));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_or_si128(_mm_shuffle_epi8(lo, _mm_loadu_si128(m)), _mm_shuffle_epi8(hi, _mm_loadu_si128(m + 1))));
+  }
+  for (int32_t j = 16 * blocks; j < width; ++j) out[j] = in[cols[j]];
+}
+#endif
+
+void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, const GatherPlan& plan, int32_t width,
+               uint8_t* __restrict out) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (plan.any) return GatherShuffled(in, cols, plan, width, out);
+#endif
   int32_t j = 0;
   for (; j + 4 <= width; j += 4) {
     const uint8_t a = in[cols[j]], b = in[cols[j + 1]], c = in[cols[j + 2]], d = in[cols[j + 3]];
     out[j] = a, out[j + 1] = b, out[j + 2] = c, out[j + 3] = d;
   }
   for (; j < width; ++j) out[j] = in[cols[j]];
-}
-
-// Two rows of the same columns in one pass over the table.
-void GatherRows2(const uint8_t* __restrict in0, const uint8_t* __restrict in1, const int32_t* __restrict cols,
-                 int32_t width, uint8_t* __restrict out0, uint8_t* __restrict out1) {
-  int32_t j = 0;
-  for (; j + 4 <= width; j += 4) {
-    const int32_t c0 = cols[j], c1 = cols[j + 1], c2 = cols[j + 2], c3 = cols[j + 3];
-    out0[j] = in0[c0], out0[j + 1] = in0[c1], out0[j + 2] = in0[c2], out0[j + 3] = in0[c3];
-    out1[j] = in1[c0], out1[j + 1] = in1[c1], out1[j + 2] = in1[c2], out1[j + 3] = in1[c3];
-  }
-  for (; j < width; ++j) out0[j] = in0[cols[j]], out1[j] = in1[cols[j]];
 }
 
 }  // namespace
@@ -564,17 +662,21 @@ int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targe
     return 0;
   }
   const int64_t cw = width - 1, ch = height - 1;
-  std::vector<int32_t> cols(static_cast<size_t>(width));
-  for (int32_t j = 0; j < width; ++j) cols[j] = static_cast<int32_t>((j * int64_t{first.width - 1} + cw / 2) / cw);
+  // The tables of the last call serve again while the sizes repeat (every level of a run has
+  // the stack's size, and the three images of a level share their source size).
+  static thread_local std::vector<int32_t> cols;
+  static thread_local GatherPlan plan;
+  static thread_local int32_t planned_width = -1, planned_source = -1;
+  if (planned_width != width || planned_source != first.width) {
+    cols.resize(static_cast<size_t>(width));
+    for (int32_t j = 0; j < width; ++j) cols[j] = static_cast<int32_t>((j * int64_t{first.width - 1} + cw / 2) / cw);
+    PlanGather(cols.data(), width, first.width, &plan);
+    planned_width = width;
+    planned_source = first.width;
+  }
   int64_t previous = -1;
   for (int32_t i = 0; i < height; ++i) {
     const int64_t r = (i * int64_t{first.height - 1} + ch / 2) / ch;
-    if (count == 2 && r != previous) {
-      GatherRows2(sources[0]->grey8[r], sources[1]->grey8[r], cols.data(), width, targets[0]->grey8[i],
-                  targets[1]->grey8[i]);
-      previous = r;
-      continue;
-    }
     for (int k = 0; k < count; ++k) {
       uint8_t* out = targets[k]->grey8[i];
       // Rows that sample the same source row are the same row.
@@ -582,7 +684,7 @@ int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targe
         std::memcpy(out, targets[k]->grey8[i - 1], static_cast<size_t>(width));
         continue;
       }
-      GatherRow(sources[k]->grey8[r], cols.data(), width, out);
+      GatherRow(sources[k]->grey8[r], cols.data(), plan, width, out);
     }
     previous = r;
   }
@@ -623,6 +725,7 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
   const __m128i bright = _mm_set1_epi16(static_cast<int16_t>(bright_level));
   const __m128i flat = _mm_set1_epi16(127), light = _mm_set1_epi16(255);
   auto at = [&](const uint8_t* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero); };
+  const bool wide = FcWideVectors();
   for (int32_t y = 0; y < h; ++y) {
     bool inner_row = y >= 2 && y + 2 < h;
     uint8_t* out = t.grey8[y];
@@ -637,6 +740,7 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     const uint8_t *s = smoothed.grey8[y], *up = smoothed.grey8[y - 2], *down = smoothed.grey8[y + 2];
     const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
     int32_t x = 2;
+    if (wide) x = FcTernaryRowWide(s, up, down, g, l, out, w, bright_level, min_gradient);
     auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     // Sixteen columns: the eight-column step on each half of sixteen loaded samples.
     for (; x + 18 <= w; x += 16) {

@@ -96,6 +96,40 @@ int FcWeakVerticalRunsPlain(const ImageArray& ternary, const ImageArray& canvas,
 // size, sharing the column and row tables; 1 (no targets) on a bad source or no memory.
 int FcResampleNearest(const ImageArray* const* sources, ImageArray* const* targets, int count, int32_t height,
                       int32_t width);
+// A row by 256-bit vectors when the processor has them (FcWideVectors), the last columns by
+// a block overlapping the one before; each returns the first column it left to the caller's
+// loops (all but the edge columns when the row is long enough).
+bool FcWideVectors();
+// Three-row column sums from column 0 (returns the first column not summed).
+int32_t FcColumnSums3Wide(const uint8_t* a, const uint8_t* b, const uint8_t* d, uint16_t* sums, int32_t width);
+// Means of three neighbouring column sums, (sum x reciprocal) >> 16, from column 1: 7282 gives
+// the sum over nine and 10923 over six, exactly for sums of nine and six samples.
+int32_t FcMeanRowWide(const uint16_t* sums, uint8_t* out, int32_t width, uint16_t reciprocal);
+// Column terms of the gradient (top + 2 middle + bottom, bottom - top) from column 0.
+int32_t FcGradientTermsWide(const uint8_t* top, const uint8_t* middle, const uint8_t* bottom, int16_t* sum, int16_t* diff,
+                            int32_t width);
+// Gradient magnitudes from the column terms, clamped to 255, from column 1.
+int32_t FcGradientRowWide(const int16_t* sum, const int16_t* diff, uint8_t* out, int32_t width);
+// Bit x of words set where row[x] equals value, for the whole words of the row; their count.
+int32_t FcRowBitsWide(const uint8_t* row, int32_t width, uint8_t value, uint64_t* words);
+// One row of FcAccumulateLevel from column 0 (returns the first column not counted).
+int32_t FcAccumulateRowWide(const uint8_t* cleaned, const uint8_t* canvas, const uint8_t* raw, uint8_t* dark,
+                            uint8_t* removal, uint8_t* red, uint8_t* green, uint8_t* blue, int32_t width);
+// One row of FcIsolatedPixels from column 1; changed is set when a sample changed.
+int32_t FcIsolatedRowWide(uint8_t* row, uint8_t* canvas, int32_t width, bool* changed);
+// One row y of the column-parallel weak vertical runs over the first columns (a multiple of
+// 32 of columns): the ternary row, the level rows y, y + 1, y - 1 and y - 2 (or y - 1 again),
+// the ternary and canvas rows above, and per column the open run (0 or 255), its length (8
+// for longer), its darkest grey and the brighter grey above it. Returns the columns done.
+struct FcWeakRow {
+  const uint8_t *row, *l0, *l1, *u1, *u2;
+  uint8_t *t_up, *c_up, *open, *length, *darkest, *above;
+  int32_t columns, y;
+};
+int32_t FcWeakRowWide(const FcWeakRow& row, std::vector<FcRunLabels::Piece>* marked, bool* erased);
+// Ternary samples of an inner row from column 2 (bright level and minimum gradient 0 .. 256).
+int32_t FcTernaryRowWide(const uint8_t* smoothed, const uint8_t* up, const uint8_t* down, const uint8_t* gradient,
+                         const uint8_t* level, uint8_t* out, int32_t width, int32_t bright_level, int32_t min_gradient);
 // Ink runs longer than long_run become flat (the canvas takes code 1).
 void FcFlattenLongRuns(const ImageArray& ternary, const ImageArray& canvas, int32_t long_run);
 

@@ -6,6 +6,10 @@
 
 #include "fc_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void Free(ImageArray* a) {
@@ -314,18 +318,52 @@ int ExtractBlob(FcState* s, FcNode* node, const Window& win, int cut_top, int cu
   if (!ImArrayValid(img)) return 1;
   int64_t ink = 0, counted = 0, grey_sum = 0;
   int32_t first_x = -1, first_y = -1;
-  for (int32_t y = r0; y <= r1; ++y)
-    for (int32_t x = c0; x <= c1; ++x) {
-      bool is_ink = a.grey8[y][x] <= threshold;
-      img.grey8[y - r0][x - c0] = is_ink ? 0 : 255;
-      int32_t ry = node->top + y, rx = node->start + x;
-      if (s->combined_votes.grey8[ry][rx] < 254) ++counted;
-      if (is_ink) {
-        ++ink;
-        grey_sum += s->rect_grey.grey8[ry][rx];
-        if (first_x < 0) first_x = rx, first_y = ry;
+  // Row by row over row pointers, the sums free of branches; the first ink sample in raster
+  // order is looked for only in the first row that has ink.
+  const int32_t n = c1 - c0 + 1;
+  for (int32_t y = r0; y <= r1; ++y) {
+    const int32_t ry = node->top + y, rx0 = node->start + c0;
+    const uint8_t* in = a.grey8[y] + c0;
+    const uint8_t* votes = s->combined_votes.grey8[ry] + rx0;
+    const uint8_t* grey = s->rect_grey.grey8[ry] + rx0;
+    uint8_t* out = img.grey8[y - r0];
+    int32_t row_ink = 0, row_counted = 0, row_grey = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (threshold >= 0 && threshold <= 255) {
+      // Sixteen samples: ink where the sample is at most the threshold, the counts as sums of
+      // absolute differences from zero.
+      const __m128i limit = _mm_set1_epi8(static_cast<char>(threshold)), zero = _mm_setzero_si128();
+      const __m128i one = _mm_set1_epi8(1), high_vote = _mm_set1_epi8(static_cast<char>(253));
+      __m128i inks = zero, greys = zero, votes_counted = zero;
+      auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      for (; i + 16 <= n; i += 16) {
+        const __m128i v = load(in + i), g = load(grey + i), c = load(votes + i);
+        const __m128i is_ink = _mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(is_ink, _mm_set1_epi8(-1)));
+        inks = _mm_add_epi64(inks, _mm_sad_epu8(_mm_and_si128(is_ink, one), zero));
+        greys = _mm_add_epi64(greys, _mm_sad_epu8(_mm_and_si128(is_ink, g), zero));
+        const __m128i low_vote = _mm_cmpeq_epi8(_mm_min_epu8(c, high_vote), c);
+        votes_counted = _mm_add_epi64(votes_counted, _mm_sad_epu8(_mm_and_si128(low_vote, one), zero));
       }
+      auto total = [](__m128i v) { return _mm_cvtsi128_si32(v) + _mm_cvtsi128_si32(_mm_srli_si128(v, 8)); };
+      row_ink = total(inks), row_grey = total(greys), row_counted = total(votes_counted);
     }
+#endif
+    for (; i < n; ++i) {
+      const int32_t is_ink = in[i] <= threshold;
+      out[i] = is_ink ? 0 : 255;
+      row_ink += is_ink;
+      row_grey += is_ink ? grey[i] : 0;
+      row_counted += votes[i] < 254;
+    }
+    if (row_ink && first_x < 0) {
+      int32_t k = 0;
+      while (in[k] > threshold) ++k;
+      first_x = rx0 + k, first_y = ry;
+    }
+    ink += row_ink, counted += row_counted, grey_sum += row_grey;
+  }
   if (ink == 0) {
     ImFreeArray(&img);
     return 0;

@@ -39,13 +39,26 @@ struct LevelImages {
   int32_t min_height, max_height;
 };
 
-// Runs are mostly a few pixels long: a loop beats the call for those.
+// Runs are mostly a few pixels long: up to 16 take two overlapping stores of eight or four
+// bytes (a plain loop would become a call to memset).
 inline void Fill(uint8_t* p, uint8_t v, size_t n) {
-  if (n >= 32) {
+  if (n > 16) {
     std::memset(p, v, n);
     return;
   }
-  for (size_t i = 0; i < n; ++i) p[i] = v;
+  if (n >= 8) {
+    const uint64_t word = 0x0101010101010101ull * v;
+    std::memcpy(p, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+  } else if (n >= 4) {
+    const uint32_t word = 0x01010101u * v;
+    std::memcpy(p, &word, 4);
+    std::memcpy(p + n - 4, &word, 4);
+  } else if (n > 0) {
+    p[0] = v;
+    p[n / 2] = v;
+    p[n - 1] = v;
+  }
 }
 
 void Free(ImageArray* a) {
@@ -319,12 +332,17 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   auto blend = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), two = _mm_set1_epi8(2);
   const __m128i seven = _mm_set1_epi8(7), eight = _mm_set1_epi8(8), code = _mm_set1_epi8(10);
+  const bool wide = FcWideVectors();
   for (int32_t y = 1; y <= h - 2; ++y) {
     const uint8_t* row = t.grey8[y];
     const uint8_t *l0 = level.grey8[y], *l1 = level.grey8[y + 1], *u1 = level.grey8[y - 1];
     const uint8_t* u2 = y >= 2 ? level.grey8[y - 2] : u1;
     uint8_t *t_up = t.grey8[y - 1], *c_up = canvas.grey8[y - 1];
-    for (int32_t x = 0; x < wv; x += 16) {
+    int32_t x = 0;
+    if (wide)
+      x = FcWeakRowWide(FcWeakRow{row, l0, l1, u1, u2, t_up, c_up, open.data(), length, darkest, above, wv, y},
+                        &marked, erased);
+    for (; x < wv; x += 16) {
       const __m128i ink = _mm_cmpeq_epi8(load(row + x), zero), was = load(open.data() + x);
       // No run open or starting: the state of these columns means nothing and stays so.
       if (!_mm_movemask_epi8(_mm_or_si128(ink, was))) continue;

@@ -46,19 +46,23 @@ void FcForceClearPixels(FcState* state) {
   const ImageArray& tc = state->ternary_counts;
   uint8_t g = static_cast<uint8_t>(state->valid_level_count);
   int dark = state->dark_level, bright = state->bright_level;
-  for (int32_t y = 0; y < in.height; ++y)
+  // Row pointers taken once: byte stores could alias the row tables for the compiler.
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* input = in.grey8[y];
+    uint8_t* dv = state->dark_votes.grey8[y];
+    uint8_t* rv = state->removal_votes.grey8[y];
+    uint8_t *red = tc.red8[y], *green = tc.green8[y], *blue = tc.blue8[y];
     for (int32_t x = 0; x < in.width; ++x) {
-      int v = in.grey8[y][x];
-      uint8_t& d = state->dark_votes.grey8[y][x];
-      uint8_t& r = state->removal_votes.grey8[y][x];
+      const int v = input[x];
       if (v <= dark) {
-        tc.red8[y][x] = g, tc.green8[y][x] = 0, tc.blue8[y][x] = 0;
-        if (d != 255) d = 0, r = 255;
+        red[x] = g, green[x] = 0, blue[x] = 0;
+        if (dv[x] != 255) dv[x] = 0, rv[x] = 255;
       } else if (v >= bright) {
-        tc.blue8[y][x] = g, tc.red8[y][x] = 0, tc.green8[y][x] = 0;
-        if (d != 255) d = 255, r = 255;
+        blue[x] = g, red[x] = 0, green[x] = 0;
+        if (dv[x] != 255) dv[x] = 255, rv[x] = 255;
       }
     }
+  }
 }
 
 int FcRunClasses(FcConfig*, FcRequest*, FcState* state) {
@@ -97,7 +101,8 @@ int FcRunClasses(FcConfig*, FcRequest*, FcState* state) {
         c = 3;
       }
       uint8_t l = static_cast<uint8_t>(length >= 256 ? 127 : length);
-      for (int32_t i = s; i < e; ++i) cls.grey8[y][i] = c, len.grey8[y][i] = l;
+      uint8_t *cr = cls.grey8[y], *lr = len.grey8[y];
+      for (int32_t i = s; i < e; ++i) cr[i] = c, lr[i] = l;
       x = e;
     }
   }

@@ -415,11 +415,15 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
   int32_t ws = tc.width, hs = tc.height, g = s->valid_level_count;
   ImageArray polarity = ImCreateArray(hs, ws, 1);
   if (!ImArrayValid(polarity)) return 1;
-  for (int32_t y = 0; y < hs; ++y)
+  // Row pointers taken once: byte stores could alias the row tables for the compiler.
+  for (int32_t y = 0; y < hs; ++y) {
+    const uint8_t *red = tc.red8[y], *green = tc.green8[y], *blue = tc.blue8[y];
+    uint8_t* out = polarity.grey8[y];
     for (int32_t x = 0; x < ws; ++x) {
-      int r = tc.red8[y][x], gr = tc.green8[y][x], b = tc.blue8[y][x];
-      polarity.grey8[y][x] = (b == g || b >= gr + r) ? 255 : (r == g || r >= b + gr) ? 127 : 0;
+      int r = red[x], gr = green[x], b = blue[x];
+      out[x] = (b == g || b >= gr + r) ? 255 : (r == g || r >= b + gr) ? 127 : 0;
     }
+  }
   Free(&s->ternary);
   Free(&s->rect_removal_votes);
   Free(&s->rect_grey);
@@ -431,12 +435,15 @@ int FcWarpImages(FcConfig*, FcRequest*, FcState* s) {
   if (failed) return 1;
   const ImageArray& t = s->ternary;
   int32_t w = t.width, h = t.height;
-  for (int32_t y = 0; y < h; ++y)
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = t.grey8[y];
+    const uint8_t* votes = s->rect_dark_votes.grey8[y];
     for (int32_t x = 0; x < w; ++x) {
-      uint8_t& v = t.grey8[y][x];
+      uint8_t& v = row[x];
       v = v < 64 ? 0 : v < 192 ? 127 : 255;
-      if (s->rect_dark_votes.grey8[y][x] < 229) v = 127;
+      if (votes[x] < 229) v = 127;
     }
+  }
   const FcBorderRows* b = s->border_rows;
   auto border_column = [&](int32_t bx, float slope, float intercept) {
     if (bx < 0) return -1;

@@ -5,6 +5,10 @@
 
 #include "im_resample.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A reduction maps blocks of `in` x `in` source samples to `out` x `out` target samples.
@@ -33,12 +37,19 @@ bool Target(const ImageArray& s, const ImageArray* given, Ratio r, ImageArray* o
   return true;
 }
 
-// Blocks that fit wholly in both the source and the target.
+// Blocks that fit wholly in both the source and the target. A block sees the rows of its
+// block row (src[0 .. in - 1], dst[0 .. out - 1]), taken once per block row: the compiler
+// could not keep row pointers read through the image's row tables across byte stores.
 template <class T, class Block>
 void ForBlocks(T** src, T** dst, const ImageArray& s, const ImageArray& t, Ratio r, Block block) {
   const int32_t rows = std::min(s.height / r.in, t.height / r.out), cols = std::min(s.width / r.in, t.width / r.out);
-  for (int32_t bi = 0; bi < rows; ++bi)
-    for (int32_t bj = 0; bj < cols; ++bj) block(src, dst, bi * r.in, bj * r.in, bi * r.out, bj * r.out);
+  T* in[8];
+  T* out[8];
+  for (int32_t bi = 0; bi < rows; ++bi) {
+    for (int k = 0; k < r.in; ++k) in[k] = src[bi * r.in + k];
+    for (int k = 0; k < r.out; ++k) out[k] = dst[bi * r.out + k];
+    for (int32_t bj = 0; bj < cols; ++bj) block(in, out, 0, bj * r.in, 0, bj * r.out);
+  }
 }
 
 template <class Block>
@@ -61,7 +72,43 @@ ImageArray TwoSteps(const ImageArray& s, const ImageArray* given, Step1 first, S
 
 }  // namespace
 
+namespace {
+
+// Halving 8-bit rows: sixteen targets from 32 columns of two rows, the same truncated means.
+void HalveRows8(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t count) {
+  int32_t j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(0xFFFF);
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  // Column sums of the two rows as 16-bit lanes; neighbouring lanes summed in 32-bit lanes.
+  auto pairs = [&](__m128i sums) { return _mm_srli_epi32(_mm_add_epi32(_mm_srli_epi32(sums, 16), _mm_and_si128(sums, low)), 2); };
+  for (; j + 16 <= count; j += 16) {
+    const __m128i a0 = load(r0 + 2 * j), a1 = load(r0 + 2 * j + 16);
+    const __m128i b0 = load(r1 + 2 * j), b1 = load(r1 + 2 * j + 16);
+    const __m128i s0 = _mm_add_epi16(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));
+    const __m128i s1 = _mm_add_epi16(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));
+    const __m128i s2 = _mm_add_epi16(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));
+    const __m128i s3 = _mm_add_epi16(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
+    const __m128i v = _mm_packus_epi16(_mm_packs_epi32(pairs(s0), pairs(s1)), _mm_packs_epi32(pairs(s2), pairs(s3)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), v);
+  }
+#endif
+  for (; j < count; ++j) {
+    const uint32_t sum = uint32_t{r0[2 * j]} + r0[2 * j + 1] + r1[2 * j] + r1[2 * j + 1];
+    out[j] = static_cast<uint8_t>(sum >> 2);
+  }
+}
+
+}  // namespace
+
 ImageArray ImReduceByTwo(const ImageArray& s, const ImageArray* target) {
+  if (ImArrayValid(s) && s.kind == 1) {
+    ImageArray t;
+    if (!Target(s, target, {2, 1}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 2, t.height), cols = std::min(s.width / 2, t.width);
+    for (int32_t i = 0; i < rows; ++i) HalveRows8(s.grey8[2 * i], s.grey8[2 * i + 1], t.grey8[i], cols);
+    return t;
+  }
   return Reduce(s, target, {2, 1}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
     const uint32_t sum = uint32_t{src[y][x]} + src[y][x + 1] + src[y + 1][x] + src[y + 1][x + 1];
     dst[ty][tx] = static_cast<std::remove_reference_t<decltype(dst[0][0])>>(sum >> 2);

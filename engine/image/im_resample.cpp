@@ -10,6 +10,7 @@
 #if defined(__SSE2__)
 #define IM_RESAMPLE_SSE2 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define IM_RESAMPLE_SSE2 0
 #endif
@@ -298,12 +299,53 @@ void IntRow(const T* in, const IntColumns& c, int32_t width, Acc* out) {
 template <class T, class Acc>
 constexpr bool kSmallSums = sizeof(T) == 1 && sizeof(Acc) == 4;
 
+#if IM_RESAMPLE_SSE2
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The vector loop of IntStep 32 samples at a time on 256-bit vectors; the first sample left.
+template <bool kBinarise>
+__attribute__((target("avx2"))) int32_t IntStepWide(const uint32_t* top, const uint32_t* bottom, uint32_t top_weight,
+                                                    uint32_t bottom_weight, const Reciprocal& reciprocal,
+                                                    int32_t width, uint8_t* out) {
+  const __m256i tw = _mm256_set1_epi32(static_cast<int32_t>(top_weight));
+  const __m256i bw = _mm256_set1_epi32(static_cast<int32_t>(bottom_weight));
+  const __m256i m = _mm256_set1_epi32(static_cast<int32_t>(reciprocal.m));
+  const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  auto eight = [&](int32_t k) __attribute__((target("avx2"))) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k));
+    const __m256i even = _mm256_add_epi64(_mm256_mul_epu32(a, tw), _mm256_mul_epu32(b, bw));
+    const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), tw),
+                                         _mm256_mul_epu32(_mm256_srli_epi64(b, 32), bw));
+    const __m256i qe = _mm256_srl_epi64(_mm256_mul_epu32(even, m), shift);
+    const __m256i qo = _mm256_srl_epi64(_mm256_mul_epu32(odd, m), shift);
+    return _mm256_or_si256(qe, _mm256_slli_epi64(qo, 32));
+  };
+  int32_t j = 0;
+  for (; j + 32 <= width; j += 32) {
+    // The packs work per half: the 4-byte groups come out as 0 4 1 5 2 6 3 7 of their order.
+    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(eight(j), eight(j + 8)),
+                                               _mm256_packs_epi32(eight(j + 16), eight(j + 24)));
+    __m256i v = _mm256_permutevar8x32_epi32(packed, order);
+    if constexpr (kBinarise) v = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);  // 128..255 carry the sign bit
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
+  }
+  return j;
+}
+#endif
+
 template <class T, class Acc, bool kBinarise>
 void IntStep(const Acc* top, const Acc* bottom, Acc top_weight, Acc bottom_weight, Acc divisor,
              const Reciprocal& reciprocal, int32_t width, T* out) {
   int32_t j = 0;
 #if IM_RESAMPLE_SSE2
   if constexpr (kSmallSums<T, Acc>) {
+    if (HasWideVectors())
+      j = IntStepWide<kBinarise>(top, bottom, top_weight, bottom_weight, reciprocal, width, out);
     const __m128i tw = _mm_set1_epi32(static_cast<int32_t>(top_weight));
     const __m128i bw = _mm_set1_epi32(static_cast<int32_t>(bottom_weight));
     const __m128i m = _mm_set1_epi32(static_cast<int32_t>(reciprocal.m));
@@ -694,7 +736,29 @@ void ReduceByFour(T** dst, T** src, int32_t height, int32_t width) {
     const T* r2 = src[4 * i + 2];
     const T* r3 = src[4 * i + 3];
     T* out = dst[i];
-    for (int32_t j = 0; j < width; ++j) {
+    int32_t j = 0;
+#if IM_RESAMPLE_SSE2
+    if constexpr (sizeof(T) == 1) {
+      // Four targets from sixteen columns: column sums of the four rows in 16-bit lanes, their
+      // neighbouring pairs and then pairs of pairs by multiply-adds with ones.
+      const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+      auto quads = [&](int32_t at) {
+        const __m128i a = Load128(r0 + at), b = Load128(r1 + at), c = Load128(r2 + at), d = Load128(r3 + at);
+        const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                         _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+        const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                         _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+        const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(lo, ones), _mm_madd_epi16(hi, ones));
+        return _mm_srli_epi32(_mm_madd_epi16(pairs, ones), 4);
+      };
+      for (; j + 16 <= width; j += 16) {
+        const __m128i v = _mm_packus_epi16(_mm_packs_epi32(quads(4 * j), quads(4 * j + 16)),
+                                           _mm_packs_epi32(quads(4 * j + 32), quads(4 * j + 48)));
+        Store128(out + j, v);
+      }
+    }
+#endif
+    for (; j < width; ++j) {
       uint32_t sum = 0;
       for (int k = 4 * j; k < 4 * j + 4; ++k) sum += uint32_t{r0[k]} + r1[k] + r2[k] + r3[k];
       out[j] = static_cast<T>(sum >> 4);

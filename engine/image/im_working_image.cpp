@@ -5,6 +5,10 @@
 #include "im_geometry.h"
 #include "im_resample.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Source column = c0 + cx x + cy y, source row = r0 + rx x + ry y for working pixel (x, y).
@@ -40,9 +44,48 @@ void Orient(T* const* src, T* const* dst, int32_t out_h, int32_t out_w, const Ma
   }
 }
 
+// Grey of 8-bit rows, ImGreyOf exactly: the green weight 38470 is split in two halves of
+// 19235 so that every weight fits the signed 16-bit multiply-add.
+void GreyRow8(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t width) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi32(32768);
+  const __m128i red_green = _mm_set1_epi32((19235 << 16) | 19595), green_blue = _mm_set1_epi32((7471 << 16) | 19235);
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  auto grey = [&](__m128i r16, __m128i g16, __m128i b16, bool high) {
+    const __m128i rg = high ? _mm_unpackhi_epi16(r16, g16) : _mm_unpacklo_epi16(r16, g16);
+    const __m128i gb = high ? _mm_unpackhi_epi16(g16, b16) : _mm_unpacklo_epi16(g16, b16);
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, red_green), _mm_madd_epi16(gb, green_blue)), round);
+    return _mm_srli_epi32(sum, 16);
+  };
+  for (; x + 16 <= width; x += 16) {
+    const __m128i vr = load(r + x), vg = load(g + x), vb = load(b + x);
+    __m128i half[2];
+    for (int k = 0; k < 2; ++k) {
+      const __m128i r16 = k ? _mm_unpackhi_epi8(vr, zero) : _mm_unpacklo_epi8(vr, zero);
+      const __m128i g16 = k ? _mm_unpackhi_epi8(vg, zero) : _mm_unpacklo_epi8(vg, zero);
+      const __m128i b16 = k ? _mm_unpackhi_epi8(vb, zero) : _mm_unpacklo_epi8(vb, zero);
+      half[k] = _mm_packs_epi32(grey(r16, g16, b16, false), grey(r16, g16, b16, true));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(half[0], half[1]));
+  }
+#endif
+  for (; x < width; ++x) out[x] = static_cast<uint8_t>(ImGreyOf(r[x], g[x], b[x]));
+}
+
 template <class T>
 void OrientGrey(T* const* r, T* const* g, T* const* b, T* const* dst, int32_t out_h, int32_t out_w,
                 const Mapping& m) {
+  if constexpr (sizeof(T) == 1) {
+    // Working rows that are source rows in their order: whole rows at a time.
+    if (m.cx == 1 && m.cy == 0 && m.rx == 0) {
+      for (int32_t y = 0; y < out_h; ++y) {
+        const int64_t row = m.r0 + m.ry * y;
+        GreyRow8(r[row] + m.c0, g[row] + m.c0, b[row] + m.c0, dst[y], out_w);
+      }
+      return;
+    }
+  }
   for (int32_t y = 0; y < out_h; ++y) {
     T* out = dst[y];
     for (int32_t x = 0; x < out_w; ++x) {

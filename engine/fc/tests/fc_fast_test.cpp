@@ -306,6 +306,26 @@ TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
   ImFreeArray(&a), ImFreeArray(&b);
 }
 
+TEST(FcFast, NearestResamplingOfLevelSizesMatchesTheImageLibrary) {
+  // Widths of levels against the stack (both ways, up to twice as wide), source rows that end
+  // just past a window of 32, and sizes alternating from call to call on one thread.
+  std::mt19937 random(69);
+  const std::pair<int, int> sources[] = {{78, 295}, {161, 568}, {40, 32}, {40, 33}, {12, 47}, {30, 63}, {9, 800}};
+  const std::pair<int, int> targets[] = {{112, 421}, {112, 394}, {20, 16}, {7, 31}, {50, 33}, {5, 64}, {3, 1601}};
+  for (int round = 0; round < 2; ++round)
+    for (auto [sh, sw] : sources)
+      for (auto [th, tw] : targets) {
+        ImageArray a = MakeImage(sh, sw, [&](int, int) { return static_cast<int>(random() % 256); });
+        ImageArray fa = kImInvalidArray;
+        const ImageArray* in[] = {&a};
+        ImageArray* out[] = {&fa};
+        ASSERT_EQ(FcResampleNearest(in, out, 1, th, tw), 0);
+        ImageArray ra = ImResampleArray(a, th, tw, kImNearestInt);
+        EXPECT_TRUE(Same(fa, ra)) << sh << " x " << sw << " to " << th << " x " << tw;
+        ImFreeArray(&a), ImFreeArray(&fa), ImFreeArray(&ra);
+      }
+}
+
 TEST(FcFast, MeanFilterMatchesThePlainLoopAtEveryWidth) {
   // Widths around the sixteen- and eight-sample steps and their tails (a single row or column
   // is copied, as the image library does); random greys, and only 0 and 255 for the largest sums.
@@ -403,8 +423,9 @@ TEST(FcFast, FlatMaskMatchesThePlainLoop) {
 
 TEST(FcFast, LongRunsBecomeFlat) {
   ForRandomTernary(41, [](const ImageArray& a) {
-    // Fixed limits and the level's own, 40 % of the width.
-    for (int32_t long_run : {0, 1, 3, 17, (40 * a.width + 50) / 100}) {
+    // Fixed limits (also those a run must cover a whole bit word to pass) and the level's
+    // own, 40 % of the width.
+    for (int32_t long_run : {0, 1, 3, 17, 126, 127, 128, 150, (40 * a.width + 50) / 100}) {
       ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
       ImageArray c1 = MakeImage(a.height, a.width, [](int, int) { return 255; });
       ImageArray c2 = ImCopyArray(c1);

@@ -618,7 +618,7 @@ TEST(FcVector, MeanFilterMatchesTheImageLibrary) {
 
 TEST(FcVector, LevelCountsMatchThePlainLoop) {
   std::mt19937 random(5);
-  for (int w : {7, 16, 33, 490}) {
+  for (int w : {7, 16, 33, 50, 490}) {
     const uint8_t values[] = {0, 127, 255, 3};
     FcLevel level{};
     level.cleaned = MakeImage(9, w, [&](int, int) { return values[random() % 4]; });

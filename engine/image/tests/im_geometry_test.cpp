@@ -84,6 +84,35 @@ TEST(WorkingImage, FieldSelectionDeinterlaces) {
   EXPECT_TRUE(SamePixels(*both, *src));
 }
 
+TEST(WorkingImage, GreyOfColourRowsAtEveryWidthAndTurn) {
+  // Widths around the sixteen-sample step, every orientation, and the extreme samples: each
+  // working pixel is ImGreyOf of its source pixel.
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (int32_t w : {1, 15, 16, 17, 33, 64, 70})
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      OwnedArray colour(ImCreateArray(3, w, 2));
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const bool extreme = (x + y) % 5 == 0;
+          colour->red8[y][x] = static_cast<uint8_t>(extreme ? 255 : next());
+          colour->green8[y][x] = static_cast<uint8_t>(extreme ? 255 : next());
+          colour->blue8[y][x] = static_cast<uint8_t>(extreme ? (x % 2) * 255 : next());
+        }
+      OwnedArray grey;
+      ASSERT_EQ(ImNormalizeArray(*colour, 1, orientation, 1, 0, grey.get()), 0);
+      ASSERT_EQ(grey->kind, 1);
+      OwnedArray turned;
+      ASSERT_EQ(ImNormalizeArray(*colour, 1, orientation, 0, 0, turned.get()), 0);
+      ASSERT_EQ(grey->width, turned->width);
+      ASSERT_EQ(grey->height, turned->height);
+      for (int32_t y = 0; y < grey->height; ++y)
+        for (int32_t x = 0; x < grey->width; ++x)
+          ASSERT_EQ(grey->grey8[y][x], ImGreyOf(turned->red8[y][x], turned->green8[y][x], turned->blue8[y][x]))
+              << w << " orientation " << orientation << " at " << x << ", " << y;
+    }
+}
+
 TEST(WorkingImage, RefusesWhatItCannotMake) {
   OwnedArray src(Small());
   OwnedArray out;
