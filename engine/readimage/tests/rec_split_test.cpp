@@ -133,13 +133,27 @@ std::vector<Placed> Around(std::vector<Placed> middle) {
   return out;
 }
 
+// Readings of one area, which of them is listed first after the duels and how many stand.
+struct DuelCase {
+  const char* what;
+  std::vector<ReadingSpec> readings;
+  const char* first;
+  int32_t count;
+};
+
+template <size_t N>
+void ExpectDuels(const DuelCase (&cases)[N]) {
+  for (const DuelCase& c : cases) {
+    Scene s(c.readings);
+    Pass p;
+    p.Build(s);
+    ASSERT_EQ(p.area.reading_count, c.count) << c.what;
+    EXPECT_STREQ(p.area.readings[0].text, c.first) << c.what;
+  }
+}
+
 TEST(RecSplit, TheGoodPartOfASplitCharacterIsNoEvidence) {
-  struct Case {
-    const char* what;
-    std::vector<ReadingSpec> readings;
-    const char* first;
-    int32_t count;
-  } cases[] = {
+  const DuelCase cases[] = {
       // 'M' read whole at 450 against a poor 'D' and a good '1' on its ink: both stand, and the
       // more confident whole reading is first.
       {"weak whole against a weak and a good part",
@@ -168,24 +182,13 @@ TEST(RecSplit, TheGoodPartOfASplitCharacterIsNoEvidence) {
        "ABMCD",
        2},
   };
-  for (const Case& c : cases) {
-    Scene s(c.readings);
-    Pass p;
-    p.Build(s);
-    ASSERT_EQ(p.area.reading_count, c.count) << c.what;
-    EXPECT_STREQ(p.area.readings[0].text, c.first) << c.what;
-  }
+  ExpectDuels(cases);
 }
 
 TEST(RecSplit, APoorPartSplitOffAGoodCharacterLoses) {
   // The good characters agree ('7' read well whole, and its right part read well as '7'); the
   // reading that also reads the left part poorly, as a 'J' of its own, loses the duel.
-  struct Case {
-    const char* what;
-    std::vector<ReadingSpec> readings;
-    const char* first;
-    int32_t count;
-  } cases[] = {
+  const DuelCase cases[] = {
       {"poor part beside the good part",
        {{Around({{2, '7', 700}}), 400}, {Around({{3, 'J', 520}, {4, '7', 660}}), 400}},
        "AB7CD",
@@ -206,13 +209,7 @@ TEST(RecSplit, APoorPartSplitOffAGoodCharacterLoses) {
        "AB7CD",
        1},
   };
-  for (const Case& c : cases) {
-    Scene s(c.readings);
-    Pass p;
-    p.Build(s);
-    ASSERT_EQ(p.area.reading_count, c.count) << c.what;
-    EXPECT_STREQ(p.area.readings[0].text, c.first) << c.what;
-  }
+  ExpectDuels(cases);
 }
 
 }  // namespace
