@@ -225,6 +225,14 @@ int32_t GroupClass(int32_t entry) {
   return 0;
 }
 
+// A two-row plate may carry only two characters on each line (two letters above two digits):
+// two lines of two hold the plate's text as surely as one line of three.
+bool TwoLinesOfTwo(const std::vector<int32_t>& members) {
+  int32_t lines = 0;
+  for (int32_t m : members) lines += m >= 2;
+  return lines >= 2;
+}
+
 // Line through the points, or only the intercept with the given slope.
 void FitRow(const std::vector<FcFitPoint>& pts, bool full, float reference, float* slope, float* intercept) {
   *slope = reference;
@@ -466,11 +474,13 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
   };
   size_t best_group = 0;
   int32_t best_members = -1;
+  std::vector<int32_t> members;
   for (size_t i = 0; i < groups.size(); ++i) {
     int32_t m = describe(groups[i]).members;
+    members.push_back(m);
     if (m > best_members) best_members = m, best_group = i;
   }
-  if (best_members < 3) return 34;
+  if (best_members < 3 && !(request->rows == 2 && TwoLinesOfTwo(members))) return 34;
   if (request->rows == 1 && groups.size() >= 2) {
     Matrix kept{groups[best_group]};
     groups.swap(kept);

@@ -65,6 +65,14 @@ std::vector<PlateCase> PlateCases() {
   PlateLayout two;
   two.height = 110, two.text = "AB123", two.second_row = "CD456";
   cases.push_back({"two rows", two, 2, false, 0});
+  // Square plates with two characters on each line: no line holds three.
+  PlateLayout pairs;
+  pairs.height = 110, pairs.width = 140, pairs.text = "AB", pairs.second_row = "12";
+  cases.push_back({"two rows of two", pairs, 2, false, 0});
+  PlateLayout pairs_light = pairs;
+  pairs_light.plate_grey = 40, pairs_light.ink_grey = 215, pairs_light.frame_grey = 215, pairs_light.surround_grey = 120;
+  pairs_light.text = "DE", pairs_light.second_row = "58", pairs_light.seed = 3;
+  cases.push_back({"two rows of two, light on dark", pairs_light, 2, true, 0});
   return cases;
 }
 
