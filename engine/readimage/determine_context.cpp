@@ -18,6 +18,7 @@
 #include "read_image.h"
 #include "ri_clock.h"
 #include "na_multi_exp.h"
+#include "polarity_retry.h"
 
 namespace {
 
@@ -235,6 +236,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
         if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, kRiAnyCharHeight,
                               c.polarity, c.rows, 1) != 0)
           return 3;
+      } else if (RiRetryOtherPolarity(context, start, &pass->candidates[i]) == 3) {
+        return 3;
       }
     }
 
