@@ -8,6 +8,7 @@
 #include "../segment/segment.h"
 #include "context.h"
 #include "na_multi_exp.h"
+#include "read_image.h"
 #include "result_records.h"
 #include "ri_clock.h"
 #include "sg_graph.h"
@@ -48,5 +49,22 @@ int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, Recog
   }
   Release(candidate);
   *candidate = other;
+  return 0;
+}
+
+int RiRetryPassInOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
+                               int32_t* retried) {
+  *retried = 0;
+  if (!context || !pass || !context->segment || context->segment->plate_colour != 3) return 0;
+  for (int32_t i = 0; i < pass->candidate_count; ++i)
+    if (RiCandidateHasReading(&pass->candidates[i])) return 0;
+  int32_t tried = 0;
+  for (int32_t i = 0; i < pass->candidate_count && tried < kRiAlwaysReadSegments; ++i) {
+    RecognitionCandidate* c = &pass->candidates[i];
+    if (!ImArrayValid(c->crop)) continue;  // not read: skipped, covered or past the time
+    ++tried;
+    if (RiRetryOtherPolarity(context, start, c) == 3) return 3;
+    if (RiCandidateHasReading(c)) ++*retried;
+  }
   return 0;
 }

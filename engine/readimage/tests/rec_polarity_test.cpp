@@ -172,6 +172,48 @@ TEST_F(RecPolarity, ARegionOfTheWrongPolarityIsReadInTheOther) {
   context->segment->plate_colour = 3;
 }
 
+// The pass-level sweep: only a pass where no region read gets the retries.
+TEST_F(RecPolarity, ThePassIsRetriedOnlyWhenNoRegionRead) {
+  Settings s("BG");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
+  RecognitionContext* context = s.s->context;
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(context->segment->plate_colour, 3);
+  PlateImage light(true, 200), dark(false, 200);
+  for (bool with_read_region : {false, true}) {
+    RecognitionPass pass{};
+    pass.context = context;
+    pass.source8 = &light.image;
+    pass.image = &light.image;
+    pass.working = kImInvalidArray;
+    // The light-on-dark plate as a dark-stroke region, then (maybe) a dark plate read right.
+    const PlateImage* plates[] = {&light, &dark};
+    const int32_t n = with_read_region ? 2 : 1;
+    for (int32_t k = 0; k < n; ++k) {
+      const PlateImage& p = *plates[k];
+      ASSERT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight, 1, 1, 0),
+                0);
+    }
+    const int64_t start = RiClockNow();
+    for (int32_t k = 0; k < n; ++k) {
+      const PlateImage& p = *plates[k];
+      RecognitionCandidate* c = &pass.candidates[k];
+      c->crop = ImCropArray(p.image, p.top, p.left, p.bottom - p.top + 1, p.right - p.left + 1);
+      int32_t widen = 0;
+      ASSERT_EQ(NaMultiExpert(context, start, c, &widen), 0);
+    }
+    ASSERT_FALSE(RiCandidateHasReading(&pass.candidates[0]));
+    if (with_read_region) ASSERT_EQ(BestText(pass.candidates[1]), "CA1234AB");
+    int32_t retried = -1;
+    ASSERT_EQ(RiRetryPassInOtherPolarity(context, start, &pass, &retried), 0);
+    EXPECT_EQ(retried, with_read_region ? 0 : 1);
+    EXPECT_EQ(BestText(pass.candidates[0]), with_read_region ? "" : "CA1234AB");
+    EXPECT_EQ(pass.candidates[0].polarity, with_read_region ? 1 : 2);
+    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
+    std::free(pass.candidates);
+  }
+}
+
 // Through the exports: the whole search with BG, whose table allows both polarities, reads
 // the light-on-dark plate at several sizes, whichever map it is found on.
 TEST_F(RecPolarity, LightOnDarkPlatesAreReadEndToEnd) {
