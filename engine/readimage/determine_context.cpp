@@ -18,6 +18,7 @@
 #include "read_image.h"
 #include "ri_clock.h"
 #include "na_multi_exp.h"
+#include "polarity_retry.h"
 
 namespace {
 
@@ -251,5 +252,17 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
     }
     if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
   }
+  if (context->steps == 2) return 0;
+  int32_t retried = 0;
+  if (RiRetryPassInOtherPolarity(context, start, pass, &retried) == 3) return 3;
+  // Before the retries no region had a reading: every reading now is a retried one.
+  for (int32_t i = 0; i < pass->candidate_count && retried > 0; ++i) {
+    const RecognitionCandidate& c = pass->candidates[i];
+    const SyntaxResultEntry* best = nullptr;
+    int32_t hit = -1;
+    if (c.graph) RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
+    if (best && best->score1 >= context->min_confidence && !IsGenericCode(best->country)) ++*plate_count;
+  }
+  if (context->max_plates > 0 && *plate_count > context->max_plates) *plate_count = context->max_plates;
   return 0;
 }

@@ -1,0 +1,70 @@
+// A second reading of a candidate region in the other polarity.
+#include "polarity_retry.h"
+
+#include "../env/du.h"
+#include "../image/im_components.h"
+#include "../image/im_transform.h"
+#include "../image/image_array.h"
+#include "../segment/segment.h"
+#include "context.h"
+#include "na_multi_exp.h"
+#include "read_image.h"
+#include "result_records.h"
+#include "ri_clock.h"
+#include "sg_graph.h"
+
+namespace {
+
+void Release(RecognitionCandidate* c) {
+  SgDestroyExpertRun(c->graph);
+  c->graph = nullptr;
+  if (c->frame) ImDestroyTransform(c->frame);
+  c->frame = nullptr;
+  ImFreeArray(&c->crop);
+}
+
+}  // namespace
+
+bool RiCandidateHasReading(const RecognitionCandidate* c) {
+  return c && c->graph && c->graph->syntax_results && c->graph->syntax_results->count > 0;
+}
+
+int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate) {
+  if (!context || !candidate || !context->segment || context->segment->plate_colour != 3) return 0;
+  if (!ImArrayValid(candidate->crop) || RiCandidateHasReading(candidate)) return 0;
+  if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
+  RecognitionCandidate other = *candidate;
+  other.graph = nullptr;
+  other.frame = nullptr;
+  other.frame_scales[0] = other.frame_scales[1] = -1;
+  other.polarity = candidate->polarity == 2 ? 1 : 2;
+  other.crop = ImCopyArray(candidate->crop);
+  if (!ImArrayValid(other.crop)) return 3;
+  ImInvertArray(other.crop);
+  int32_t widen = 0;  // the first run has had its chance to widen the region
+  const int rc = NaMultiExpert(context, start, &other, &widen);
+  if (rc != 0 || !RiCandidateHasReading(&other)) {
+    Release(&other);
+    return rc == 3 ? 3 : 0;
+  }
+  Release(candidate);
+  *candidate = other;
+  return 0;
+}
+
+int RiRetryPassInOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
+                               int32_t* retried) {
+  *retried = 0;
+  if (!context || !pass || !context->segment || context->segment->plate_colour != 3) return 0;
+  for (int32_t i = 0; i < pass->candidate_count; ++i)
+    if (RiCandidateHasReading(&pass->candidates[i])) return 0;
+  int32_t tried = 0;
+  for (int32_t i = 0; i < pass->candidate_count && tried < kRiAlwaysReadSegments; ++i) {
+    RecognitionCandidate* c = &pass->candidates[i];
+    if (!ImArrayValid(c->crop)) continue;  // not read: skipped, covered or past the time
+    ++tried;
+    if (RiRetryOtherPolarity(context, start, c) == 3) return 3;
+    if (RiCandidateHasReading(c)) ++*retried;
+  }
+  return 0;
+}

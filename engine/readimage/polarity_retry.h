@@ -1,0 +1,26 @@
+// A second reading of a candidate region in the other polarity.
+#pragma once
+
+#include <cstdint>
+
+struct RecognitionContext;
+struct RecognitionCandidate;
+struct RecognitionPass;
+
+// Whether the candidate's reading produced at least one syntax-checked reading.
+bool RiCandidateHasReading(const RecognitionCandidate* candidate);
+
+// The segment library tells the polarity of a region from which of its two stroke maps
+// scored it, and narrow ground between light characters scores on the dark map too: a
+// light-on-dark plate can come as a dark-stroke region, and then nothing reads. When the
+// search looks for both polarities (plate colour mode 3) and the candidate gave no reading,
+// the region is read once more, inverted and with the other polarity; the candidate takes
+// that run only when it reads. 0, or 3 when memory ran out (the candidate is unchanged).
+int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate);
+
+// When no region of the pass read, the strongest few regions read (their first
+// kRiAlwaysReadSegments cut out, widened ones included) are retried in the other polarity;
+// a pass that read something pays nothing. *retried: how many took the retry's reading.
+// 0, or 3 when memory ran out.
+int RiRetryPassInOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
+                               int32_t* retried);
