@@ -173,6 +173,18 @@ struct Centre {
   int32_t row, column;
 };
 
+const SyntaxResultEntry* BestReading(const RecognitionCandidate& c) {
+  const SyntaxResultEntry* best = nullptr;
+  int32_t hit = -1;
+  if (c.graph) RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
+  return best;
+}
+
+// A country's reading confident enough to count toward the plates a call asks for.
+bool CountsAsPlate(const SyntaxResultEntry& best, const RecognitionContext* context) {
+  return best.score1 >= context->min_confidence && !IsGenericCode(best.country);
+}
+
 }  // namespace
 
 int RiSegmentScoreTooLow(int32_t index, int32_t score, int32_t best_score, int32_t relative) {
@@ -240,15 +252,10 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
     }
 
     const RecognitionCandidate& c = pass->candidates[i];
-    if (c.graph) {
-      const SyntaxResultEntry* best = nullptr;
-      int32_t hit = -1;
-      RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
-      if (best) {
-        if (best->score1 >= context->min_confidence && !IsGenericCode(best->country)) ++*plate_count;
-        if (best->score1 >= 750 && centre_count < 10)
-          centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2};
-      }
+    if (const SyntaxResultEntry* best = BestReading(c)) {
+      if (CountsAsPlate(*best, context)) ++*plate_count;
+      if (best->score1 >= 750 && centre_count < 10)
+        centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2};
     }
     if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
   }
@@ -257,11 +264,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   if (RiRetryPassInOtherPolarity(context, start, pass, &retried) == 3) return 3;
   // Before the retries no region had a reading: every reading now is a retried one.
   for (int32_t i = 0; i < pass->candidate_count && retried > 0; ++i) {
-    const RecognitionCandidate& c = pass->candidates[i];
-    const SyntaxResultEntry* best = nullptr;
-    int32_t hit = -1;
-    if (c.graph) RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
-    if (best && best->score1 >= context->min_confidence && !IsGenericCode(best->country)) ++*plate_count;
+    const SyntaxResultEntry* best = BestReading(pass->candidates[i]);
+    if (best && CountsAsPlate(*best, context)) ++*plate_count;
   }
   if (context->max_plates > 0 && *plate_count > context->max_plates) *plate_count = context->max_plates;
   return 0;
