@@ -200,7 +200,7 @@ PlateTypeface Florida() {
 
 // Dubai plates: the series letter in a wide cell of its own, the digits proportional;
 // the gap from the letter to the digits widens as the number gets shorter, more on the
-// long plate than on the short one.
+// long plate than on the short one. The characters keep their proportions.
 PlateTypeface Dubai(bool long_plate) {
   PlateTypeface f;
   f.name = long_plate ? "UAE_DU-long" : "UAE_DU-short";
@@ -220,6 +220,9 @@ PlateTypeface Dubai(bool long_plate) {
   // Symbols of the line (the letter and its digits): the extra gap after the letter.
   if (long_plate) f.blank_by_symbols = {{6, 900 / w}, {5, 1050 / w}, {4, 1400 / w}};
   else f.blank_by_symbols = {{6, 0}, {5, 240 / w}};
+  // Both plates carry the same characters: the short plate's line is not taller and
+  // narrower, a line too long for it is set lower.
+  f.least_condensed = 1.0;
   return f;
 }
 
@@ -260,6 +263,8 @@ PlateTypeface Indiana() {
                        {"DD L DDD", {3000 / w, 3600 / w}},  {"D L DDD", {3000 / w, 3600 / w}},
                        {"DD LL DDD", {2500 / w, 2500 / w}}, {"D LL DDD", {2500 / w, 2500 / w}},
                        {"DDDDDD L", {1800 / w}},            {"DDDDD L", {3400 / w}}};
+  // The digits keep their 23 units to a height of 70: a line too long is set lower.
+  f.least_condensed = 1.0;
   return f;
 }
 

@@ -173,7 +173,8 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
 
 TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
   // A line too long for the plate at the letters' usual height: the fixed-pitch faces of
-  // Texas and Florida keep every letter's width over its height, the others narrow the line.
+  // Texas, Florida and Indiana and the Dubai face keep every letter's width over its height,
+  // the others narrow the line.
   const struct {
     const char* country;
     const char* style;
@@ -181,7 +182,10 @@ TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
     bool keeps;
   } cases[] = {{"USA_TX", "P1", "BCD 123", true}, {"USA_TX", "P5", "123 BCD", true},
                {"USA_FL", "P1", "ABC 12D", true}, {"USA_FL", "P10", "CC12345", true},
-               {"UAE_DU", "P1", "A 12345", false}};
+               {"UAE_DU", "P1", "A 12345", true},  {"UAE_DU", "P1", "B 1234", true},
+               {"UAE_DU", "P2", "C 12345", true},  {"USA_IN", "P1", "49 A 1234", true},
+               {"USA_IN", "P9", "4 AB 123", true}, {"USA_IN", "P7", "75C3228", true},
+               {"USA_IL", "P1", "A12 3456", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
     const synth::Style style = StyleNamed(c.country, c.style);
