@@ -200,7 +200,7 @@ PlateTypeface Florida() {
 
 // Dubai plates: the series letter in a wide cell of its own, the digits proportional;
 // the gap from the letter to the digits widens as the number gets shorter, more on the
-// long plate than on the short one.
+// long plate than on the short one. The characters keep their proportions.
 PlateTypeface Dubai(bool long_plate) {
   PlateTypeface f;
   f.name = long_plate ? "UAE_DU-long" : "UAE_DU-short";
@@ -220,6 +220,9 @@ PlateTypeface Dubai(bool long_plate) {
   // Symbols of the line (the letter and its digits): the extra gap after the letter.
   if (long_plate) f.blank_by_symbols = {{6, 900 / w}, {5, 1050 / w}, {4, 1400 / w}};
   else f.blank_by_symbols = {{6, 0}, {5, 240 / w}};
+  // Both plates carry the same characters: the short plate's line is not taller and
+  // narrower, a line too long for it is set lower.
+  f.least_condensed = 1.0;
   return f;
 }
 
@@ -253,16 +256,20 @@ PlateTypeface Tennessee() {
 // and the serial run together; the '1' a narrow bar set left in its cell.
 PlateTypeface Alabama() { return UsPitch("USA_AL", {362, 3000, 362}, {{"1", {892, 1540, 1292}}}, 724); }
 
-// Indiana plates: digits of 23 units in a pitch of 33, the series letters narrower in cells
-// of their own; the gaps around the series letter and before a truck's class letter follow
+// Indiana plates: digits of 23 units in a pitch of 33; the series letter of the passenger,
+// disabled and motorcycle plates narrower in a cell of its own (two of them on personalised
+// plates, closer set), the letters of the truck, trailer, bus and specialty numbers in the
+// digits' cells. The gaps around the series letter and before a truck's class letter follow
 // the layout.
-PlateTypeface Indiana() {
-  PlateTypeface f = UsPitch("USA_IN", {500, 2300, 500}, {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {650, 2000, 650}}}, 3000);
+PlateTypeface Indiana(const std::vector<std::pair<std::string, CharSpacing>>& letters) {
+  PlateTypeface f = UsPitch("USA_IN", {500, 2300, 500}, letters, 3000);
   const double w = 2300;
   f.blanks_by_shape = {{"DD L DDDD", {3000 / w, 1800 / w}}, {"D L DDDD", {3000 / w, 3000 / w}},
                        {"DD L DDD", {3000 / w, 3600 / w}},  {"D L DDD", {3000 / w, 3600 / w}},
                        {"DD LL DDD", {2500 / w, 2500 / w}}, {"D LL DDD", {2500 / w, 2500 / w}},
                        {"DDDDDD L", {1800 / w}},            {"DDDDD L", {3400 / w}}};
+  // The digits keep their 23 units to a height of 70: a line too long is set lower.
+  f.least_condensed = 1.0;
   return f;
 }
 
@@ -508,8 +515,16 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "RCH") return &kChilean;
   static const PlateTypeface kLuxembourg = Luxembourg();
   if (style.country == "L") return &kLuxembourg;
-  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama(), kIndiana = Indiana();
-  if (style.country == "USA_IN") return &kIndiana;
+  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama();
+  if (style.country == "USA_IN") {
+    static const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const PlateTypeface kSeries = Indiana({{kLetters, {650, 2000, 650}}}),
+                               kPersonal = Indiana({{kLetters, {500, 2000, 500}}}), kNumbers = Indiana({});
+    const std::string& d = style.description;
+    for (const char* name : {":passenger:", ":disabled:", ":motorcycle:"})
+      if (d.rfind(name, 0) == 0) return &kSeries;
+    return d.rfind(":vanity:", 0) == 0 ? &kPersonal : &kNumbers;
+  }
   // Delaware: a fixed pitch of 45.4 units around characters of 36.6, the '1' narrower in the
   // same pitch, the dot of the short numbers a narrow character's place.
   static const PlateTypeface kDelaware = UsPitch("USA_DE", {439, 3659, 440}, {{"1", {1049, 2439, 1050}}}, 2439);
