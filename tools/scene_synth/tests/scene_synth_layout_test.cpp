@@ -154,6 +154,8 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"CH", "P1", "ZH 12345", "."},    {"CH", "P1", "BE 111", "."},   {"CH", "P1", "GE 123 456", "._"},
       {"CH", "P3", "VD 12345", "."},    {"CH", "P3", "ZH 123 456", "._"}, {"CH", "P2", "ZH/12345", ""},
       {"CH", "P2", "SG/1111", ""},      {"N", "P1", "AB 12345", "s"},  {"N", "P1", "KL 40387", "s"},
+      {"USA_VA", "P1", "ABC 1234", "-"}, {"USA_VA", "P1", "MIW 1111", "-"}, {"USA_VA", "P3", "123 SQJ", "-"},
+      {"USA_VA", "P10", "12 34567", "-"}, {"USA_VA", "P5", "AB 123", "_"}, {"USA_VA", "P4", "VA4EVER", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -173,7 +175,8 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
 
 TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
   // A line too long for the plate at the letters' usual height: the fixed-pitch faces of
-  // Texas and Florida keep every letter's width over its height, the others narrow the line.
+  // Texas and Florida and the Virginia letters keep every letter's width over its height,
+  // the others narrow the line.
   const struct {
     const char* country;
     const char* style;
@@ -181,7 +184,7 @@ TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
     bool keeps;
   } cases[] = {{"USA_TX", "P1", "BCD 123", true}, {"USA_TX", "P5", "123 BCD", true},
                {"USA_FL", "P1", "ABC 12D", true}, {"USA_FL", "P10", "CC12345", true},
-               {"UAE_DU", "P1", "A 12345", false}};
+               {"USA_VA", "P1", "WQW 1234", true}, {"UAE_DU", "P1", "A 12345", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
     const synth::Style style = StyleNamed(c.country, c.style);
