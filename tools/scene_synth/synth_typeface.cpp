@@ -265,10 +265,13 @@ PlateTypeface Illinois() {
 
 // Tennessee plates: a fixed pitch of 39.7 units around characters of 29.6, a narrower '1';
 // letters first leave a character's place before the digits, digits first leave the
-// state's outline between the groups, almost two places.
+// state's outline between the groups, almost two places. The letters are about 70 units
+// high and keep their proportions: a plate too short for the line (the long digits-first
+// line, the motorcycle plates) has lower letters, not narrower ones.
 PlateTypeface Tennessee() {
   PlateTypeface f = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031);
   f.blanks_by_shape = {{"DDD LLL", {7300 / 2960.0}}};
+  f.least_condensed = 1.0;
   return f;
 }
 

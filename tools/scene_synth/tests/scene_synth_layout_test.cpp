@@ -175,8 +175,9 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
 
 TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
   // A line too long for the plate at the letters' usual height: the fixed-pitch faces of
-  // Texas and Florida and the Virginia letters keep every letter's width over its height,
-  // the others narrow the line.
+  // Texas, Florida and Tennessee and the Virginia letters keep every letter's width over its
+  // height (Tennessee's long digits-first line and its motorcycle plates too), the others
+  // narrow the line.
   const struct {
     const char* country;
     const char* style;
@@ -184,6 +185,7 @@ TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
     bool keeps;
   } cases[] = {{"USA_TX", "P1", "BCD 123", true}, {"USA_TX", "P5", "123 BCD", true},
                {"USA_FL", "P1", "ABC 12D", true}, {"USA_FL", "P10", "CC12345", true},
+               {"USA_TN", "P2", "123 ABC", true}, {"USA_TN", "P5", "MVQ 849", true},
                {"USA_VA", "P1", "WQW 1234", true}, {"UAE_DU", "P1", "A 12345", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);

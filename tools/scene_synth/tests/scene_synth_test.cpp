@@ -408,6 +408,27 @@ TEST(SceneSynth, ShapelessSyntaxesTakeTheSamplesShapeAndNoPictureListIsNoError) 
   EXPECT_EQ(synth::Shape(text), "LLDDDDD") << text;
 }
 
+// A band's country code stands inside the band, on the long plate and on the square one
+// whose band is narrow beside its height; from a middling plate on the letters are there.
+TEST(SceneSynth, TheComplementaryBandsCodeStaysInsideItsBand) {
+  synth::Layouts layouts;
+  const auto eu = Styles("X_EU", &layouts);
+  ASSERT_EQ(eu.size(), 2u);
+  for (const synth::Style& style : eu) {
+    ASSERT_TRUE(style.band) << style.name;
+    for (int width : {90, 140, 260, 400}) {
+      const synth::BandTruth b = synth::FlatBand(style, style.sample, width, 11);
+      const std::string where = style.name + " at " + std::to_string(width);
+      EXPECT_GT(b.right, 0) << where;
+      if (width < 140 && b.code_height == 0) continue;  // a band too narrow for letters shows none
+      EXPECT_GE(b.code_left, 0) << where;
+      EXPECT_LE(b.code_right, b.right) << where;
+      EXPECT_LT(b.code_left, b.code_right) << where;
+      EXPECT_GE(b.code_height, 3) << where;
+    }
+  }
+}
+
 TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
   Folder f;
   const auto write = [&](const std::string& name, const std::string& text) {
