@@ -128,6 +128,32 @@ PlateTypeface Hungarian() {
   return f;
 }
 
+// Virginia plates: the narrow proportional letters of the state's character models (width,
+// space before and after, 125 units a regular character about 0.45 of the height); the
+// blank between the groups is the hyphen's place, '1' and 'I' keep their narrow ink.
+PlateTypeface Virginia() {
+  PlateTypeface f;
+  f.name = "USA_VA";
+  f.regular = 0.45;
+  const struct {
+    const char* symbols;
+    double before, width, after;
+  } kRows[] = {{"0", 14, 104, 17}, {"1", 45, 72, 33},  {"2", 24, 108, 11}, {"3", 24, 109, 14}, {"4", 27, 107, 12},
+               {"5", 25, 115, 11}, {"6", 31, 107, 9},  {"7", 27, 110, 9},  {"8", 23, 109, 12}, {"9", 22, 108, 12},
+               {"A", 13, 102, 27}, {"B", 15, 109, 29}, {"C", 11, 112, 30}, {"D", 14, 110, 23}, {"E", 11, 113, 29},
+               {"F", 10, 114, 30}, {"G", 13, 105, 25}, {"H", 15, 86, 26},  {"I", 30, 67, 38},  {"J", 18, 85, 30},
+               {"K", 14, 111, 27}, {"L", 13, 110, 28}, {"M", 11, 111, 33}, {"N", 10, 108, 42}, {"O", 10, 110, 19},
+               {"P", 14, 118, 40}, {"Q", 11, 133, 25}, {"R", 10, 111, 37}, {"S", 3, 121, 40},  {"T", 7, 117, 38},
+               {"U", 13, 121, 33}, {"V", 10, 120, 39}, {"W", 9, 129, 40},  {"X", 6, 118, 31},  {"Y", 9, 106, 11},
+               {"Z", 4, 118, 20}};
+  for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, 125)});
+  f.standard = Mm(84, 100, 84, 125);
+  f.natural = "1I";
+  f.blank = Mm(0, 14 + 50 + 14, 0, 125);
+  f.least_condensed = 1.0;  // the state's letters keep their proportions: a long line is set lower
+  return f;
+}
+
 // United States plates of one fixed pitch (hundredths of a millimetre): each character's ink
 // centred in the same cell, the '1' narrow, and the place between the groups (a blank, a
 // hyphen, a dot or the state's emblem) as the state sets it.
@@ -525,6 +551,8 @@ const PlateTypeface* TypefaceOf(const Style& style) {
       if (d.rfind(name, 0) == 0) return &kSeries;
     return d.rfind(":vanity:", 0) == 0 ? &kPersonal : &kNumbers;
   }
+  static const PlateTypeface kVirginia = Virginia();
+  if (style.country == "USA_VA") return &kVirginia;
   // Delaware: a fixed pitch of 45.4 units around characters of 36.6, the '1' narrower in the
   // same pitch, the dot of the short numbers a narrow character's place.
   static const PlateTypeface kDelaware = UsPitch("USA_DE", {439, 3659, 440}, {{"1", {1049, 2439, 1050}}}, 2439);

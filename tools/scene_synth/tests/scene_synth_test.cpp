@@ -178,6 +178,26 @@ TEST(SceneSynth, TruthsAgreeWithEachOther) {
   }
 }
 
+TEST(SceneSynth, PlatesTakeTheProportionsTheirStylesGive) {
+  // The size in millimetres of the description, also where it gives the longest width of a
+  // plate ("520(max) x 110 mm"), with or without an example picture of the style.
+  const struct {
+    const char* country;
+    int index;
+    int width, height;
+  } cases[] = {{"D", 0, 520, 110},  {"D", 1, 340, 200},  {"D", 5, 340, 200},     {"D", 9, 280, 200},
+               {"D", 10, 255, 130}, {"D", 29, 240, 130}, {"GB", 2, 279, 203},    {"GB", 24, 229, 178},
+               {"GB", 0, 520, 111}, {"USA_VA", 0, 305, 152}, {"USA_VA", 4, 178, 102}};
+  for (const auto& c : cases) {
+    synth::Layouts layouts;
+    const auto styles = Styles(c.country, &layouts);
+    ASSERT_LT(c.index, int(styles.size())) << c.country;
+    const synth::Style& style = styles[size_t(c.index)];
+    SCOPED_TRACE(std::string(c.country) + " " + style.description);
+    EXPECT_NEAR(double(style.columns) / style.rows, double(c.width) / c.height, 0.01 * c.width / c.height);
+  }
+}
+
 double MeanGrey(const synth::Scene& s, int l, int t, int r, int b) {
   double sum = 0;
   int n = 0;
