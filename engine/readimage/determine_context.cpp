@@ -19,6 +19,7 @@
 #include "ri_clock.h"
 #include "na_multi_exp.h"
 #include "polarity_retry.h"
+#include "ri_fields.h"
 
 namespace {
 
@@ -173,6 +174,8 @@ bool CutOut(RecognitionCandidate* c, const ImageArray& image, const RecognitionC
     cut = narrow;
   }
   c->crop = cut;
+  // Interlaced cameras show a moving vehicle's edges combed, which small characters do not survive.
+  RiUndoFieldMotion(c->crop);
   if ((context->color_inversion == 0 && c->polarity == 2) || (context->color_inversion != 0 && c->polarity == 1))
     ImInvertArray(c->crop);
   return true;

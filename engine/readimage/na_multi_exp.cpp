@@ -4,6 +4,7 @@
 #include "../env/du.h"
 #include "../fc/fc_records.h"
 #include "../image/im_transform.h"
+#include "../segment/segment.h"
 #include "context.h"
 #include "model_table.h"
 #include "result_records.h"
@@ -61,7 +62,8 @@ int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* st
 }
 
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
-  request->min_char_height = context->char_min;
+  const int32_t finest = context->segment ? RiFinestLevelHeight(context->segment->scale_list) : 0;
+  request->min_char_height = RiRequestedMinHeight(context->char_min, candidate->char_height, finest);
   request->max_char_height = RiSearchedMaxHeight(context->char_max);
   request->expected_char_height = candidate->char_height;
   request->rows = candidate->rows == 1 ? 1 : 2;
