@@ -80,6 +80,10 @@ const CmSyntaxRow kSyntaxRows[] = {
     {"model6", "dddlddd", 4, kGeometryE, 52000, 0x147},
     {"model8", "ll_dddd|l-dddd", 6, kGeometryF, 52000, 0x147},
     {"model9", "ll/dddd|l/dddd", 7, kGeometryG, 28000, 0x347},
+    // The military plates' five digits after "BA", on one line as the standard plates and on
+    // two as the square ones; no row above holds five digits.
+    {"military", "ll_ddddd", 7, kGeometryA, 52000, 0x147},
+    {"military_twoline", "ll/ddddd", 8, kGeometryB, 28000, 0x347},
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };
 

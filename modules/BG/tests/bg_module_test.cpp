@@ -259,7 +259,8 @@ TEST(BgAutomaton, NearMissesAreRejected) {
   for (const char* text : {"", "CA", "CA123", "CA123AB", "CA12345AB", "CA1234ABC", "OA1234AB", "O1234AB",
                            "CA1234A1", "CA1234AD", "Q1234AB", "CAB1234A", "1234CAAB", "CA-1234-AB", "ca1234ab",
                            "BB1234AB", "TT1234A", "OA1234", "CAABC1234", "CAAB123", "CAAB12345", "12A3456",
-                           "123AB456", "123Q456", "1234A567", "CA12345"})
+                           "123AB456", "123Q456", "1234A567", "CA12345",
+                           "BA123456", "BA1234A"})
     EXPECT_TRUE(cm_test::Walk(a, text).empty()) << text;
 }
 
@@ -281,7 +282,8 @@ TEST(BgAutomaton, SquareShortAndTransitLayouts) {
                {"EB1234", {"EB[_]1234", "E[-]B1234"}},
                {"C1234", {"C[-]1234"}},
                {"123T456", {"123T456"}},
-               {"900O000", {"900O000"}}};
+               {"900O000", {"900O000"}},
+               {"BA12345", {"BA[_]12345", "BA12345"}}};
   for (const auto& k : cases) {
     const std::vector<std::string> found = cm_test::Walk(a, k.text);
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), k.walked) << k.text;
@@ -446,6 +448,45 @@ std::vector<Item> SquarePlate(int one_shift = 0) {
           {'2', true, 15650, 19950, 16000, 23500, 800},
           {'3', true, 21300, 25600, 16000, 23500, 800},
           {'4', true, 26950, 31250, 16000, 23500, 800}};
+}
+
+// "BA 12345" on one line as the standard plates, and "BA" centred over "12345" as the square
+// plates set their lines.
+std::vector<Item> MilitaryPlate(bool two_lines) {
+  if (!two_lines)
+    return {{'B', true, 10000, 14700, 1000, 8500, 800}, {'A', true, 15400, 20100, 1000, 8500, 800},
+            {'_', false, 0, 0, 0, 0, 0},                {'1', true, 23400, 25700, 1000, 8500, 800},
+            {'2', true, 27400, 31700, 1000, 8500, 800}, {'3', true, 32400, 36700, 1000, 8500, 800},
+            {'4', true, 37400, 41700, 1000, 8500, 800}, {'5', true, 42400, 46700, 1000, 8500, 800}};
+  return {{'B', true, 19000, 23700, 1000, 8500, 800},   {'A', true, 24200, 28900, 1000, 8500, 800},
+          {'1', true, 11000, 13300, 16000, 23500, 800}, {'2', true, 15650, 19950, 16000, 23500, 800},
+          {'3', true, 21300, 25600, 16000, 23500, 800}, {'4', true, 26950, 31250, 16000, 23500, 800},
+          {'5', true, 32600, 36900, 16000, 23500, 800}};
+}
+
+// Five digits after the letters: kept on the plate of their lines, as "BA_12345" or
+// "BA/12345"; the one-line reading on a two-line area finds no lower line, the two-line
+// reading on a one-line area fits no row, and a misplaced '1' still rejects.
+TEST(BgSyntax, MilitaryPlatesOfOneAndTwoLines) {
+  Module m("BG");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const struct {
+    bool two_line_plate;
+    int area_rows;  // 1: a two-line area, 2: one line
+    int one_shift;
+    int kept;
+    const char* symbols;
+  } cases[] = {{false, 2, 0, 1, "BA_12345"}, {true, 1, 0, 1, "BA/12345"}, {false, 1, 0, 0, nullptr},
+               {true, 2, 0, 0, nullptr},     {false, 2, 1500, 0, nullptr}, {true, 1, 1500, 0, nullptr}};
+  for (const auto& k : cases) {
+    std::vector<Item> items = MilitaryPlate(k.two_line_plate);
+    for (Item& i : items)
+      if (i.symbol == '1') i.left -= k.one_shift, i.right -= k.one_shift;
+    Reading r(items, k.area_rows);
+    Edges(&r, 60, k.two_line_plate ? 380 : 480);
+    EXPECT_EQ(a.check(&r.candidate), k.kept) << k.two_line_plate << " " << k.area_rows << " " << k.one_shift;
+    if (k.symbols) EXPECT_EQ(r.Symbols(), k.symbols);
+  }
 }
 
 // A '1' stands in a digit's place: one set 10 mm or more off it rejects the row ('1' pairs are
