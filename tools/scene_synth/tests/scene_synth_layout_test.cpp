@@ -302,6 +302,45 @@ TEST(SceneSynthLayout, TextsTakeTheLayoutWhoseGapsStandWhereTheStylesDo) {
   }
 }
 
+// A square plate whose layouts read both lines as one: the layout with its mark where the
+// upper line has its gap is taken, not the one of the same symbols with the gap elsewhere.
+TEST(SceneSynthLayout, ASquarePlateTakesTheLayoutOfItsUpperLinesGap) {
+  const std::string path = testing::TempDir() + "synth_square_layouts.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "set D 0123456789\nset L ABC\nlayout L L [-] L D D\nlayout L [-] L L D D\n";
+  }
+  synth::Layouts layouts;
+  std::string error;
+  ASSERT_TRUE(synth::ReadLayouts(path, &layouts, &error)) << error;
+  for (const std::string pattern : {"LL L/DD", "L LL/DD"}) {
+    synth::Style style;
+    style.patterns = {pattern};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      synth::Random r(seed);
+      const std::string text = synth::DrawText(style, layouts, r, [](const std::string&) { return true; });
+      ASSERT_EQ(text.size(), pattern.size()) << text;
+      EXPECT_EQ(text.find(' '), pattern.find(' ')) << pattern << ": " << text;
+      EXPECT_EQ(text.find('/'), pattern.find('/')) << pattern << ": " << text;
+    }
+  }
+}
+
+// A plate of more lines than its syntax shows breaks where its sample does: the Bulgarian
+// motorcycle plate ("ll_ldddd", sample "CA A/1234") after its series letter, the military
+// plate ("ll_ddddd", sample "BA/12345") at its blank.
+TEST(SceneSynthLayout, LinesBreakWhereTheSampleBreaks) {
+  const struct {
+    const char* style;
+    const char* pattern;
+  } cases[] = {{"P3", "LL L/DDDD"}, {"P9", "LL/DDDDD"}, {"P2", "LL LL/DDDD"}, {"P1", "LL DDDD LL"}};
+  for (const auto& k : cases) {
+    const synth::Style style = StyleNamed("BG", k.style);
+    ASSERT_FALSE(style.patterns.empty()) << k.style;
+    EXPECT_EQ(style.patterns[0], k.pattern) << k.style;
+  }
+}
+
 TEST(SceneSynthLayout, SetPlatesAreTheSameForTheSameSeed) {
   const synth::Style style = StyleNamed("S", "P1");
   synth::Conditions cond;
