@@ -386,6 +386,12 @@ PlateTypeface BulgarianMotorcycle() {
   f.lone_blank = 4725 / 3130.0;
   return f;
 }
+// The transit plates: the letter 22.5 mm clear of the digits on either side, the digits 5 mm
+// apart; no mark between the groups.
+PlateTypeface BulgarianTransit() {
+  return FromGeometry("BG-transit", 7500, {"", 2250, 4700, 2250},
+                      {{"1", 1500, 2300, 1500}, {"023456789", 500, 4300, 500}}, 0);
+}
 PlateTypeface BulgarianShort() {
   PlateTypeface f = FromGeometry("BG-short", 7500, {"", 700, 4700, 700},
                                  {{"1", 1500, 2300, 1500}, {"023456789", 600, 4300, 600}}, 3700);
@@ -478,10 +484,11 @@ const PlateTypeface* RowsTypefaceOf(const Style& style) {
                              kGbBig = British(true), kE = Spanish(), kN = Norwegian();
   if (style.country == "BG") {
     static const PlateTypeface kSquare = BulgarianSquare(), kMotorcycle = BulgarianMotorcycle(),
-                               kShort = BulgarianShort();
+                               kShort = BulgarianShort(), kTransit = BulgarianTransit();
     if (two_lines) return style.description.find("Motorcycle") != std::string::npos ? &kMotorcycle : &kSquare;
     // One group gap: a prefix and the number alone.
     if (!style.patterns.empty() && style.patterns[0] == "LL DDDD") return &kShort;
+    if (!style.patterns.empty() && style.patterns[0] == "DDD L DDD") return &kTransit;
     return &kBg;
   }
   if (style.country == "TR") return &kTr;
