@@ -137,6 +137,15 @@ int RiWidenWithinImage(const RecognitionCandidate* c, const ImageArray& image, i
   return dh > 0 && gained >= dh ? 1 : 0;
 }
 
+int RiWidenSidewaysWithinImage(const RecognitionCandidate* c, const ImageArray& image, int32_t* top, int32_t* bottom,
+                               int32_t* left, int32_t* right) {
+  if (c->widened || image.height <= 0 || image.width <= 0) return 0;
+  RiWidenWithinImage(c, image, top, bottom, left, right);  // the clipped region, whatever rows it gains
+  const int32_t dw = (c->right - c->left + 1) * 30 / 100;
+  const int32_t gained = (c->left - *left) + (*right - c->right);
+  return dw > 0 && gained >= dw ? 1 : 0;
+}
+
 namespace {
 
 // The candidate's 8-bit cut-out of the pass image; false when memory ran out.
@@ -240,8 +249,11 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen);
       if (rc == 3) return 3;
       int32_t top, bottom, left, right;
-      if (widen && (RiIsWidenable(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right) ||
-                    RiWidenWithinImage(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right))) {
+      const RecognitionCandidate* here = &pass->candidates[i];
+      if (widen && (RiIsWidenable(here, *pass->image, &top, &bottom, &left, &right) ||
+                    (widen == kNaWidenSideways
+                         ? RiWidenSidewaysWithinImage(here, *pass->image, &top, &bottom, &left, &right)
+                         : RiWidenWithinImage(here, *pass->image, &top, &bottom, &left, &right)))) {
         const RecognitionCandidate c = pass->candidates[i];
         // The retry looks for any character height: the segment level's guess has just led
         // character finding astray once, and the wider region shows the text smaller.

@@ -39,6 +39,10 @@ bool Over(const RecognitionContext* context, int64_t start) {
 
 bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <= 28); }
 
+// Text reaching the region's left or right edge: the plate goes on beyond it, however much
+// room the region leaves above and below the text.
+bool CutAtASide(int rc) { return rc == 27 || rc == 28; }
+
 }  // namespace
 
 // A region cut from inside a plate holds the characters but not the plate's frame, so
@@ -92,8 +96,9 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);
     const bool tight = height > 0 && int64_t{3} * height > candidate->crop.height;
-    if (tight && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
-      *widen = 1;
+    const bool sideways = CutAtASide(rc) && !candidate->widened;
+    if ((tight || sideways) && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
+      *widen = tight ? 1 : kNaWidenSideways;
       return 0;
     }
     // Room enough around the text, or widened already: the frame lies beyond the search.

@@ -44,6 +44,10 @@ constexpr int32_t kRiAnyCharHeight = 0;
 // below its text, so the rows matter), 0 for a widened candidate or too little gain.
 int RiWidenWithinImage(const RecognitionCandidate* candidate, const ImageArray& image, int32_t* top,
                        int32_t* bottom, int32_t* left, int32_t* right);
+// The same clipped region for text cut at a side of the candidate: 1 when it gains at least
+// the columns the widening asks for on one side.
+int RiWidenSidewaysWithinImage(const RecognitionCandidate* candidate, const ImageArray& image, int32_t* top,
+                               int32_t* bottom, int32_t* left, int32_t* right);
 // Four (row, column) points from pass-image to input-image pixels, rounded.
 void RiMapCandidateQuad(const RecognitionPass* pass, int32_t coordinates[8]);
 

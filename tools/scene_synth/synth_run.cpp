@@ -69,13 +69,16 @@ bool Accepts(const std::string& country, const std::string& text) {
 
 namespace {
 
-// "[520 x 110 mm, black on white, ...]" in a style's description.
+// "[520 x 110 mm, black on white, ...]" in a style's description; German plates give their
+// longest width as "520(max)".
 void FromDescription(const std::string& description, Style* s) {
   const size_t open = description.find('[');
   if (open == std::string::npos) return;
+  std::string size = description.substr(open);
+  if (const size_t max = size.find("(max)"); max != std::string::npos && max < size.find(" x ")) size.erase(max, 5);
   int w = 0, h = 0;
   char text[32] = {}, ground[32] = {};
-  const int got = std::sscanf(description.c_str() + open, "[%d x %d mm, %31s on %31[a-zA-Z]", &w, &h, text, ground);
+  const int got = std::sscanf(size.c_str(), "[%d x %d mm, %31s on %31[a-zA-Z]", &w, &h, text, ground);
   if (got >= 2 && w > 0 && h > 0) s->columns = w, s->rows = h;
   // A colour word the tool cannot draw keeps the picture list's colour: drawn as the
   // fallback black or white it could turn light text dark.
