@@ -406,6 +406,35 @@ PlateTypeface Bulgarian() {
   return f;
 }
 
+// The other Bulgarian plates, each from its own table: the square plates (prefix and series
+// over the digits, 6.75 mm beside each digit, 10 mm between prefix and series, 36 mm beside a
+// lone letter), the motorcycle plates (50 mm high, 28.1 and 47.25 mm between the groups) and
+// the plates of a prefix and four digits (37 mm after the prefix, 67.5 mm after a lone letter).
+PlateTypeface BulgarianSquare() {
+  PlateTypeface f = FromGeometry("BG-square", 7500, {"", 250, 4700, 250},
+                                 {{"1", 1675, 2300, 1675}, {"023456789", 675, 4300, 675}}, 1000);
+  f.lone_blank = 3600 / 4700.0;
+  return f;
+}
+PlateTypeface BulgarianMotorcycle() {
+  PlateTypeface f = FromGeometry("BG-motorcycle", 5000, {"", 350, 3130, 350},
+                                 {{"1", 1020, 1530, 1020}, {"023456789", 350, 2870, 350}}, 2810);
+  f.lone_blank = 4725 / 3130.0;
+  return f;
+}
+// The transit plates: the letter 22.5 mm clear of the digits on either side, the digits 5 mm
+// apart; no mark between the groups.
+PlateTypeface BulgarianTransit() {
+  return FromGeometry("BG-transit", 7500, {"", 2250, 4700, 2250},
+                      {{"1", 1500, 2300, 1500}, {"023456789", 500, 4300, 500}}, 0);
+}
+PlateTypeface BulgarianShort() {
+  PlateTypeface f = FromGeometry("BG-short", 7500, {"", 700, 4700, 700},
+                                 {{"1", 1500, 2300, 1500}, {"023456789", 600, 4300, 600}}, 3700);
+  f.lone_blank = 6750 / 4700.0;
+  return f;
+}
+
 // Turkey: as Bulgaria, 23 mm between the groups.
 PlateTypeface Turkish() {
   return FromGeometry("TR", 7500, {"", 350, 4700, 350},
@@ -489,7 +518,15 @@ const PlateTypeface* RowsTypefaceOf(const Style& style) {
   static const PlateTypeface kBg = Bulgarian(), kTr = Turkish(), kHkjLong = Jordanian(false),
                              kHkjSquare = Jordanian(true), kKs = Kansas(), kMd = Maryland(), kGb = British(false),
                              kGbBig = British(true), kE = Spanish(), kN = Norwegian();
-  if (style.country == "BG") return &kBg;
+  if (style.country == "BG") {
+    static const PlateTypeface kSquare = BulgarianSquare(), kMotorcycle = BulgarianMotorcycle(),
+                               kShort = BulgarianShort(), kTransit = BulgarianTransit();
+    if (two_lines) return style.description.find("Motorcycle") != std::string::npos ? &kMotorcycle : &kSquare;
+    // One group gap: a prefix and the number alone.
+    if (!style.patterns.empty() && style.patterns[0] == "LL DDDD") return &kShort;
+    if (!style.patterns.empty() && style.patterns[0] == "DDD L DDD") return &kTransit;
+    return &kBg;
+  }
   if (style.country == "TR") return &kTr;
   if (style.country == "HKJ") return two_lines ? &kHkjSquare : &kHkjLong;
   if (style.country == "USA_KS") return &kKs;

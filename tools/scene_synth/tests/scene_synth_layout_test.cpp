@@ -48,14 +48,18 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
                        int shift_groups = 0) {
   size_t next_mark = 0;
   auto mark = [&]() { return marks[std::min(next_mark++, marks.size() - 1)]; };
-  // On a plate of two lines the mark stands at the line break only.
-  const bool mark_lines = text.find('/') != std::string::npos;
+  // On a plate of two lines without blanks the mark stands at the line break; where the
+  // upper line has a blank of its own, the mark stands there and nothing at the break.
+  const bool two_lines = text.find('/') != std::string::npos;
+  const bool blank_in_lines = two_lines && text.find(' ') != std::string::npos;
+  const bool mark_lines = two_lines && !blank_in_lines;
   std::vector<Item> items;
   size_t k = 0;
   int shift = 0;
   for (char c : text) {
     if (c == '/') {
-      if (!marks.empty()) items.push_back({mark(), false, 0, 0, 0, 0, 0});  // none: the engine breaks the rows
+      // none: the engine breaks the rows
+      if (!marks.empty() && !blank_in_lines) items.push_back({mark(), false, 0, 0, 0, 0, 0});
       continue;
     }
     if (c == ' ') {
@@ -146,6 +150,10 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"RCH", "P1", "AB 12 34", "s."},  {"RCH", "P1", "WI 41 11", "s."},
       {"BG", "P1", "CA 1234 AB", "__"}, {"BG", "P1", "BT 1111 KX", "__"}, {"BG", "P1", "MW 8082 MX", "__"},
       {"BG", "P1", "C 1234 AB", "-_"},  {"BG", "P1", "CA 1234 B", "_-"},  {"BG", "P1", "P 5678 K", "--"},
+      {"BG", "P2", "CA AB/1234", "_"},  {"BG", "P2", "C AB/1111", "-"},   {"BG", "P4", "PB T/5678", "-"},
+      {"BG", "P3", "CA A/1234", "-"},   {"BG", "P3", "K M/1010", "-"},    {"BG", "P7", "CT 1234", "_"},
+      {"BG", "P6", "C 1234", "-"},      {"BG", "P8", "BA 12345", "_"},   {"BG", "P9", "BA/12345", ""},
+      {"BG", "P5", "123 T 456", ""},    {"BG", "P5", "708 M 175", ""},
       {"TR", "P1", "34 AB 1234", "__"}, {"TR", "P1", "06 A 11111", "__"}, {"TR", "P1", "35 ABC 12", "__"},
       {"HKJ", "P1", "12 34567", "-"},   {"HKJ", "P1", "7 23456", "-"},
       {"USA_KS", "P1", "ABC 123", "_"}, {"USA_KS", "P1", "MIL 111", "_"}, {"USA_KS", "P3", "123456", "_"},
@@ -155,6 +163,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"CH", "P1", "ZH 12345", "."},    {"CH", "P1", "BE 111", "."},   {"CH", "P1", "GE 123 456", "._"},
       {"CH", "P3", "VD 12345", "."},    {"CH", "P3", "ZH 123 456", "._"}, {"CH", "P2", "ZH/12345", ""},
       {"CH", "P2", "SG/1111", ""},      {"N", "P1", "AB 12345", "s"},  {"N", "P1", "KL 40387", "s"},
+      {"N", "P2", "AB 1234", "s"},      {"N", "P2", "JW 1111", "s"},
       {"USA_VA", "P1", "ABC 1234", "-"}, {"USA_VA", "P1", "MIW 1111", "-"}, {"USA_VA", "P3", "123 SQJ", "-"},
       {"USA_VA", "P10", "12 34567", "-"}, {"USA_VA", "P5", "AB 123", "_"}, {"USA_VA", "P4", "VA4EVER", ""},
   };
@@ -331,6 +340,45 @@ TEST(SceneSynthLayout, TextsTakeTheLayoutWhoseGapsStandWhereTheStylesDo) {
       EXPECT_EQ(text[1], ' ') << text;
       EXPECT_EQ(synth::Shape(text), "LLLDD") << text;
     }
+  }
+}
+
+// A square plate whose layouts read both lines as one: the layout with its mark where the
+// upper line has its gap is taken, not the one of the same symbols with the gap elsewhere.
+TEST(SceneSynthLayout, ASquarePlateTakesTheLayoutOfItsUpperLinesGap) {
+  const std::string path = testing::TempDir() + "synth_square_layouts.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "set D 0123456789\nset L ABC\nlayout L L [-] L D D\nlayout L [-] L L D D\n";
+  }
+  synth::Layouts layouts;
+  std::string error;
+  ASSERT_TRUE(synth::ReadLayouts(path, &layouts, &error)) << error;
+  for (const std::string pattern : {"LL L/DD", "L LL/DD"}) {
+    synth::Style style;
+    style.patterns = {pattern};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      synth::Random r(seed);
+      const std::string text = synth::DrawText(style, layouts, r, [](const std::string&) { return true; });
+      ASSERT_EQ(text.size(), pattern.size()) << text;
+      EXPECT_EQ(text.find(' '), pattern.find(' ')) << pattern << ": " << text;
+      EXPECT_EQ(text.find('/'), pattern.find('/')) << pattern << ": " << text;
+    }
+  }
+}
+
+// A plate of more lines than its syntax shows breaks where its sample does: the Bulgarian
+// motorcycle plate ("ll_ldddd", sample "CA A/1234") after its series letter, the military
+// plate ("ll_ddddd", sample "BA/12345") at its blank.
+TEST(SceneSynthLayout, LinesBreakWhereTheSampleBreaks) {
+  const struct {
+    const char* style;
+    const char* pattern;
+  } cases[] = {{"P3", "LL L/DDDD"}, {"P9", "LL/DDDDD"}, {"P2", "LL LL/DDDD"}, {"P1", "LL DDDD LL"}};
+  for (const auto& k : cases) {
+    const synth::Style style = StyleNamed("BG", k.style);
+    ASSERT_FALSE(style.patterns.empty()) << k.style;
+    EXPECT_EQ(style.patterns[0], k.pattern) << k.style;
   }
 }
 
