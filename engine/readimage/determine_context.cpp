@@ -182,7 +182,7 @@ bool CutOut(RecognitionCandidate* c, const ImageArray& image, const RecognitionC
 }
 
 struct Centre {
-  int32_t row, column;
+  int32_t row, column, rows;
 };
 
 const SyntaxResultEntry* BestReading(const RecognitionCandidate& c) {
@@ -198,6 +198,13 @@ bool CountsAsPlate(const SyntaxResultEntry& best, const RecognitionContext* cont
 }
 
 }  // namespace
+
+int RiCentreSkipsCandidate(int32_t row, int32_t column, int32_t centre_rows, const RecognitionCandidate& c) {
+  if (row < c.box.top || row > c.box.bottom || column < c.box.left || column > c.box.right) return 0;
+  // A one-row region read confidently may hold one line of a square plate only: it must not
+  // spare the two-row region around the whole plate.
+  return c.rows == 2 && centre_rows != 2 ? 0 : 1;
+}
 
 int RiSegmentScoreTooLow(int32_t index, int32_t score, int32_t best_score, int32_t relative) {
   if (relative <= 0 || index < kRiAlwaysReadSegments) return 0;
@@ -238,8 +245,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       const int32_t rank = c.widened ? -1 : segment_rank++;
       bool covered = false;
       for (int32_t k = 0; k < centre_count && !covered; ++k)
-        covered = centres[k].row >= c.box.top && centres[k].row <= c.box.bottom &&
-                  centres[k].column >= c.box.left && centres[k].column <= c.box.right;
+        covered = RiCentreSkipsCandidate(centres[k].row, centres[k].column, centres[k].rows, c);
       if (covered) continue;
       // Not yet read, so its area confidence is still half its segment score.
       if (context->steps != 2 && rank >= 0 && RiSegmentScoreTooLow(rank, 2 * c.area_confidence, best_score, relative))
@@ -270,7 +276,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
     if (const SyntaxResultEntry* best = BestReading(c)) {
       if (CountsAsPlate(*best, context)) ++*plate_count;
       if (best->score1 >= 750 && centre_count < 10)
-        centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2};
+        centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
     }
     if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
   }
