@@ -304,10 +304,9 @@ FlatPlate DrawPlate(const Style& style, const std::string& text, int width, bool
       return w + h * 0.12 * (gs.empty() ? 0 : gs.size() - 1);
     };
     std::vector<glyphs::Coverage> glyphs_of_code = render_code(code_height);
-    // A real band holds its code. Fitted for X_EU only: the other modules' scenes stay as they
-    // were measured.
+    // A real band holds its code: on a square plate's narrow band the letters are smaller.
     const double room = band - 2 * unit - 2;
-    if (style.country == "X_EU" && code_width(glyphs_of_code, code_height) > room && room > 0) {
+    if (code_width(glyphs_of_code, code_height) > room && room > 0) {
       for (int h = code_height - 1; h >= 3; --h) {
         glyphs_of_code = render_code(h);
         code_height = h;
@@ -319,8 +318,7 @@ FlatPlate DrawPlate(const Style& style, const std::string& text, int width, bool
         code_height = 0;
       }
     }
-    double x = style.country == "X_EU" ? (band - code_width(glyphs_of_code, code_height)) / 2 + unit
-                                       : (band - code.size() * code_height * 0.75) / 2 + unit;
+    double x = (band - code_width(glyphs_of_code, code_height)) / 2 + unit;
     plate.band.right = band;
     plate.band.code_left = plate.band.code_right = 0;
     bool inked = false;

@@ -410,23 +410,28 @@ TEST(SceneSynth, ShapelessSyntaxesTakeTheSamplesShapeAndNoPictureListIsNoError) 
 
 // A band's country code stands inside the band, on the long plate and on the square one
 // whose band is narrow beside its height; from a middling plate on the letters are there.
-TEST(SceneSynth, TheComplementaryBandsCodeStaysInsideItsBand) {
+TEST(SceneSynth, ABandsCodeStaysInsideItsBand) {
+  // The square plates' bands are narrow: their code letters are drawn smaller, never over the
+  // lettering.
   synth::Layouts layouts;
-  const auto eu = Styles("X_EU", &layouts);
-  ASSERT_EQ(eu.size(), 2u);
-  for (const synth::Style& style : eu) {
-    ASSERT_TRUE(style.band) << style.name;
-    for (int width : {90, 140, 260, 400}) {
-      const synth::BandTruth b = synth::FlatBand(style, style.sample, width, 11);
-      const std::string where = style.name + " at " + std::to_string(width);
-      EXPECT_GT(b.right, 0) << where;
-      if (width < 140 && b.code_height == 0) continue;  // a band too narrow for letters shows none
-      EXPECT_GE(b.code_left, 0) << where;
-      EXPECT_LE(b.code_right, b.right) << where;
-      EXPECT_LT(b.code_left, b.code_right) << where;
-      EXPECT_GE(b.code_height, 3) << where;
+  int banded = 0;
+  for (const char* country : {"X_EU", "D", "F", "BG", "B", "I", "NL"}) {
+    for (const synth::Style& style : Styles(country, &layouts)) {
+      if (!style.band) continue;
+      ++banded;
+      for (int width : {90, 140, 260, 400}) {
+        const synth::BandTruth b = synth::FlatBand(style, style.sample, width, 11);
+        const std::string where = std::string(country) + " " + style.name + " at " + std::to_string(width);
+        EXPECT_GT(b.right, 0) << where;
+        if (width < 140 && b.code_height == 0) continue;  // a band too narrow for letters shows none
+        EXPECT_GE(b.code_left, 0) << where;
+        EXPECT_LE(b.code_right, b.right) << where;
+        EXPECT_LT(b.code_left, b.code_right) << where;
+        EXPECT_GE(b.code_height, 3) << where;
+      }
     }
   }
+  EXPECT_GT(banded, 4);
 }
 
 TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
