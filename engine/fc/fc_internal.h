@@ -140,6 +140,15 @@ int FcRunClasses(FcConfig* config, FcRequest* request, FcState* state);
 int FcFindTextLines(FcConfig* config, FcRequest* request, FcState* state);
 void FcBlankWideRuns(FcState* state);
 int FcDominantHeight(int32_t count, const FcComponentInfo* infos, int32_t tolerance, int32_t* height);
+// Heights in the stack frame that can pass the region checks after line grouping: gathering
+// means lowest_mean .. highest_mean, and no character lower than lowest_component.
+struct FcHeightRange {
+  int32_t lowest_mean, highest_mean, lowest_component;
+};
+FcHeightRange FcAcceptableHeights(int32_t stack_height, int32_t rows, int32_t tolerance, int height_test);
+// FcDominantHeight over the gatherings whose mean lies in the range; 10 when none has 3 members.
+int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t tolerance, FcHeightRange range,
+                           int32_t* height);
 struct FcFitPoint {
   float x, y;
 };

@@ -284,8 +284,12 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t tall = 0;
   for (int32_t i = 0; i < list.count; ++i) tall += infos[i].height >= 4;
   if (tall >= 101) return 19;
+  const FcHeightRange acceptable = FcAcceptableHeights(hs, request->rows, config->initial_height_dif,
+                                                       config->disable_segment_height_test == 0);
+  // Print too small for the region checks is no character, however much of it there is.
+  const int32_t lowest = std::max(state->stack_min_height, acceptable.lowest_component);
   for (int32_t i = 0; i < list.count; ++i) {
-    if (infos[i].height < state->stack_min_height) infos[i].status = -1;
+    if (infos[i].height < lowest) infos[i].status = -1;
     else if (infos[i].height > state->stack_max_height) infos[i].status = -2;
   }
   int32_t candidates = 0;
@@ -301,7 +305,10 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
   }
   if (candidates >= 31) return 19;
   int32_t dominant = -1;
-  int r = FcDominantHeight(list.count, infos, config->initial_height_dif, &dominant);
+  // Among the heights the region checks can accept; failing that, the plain majority, which
+  // ends the run there.
+  int r = FcDominantHeightWithin(list.count, infos, config->initial_height_dif, acceptable, &dominant);
+  if (r) r = FcDominantHeight(list.count, infos, config->initial_height_dif, &dominant);
   if (r) return r;
   state->dominant_height = dominant;
   for (int32_t i = 0; i < list.count; ++i) {

@@ -19,6 +19,7 @@
 #include "ri_clock.h"
 #include "na_multi_exp.h"
 #include "polarity_retry.h"
+#include "ri_fields.h"
 
 namespace {
 
@@ -137,6 +138,15 @@ int RiWidenWithinImage(const RecognitionCandidate* c, const ImageArray& image, i
   return dh > 0 && gained >= dh ? 1 : 0;
 }
 
+int RiWidenSidewaysWithinImage(const RecognitionCandidate* c, const ImageArray& image, int32_t* top, int32_t* bottom,
+                               int32_t* left, int32_t* right) {
+  if (c->widened || image.height <= 0 || image.width <= 0) return 0;
+  RiWidenWithinImage(c, image, top, bottom, left, right);  // the clipped region, whatever rows it gains
+  const int32_t dw = (c->right - c->left + 1) * 30 / 100;
+  const int32_t gained = (c->left - *left) + (*right - c->right);
+  return dw > 0 && gained >= dw ? 1 : 0;
+}
+
 namespace {
 
 // The candidate's 8-bit cut-out of the pass image; false when memory ran out.
@@ -164,13 +174,15 @@ bool CutOut(RecognitionCandidate* c, const ImageArray& image, const RecognitionC
     cut = narrow;
   }
   c->crop = cut;
+  // Interlaced cameras show a moving vehicle's edges combed, which small characters do not survive.
+  RiUndoFieldMotion(c->crop);
   if ((context->color_inversion == 0 && c->polarity == 2) || (context->color_inversion != 0 && c->polarity == 1))
     ImInvertArray(c->crop);
   return true;
 }
 
 struct Centre {
-  int32_t row, column;
+  int32_t row, column, rows;
 };
 
 const SyntaxResultEntry* BestReading(const RecognitionCandidate& c) {
@@ -186,6 +198,13 @@ bool CountsAsPlate(const SyntaxResultEntry& best, const RecognitionContext* cont
 }
 
 }  // namespace
+
+int RiCentreSkipsCandidate(int32_t row, int32_t column, int32_t centre_rows, const RecognitionCandidate& c) {
+  if (row < c.box.top || row > c.box.bottom || column < c.box.left || column > c.box.right) return 0;
+  // A one-row region read confidently may hold one line of a square plate only: it must not
+  // spare the two-row region around the whole plate.
+  return c.rows == 2 && centre_rows != 2 ? 0 : 1;
+}
 
 int RiSegmentScoreTooLow(int32_t index, int32_t score, int32_t best_score, int32_t relative) {
   if (relative <= 0 || index < kRiAlwaysReadSegments) return 0;
@@ -226,8 +245,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       const int32_t rank = c.widened ? -1 : segment_rank++;
       bool covered = false;
       for (int32_t k = 0; k < centre_count && !covered; ++k)
-        covered = centres[k].row >= c.box.top && centres[k].row <= c.box.bottom &&
-                  centres[k].column >= c.box.left && centres[k].column <= c.box.right;
+        covered = RiCentreSkipsCandidate(centres[k].row, centres[k].column, centres[k].rows, c);
       if (covered) continue;
       // Not yet read, so its area confidence is still half its segment score.
       if (context->steps != 2 && rank >= 0 && RiSegmentScoreTooLow(rank, 2 * c.area_confidence, best_score, relative))
@@ -240,8 +258,11 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen);
       if (rc == 3) return 3;
       int32_t top, bottom, left, right;
-      if (widen && (RiIsWidenable(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right) ||
-                    RiWidenWithinImage(&pass->candidates[i], *pass->image, &top, &bottom, &left, &right))) {
+      const RecognitionCandidate* here = &pass->candidates[i];
+      if (widen && (RiIsWidenable(here, *pass->image, &top, &bottom, &left, &right) ||
+                    (widen == kNaWidenSideways
+                         ? RiWidenSidewaysWithinImage(here, *pass->image, &top, &bottom, &left, &right)
+                         : RiWidenWithinImage(here, *pass->image, &top, &bottom, &left, &right)))) {
         const RecognitionCandidate c = pass->candidates[i];
         // The retry looks for any character height: the segment level's guess has just led
         // character finding astray once, and the wider region shows the text smaller.
@@ -255,7 +276,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
     if (const SyntaxResultEntry* best = BestReading(c)) {
       if (CountsAsPlate(*best, context)) ++*plate_count;
       if (best->score1 >= 750 && centre_count < 10)
-        centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2};
+        centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
     }
     if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
   }

@@ -4,6 +4,7 @@
 #include "../env/du.h"
 #include "../fc/fc_records.h"
 #include "../image/im_transform.h"
+#include "../segment/segment.h"
 #include "context.h"
 #include "model_table.h"
 #include "result_records.h"
@@ -39,6 +40,10 @@ bool Over(const RecognitionContext* context, int64_t start) {
 
 bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <= 28); }
 
+// Text reaching the region's left or right edge: the plate goes on beyond it, however much
+// room the region leaves above and below the text.
+bool CutAtASide(int rc) { return rc == 27 || rc == 28; }
+
 }  // namespace
 
 // A region cut from inside a plate holds the characters but not the plate's frame, so
@@ -57,7 +62,8 @@ int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* st
 }
 
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request) {
-  request->min_char_height = context->char_min;
+  const int32_t finest = context->segment ? RiFinestLevelHeight(context->segment->scale_list) : 0;
+  request->min_char_height = RiRequestedMinHeight(context->char_min, candidate->char_height, finest);
   request->max_char_height = RiSearchedMaxHeight(context->char_max);
   request->expected_char_height = candidate->char_height;
   request->rows = candidate->rows == 1 ? 1 : 2;
@@ -92,8 +98,9 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);
     const bool tight = height > 0 && int64_t{3} * height > candidate->crop.height;
-    if (tight && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
-      *widen = 1;
+    const bool sideways = CutAtASide(rc) && !candidate->widened;
+    if ((tight || sideways) && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
+      *widen = tight ? 1 : kNaWidenSideways;
       return 0;
     }
     // Room enough around the text, or widened already: the frame lies beyond the search.

@@ -10,10 +10,12 @@ struct RecognitionCandidate;
 struct FcRequest;
 
 // 0 or an error code (3 no memory, also when character finding ran out of memory). Sets
-// *widen to 0 first, to 1 when the caller should retry with a widened candidate. The time
+// *widen to 0 first, to 1 when the caller should retry with a widened candidate, or to
+// kNaWidenSideways when the text only reached the region's left or right edge. The time
 // limit ends the run quietly with 0 and what the candidate holds by then.
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen);
+constexpr int32_t kNaWidenSideways = 2;
 
 // The character-finding request of a candidate: heights, rows and the width percentage.
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request);

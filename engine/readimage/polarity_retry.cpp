@@ -62,7 +62,8 @@ int RiRetryPassInOtherPolarity(const RecognitionContext* context, int64_t start,
   for (int32_t i = 0; i < pass->candidate_count && tried < kRiAlwaysReadSegments; ++i) {
     RecognitionCandidate* c = &pass->candidates[i];
     if (!ImArrayValid(c->crop)) continue;  // not read: skipped, covered or past the time
-    ++tried;
+    // A widened region stands in for the one before it, whose window place it shares.
+    if (!c->widened) ++tried;
     if (RiRetryOtherPolarity(context, start, c) == 3) return 3;
     if (RiCandidateHasReading(c)) ++*retried;
   }

@@ -28,6 +28,10 @@ constexpr int32_t kRiAlwaysReadSegments = 3;
 constexpr int32_t kRiMinRelativeSegmentScore = 40;
 // 1 when the segment candidate of this rank (0 first, widened regions not counted) is not read.
 int RiSegmentScoreTooLow(int32_t rank, int32_t score, int32_t best_score, int32_t relative);
+// 1 when a plate centre stored from a read candidate of centre_rows rows (row, column in
+// input-image pixels) skips candidate c: its box holds the centre, unless c is a two-row
+// region and the centre came from a one-row one.
+int RiCentreSkipsCandidate(int32_t row, int32_t column, int32_t centre_rows, const RecognitionCandidate& c);
 int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_index, RecognitionResult* result,
                         int32_t* plate_count);
 // Inserts at index (below 0 or beyond the end appends); 0, or 3 with nothing changed.
@@ -44,6 +48,10 @@ constexpr int32_t kRiAnyCharHeight = 0;
 // below its text, so the rows matter), 0 for a widened candidate or too little gain.
 int RiWidenWithinImage(const RecognitionCandidate* candidate, const ImageArray& image, int32_t* top,
                        int32_t* bottom, int32_t* left, int32_t* right);
+// The same clipped region for text cut at a side of the candidate: 1 when it gains at least
+// the columns the widening asks for on one side.
+int RiWidenSidewaysWithinImage(const RecognitionCandidate* candidate, const ImageArray& image, int32_t* top,
+                               int32_t* bottom, int32_t* left, int32_t* right);
 // Four (row, column) points from pass-image to input-image pixels, rounded.
 void RiMapCandidateQuad(const RecognitionPass* pass, int32_t coordinates[8]);
 

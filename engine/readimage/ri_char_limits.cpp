@@ -11,3 +11,19 @@ int32_t RiSearchedMaxHeight(int32_t maximum) {
   while (SegmentLevelForHeight(top + 1) == level) ++top;
   return top;
 }
+
+int32_t RiRequestedMinHeight(int32_t minimum, int32_t expected, int32_t finest_height) {
+  constexpr int32_t kAllowanceAbove = 10;  // character finding's own margin starts above this
+  constexpr int32_t kAllowance = 2;
+  if (minimum > kAllowanceAbove || minimum <= kAllowance || finest_height <= 0 || expected != finest_height)
+    return minimum;
+  return minimum - kAllowance;
+}
+
+int32_t RiFinestLevelHeight(const SegmentScaleList* list) {
+  if (!list || list->count < 1) return 0;
+  int32_t finest = kSegmentLevelCount;
+  for (int32_t i = 0; i < list->count && i < kSegmentLevelCount; ++i)
+    if (list->levels[i] >= 0 && list->levels[i] < finest) finest = list->levels[i];
+  return finest < kSegmentLevelCount ? SegmentHeightForLevel(finest) : 0;
+}

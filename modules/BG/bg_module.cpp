@@ -48,7 +48,9 @@ const CmCountryInfo kCountry = {"BG", "BG", "BG", 1, kSeries, 1, kFonts, 9, kSty
 const CmGeometryRow kGeometryA[] = {{'1', 1350, 2300, 1350, 7500}, BG_DIGITS(350, 4300, 7500),
                                     {'_', 0, 1600, 0, 7500},     {'-', 0, 4300, 0, 7500},
                                     {0, 350, 4700, 350, 7500}};
-const CmGeometryRow kGeometryB[] = {{'1', 3350, 2300, 3350, 7500}, BG_DIGITS(675, 4300, 7500),
+// The '1' fills a digit's place of 56.5 mm, as in every other table (3350 either side would
+// make it a place of 90 mm and reject every square plate whose number holds a '1').
+const CmGeometryRow kGeometryB[] = {{'1', 1675, 2300, 1675, 7500}, BG_DIGITS(675, 4300, 7500),
                                     {'_', 0, 1000, 0, 7500},     {'-', 0, 3600, 0, 7500},
                                     {0, 250, 4700, 250, 7500}};
 const CmGeometryRow kGeometryC[] = {{'1', 1020, 1530, 1020, 5000}, BG_DIGITS(350, 2870, 5000),
@@ -78,11 +80,15 @@ const CmSyntaxRow kSyntaxRows[] = {
     {"model6", "dddlddd", 4, kGeometryE, 52000, 0x147},
     {"model8", "ll_dddd|l-dddd", 6, kGeometryF, 52000, 0x147},
     {"model9", "ll/dddd|l/dddd", 7, kGeometryG, 28000, 0x347},
+    // The military plates' five digits after "BA", on one line as the standard plates and on
+    // two as the square ones; no row above holds five digits.
+    {"military", "ll_ddddd", 7, kGeometryA, 52000, 0x147},
+    {"military_twoline", "ll/ddddd", 8, kGeometryB, 28000, 0x347},
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };
 
-static_assert(cm_data::kClassCount == 24 && cm_data::kStateCount == 40 && cm_data::kAcceptingCount == 1,
-              "BG automaton: 24 classes, 40 states, 1 accepting");
+static_assert(cm_data::kClassCount == 24 && cm_data::kStateCount == 40 && cm_data::kAcceptingCount == 2,
+              "BG automaton: 24 classes, 40 states, 2 accepting");
 
 // ---- Neural and readchar models ----
 static_assert(cm_data::kNet12Variant == CmNetVariant::kA && cm_data::kNet13Variant == CmNetVariant::kA,
@@ -134,7 +140,9 @@ const CmModuleDesc kBg = {
                  .font_slot = 0,
                  .neural_count = 1,
                  .font_list = "",
-                 .second_alternative = CmSecondAlternative::kNone,
+                 // The plate letters' 'O' is the digit's shape: a '0' is offered as the
+                 // letter too, and the layout takes the one its place wants.
+                 .second_alternative = CmSecondAlternative::kZeroAsO,
                  .last_step = 2,
                  .score_tenths = 0},
 };

@@ -132,6 +132,9 @@ const CmGeometryRow kGeometry2[] = GB_GEOMETRY(650, 6400, 1600, 2500, 8900);
 const CmGeometryRow kGeometry3[] = GB_GEOMETRY(550, 5700, 1400, 2200, 7900);
 #undef GB_GEOMETRY
 
+// Diplomatic plates: the mission's number, a letter, the serial; the automaton reads them
+// and the styles describe them, so a row of their own keeps them.
+const char kDiplomaticRow[] = "ddd_l_ddd|ddd_l_dd";
 const char kA[] = "lldd_lll|lddd_lll|ld_lll|lll_dddl|lll_ddl|lll_dl|lll_dddd|dddd_lll";
 const char kA2[] = "lddd_lll|ld_lll|lll_dddl|lll_ddl|lll_dl|lll_dddd|dddd_lll";
 const char kB[] = "ldd_lll|ll_dddd|l_dddd";
@@ -188,6 +191,7 @@ const CmSyntaxRow kSyntaxRows[] = {
     {"model7-non_centered_lines-left_edge", kLeftEdge, 24, kGeometry3, 28000, 0x22B},
     {"model7-non_centered_lines-right_edge", "", 25, kGeometry3, 28000, 0x22D},
     {"model7-non_centered_lines-both_edge", kBothEdges, 26, kGeometry3, 28000, 0x22F},
+    {"model1e", kDiplomaticRow, 27, kGeometry1, 52000, 0x29},
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };
 

@@ -52,10 +52,13 @@ const CmGeometryRow kGeometry2001[] = {
 #undef N_ROW
 
 // Only the spacing flag: line alignment and character spacing at 900, every misplaced pair rejecting.
+// Four digits as well as five: the small plates and the shorter numbers carry four, and the
+// automaton reads both; a row of five alone would drop every such plate.
+const char kPatterns[] = "ll$sddddd|ll$sdddd";
 const CmSyntaxRow kSyntaxRows[] = {
-    {"font_1971_now", "ll$sddddd", 0, kGeometry1971, 5200, 0x1},
-    {"font_1991_now", "ll$sddddd", 0, kGeometry1991, 5200, 0x1},
-    {"font_2001_now", "ll$sddddd", 0, kGeometry2001, 5200, 0x1},
+    {"font_1971_now", kPatterns, 0, kGeometry1971, 5200, 0x1},
+    {"font_1991_now", kPatterns, 0, kGeometry1991, 5200, 0x1},
+    {"font_2001_now", kPatterns, 0, kGeometry2001, 5200, 0x1},
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };
 

@@ -97,8 +97,10 @@ const CmFontModel kFontModel = {"USA_TX",
                                 kRangeSets,
                                 cm_data::kTemplateHeight};
 
-// ---- Neural model: per feature set a 31-output network over the label list, merged with
-// a 36-output network over the digits and the letters A to Z ----
+// ---- Neural model: per feature set a 31-output network over the plates' classes, merged with
+// a 36-output network over the digits and the letters A to Z. The label list holds the 'E'
+// of the "1E" series too, which the syntax accepts second after a first '1': only the wide
+// network has an output for it, so one label entry has no output of the first network. ----
 static_assert(cm_data::kNet12Variant == CmNetVariant::kB && cm_data::kNet13Variant == CmNetVariant::kB &&
                   cm_data::kNet12SecondVariant == CmNetVariant::kB &&
                   cm_data::kNet13SecondVariant == CmNetVariant::kA,
@@ -154,13 +156,13 @@ const CmModuleDesc kTxDesc = {
     .neural = {.code = "USA_TX",
                .description = "Neural model based on features F12 and F13. The networks are trained on characters "
                               "00118+wheelchair (w)",
-               .label_list = "0,1,2,3,4,5,6,7,8,9,B,C,D,F,G,H,J,K,L,M,N,P,R,S,T,V,W,X,Y,Z,w",
-               .class_string = "0123456789BCDFGHJKLMNPRSTVWXYZw",
-               .declared_outputs = 31,
+               .label_list = "0,1,2,3,4,5,6,7,8,9,B,C,D,E,F,G,H,J,K,L,M,N,P,R,S,T,V,W,X,Y,Z,w",
+               .class_string = "0123456789BCDEFGHJKLMNPRSTVWXYZw",
+               .declared_outputs = 32,
                .net12 = {48, 31, CmNetVariant::kB, cm_data::kNet12Weights},
                .net13 = {64, 31, CmNetVariant::kB, cm_data::kNet13Weights},
                .second_shapes = nullptr,
-               .outputs_without_network = 0},
+               .outputs_without_network = 1},
     .score = ScoreTx,
     .readchar = {.code = "USA_TX",
                  .description = "USA - Texas readchar model",

@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr char kNarrowCharacters[] = "0123456789BCDFGHJKLMNPRSTVWXYZw";
+// The module's classes in label-list order; the last, the wheelchair, is the first network's.
+constexpr char kClasses[] = "0123456789BCDEFGHJKLMNPRSTVWXYZw";
+constexpr int32_t kWheelchair = 31;    // its merged output
+constexpr int32_t kNarrowWheelchair = 30;  // its output of the first network
 constexpr char kWideCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 }  // namespace
@@ -16,9 +19,9 @@ void UsaTxEvaluateMergedNetwork(const CmTableNetwork& narrow, const CmTableNetwo
   int32_t n[kCmMaxOutputs], w[kCmMaxOutputs];
   CmEvaluateTableNetwork(narrow, features, n);
   CmEvaluateTableNetwork(wide, features, w);
-  for (int32_t k = 0; k < 30; ++k)
-    outputs[k] = w[std::strchr(kWideCharacters, kNarrowCharacters[k]) - kWideCharacters];
-  outputs[30] = n[30];
+  for (int32_t k = 0; k < kWheelchair; ++k)
+    outputs[k] = w[std::strchr(kWideCharacters, kClasses[k]) - kWideCharacters];
+  outputs[kWheelchair] = n[kNarrowWheelchair];
 }
 
 int UsaTxReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
@@ -32,8 +35,9 @@ int UsaTxReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadch
         return CmReadcharNothing(s, request);
       const CmReadcharOperation neural = request->operations[0];
       const CmNeuralCandidate best = result.classes[0];
-      if (best.symbol == 'w') {
-        // No templates for the wheelchair: out at once, with the module's font like every output.
+      if (best.symbol == 'w' || best.symbol == 'E') {
+        // No templates for the wheelchair nor for the 'E' of the "1E" series: out at once,
+        // with the module's font like every output.
         CmReadcharAlternative& a = s->alternatives[0];
         CmReadcharClassCopy(&a, neural, best);
         a.output_symbol = a.symbol;

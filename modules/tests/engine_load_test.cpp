@@ -80,8 +80,9 @@ TEST_F(EngineWithModules, SyntaxAndLocalizedCharacters) {
     int32_t fits;
   } cases[] = {{"CA1234AB", "BG", 1}, {"A1234B", "BG", 1}, {"OA1234AB", "BG", 0}, {"CA12345AB", "BG", 0},
                {"B12345", "UAE_DU", 1}, {"J123", "UAE_DU", 1}, {"K123", "UAE_DU", 0}, {"B12", "UAE_DU", 0},
-               // A Brazilian plate is read by the complementary modules.
-               {"ABC1234", "X_EU", 1}, {"ABC1234", "X_XX", 1}, {"ABC1234", "BG", 0},
+               // A Brazilian plate is read by the complementary modules; BG reads "ABC1234" as a
+               // square plate (prefix 'A', series "BC"), not one with a 'D'.
+               {"ABC1234", "X_EU", 1}, {"ABC1234", "X_XX", 1}, {"ABD1234", "BG", 0}, {"ABC1234", "BG", 1},
                {"AB1", "X_EU", 1},     {"AB1", "X_XX", 0},     {"AB", "X_EU", 0},
                {"ABC12345678901234", "X_XX", 0}};
   for (const Case& c : cases) {

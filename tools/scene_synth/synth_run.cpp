@@ -69,13 +69,16 @@ bool Accepts(const std::string& country, const std::string& text) {
 
 namespace {
 
-// "[520 x 110 mm, black on white, ...]" in a style's description.
+// "[520 x 110 mm, black on white, ...]" in a style's description; German plates give their
+// longest width as "520(max)".
 void FromDescription(const std::string& description, Style* s) {
   const size_t open = description.find('[');
   if (open == std::string::npos) return;
+  std::string size = description.substr(open);
+  if (const size_t max = size.find("(max)"); max != std::string::npos && max < size.find(" x ")) size.erase(max, 5);
   int w = 0, h = 0;
   char text[32] = {}, ground[32] = {};
-  const int got = std::sscanf(description.c_str() + open, "[%d x %d mm, %31s on %31[a-zA-Z]", &w, &h, text, ground);
+  const int got = std::sscanf(size.c_str(), "[%d x %d mm, %31s on %31[a-zA-Z]", &w, &h, text, ground);
   if (got >= 2 && w > 0 && h > 0) s->columns = w, s->rows = h;
   // A colour word the tool cannot draw keeps the picture list's colour: drawn as the
   // fallback black or white it could turn light text dark.
@@ -179,12 +182,43 @@ bool LoadCountry(const std::string& modules, const std::string& country, std::ve
       continue;
     }
     // A plate of more lines than its syntax shows (a square plate of a one-line reading)
-    // breaks at the syntax's gaps.
+    // breaks where the sample of its picture line breaks, when the sample has the pattern's
+    // symbols; else at the syntax's gaps.
     size_t lines = 1;
     for (char c : s.sample) lines += c == '/';
+    std::vector<size_t> sample_breaks;  // symbols before each line break of the sample
+    for (size_t i = 0; i < s.sample.size(); ++i)
+      if (s.sample[i] == '/') sample_breaks.push_back(Shape(s.sample.substr(0, i)).size());
+    const auto meets = [](const std::string& shape, const std::string& pattern) {
+      std::string q;
+      for (char c : pattern)
+        if (c == 'L' || c == 'D' || c == '?') q += c;
+      if (q.size() != shape.size()) return false;
+      for (size_t i = 0; i < q.size(); ++i)
+        if (q[i] != '?' && q[i] != shape[i]) return false;
+      return true;
+    };
     for (std::string& p : s.patterns) {
       size_t have = 1;
       for (char c : p) have += c == '/';
+      if (matched && have == 1 && lines > 1 && meets(Shape(s.sample), p)) {
+        std::string broken;
+        size_t k = 0, b = 0;
+        for (char c : p) {
+          const bool at_break = b < sample_breaks.size() && sample_breaks[b] == k;
+          if (c == ' ' && at_break) {
+            broken += '/', ++b;
+            continue;
+          }
+          if (c != ' ' && at_break) {
+            broken += '/', ++b;
+          }
+          broken += c;
+          k += c != ' ';
+        }
+        p = broken;
+        continue;
+      }
       for (size_t k = 0; k < p.size() && have < lines; ++k)
         if (p[k] == ' ') p[k] = '/', ++have;
     }

@@ -184,6 +184,7 @@ struct FlatChar {
 struct FlatPlate {
   Canvas canvas{1, 1, {}};
   std::vector<FlatChar> chars;
+  BandTruth band;
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -289,15 +290,49 @@ FlatPlate DrawPlate(const Style& style, const std::string& text, int width, bool
     std::string code;
     for (char ch : style.country)
       if (std::isalpha(static_cast<unsigned char>(ch)) && code.size() < 3) code += ch;
-    const int code_height = std::max(4, int(height * 0.2));
-    double x = (band - code.size() * code_height * 0.75) / 2 + unit;
-    for (char ch : code) {
-      const glyphs::Coverage g = renderer.Render(glyphs::FontByName("DejaVuSansCondensed-Bold"), uint8_t(ch),
-                                                 code_height, glyphs::GlyphStyle{});
+    int code_height = std::max(4, int(height * 0.2));
+    const auto render_code = [&](int h) {
+      std::vector<glyphs::Coverage> gs;
+      for (char ch : code)
+        gs.push_back(renderer.Render(glyphs::FontByName("DejaVuSansCondensed-Bold"), uint8_t(ch), h,
+                                     glyphs::GlyphStyle{}));
+      return gs;
+    };
+    const auto code_width = [&](const std::vector<glyphs::Coverage>& gs, int h) {
+      double w = 0;
+      for (const glyphs::Coverage& g : gs) w += g.width;
+      return w + h * 0.12 * (gs.empty() ? 0 : gs.size() - 1);
+    };
+    std::vector<glyphs::Coverage> glyphs_of_code = render_code(code_height);
+    // A real band holds its code: on a square plate's narrow band the letters are smaller.
+    const double room = band - 2 * unit - 2;
+    if (code_width(glyphs_of_code, code_height) > room && room > 0) {
+      for (int h = code_height - 1; h >= 3; --h) {
+        glyphs_of_code = render_code(h);
+        code_height = h;
+        if (code_width(glyphs_of_code, h) <= room) break;
+      }
+      // Too small to hold letters: the band shows none.
+      if (code_width(glyphs_of_code, code_height) > room) {
+        glyphs_of_code.clear();
+        code_height = 0;
+      }
+    }
+    double x = (band - code_width(glyphs_of_code, code_height)) / 2 + unit;
+    plate.band.right = band;
+    plate.band.code_left = plate.band.code_right = 0;
+    bool inked = false;
+    for (const glyphs::Coverage& g : glyphs_of_code) {
       double box[4];
       PutGlyph(c, g, int(x), int(height * 0.62), {240, 240, 240}, 1.0, box);
+      if (box[2] > box[0]) {
+        plate.band.code_left = inked ? std::min(plate.band.code_left, box[0]) : box[0];
+        plate.band.code_right = inked ? std::max(plate.band.code_right, box[2]) : box[2];
+        inked = true;
+      }
       x += g.width + code_height * 0.12;
     }
+    plate.band.code_height = code_height;
     left = band + rnd.Uniform(8, 16) * unit;
   }
   // Screws or rivets, outside the lettering.
@@ -490,6 +525,13 @@ std::vector<CharTruth> FlatCharacters(const Style& style, const std::string& tex
     out.push_back(t);
   }
   return out;
+}
+
+BandTruth FlatBand(const Style& style, const std::string& text, int width, uint64_t seed) {
+  Random rnd(seed);
+  glyphs::Renderer renderer;
+  Scene record;
+  return DrawPlate(style, text, width, true, rnd, renderer, &record).band;
 }
 
 Scene Render(const Style& style, const std::string& text, const Conditions& cond, uint64_t seed) {

@@ -60,6 +60,15 @@ Scene Render(const Style& style, const std::string& text, const Conditions& cond
 // ink boxes in the flat plate's pixels (corners unset), to check the layout on its own.
 std::vector<CharTruth> FlatCharacters(const Style& style, const std::string& text, int width, uint64_t seed);
 
+// The band of a flat plate drawn as FlatCharacters draws it: its right end and the ink
+// columns and letter height of its country code (all 0 without a band).
+struct BandTruth {
+  double right = 0;
+  double code_left = 0, code_right = 0;
+  int code_height = 0;
+};
+BandTruth FlatBand(const Style& style, const std::string& text, int width, uint64_t seed);
+
 // Writes the scene's pixels as a JPEG file at the scene's quality; false on failure.
 bool WriteJpeg(const Scene& scene, const std::string& path);
 

@@ -284,7 +284,7 @@ std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
   // (layout, pattern) pairs whose shapes meet, for layouts that draw plate symbols only.
   // Layouts whose separators also stand where the pattern has its gaps come first: a text
   // of the right symbols with its gaps elsewhere is another style's.
-  std::vector<std::pair<const std::vector<Token>*, const std::string*>> fitting, gapped;
+  std::vector<std::pair<const std::vector<Token>*, const std::string*>> fitting, gapped, gapped_within;
   std::string letters, digits;
   for (const auto& layout : layouts.layouts) {
     std::string s, with_gaps;
@@ -318,13 +318,19 @@ std::string DrawText(const Style& style, const Layouts& layouts, Random& random,
     for (const std::string& p : patterns) {
       if (!ShapesMeet(s, PatternShape(p))) continue;
       fitting.emplace_back(&layout, &p);
-      std::string pattern_gaps = p;
+      std::string pattern_gaps = p, within_lines;
       std::replace(pattern_gaps.begin(), pattern_gaps.end(), '/', ' ');
+      // A line break may stand in place of a mark or beside none (a layout that reads
+      // both lines as one, the syntax check finding the break).
+      for (char c : p)
+        if (c != '/') within_lines += c;
       // Only layouts with marks of their own say where the gaps stand.
-      if (with_gaps.find(' ') != std::string::npos && ShapesMeet(with_gaps, pattern_gaps))
-        gapped.emplace_back(&layout, &p);
+      if (with_gaps.find(' ') == std::string::npos) continue;
+      if (ShapesMeet(with_gaps, pattern_gaps)) gapped.emplace_back(&layout, &p);
+      else if (ShapesMeet(with_gaps, within_lines)) gapped_within.emplace_back(&layout, &p);
     }
   }
+  if (gapped.empty()) gapped = gapped_within;
   if (!gapped.empty()) fitting = gapped;
   for (int attempt = 0; attempt < 400 && !fitting.empty(); ++attempt) {
     const auto& [layout, pattern] = fitting[size_t(random.Int(0, int(fitting.size()) - 1))];

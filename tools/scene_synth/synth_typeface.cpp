@@ -128,6 +128,32 @@ PlateTypeface Hungarian() {
   return f;
 }
 
+// Virginia plates: the narrow proportional letters of the state's character models (width,
+// space before and after, 125 units a regular character about 0.45 of the height); the
+// blank between the groups is the hyphen's place, '1' and 'I' keep their narrow ink.
+PlateTypeface Virginia() {
+  PlateTypeface f;
+  f.name = "USA_VA";
+  f.regular = 0.45;
+  const struct {
+    const char* symbols;
+    double before, width, after;
+  } kRows[] = {{"0", 14, 104, 17}, {"1", 45, 72, 33},  {"2", 24, 108, 11}, {"3", 24, 109, 14}, {"4", 27, 107, 12},
+               {"5", 25, 115, 11}, {"6", 31, 107, 9},  {"7", 27, 110, 9},  {"8", 23, 109, 12}, {"9", 22, 108, 12},
+               {"A", 13, 102, 27}, {"B", 15, 109, 29}, {"C", 11, 112, 30}, {"D", 14, 110, 23}, {"E", 11, 113, 29},
+               {"F", 10, 114, 30}, {"G", 13, 105, 25}, {"H", 15, 86, 26},  {"I", 30, 67, 38},  {"J", 18, 85, 30},
+               {"K", 14, 111, 27}, {"L", 13, 110, 28}, {"M", 11, 111, 33}, {"N", 10, 108, 42}, {"O", 10, 110, 19},
+               {"P", 14, 118, 40}, {"Q", 11, 133, 25}, {"R", 10, 111, 37}, {"S", 3, 121, 40},  {"T", 7, 117, 38},
+               {"U", 13, 121, 33}, {"V", 10, 120, 39}, {"W", 9, 129, 40},  {"X", 6, 118, 31},  {"Y", 9, 106, 11},
+               {"Z", 4, 118, 20}};
+  for (const auto& r : kRows) f.rows.push_back({r.symbols, Mm(r.before, r.width, r.after, 125)});
+  f.standard = Mm(84, 100, 84, 125);
+  f.natural = "1I";
+  f.blank = Mm(0, 14 + 50 + 14, 0, 125);
+  f.least_condensed = 1.0;  // the state's letters keep their proportions: a long line is set lower
+  return f;
+}
+
 // United States plates of one fixed pitch (hundredths of a millimetre): each character's ink
 // centred in the same cell, the '1' narrow, and the place between the groups (a blank, a
 // hyphen, a dot or the state's emblem) as the state sets it.
@@ -200,7 +226,7 @@ PlateTypeface Florida() {
 
 // Dubai plates: the series letter in a wide cell of its own, the digits proportional;
 // the gap from the letter to the digits widens as the number gets shorter, more on the
-// long plate than on the short one.
+// long plate than on the short one. The characters keep their proportions.
 PlateTypeface Dubai(bool long_plate) {
   PlateTypeface f;
   f.name = long_plate ? "UAE_DU-long" : "UAE_DU-short";
@@ -220,6 +246,9 @@ PlateTypeface Dubai(bool long_plate) {
   // Symbols of the line (the letter and its digits): the extra gap after the letter.
   if (long_plate) f.blank_by_symbols = {{6, 900 / w}, {5, 1050 / w}, {4, 1400 / w}};
   else f.blank_by_symbols = {{6, 0}, {5, 240 / w}};
+  // Both plates carry the same characters: the short plate's line is not taller and
+  // narrower, a line too long for it is set lower.
+  f.least_condensed = 1.0;
   return f;
 }
 
@@ -239,10 +268,13 @@ PlateTypeface Illinois() {
 
 // Tennessee plates: a fixed pitch of 39.7 units around characters of 29.6, a narrower '1';
 // letters first leave a character's place before the digits, digits first leave the
-// state's outline between the groups, almost two places.
+// state's outline between the groups, almost two places. The letters are about 70 units
+// high and keep their proportions: a plate too short for the line (the long digits-first
+// line, the motorcycle plates) has lower letters, not narrower ones.
 PlateTypeface Tennessee() {
   PlateTypeface f = UsPitch("USA_TN", {504, 2960, 504}, {{"1", {844, 2280, 844}}}, 4031);
   f.blanks_by_shape = {{"DDD LLL", {7300 / 2960.0}}};
+  f.least_condensed = 1.0;
   return f;
 }
 
@@ -250,16 +282,20 @@ PlateTypeface Tennessee() {
 // and the serial run together; the '1' a narrow bar set left in its cell.
 PlateTypeface Alabama() { return UsPitch("USA_AL", {362, 3000, 362}, {{"1", {892, 1540, 1292}}}, 724); }
 
-// Indiana plates: digits of 23 units in a pitch of 33, the series letters narrower in cells
-// of their own; the gaps around the series letter and before a truck's class letter follow
+// Indiana plates: digits of 23 units in a pitch of 33; the series letter of the passenger,
+// disabled and motorcycle plates narrower in a cell of its own (two of them on personalised
+// plates, closer set), the letters of the truck, trailer, bus and specialty numbers in the
+// digits' cells. The gaps around the series letter and before a truck's class letter follow
 // the layout.
-PlateTypeface Indiana() {
-  PlateTypeface f = UsPitch("USA_IN", {500, 2300, 500}, {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", {650, 2000, 650}}}, 3000);
+PlateTypeface Indiana(const std::vector<std::pair<std::string, CharSpacing>>& letters) {
+  PlateTypeface f = UsPitch("USA_IN", {500, 2300, 500}, letters, 3000);
   const double w = 2300;
   f.blanks_by_shape = {{"DD L DDDD", {3000 / w, 1800 / w}}, {"D L DDDD", {3000 / w, 3000 / w}},
                        {"DD L DDD", {3000 / w, 3600 / w}},  {"D L DDD", {3000 / w, 3600 / w}},
                        {"DD LL DDD", {2500 / w, 2500 / w}}, {"D LL DDD", {2500 / w, 2500 / w}},
                        {"DDDDDD L", {1800 / w}},            {"DDDDD L", {3400 / w}}};
+  // The digits keep their 23 units to a height of 70: a line too long is set lower.
+  f.least_condensed = 1.0;
   return f;
 }
 
@@ -370,6 +406,35 @@ PlateTypeface Bulgarian() {
   return f;
 }
 
+// The other Bulgarian plates, each from its own table: the square plates (prefix and series
+// over the digits, 6.75 mm beside each digit, 10 mm between prefix and series, 36 mm beside a
+// lone letter), the motorcycle plates (50 mm high, 28.1 and 47.25 mm between the groups) and
+// the plates of a prefix and four digits (37 mm after the prefix, 67.5 mm after a lone letter).
+PlateTypeface BulgarianSquare() {
+  PlateTypeface f = FromGeometry("BG-square", 7500, {"", 250, 4700, 250},
+                                 {{"1", 1675, 2300, 1675}, {"023456789", 675, 4300, 675}}, 1000);
+  f.lone_blank = 3600 / 4700.0;
+  return f;
+}
+PlateTypeface BulgarianMotorcycle() {
+  PlateTypeface f = FromGeometry("BG-motorcycle", 5000, {"", 350, 3130, 350},
+                                 {{"1", 1020, 1530, 1020}, {"023456789", 350, 2870, 350}}, 2810);
+  f.lone_blank = 4725 / 3130.0;
+  return f;
+}
+// The transit plates: the letter 22.5 mm clear of the digits on either side, the digits 5 mm
+// apart; no mark between the groups.
+PlateTypeface BulgarianTransit() {
+  return FromGeometry("BG-transit", 7500, {"", 2250, 4700, 2250},
+                      {{"1", 1500, 2300, 1500}, {"023456789", 500, 4300, 500}}, 0);
+}
+PlateTypeface BulgarianShort() {
+  PlateTypeface f = FromGeometry("BG-short", 7500, {"", 700, 4700, 700},
+                                 {{"1", 1500, 2300, 1500}, {"023456789", 600, 4300, 600}}, 3700);
+  f.lone_blank = 6750 / 4700.0;
+  return f;
+}
+
 // Turkey: as Bulgaria, 23 mm between the groups.
 PlateTypeface Turkish() {
   return FromGeometry("TR", 7500, {"", 350, 4700, 350},
@@ -453,7 +518,15 @@ const PlateTypeface* RowsTypefaceOf(const Style& style) {
   static const PlateTypeface kBg = Bulgarian(), kTr = Turkish(), kHkjLong = Jordanian(false),
                              kHkjSquare = Jordanian(true), kKs = Kansas(), kMd = Maryland(), kGb = British(false),
                              kGbBig = British(true), kE = Spanish(), kN = Norwegian();
-  if (style.country == "BG") return &kBg;
+  if (style.country == "BG") {
+    static const PlateTypeface kSquare = BulgarianSquare(), kMotorcycle = BulgarianMotorcycle(),
+                               kShort = BulgarianShort(), kTransit = BulgarianTransit();
+    if (two_lines) return style.description.find("Motorcycle") != std::string::npos ? &kMotorcycle : &kSquare;
+    // One group gap: a prefix and the number alone.
+    if (!style.patterns.empty() && style.patterns[0] == "LL DDDD") return &kShort;
+    if (!style.patterns.empty() && style.patterns[0] == "DDD L DDD") return &kTransit;
+    return &kBg;
+  }
   if (style.country == "TR") return &kTr;
   if (style.country == "HKJ") return two_lines ? &kHkjSquare : &kHkjLong;
   if (style.country == "USA_KS") return &kKs;
@@ -505,8 +578,18 @@ const PlateTypeface* TypefaceOf(const Style& style) {
   if (style.country == "RCH") return &kChilean;
   static const PlateTypeface kLuxembourg = Luxembourg();
   if (style.country == "L") return &kLuxembourg;
-  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama(), kIndiana = Indiana();
-  if (style.country == "USA_IN") return &kIndiana;
+  static const PlateTypeface kIllinois = Illinois(), kAlabama = Alabama();
+  if (style.country == "USA_IN") {
+    static const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const PlateTypeface kSeries = Indiana({{kLetters, {650, 2000, 650}}}),
+                               kPersonal = Indiana({{kLetters, {500, 2000, 500}}}), kNumbers = Indiana({});
+    const std::string& d = style.description;
+    for (const char* name : {":passenger:", ":disabled:", ":motorcycle:"})
+      if (d.rfind(name, 0) == 0) return &kSeries;
+    return d.rfind(":vanity:", 0) == 0 ? &kPersonal : &kNumbers;
+  }
+  static const PlateTypeface kVirginia = Virginia();
+  if (style.country == "USA_VA") return &kVirginia;
   // Delaware: a fixed pitch of 45.4 units around characters of 36.6, the '1' narrower in the
   // same pitch, the dot of the short numbers a narrow character's place.
   static const PlateTypeface kDelaware = UsPitch("USA_DE", {439, 3659, 440}, {{"1", {1049, 2439, 1050}}}, 2439);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "env/du.h"
 #include "image/im_components.h"
@@ -209,6 +210,52 @@ TEST_F(RecPolarity, ThePassIsRetriedOnlyWhenNoRegionRead) {
     EXPECT_EQ(retried, with_read_region ? 0 : 1);
     EXPECT_EQ(BestText(pass.candidates[0]), with_read_region ? "" : "CA1234AB");
     EXPECT_EQ(pass.candidates[0].polarity, with_read_region ? 1 : 2);
+    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
+    std::free(pass.candidates);
+  }
+}
+
+// The sweep retries the first few segment regions; a widened region shares the place of the
+// region it was widened from, so it does not push a later segment region out.
+TEST_F(RecPolarity, AWidenedRegionDoesNotTakeASegmentRegionsPlace) {
+  Settings s("BG");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
+  RecognitionContext* context = s.s->context;
+  ASSERT_NE(context, nullptr);
+  PlateImage light(true, 200);
+  // Plain ground beside the plate: regions that read nothing in either polarity.
+  const int32_t ground_bottom = std::min<int32_t>(light.top - 1, 40);
+  ASSERT_GT(ground_bottom, 20);
+  struct Spot {
+    int32_t top, bottom, left, right, widened;
+  };
+  for (int32_t widened_ahead : {0, 1}) {
+    std::vector<Spot> spots;
+    for (int32_t k = 0; k + 1 < kRiAlwaysReadSegments; ++k) {
+      spots.push_back({0, ground_bottom, 10 + 120 * k, 100 + 120 * k, 0});
+      if (k == 0 && widened_ahead) spots.push_back({0, ground_bottom + 10, 0, 130, 1});
+    }
+    spots.push_back({light.top, light.bottom, light.left, light.right, 0});  // the last place
+    RecognitionPass pass{};
+    pass.context = context;
+    pass.source8 = &light.image;
+    pass.image = &light.image;
+    pass.working = kImInvalidArray;
+    const int64_t start = RiClockNow();
+    for (const Spot& p : spots) {
+      ASSERT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight, 1, 1,
+                                  p.widened),
+                0);
+      RecognitionCandidate* c = &pass.candidates[pass.candidate_count - 1];
+      c->crop = ImCropArray(light.image, p.top, p.left, p.bottom - p.top + 1, p.right - p.left + 1);
+      int32_t widen = 0;
+      ASSERT_EQ(NaMultiExpert(context, start, c, &widen), 0);
+      ASSERT_FALSE(RiCandidateHasReading(c));
+    }
+    int32_t retried = -1;
+    ASSERT_EQ(RiRetryPassInOtherPolarity(context, start, &pass, &retried), 0);
+    EXPECT_EQ(retried, 1) << "widened ahead " << widened_ahead;
+    EXPECT_EQ(BestText(pass.candidates[pass.candidate_count - 1]), "CA1234AB") << "widened ahead " << widened_ahead;
     for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
     std::free(pass.candidates);
   }

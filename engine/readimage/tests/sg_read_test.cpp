@@ -27,6 +27,7 @@
 #include "readimage/sg_prune.h"
 #include "readimage/sg_paths.h"
 #include "readimage/sg_syntax.h"
+#include "segment/segment.h"
 
 namespace {
 
@@ -175,6 +176,27 @@ TEST(SgRead, CharactersUpToTheTopOfTheSearchedLevelAreRead) {
       EXPECT_TRUE(readings.empty()) << k.glyph_height << " " << Dump(readings);
     }
   }
+}
+
+TEST(SgRead, TheFinestLevelAllowsForTheInkSmallCharactersLose) {
+  struct Case {
+    int32_t minimum, expected, finest, requested;
+  } cases[] = {
+      {10, 13, 13, 8},   // the finest level: 2 pixels of allowance
+      {10, 17, 13, 10},  // a coarser level: its own band bounds the text from below
+      {10, 0, 13, 10},   // any height (a widened region): no level to go by
+      {12, 17, 17, 12},  // above 10 character finding allows for it itself
+      {8, 13, 0, 8},     // no scale list known
+      {2, 13, 13, 2},    {3, 13, 13, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RiRequestedMinHeight(c.minimum, c.expected, c.finest), c.requested) << c.minimum << " " << c.expected;
+  const int32_t coarse[] = {3, 2, 5};
+  SegmentScaleList* list = SegmentCreateScaleList(coarse, 3);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(RiFinestLevelHeight(list), 19);
+  SegmentDestroyScaleList(list);
+  EXPECT_EQ(RiFinestLevelHeight(nullptr), 0);
 }
 
 TEST(SgRead, TheLargestHeightGrowsToTheTopOfItsLevel) {

@@ -166,6 +166,35 @@ TEST(BgModule, ReadcharIsSinglePassWithTheEnginesFontIndex) {
   EXPECT_EQ(request.operation_count, 0);
 }
 
+// The letter 'O' of the plates has the digit's shape: a '0' is also offered as 'O' with the
+// same score; no other class gets a second output.
+TEST(BgModule, AZeroIsAlsoOfferedAsTheLetterO) {
+  const struct {
+    char best, second;
+    const char* outputs;
+  } cases[] = {{'0', 'D', "0O"}, {'O', '0', "O"}, {'8', '0', "8"}, {'C', 'O', "C"}};
+  for (const auto& k : cases) {
+    Module m("BG");
+    const CmModelSet& s = m.Models();
+    *s.readchar->font_index_slots[0] = 3;
+    CmReadcharState state{};
+    CmReadcharRequest request{};
+    CmCharContext context{};
+    ASSERT_EQ(s.readchar->step(&state, &context, &request), 0);
+    request.results[0].classes[0] = {k.best, 870};
+    request.results[0].classes[1] = {k.second, 120};
+    request.results[0].class_count = 2;
+    ASSERT_EQ(s.readchar->step(&state, &context, &request), 0);
+    std::string outputs;
+    for (int i = 0; i < state.alternative_count; ++i) {
+      outputs += static_cast<char>(state.alternatives[i].output_symbol);
+      EXPECT_EQ(state.alternatives[i].output_score, 870) << k.best;
+      EXPECT_EQ(state.alternatives[i].font_index, 3) << k.best;
+    }
+    EXPECT_EQ(outputs, k.outputs) << k.best;
+  }
+}
+
 // ---- Syntax automaton ----
 
 TEST(BgAutomaton, SizesAndCharacterMap) {
@@ -175,7 +204,7 @@ TEST(BgAutomaton, SizesAndCharacterMap) {
   EXPECT_EQ(a.reserved1, 0);
   ASSERT_EQ(a.class_count, 24);
   EXPECT_EQ(cm_test::StateCount(a), 40);
-  EXPECT_EQ(cm_test::AcceptingCount(a), 1);
+  EXPECT_EQ(cm_test::AcceptingCount(a), 2);
   const std::string alphabet = "-0123456789ABCEHKMOPTXY_";  // ascending codes
   for (int code = 0; code < 256; ++code) {
     const size_t at = alphabet.find(static_cast<char>(code));
@@ -227,10 +256,39 @@ TEST(BgAutomaton, EveryLayoutIsAcceptedWithItsInsertedMarks) {
 TEST(BgAutomaton, NearMissesAreRejected) {
   Module m("BG");
   const CmSyntaxModel& a = *m.Models().syntax;
-  for (const char* text : {"", "CA", "CA1234", "CA123AB", "CA12345AB", "CA1234ABC", "OA1234AB", "O1234AB",
+  for (const char* text : {"", "CA", "CA123", "CA123AB", "CA12345AB", "CA1234ABC", "OA1234AB", "O1234AB",
                            "CA1234A1", "CA1234AD", "Q1234AB", "CAB1234A", "1234CAAB", "CA-1234-AB", "ca1234ab",
-                           "BB1234AB", "TT1234A"})
+                           "BB1234AB", "TT1234A", "OA1234", "CAABC1234", "CAAB123", "CAAB12345", "12A3456",
+                           "123AB456", "123Q456", "1234A567", "CA12345",
+                           "BA123456", "BA1234A"})
     EXPECT_TRUE(cm_test::Walk(a, text).empty()) << text;
+}
+
+// The square plates read their upper line (prefix and series) before the digits; the
+// prefix-and-number plates and the transit plates read as they stand. Three letters over
+// the digits part either way (a prefix of one or two letters), and so does a prefix of two
+// letters before the digits alone.
+TEST(BgAutomaton, SquareShortAndTransitLayouts) {
+  Module m("BG");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const struct {
+    const char* text;
+    std::set<std::string> walked;
+  } cases[] = {{"CAAB1234", {"CA[_]AB1234"}},
+               {"CAB1234", {"CA[-]B1234", "C[-]AB1234"}},
+               {"PEK5678", {"P[-]EK5678"}},
+               {"AX0001", {"A[-]X0001"}},
+               {"CT1234", {"CT[_]1234", "C[-]T1234"}},
+               {"EB1234", {"EB[_]1234", "E[-]B1234"}},
+               {"C1234", {"C[-]1234"}},
+               {"123T456", {"123T456"}},
+               {"900O000", {"900O000"}},
+               {"BA12345", {"BA[_]12345", "BA12345"}}};
+  for (const auto& k : cases) {
+    const std::vector<std::string> found = cm_test::Walk(a, k.text);
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), k.walked) << k.text;
+    EXPECT_EQ(found.size(), k.walked.size()) << k.text;
+  }
 }
 
 // ---- Trained networks ----
@@ -378,12 +436,69 @@ TEST(BgSyntax, ListItemsOutsideThePositionsOrBoxesCountAsMissing) {
 }
 
 // "CA AB" over "1234", laid out as row 2's model (two lines, 280 mm).
-std::vector<Item> SquarePlate() {
-  return {{'C', true, 10000, 14700, 1000, 8500, 800},  {'A', true, 15200, 19900, 1000, 8500, 800},
-          {'_', false, 0, 0, 0, 0, 0},                 {'A', true, 21400, 26100, 1000, 8500, 800},
-          {'B', true, 26600, 31300, 1000, 8500, 800},  {'1', true, 10000, 12300, 16000, 23500, 800},
-          {'2', true, 16325, 20625, 16000, 23500, 800}, {'3', true, 21975, 26275, 16000, 23500, 800},
-          {'4', true, 27625, 31925, 16000, 23500, 800}};
+// "CA AB" over "1234": the digits in places of 56.5 mm (6.75 mm either side), the '1' centred
+// in its place; `one_shift` moves the '1' left, away from the digit after it.
+std::vector<Item> SquarePlate(int one_shift = 0) {
+  return {{'C', true, 10000, 14700, 1000, 8500, 800},
+          {'A', true, 15200, 19900, 1000, 8500, 800},
+          {'_', false, 0, 0, 0, 0, 0},
+          {'A', true, 21400, 26100, 1000, 8500, 800},
+          {'B', true, 26600, 31300, 1000, 8500, 800},
+          {'1', true, 11000 - one_shift, 13300 - one_shift, 16000, 23500, 800},
+          {'2', true, 15650, 19950, 16000, 23500, 800},
+          {'3', true, 21300, 25600, 16000, 23500, 800},
+          {'4', true, 26950, 31250, 16000, 23500, 800}};
+}
+
+// "BA 12345" on one line as the standard plates, and "BA" centred over "12345" as the square
+// plates set their lines.
+std::vector<Item> MilitaryPlate(bool two_lines) {
+  if (!two_lines)
+    return {{'B', true, 10000, 14700, 1000, 8500, 800}, {'A', true, 15400, 20100, 1000, 8500, 800},
+            {'_', false, 0, 0, 0, 0, 0},                {'1', true, 23400, 25700, 1000, 8500, 800},
+            {'2', true, 27400, 31700, 1000, 8500, 800}, {'3', true, 32400, 36700, 1000, 8500, 800},
+            {'4', true, 37400, 41700, 1000, 8500, 800}, {'5', true, 42400, 46700, 1000, 8500, 800}};
+  return {{'B', true, 19000, 23700, 1000, 8500, 800},   {'A', true, 24200, 28900, 1000, 8500, 800},
+          {'1', true, 11000, 13300, 16000, 23500, 800}, {'2', true, 15650, 19950, 16000, 23500, 800},
+          {'3', true, 21300, 25600, 16000, 23500, 800}, {'4', true, 26950, 31250, 16000, 23500, 800},
+          {'5', true, 32600, 36900, 16000, 23500, 800}};
+}
+
+// Five digits after the letters: kept on the plate of their lines, as "BA_12345" or
+// "BA/12345"; the one-line reading on a two-line area finds no lower line, the two-line
+// reading on a one-line area fits no row, and a misplaced '1' still rejects.
+TEST(BgSyntax, MilitaryPlatesOfOneAndTwoLines) {
+  Module m("BG");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const struct {
+    bool two_line_plate;
+    int area_rows;  // 1: a two-line area, 2: one line
+    int one_shift;
+    int kept;
+    const char* symbols;
+  } cases[] = {{false, 2, 0, 1, "BA_12345"}, {true, 1, 0, 1, "BA/12345"}, {false, 1, 0, 0, nullptr},
+               {true, 2, 0, 0, nullptr},     {false, 2, 1500, 0, nullptr}, {true, 1, 1500, 0, nullptr}};
+  for (const auto& k : cases) {
+    std::vector<Item> items = MilitaryPlate(k.two_line_plate);
+    for (Item& i : items)
+      if (i.symbol == '1') i.left -= k.one_shift, i.right -= k.one_shift;
+    Reading r(items, k.area_rows);
+    Edges(&r, 60, k.two_line_plate ? 380 : 480);
+    EXPECT_EQ(a.check(&r.candidate), k.kept) << k.two_line_plate << " " << k.area_rows << " " << k.one_shift;
+    if (k.symbols) EXPECT_EQ(r.Symbols(), k.symbols);
+  }
+}
+
+// A '1' stands in a digit's place: one set 10 mm or more off it rejects the row ('1' pairs are
+// rigid), one set in a 90 mm place (16.75 mm off) as well.
+TEST(BgSyntax, ASquarePlatesOneStandsInADigitsPlace) {
+  Module m("BG");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  for (const auto& [shift, kept] : {std::pair{0, 1}, {300, 1}, {-300, 1}, {1000, 0}, {1675, 0}}) {
+    Reading r(SquarePlate(shift), 1);
+    Edges(&r, 60, 330);
+    EXPECT_EQ(a.check(&r.candidate), kept) << shift;
+  }
 }
 
 TEST(BgSyntax, ATwoLinePlateGetsARowBreakBeforeItsLowerLine) {
@@ -396,7 +511,7 @@ TEST(BgSyntax, ATwoLinePlateGetsARowBreakBeforeItsLowerLine) {
   EXPECT_EQ(r.candidate.position_count, 10);
   EXPECT_EQ(r.At(5).box_index, -1);
   EXPECT_EQ(r.candidate.plate_box[0], 10000);
-  EXPECT_EQ(r.candidate.plate_box[1], 31925);
+  EXPECT_EQ(r.candidate.plate_box[1], 31300);
   EXPECT_EQ(r.candidate.plate_box[2], 1000);
   EXPECT_EQ(r.candidate.plate_box[3], 23500);
 }

@@ -391,8 +391,11 @@ TEST(GbSyntax, PlatesOfTheRowsPatternsAreKeptAndAWrongClassIsNot) {
     EXPECT_EQ(r.candidate.plate_box[2], 1000) << text;
     EXPECT_EQ(r.candidate.plate_box[3], 8900) << text;
   }
+  // Diplomatic plates: the mission, a letter and the serial.
+  for (const char* text : {"123_D_456", "088_R_75"}) EXPECT_EQ(Check(m, Plate(text)), 1) << text;
   // One character of the class the layout does not allow.
-  for (const char* text : {"AB5C_ABC", "A12B_BCD", "ABC_1K3D", "7B51_ABC", "AB51_AB4", "ABCD_1234"})
+  for (const char* text : {"AB5C_ABC", "A12B_BCD", "ABC_1K3D", "7B51_ABC", "AB51_AB4", "ABCD_1234", "123_4_567",
+                           "12A_D_456"})
     EXPECT_EQ(Check(m, Plate(text)), 0) << text;
 }
 

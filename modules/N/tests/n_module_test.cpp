@@ -196,12 +196,30 @@ TEST(NSyntax, BoxesCutWiderThanTheCharactersKeepTheScale) {
 
 TEST(NSyntax, ReadingsOfNoRowsPatternAreDropped) {
   Module m("N");
-  std::vector<Item> four = Plate2001();
-  four.pop_back();  // "AB s1234": the rows want five digits
-  EXPECT_EQ(Check(m, four), 0);
+  std::vector<Item> three = Plate2001();
+  three.pop_back();
+  three.pop_back();  // "AB s123": too short for any row
+  EXPECT_EQ(Check(m, three), 0);
   std::vector<Item> letter = Plate2001();
   letter[3].symbol = 'K';  // a letter among the digits
   EXPECT_EQ(Check(m, letter), 0);
+  std::vector<Item> no_mark = Plate2001();
+  no_mark.erase(no_mark.begin() + 2);  // the letters run into the digits
+  EXPECT_EQ(Check(m, no_mark), 0);
+}
+
+// The four-digit numbers of the small plates pass the same rows, and a misplaced digit
+// still rejects them.
+TEST(NSyntax, FourDigitNumbersAreKeptUnderTheSameSpacing) {
+  Module m("N");
+  std::vector<Item> four = Plate2001();
+  four.pop_back();  // "AB s1234"
+  std::string symbols;
+  EXPECT_EQ(Check(m, four, &symbols), 1);
+  EXPECT_EQ(symbols, "ABs1234");
+  std::vector<Item> shifted = Plate2001(1000);
+  shifted.pop_back();
+  EXPECT_EQ(Check(m, shifted), 0);
 }
 
 }  // namespace

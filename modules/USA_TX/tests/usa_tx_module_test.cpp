@@ -99,8 +99,9 @@ TEST(UsaTxModule, VersionRecordsAndNoLocalizedCharacters) {
   EXPECT_STREQ(s.neural->code, "USA_TX");
   EXPECT_STREQ(s.neural->description,
                "Neural model based on features F12 and F13. The networks are trained on characters 00118+wheelchair (w)");
-  EXPECT_STREQ(s.neural->labels, "0,1,2,3,4,5,6,7,8,9,B,C,D,F,G,H,J,K,L,M,N,P,R,S,T,V,W,X,Y,Z,w");
-  EXPECT_STREQ(s.neural->class_string, "0123456789BCDFGHJKLMNPRSTVWXYZw");
+  // The 'E' of the "1E" series has a class of its own: the syntax accepts it.
+  EXPECT_STREQ(s.neural->labels, "0,1,2,3,4,5,6,7,8,9,B,C,D,E,F,G,H,J,K,L,M,N,P,R,S,T,V,W,X,Y,Z,w");
+  EXPECT_STREQ(s.neural->class_string, "0123456789BCDEFGHJKLMNPRSTVWXYZw");
   EXPECT_STREQ(s.readchar->description, "USA - Texas readchar model");
   ASSERT_EQ(s.readchar->font_count, 1);
   EXPECT_STREQ(s.readchar->font_names[0], "USA_TX:NORMAL");
@@ -274,7 +275,7 @@ TEST(UsaTxNeural, CleanGlyphsAndTheWheelchairAreRead) {
   const cm_test::GlyphReading g = cm_test::ReadCleanGlyphs(
       *m.Models().neural, {"DejaVuSansCondensed-Bold", "LiberationSansNarrow-Bold", "RobotoCondensed-Bold"}, 616263, 3,
       {{'w', 0x267F}});
-  EXPECT_EQ(g.count, 30 * 9 + 3);  // of the three, only DejaVu has a wheelchair glyph
+  EXPECT_EQ(g.count, 31 * 9 + 3);  // of the three, only DejaVu has a wheelchair glyph
   EXPECT_TRUE(g.scores_in_range);
   EXPECT_GE(g.correct * 100, g.count * 98) << g.wrong;
 }

@@ -42,21 +42,25 @@ struct Reader {
   }
 };
 
-TEST(UsaTxReadchar, TheWheelchairIsOutputAtOnceWithTheModulesFont) {
-  Reader r;
-  // A font index the step must overwrite, not leave as it was.
-  r.s.alternatives[0].font_index = -77;
-  r.Classify('w', 812);
-  ASSERT_EQ(r.request.operation_count, 1);
-  EXPECT_EQ(r.request.operations[0].kind, CM_READCHAR_OUTPUT);
-  ASSERT_EQ(r.s.alternative_count, 1);
-  EXPECT_EQ(r.s.alternatives[0].output_symbol, 'w');
-  EXPECT_EQ(r.s.alternatives[0].output_score, 812);
-  EXPECT_EQ(r.s.alternatives[0].font_index, 11);
-  EXPECT_STREQ(r.s.alternatives[0].model_code, "USA_TX");
-  EXPECT_EQ(r.s.step, 3);
-  r.Step();
-  EXPECT_EQ(r.request.operation_count, 0);
+TEST(UsaTxReadchar, TheWheelchairAndTheEAreOutputAtOnceWithTheModulesFont) {
+  // Neither has templates to verify it against.
+  for (const char symbol : {'w', 'E'}) {
+    SCOPED_TRACE(symbol);
+    Reader r;
+    // A font index the step must overwrite, not leave as it was.
+    r.s.alternatives[0].font_index = -77;
+    r.Classify(symbol, 812);
+    ASSERT_EQ(r.request.operation_count, 1);
+    EXPECT_EQ(r.request.operations[0].kind, CM_READCHAR_OUTPUT);
+    ASSERT_EQ(r.s.alternative_count, 1);
+    EXPECT_EQ(r.s.alternatives[0].output_symbol, symbol);
+    EXPECT_EQ(r.s.alternatives[0].output_score, 812);
+    EXPECT_EQ(r.s.alternatives[0].font_index, 11);
+    EXPECT_STREQ(r.s.alternatives[0].model_code, "USA_TX");
+    EXPECT_EQ(r.s.step, 3);
+    r.Step();
+    EXPECT_EQ(r.request.operation_count, 0);
+  }
 }
 
 TEST(UsaTxReadchar, OtherSymbolsAreVerifiedAgainstTheirOwnSet) {
@@ -123,12 +127,14 @@ TEST(UsaTxNeural, MergedOutputsTakeDigitsAndLettersFromTheWideNetwork) {
     std::vector<int> merged_high;
   } cases[] = {
       {{}, {}, {}},
-      // 'B' is output 10 of the narrow list and 11 of the wide one; 'w' only the narrow one has.
-      {{10, 30}, {}, {30}},
+      // 'B' is output 10 of the narrow network and 11 of the wide one; 'w' only the narrow
+      // one has (its output 30, merged 31).
+      {{10, 30}, {}, {31}},
       {{}, {11}, {10}},
-      {{}, {10, 14, 18, 24, 26, 30}, {}},  // A, E, I, O, Q, U are no class of the module
-      {{}, {35, 0}, {29, 0}},              // 'Z' and '0'
-      {{5}, {22}, {19}},                   // 'M': wide 22, narrow 19
+      {{}, {10, 18, 24, 26, 30}, {}},  // A, I, O, Q, U are no class of the module
+      {{}, {14}, {13}},                // 'E', only the wide network has
+      {{}, {35, 0}, {30, 0}},          // 'Z' and '0'
+      {{5}, {22}, {20}},               // 'M': wide 22, merged 20
   };
   for (const Case& c : cases) {
     const std::vector<int32_t> n = Net(48, 31, c.narrow_high), w = Net(48, 36, c.wide_high);
@@ -136,7 +142,7 @@ TEST(UsaTxNeural, MergedOutputsTakeDigitsAndLettersFromTheWideNetwork) {
     const CmTableNetwork wide = {48, 36, CmNetVariant::kB, w.data()};
     int32_t out[50];
     UsaTxEvaluateMergedNetwork(narrow, wide, features.data(), out);
-    for (int k = 0; k < 31; ++k) {
+    for (int k = 0; k < 32; ++k) {
       const bool high = std::find(c.merged_high.begin(), c.merged_high.end(), k) != c.merged_high.end();
       EXPECT_EQ(out[k], high ? 1024 : 0) << k;
     }

@@ -48,14 +48,18 @@ std::vector<Item> Read(const std::vector<synth::CharTruth>& chars, const std::st
                        int shift_groups = 0) {
   size_t next_mark = 0;
   auto mark = [&]() { return marks[std::min(next_mark++, marks.size() - 1)]; };
-  // On a plate of two lines the mark stands at the line break only.
-  const bool mark_lines = text.find('/') != std::string::npos;
+  // On a plate of two lines without blanks the mark stands at the line break; where the
+  // upper line has a blank of its own, the mark stands there and nothing at the break.
+  const bool two_lines = text.find('/') != std::string::npos;
+  const bool blank_in_lines = two_lines && text.find(' ') != std::string::npos;
+  const bool mark_lines = two_lines && !blank_in_lines;
   std::vector<Item> items;
   size_t k = 0;
   int shift = 0;
   for (char c : text) {
     if (c == '/') {
-      if (!marks.empty()) items.push_back({mark(), false, 0, 0, 0, 0, 0});  // none: the engine breaks the rows
+      // none: the engine breaks the rows
+      if (!marks.empty() && !blank_in_lines) items.push_back({mark(), false, 0, 0, 0, 0, 0});
       continue;
     }
     if (c == ' ') {
@@ -135,7 +139,8 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"F", "P11", "12 CD 345", ""},     {"F", "P1", "WM 111 WJ", ""},
       {"DK", "P1", "AB 12 345", "_."},   {"DK", "P18", "AB 12 34", "_."},  {"DK", "P1", "JL 11 151", "_."},
       {"USA_IN", "P1", "49 A 1234", "_.", 2}, {"USA_IN", "P4", "123456 T", "_", 2}, {"USA_IN", "P5", "12345 A", "_", 2},
-      {"USA_IN", "P9", "4 AB 123", "_.", 2},
+      {"USA_IN", "P9", "4 AB 123", "_.", 2}, {"USA_IN", "P2", "4 D 1234", "_.", 2}, {"USA_IN", "P3", "49 M 123", "_.", 2},
+      {"USA_IN", "P6", "123456Z", "", 2},     {"USA_IN", "P7", "12345B", "", 2},    {"USA_IN", "P8", "12S345", "", 2},
       {"USA_DE", "P3", "12 345", "."},   {"USA_DE", "P11", "A1 234", "."}, {"USA_DE", "P1", "111111", ""},
       {"USA_DE", "P10", "C123456", ""},
       {"USA_AL", "P1", "1A2345B", ""},   {"USA_AL", "P2", "12A234B", ""},   {"USA_AL", "P4", "12W1B1M", ""},
@@ -145,15 +150,22 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"RCH", "P1", "AB 12 34", "s."},  {"RCH", "P1", "WI 41 11", "s."},
       {"BG", "P1", "CA 1234 AB", "__"}, {"BG", "P1", "BT 1111 KX", "__"}, {"BG", "P1", "MW 8082 MX", "__"},
       {"BG", "P1", "C 1234 AB", "-_"},  {"BG", "P1", "CA 1234 B", "_-"},  {"BG", "P1", "P 5678 K", "--"},
+      {"BG", "P2", "CA AB/1234", "_"},  {"BG", "P2", "C AB/1111", "-"},   {"BG", "P4", "PB T/5678", "-"},
+      {"BG", "P3", "CA A/1234", "-"},   {"BG", "P3", "K M/1010", "-"},    {"BG", "P7", "CT 1234", "_"},
+      {"BG", "P6", "C 1234", "-"},      {"BG", "P8", "BA 12345", "_"},   {"BG", "P9", "BA/12345", ""},
+      {"BG", "P5", "123 T 456", ""},    {"BG", "P5", "708 M 175", ""},
       {"TR", "P1", "34 AB 1234", "__"}, {"TR", "P1", "06 A 11111", "__"}, {"TR", "P1", "35 ABC 12", "__"},
       {"HKJ", "P1", "12 34567", "-"},   {"HKJ", "P1", "7 23456", "-"},
       {"USA_KS", "P1", "ABC 123", "_"}, {"USA_KS", "P1", "MIL 111", "_"}, {"USA_KS", "P3", "123456", "_"},
       {"GB", "P1", "AB51 ABC", "_"},    {"GB", "P1", "II11 III", "_"}, {"GB", "P5", "A123 BCD", "_"},
-      {"GB", "P5", "W1 WMW", "_"},
+      {"GB", "P5", "W1 WMW", "_"},      {"GB", "P23", "123 D 456", "__"}, {"GB", "P24", "088 R 75", "__"},
       {"E", "P1", "1234 BCD", "_"},     {"E", "P1", "1111 MWX", "_"},  {"E", "P3", "M 1234 AB", ".."},
       {"CH", "P1", "ZH 12345", "."},    {"CH", "P1", "BE 111", "."},   {"CH", "P1", "GE 123 456", "._"},
       {"CH", "P3", "VD 12345", "."},    {"CH", "P3", "ZH 123 456", "._"}, {"CH", "P2", "ZH/12345", ""},
       {"CH", "P2", "SG/1111", ""},      {"N", "P1", "AB 12345", "s"},  {"N", "P1", "KL 40387", "s"},
+      {"N", "P2", "AB 1234", "s"},      {"N", "P2", "JW 1111", "s"},
+      {"USA_VA", "P1", "ABC 1234", "-"}, {"USA_VA", "P1", "MIW 1111", "-"}, {"USA_VA", "P3", "123 SQJ", "-"},
+      {"USA_VA", "P10", "12 34567", "-"}, {"USA_VA", "P5", "AB 123", "_"}, {"USA_VA", "P4", "VA4EVER", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -173,7 +185,9 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
 
 TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
   // A line too long for the plate at the letters' usual height: the fixed-pitch faces of
-  // Texas and Florida keep every letter's width over its height, the others narrow the line.
+  // Texas, Florida, Tennessee (its long digits-first line and its motorcycle plates too),
+  // Indiana, the Dubai face and the Virginia letters keep every letter's width over its
+  // height, the others narrow the line.
   const struct {
     const char* country;
     const char* style;
@@ -181,7 +195,11 @@ TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
     bool keeps;
   } cases[] = {{"USA_TX", "P1", "BCD 123", true}, {"USA_TX", "P5", "123 BCD", true},
                {"USA_FL", "P1", "ABC 12D", true}, {"USA_FL", "P10", "CC12345", true},
-               {"UAE_DU", "P1", "A 12345", false}};
+               {"USA_TN", "P2", "123 ABC", true}, {"USA_TN", "P5", "MVQ 849", true},
+               {"UAE_DU", "P1", "A 12345", true},  {"UAE_DU", "P1", "B 1234", true},
+               {"UAE_DU", "P2", "C 12345", true},  {"USA_IN", "P1", "49 A 1234", true},
+               {"USA_IN", "P9", "4 AB 123", true}, {"USA_IN", "P7", "75C3228", true},
+               {"USA_VA", "P1", "WQW 1234", true}, {"USA_IL", "P1", "A12 3456", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
     const synth::Style style = StyleNamed(c.country, c.style);
@@ -198,6 +216,37 @@ TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
         if (c.keeps) EXPECT_GT(least, 0.95) << "width " << width << " seed " << seed;
         else EXPECT_LT(least, 0.95) << "width " << width << " seed " << seed;
       }
+  }
+}
+
+TEST(SceneSynthLayout, IndianaLettersTakeTheCellsOfTheirLayout) {
+  // The series letter of the passenger, disabled, motorcycle and personalised plates is
+  // narrower than a digit (20 units against 23); the letters of the truck, trailer, bus and
+  // specialty numbers fill the digits' cells.
+  const struct {
+    const char* style;
+    const char* text;
+    double ratio;  // a letter's width over a digit's
+  } cases[] = {{"P1", "49 A 1234", 2000.0 / 2300}, {"P2", "4 D 1234", 2000.0 / 2300},
+               {"P3", "49 M 123", 2000.0 / 2300},  {"P9", "4 AB 123", 2000.0 / 2300},
+               {"P4", "123456 T", 1.0},           {"P5", "12345 A", 1.0},
+               {"P6", "123456Z", 1.0},            {"P7", "12345B", 1.0},
+               {"P8", "12S345", 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " " + c.text);
+    const synth::Style style = StyleNamed("USA_IN", c.style);
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      double letters = 0, digits = 0;
+      int letter_count = 0, digit_count = 0;
+      for (const synth::CharTruth& t : synth::FlatCharacters(style, c.text, 900, seed)) {
+        const bool digit = t.symbol >= '0' && t.symbol <= '9';
+        (digit ? digits : letters) += t.right - t.left;
+        ++(digit ? digit_count : letter_count);
+      }
+      ASSERT_GT(letter_count, 0);
+      ASSERT_GT(digit_count, 0);
+      EXPECT_NEAR(letters / letter_count / (digits / digit_count), c.ratio, 0.04) << "seed " << seed;
+    }
   }
 }
 
@@ -291,6 +340,45 @@ TEST(SceneSynthLayout, TextsTakeTheLayoutWhoseGapsStandWhereTheStylesDo) {
       EXPECT_EQ(text[1], ' ') << text;
       EXPECT_EQ(synth::Shape(text), "LLLDD") << text;
     }
+  }
+}
+
+// A square plate whose layouts read both lines as one: the layout with its mark where the
+// upper line has its gap is taken, not the one of the same symbols with the gap elsewhere.
+TEST(SceneSynthLayout, ASquarePlateTakesTheLayoutOfItsUpperLinesGap) {
+  const std::string path = testing::TempDir() + "synth_square_layouts.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "set D 0123456789\nset L ABC\nlayout L L [-] L D D\nlayout L [-] L L D D\n";
+  }
+  synth::Layouts layouts;
+  std::string error;
+  ASSERT_TRUE(synth::ReadLayouts(path, &layouts, &error)) << error;
+  for (const std::string pattern : {"LL L/DD", "L LL/DD"}) {
+    synth::Style style;
+    style.patterns = {pattern};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      synth::Random r(seed);
+      const std::string text = synth::DrawText(style, layouts, r, [](const std::string&) { return true; });
+      ASSERT_EQ(text.size(), pattern.size()) << text;
+      EXPECT_EQ(text.find(' '), pattern.find(' ')) << pattern << ": " << text;
+      EXPECT_EQ(text.find('/'), pattern.find('/')) << pattern << ": " << text;
+    }
+  }
+}
+
+// A plate of more lines than its syntax shows breaks where its sample does: the Bulgarian
+// motorcycle plate ("ll_ldddd", sample "CA A/1234") after its series letter, the military
+// plate ("ll_ddddd", sample "BA/12345") at its blank.
+TEST(SceneSynthLayout, LinesBreakWhereTheSampleBreaks) {
+  const struct {
+    const char* style;
+    const char* pattern;
+  } cases[] = {{"P3", "LL L/DDDD"}, {"P9", "LL/DDDDD"}, {"P2", "LL LL/DDDD"}, {"P1", "LL DDDD LL"}};
+  for (const auto& k : cases) {
+    const synth::Style style = StyleNamed("BG", k.style);
+    ASSERT_FALSE(style.patterns.empty()) << k.style;
+    EXPECT_EQ(style.patterns[0], k.pattern) << k.style;
   }
 }
 

@@ -178,6 +178,26 @@ TEST(SceneSynth, TruthsAgreeWithEachOther) {
   }
 }
 
+TEST(SceneSynth, PlatesTakeTheProportionsTheirStylesGive) {
+  // The size in millimetres of the description, also where it gives the longest width of a
+  // plate ("520(max) x 110 mm"), with or without an example picture of the style.
+  const struct {
+    const char* country;
+    int index;
+    int width, height;
+  } cases[] = {{"D", 0, 520, 110},  {"D", 1, 340, 200},  {"D", 5, 340, 200},     {"D", 9, 280, 200},
+               {"D", 10, 255, 130}, {"D", 29, 240, 130}, {"GB", 2, 279, 203},    {"GB", 24, 229, 178},
+               {"GB", 0, 520, 111}, {"USA_VA", 0, 305, 152}, {"USA_VA", 4, 178, 102}};
+  for (const auto& c : cases) {
+    synth::Layouts layouts;
+    const auto styles = Styles(c.country, &layouts);
+    ASSERT_LT(c.index, int(styles.size())) << c.country;
+    const synth::Style& style = styles[size_t(c.index)];
+    SCOPED_TRACE(std::string(c.country) + " " + style.description);
+    EXPECT_NEAR(double(style.columns) / style.rows, double(c.width) / c.height, 0.01 * c.width / c.height);
+  }
+}
+
 double MeanGrey(const synth::Scene& s, int l, int t, int r, int b) {
   double sum = 0;
   int n = 0;
@@ -386,6 +406,32 @@ TEST(SceneSynth, ShapelessSyntaxesTakeTheSamplesShapeAndNoPictureListIsNoError) 
   synth::Random r(3);
   const std::string text = synth::DrawText(n[0], n_layouts, r, [](const std::string& t) { return synth::Accepts("N", t); });
   EXPECT_EQ(synth::Shape(text), "LLDDDDD") << text;
+}
+
+// A band's country code stands inside the band, on the long plate and on the square one
+// whose band is narrow beside its height; from a middling plate on the letters are there.
+TEST(SceneSynth, ABandsCodeStaysInsideItsBand) {
+  // The square plates' bands are narrow: their code letters are drawn smaller, never over the
+  // lettering.
+  synth::Layouts layouts;
+  int banded = 0;
+  for (const char* country : {"X_EU", "D", "F", "BG", "B", "I", "NL"}) {
+    for (const synth::Style& style : Styles(country, &layouts)) {
+      if (!style.band) continue;
+      ++banded;
+      for (int width : {90, 140, 260, 400}) {
+        const synth::BandTruth b = synth::FlatBand(style, style.sample, width, 11);
+        const std::string where = std::string(country) + " " + style.name + " at " + std::to_string(width);
+        EXPECT_GT(b.right, 0) << where;
+        if (width < 140 && b.code_height == 0) continue;  // a band too narrow for letters shows none
+        EXPECT_GE(b.code_left, 0) << where;
+        EXPECT_LE(b.code_right, b.right) << where;
+        EXPECT_LT(b.code_left, b.code_right) << where;
+        EXPECT_GE(b.code_height, 3) << where;
+      }
+    }
+  }
+  EXPECT_GT(banded, 4);
 }
 
 TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
