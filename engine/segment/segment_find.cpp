@@ -89,8 +89,7 @@ struct LevelResult {
 
 void Join(Track* t, const LevelBlob& b, int32_t level) {
   t->steps.push_back({level, b.blob.score, b.blob.box, b.blob.rejected != 0});
-  // Equal scores keep the earlier level.
-  if (b.blob.score > t->best_score) {
+  if (segment::TakesBestPlace(b.blob.score, b.blob.rejected != 0, t->best_score, t->rejected)) {
     t->best_score = b.blob.score;
     t->best_box = b.blob.box;
     t->best_level = level;

@@ -71,6 +71,15 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& integral, const uint8_t* strok
                              uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,
                              int32_t polarity);
 
+// Whether a blob joining a track becomes its best: an accepted blob goes before any rejected
+// one, whatever their scores, so that a level failing the stroke check (the plate's strokes
+// merged at a coarse level) cannot take the whole track down with it; otherwise the higher
+// score wins and equal scores keep the earlier level.
+inline bool TakesBestPlace(int64_t score, bool rejected, int64_t best_score, bool best_rejected) {
+  if (rejected != best_rejected) return !rejected;
+  return score > best_score;
+}
+
 // The two polarities' blob lists of a level (each best first) as one list: the polarity-1 head
 // goes first when it scores higher than the polarity-2 head.
 template <class T, class Score>

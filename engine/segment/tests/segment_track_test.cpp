@@ -1,0 +1,94 @@
+// Which blob of a track across levels stands for it: a level whose blob fails the stroke
+// check must not take an accepted level of the same track down with it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image/image_array.h"
+#include "segment/segment.h"
+#include "segment/segment_internal.h"
+
+namespace {
+
+struct Params {
+  SegmentParameters* p = nullptr;
+  Params() {
+    SegmentCreateParameters(&p);
+    p->min_score_offset = 30;  // as the recognition context sets it
+  }
+  ~Params() { SegmentDestroyParameters(p); }
+  void Levels(std::vector<int32_t> levels) {
+    ASSERT_EQ(SegmentSetScaleList(p, levels.data(), static_cast<int32_t>(levels.size())), kSegmentOk);
+  }
+};
+
+// Dark bars 2 columns wide every 5 columns, 16 rows high, on a light ground, centred in a
+// 160 x 480 picture. At level 0 they make an accepted one-row blob; at level 1 the bars
+// merge into a strong band whose stroke map holds too few pixels, so that level's blob
+// scores higher but is rejected.
+struct Bars {
+  static constexpr int32_t kHeight = 160, kWidth = 480;
+  ImageArray a;
+  explicit Bars(int32_t count) : a(ImCreateArray(kHeight, kWidth, 1)) {
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) a.grey8[y][x] = 220;
+    const int32_t left = kWidth / 2 - count * 5 / 2, top = kHeight / 2 - 8;
+    for (int32_t k = 0; k < count; ++k)
+      for (int32_t y = top; y < top + 16; ++y)
+        for (int32_t x = left + 5 * k; x < left + 5 * k + 2; ++x) a.grey8[y][x] = 30;
+  }
+  ~Bars() { ImFreeArray(&a); }
+};
+
+// Character height of the best candidate holding the picture's centre, 0 when none does.
+int32_t CentreHeight(const ImageArray& image, const Params& p) {
+  SegmentCandidateList list{0, nullptr};
+  EXPECT_EQ(SegmentFindCandidates(image, &list, p.p), kSegmentOk);
+  int32_t height = 0;
+  for (int32_t i = 0; i < list.count && height == 0; ++i) {
+    const SegmentCandidate& c = list.candidates[i];
+    if (c.top <= Bars::kHeight / 2 && c.bottom >= Bars::kHeight / 2 && c.left <= Bars::kWidth / 2 &&
+        c.right >= Bars::kWidth / 2)
+      height = c.char_height;
+  }
+  SegmentFreeCandidates(&list);
+  return height;
+}
+
+TEST(SegmentTracks, RejectedCoarserLevelDoesNotHideAnAcceptedOne) {
+  for (int32_t count : {8, 9}) {
+    Bars bars(count);
+    Params p;
+    // Each level alone: accepted at level 0, rejected at level 1.
+    p.Levels({0});
+    ASSERT_EQ(CentreHeight(bars.a, p), 13) << count;
+    p.Levels({1});
+    ASSERT_EQ(CentreHeight(bars.a, p), 0) << count;
+    // Both: one track, which keeps its accepted level.
+    p.Levels({0, 1});
+    EXPECT_EQ(CentreHeight(bars.a, p), 13) << count;
+  }
+}
+
+TEST(SegmentTracks, BestPlaceOfAJoiningBlob) {
+  struct Case {
+    int64_t score;
+    bool rejected;
+    int64_t best_score;
+    bool best_rejected;
+    bool takes;
+  } cases[] = {
+      {300, false, 200, false, true},   // higher score
+      {200, false, 200, false, false},  // equal: the earlier level stays
+      {100, false, 200, false, false},  // lower score
+      {100, false, 500, true, true},    // accepted beats a rejected best, however it scores
+      {900, true, 200, false, false},   // rejected never replaces an accepted best
+      {300, true, 200, true, true},     // among rejected blobs the score decides
+      {200, true, 300, true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(segment::TakesBestPlace(c.score, c.rejected, c.best_score, c.best_rejected), c.takes)
+        << c.score << " " << c.rejected << " " << c.best_score << " " << c.best_rejected;
+}
+
+}  // namespace
