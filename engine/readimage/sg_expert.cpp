@@ -10,6 +10,7 @@
 #include "../image/im_components.h"
 #include "context.h"
 #include "ri_clock.h"
+#include "sg_ink_box.h"
 
 namespace {
 
@@ -105,8 +106,10 @@ int MakeCandidate(SgModelResult* r, SgCandidate** out) {
 
 void SetBox(SgCandidate* c, const SgPiece* p, const RcCharacterOutput* o) {
   const bool box = o && o->box_left != -1;
-  c->left = p->left * 100 + (box ? o->box_left : 0);
-  c->right = box ? p->left * 100 + o->box_right : p->right * 100;
+  int32_t left = box ? o->box_left : 0, right = box ? o->box_right : 0;
+  if (box) SgWidenBoxToInk(p->image, o->box_top, o->box_bottom, &left, &right);
+  c->left = p->left * 100 + left;
+  c->right = box ? p->left * 100 + right : p->right * 100;
   c->top = p->top * 100 + (box ? o->box_top : 0);
   c->bottom = box ? p->top * 100 + o->box_bottom : p->bottom * 100;
 }
