@@ -25,6 +25,17 @@ int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
 
 bool Generic(int32_t country) { return RiIsGenericCountry(country) != 0; }
 
+// The generic codes' places in the registry, looked up once per selection: the lookup
+// compares code texts and a selection weighs every entry of every hit.
+struct GenericCodes {
+  int32_t eu = -1, usa = -1;
+  GenericCodes() {
+    CsCountryIndex("X_EU", &eu);
+    CsCountryIndex("X_USA", &usa);
+  }
+  bool Has(int32_t country) const { return country == eu || country == usa; }
+};
+
 int32_t HitCount(const SgExpertRun* run) { return run && run->syntax_results ? run->syntax_results->count : 0; }
 
 SgSyntaxHit* HitAt(const SgExpertRun* run, int32_t i) {
@@ -59,6 +70,7 @@ void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_co
   *best = nullptr;
   *hit_index = -1;
   bool bg = false;
+  const GenericCodes generic;
   for (int32_t h = 0; h < HitCount(run); ++h) {
     const SgSyntaxHit* hit = HitAt(run, h);
     if (!hit || !hit->run) continue;
@@ -67,7 +79,7 @@ void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_co
       const SyntaxResultEntry& e = result.entries[i];
       // The taken test (text comparisons) only for an entry that would win.
       bool better = false;
-      const bool eg = Generic(e.country);
+      const bool eg = generic.Has(e.country);
       if (!*best) {
         better = true;
       } else {
