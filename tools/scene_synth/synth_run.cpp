@@ -236,10 +236,11 @@ uint64_t SceneSeed(uint64_t seed, int index, int part) {
   return z ^ (z >> 31);
 }
 
-std::string AnnotationLine(const std::string& file, const Scene& scene, const std::string& text) {
+std::string AnnotationLine(const std::string& file, const Style& style, const Scene& scene,
+                           const std::string& text) {
   return file + "\t" + std::to_string(scene.left) + "\t" + std::to_string(scene.top) + "\t" +
          std::to_string(scene.right - scene.left) + "\t" + std::to_string(scene.bottom - scene.top) + "\t" +
-         Symbols(text) + "\n";
+         Registration(style.country, text) + "\n";
 }
 
 std::string TruthJson(const std::string& file, const Style& style, const std::string& text, const Scene& s) {
@@ -249,7 +250,7 @@ std::string TruthJson(const std::string& file, const Style& style, const std::st
   j += "  \"style\": \"" + Escape(style.name) + "\",\n";
   j += "  \"style_index\": " + std::to_string(style.index) + ",\n";
   j += "  \"text\": \"" + Escape(text) + "\",\n";
-  j += "  \"plate\": \"" + Symbols(text) + "\",\n";
+  j += "  \"plate\": \"" + Registration(style.country, text) + "\",\n";
   j += "  \"image\": {\"width\": " + std::to_string(s.width) + ", \"height\": " + std::to_string(s.height) +
        ", \"colour\": " + (s.colour ? "true" : "false") + ", \"quality\": " + std::to_string(s.quality) + "},\n";
   j += "  \"quadrangle\": " + Quad(s.corners) + ",\n";
@@ -341,7 +342,7 @@ bool Run(const RunOptions& o, std::string* error) {
       return false;
     }
     fs::rename(part, folder / file, ec);
-    if (ec || !WriteWhole(folder / (std::string(name) + ".txt"), AnnotationLine(file, scene, text)) ||
+    if (ec || !WriteWhole(folder / (std::string(name) + ".txt"), AnnotationLine(file, e.style, scene, text)) ||
         !WriteWhole(folder / (std::string(name) + ".truth.json"), TruthJson(file, e.style, text, scene))) {
       *error = "cannot write the files of " + std::string(name) + " in " + o.out;
       return false;

@@ -53,6 +53,20 @@ std::string Symbols(const std::string& text) {
   return out;
 }
 
+std::string Registration(const std::string& country, const std::string& text) {
+  // The Spanish provincial square plate sets the letters after the province code on its upper
+  // line ("S AW/5908"); the registration, as the engine reports it, is "S5908AW".
+  const size_t slash = text.find('/');
+  if (country != "E" || slash == std::string::npos || text.find('/', slash + 1) != std::string::npos)
+    return Symbols(text);
+  const std::string upper = text.substr(0, slash), lower = text.substr(slash + 1);
+  const size_t blank = upper.find(' ');
+  if (blank == std::string::npos || upper.find(' ', blank + 1) != std::string::npos ||
+      lower.find(' ') != std::string::npos)
+    return Symbols(text);
+  return Symbols(upper.substr(0, blank) + lower + upper.substr(blank + 1));
+}
+
 std::string Shape(const std::string& text) {
   std::string out;
   for (char c : text)

@@ -54,6 +54,9 @@ bool ReadPictureStyles(const std::string& path, std::vector<Style>* out, std::st
 
 // The plate's letters and digits, in order.
 std::string Symbols(const std::string& text);
+// The plate's registration as the engine reports it: its symbols, in the registration's order
+// where a plate sets them otherwise.
+std::string Registration(const std::string& country, const std::string& text);
 // 'L' for a letter, 'D' for a digit, per symbol.
 std::string Shape(const std::string& text);
 

@@ -434,6 +434,20 @@ TEST(SceneSynth, ABandsCodeStaysInsideItsBand) {
   EXPECT_GT(banded, 4);
 }
 
+TEST(SceneSynth, TheTruthGivesTheRegistrationInItsOwnOrder) {
+  const struct {
+    const char* country;
+    const char* text;
+    const char* registration;
+  } cases[] = {
+      {"E", "S AW/5908", "S5908AW"},   {"E", "LY O/3312", "LY3312O"},  {"E", "8093/MAJ", "8093MAJ"},
+      {"E", "1234 BCD", "1234BCD"},    {"E", "M 1234 AB", "M1234AB"},  {"E", "S AW/59 08", "SAW5908"},
+      {"D", "S NZ/29", "SNZ29"},       {"GB", "AB12 CDE", "AB12CDE"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(synth::Registration(c.country, c.text), c.registration) << c.country << " " << c.text;
+}
+
 TEST(SceneSynth, BadDataFilesAndOptionsAreRefused) {
   Folder f;
   const auto write = [&](const std::string& name, const std::string& text) {
