@@ -51,6 +51,7 @@ int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t 
     int64_t sum = 0;
     for (int32_t d : heights)
       if (int64_t{std::abs(d - c)} * 100 < int64_t{tolerance} * c) ++members, sum += d;
+    if (members == 0) continue;
     const int64_t mean = sum / members;
     if (mean < range.lowest_mean || mean > range.highest_mean) continue;
     // A later (taller) gathering wins ties, as in the plain choice.

@@ -158,22 +158,7 @@ void FcBlankWideRuns(FcState* state) {
 }
 
 int FcDominantHeight(int32_t count, const FcComponentInfo* infos, int32_t tolerance, int32_t* height) {
-  std::vector<int32_t> heights;
-  for (int32_t i = 0; i < count; ++i)
-    if (infos[i].status == 0) heights.push_back(infos[i].height);
-  std::sort(heights.begin(), heights.end());
-  int32_t best = 0;
-  int64_t best_sum = 0;
-  for (int32_t c : heights) {
-    int32_t members = 0;
-    int64_t sum = 0;
-    for (int32_t d : heights)
-      if (int64_t{std::abs(d - c)} * 100 < int64_t{tolerance} * c) ++members, sum += d;
-    if (members >= best) best = members, best_sum = sum;
-  }
-  if (best <= 2) return 10;
-  if (height) *height = static_cast<int32_t>(best_sum / best);
-  return 0;
+  return FcDominantHeightWithin(count, infos, tolerance, FcHeightRange{INT32_MIN, INT32_MAX, 0}, height);
 }
 
 int FcFitLine(const FcFitPoint* p, int32_t count, float* slope, float* intercept) {
