@@ -192,8 +192,11 @@ void FcCutSpan(const FcState* state, int32_t* xs, int32_t* xe);
 
 // ---- Boundaries and lattice ----
 int FcColumnValues(FcConfig* config, FcRequest* request, FcState* state);
+// 42 when fewer than `min_characters` character spans are found: one line of a plate needs
+// two, a line of a two-row plate may hold a single character (the district "M" above "AB 123").
 int FcFindBoundaries(const int32_t* profile, int32_t length, int32_t** starts, int32_t** start_strengths,
-                     int32_t* start_count, int32_t** ends, int32_t** end_strengths, int32_t* end_count);
+                     int32_t* start_count, int32_t** ends, int32_t** end_strengths, int32_t* end_count,
+                     int32_t min_characters = 2);
 int FcDarknessProfileStage(FcConfig* config, FcRequest* request, FcState* state);
 int FcBoundaryRetryOutside(FcConfig* config, FcRequest* request, FcState* state);
 int FcBoundaryRetryWeak(FcConfig* config, FcRequest* request, FcState* state);

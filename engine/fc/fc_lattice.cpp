@@ -67,7 +67,7 @@ int LineBoundaries(FcState* s, int32_t line) {
   row.starts = row.ends = row.start_strengths = row.end_strengths = nullptr;
   row.start_count = row.end_count = 0;
   return FcFindBoundaries(profile.data(), w, &row.starts, &row.start_strengths, &row.start_count, &row.ends,
-                          &row.end_strengths, &row.end_count);
+                          &row.end_strengths, &row.end_count, s->line_row_count >= 2 ? 1 : 2);
 }
 
 void BlankOutsideText(FcState* s, int32_t line) {
@@ -80,7 +80,8 @@ void BlankOutsideText(FcState* s, int32_t line) {
 
 int FcFindBoundaries(const int32_t* p, int32_t n, int32_t** out_starts, int32_t** out_start_strengths,
                      int32_t* out_start_count, int32_t** out_ends, int32_t** out_end_strengths,
-                     int32_t* out_end_count) {
+                     int32_t* out_end_count, int32_t min_characters) {
+  const size_t least = min_characters < 1 ? 1 : static_cast<size_t>(min_characters);
   struct Mark {
     int32_t column, value;
     bool end;
@@ -143,7 +144,7 @@ int FcFindBoundaries(const int32_t* p, int32_t n, int32_t** out_starts, int32_t*
   std::vector<int32_t> sc, ss, ec, es;
   for (const Entry& e : starts) sc.push_back(e.value == 255 ? e.column + 1 : e.column), ss.push_back(e.value * 1000 / 255);
   for (const Entry& e : ends) ec.push_back(e.value == 255 ? e.column - 1 : e.column), es.push_back(e.value * 1000 / 255);
-  if (sc.size() < 2 || ec.size() < 2) return 42;
+  if (sc.size() < least || ec.size() < least) return 42;
   if (sc.size() != ec.size()) return 41;
   for (size_t m = 1; m < sc.size();) {
     if (sc[m] != ec[m - 1]) {
@@ -156,7 +157,7 @@ int FcFindBoundaries(const int32_t* p, int32_t n, int32_t** out_starts, int32_t*
     } else if (ec[m] - sc[m] < 4 || ss[m] == 1000) {
       ec.erase(ec.begin() + (m - 1)), es.erase(es.begin() + (m - 1));
       sc.erase(sc.begin() + m), ss.erase(ss.begin() + m);
-      if (sc.size() < 2) return 42;
+      if (sc.size() < least) return 42;
     } else {
       ++sc[m];
       ++m;

@@ -210,12 +210,14 @@ int32_t GroupClass(int32_t entry) {
   return 0;
 }
 
-// A two-row plate may carry only two characters on each line (two letters above two digits):
-// two lines of two hold the plate's text as surely as one line of three.
-bool TwoLinesOfTwo(const std::vector<int32_t>& members) {
-  int32_t lines = 0;
-  for (int32_t m : members) lines += m >= 2;
-  return lines >= 2;
+// A two-row plate may carry only two characters on a line (two letters above two digits), or
+// a single one (the district "M" above "C 8"): two lines holding three characters together,
+// one of them at least two, hold the plate's text as surely as one line of three. A lone
+// component beside the text instead of over or under it is dropped afterwards.
+bool TwoLinesOfText(const std::vector<int32_t>& members) {
+  int32_t pairs = 0, lines = 0;
+  for (int32_t m : members) pairs += m >= 2, lines += m >= 1;
+  return pairs >= 1 && lines >= 2;
 }
 
 // Line through the points, or only the intercept with the given slope.
@@ -472,7 +474,7 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
     members.push_back(m);
     if (m > best_members) best_members = m, best_group = i;
   }
-  if (best_members < 3 && !(request->rows == 2 && TwoLinesOfTwo(members))) return 34;
+  if (best_members < 3 && !(request->rows == 2 && TwoLinesOfText(members))) return 34;
   if (request->rows == 1 && groups.size() >= 2) {
     Matrix kept{groups[best_group]};
     groups.swap(kept);

@@ -73,6 +73,13 @@ std::vector<PlateCase> PlateCases() {
   pairs_light.plate_grey = 40, pairs_light.ink_grey = 215, pairs_light.frame_grey = 215, pairs_light.surround_grey = 120;
   pairs_light.text = "DE", pairs_light.second_row = "58", pairs_light.seed = 3;
   cases.push_back({"two rows of two, light on dark", pairs_light, 2, true, 0});
+  // A district of one letter over the rest of the registration: a line of a single character.
+  PlateLayout single;
+  single.height = 110, single.width = 160, single.text = "M", single.second_row = "C8";
+  cases.push_back({"one character over two", single, 2, false, 0});
+  PlateLayout single_long = single;
+  single_long.width = 220, single_long.text = "B", single_long.second_row = "HE42", single_long.seed = 9;
+  cases.push_back({"one character over four", single_long, 2, false, 0});
   return cases;
 }
 
@@ -98,9 +105,10 @@ TEST(FcPlates, DrawnPlatesGiveOneNodePerGlyph) {
     ASSERT_NE(s->lattice, nullptr);
     EXPECT_EQ(s->lattice->check, s->lattice);
     EXPECT_EQ(s->lattice->row_count, c.rows);
-    size_t per_row = c.layout.text.size();
+    const size_t first_row = c.layout.text.size();
+    ASSERT_EQ(plate.glyphs.size(), first_row + c.layout.second_row.size());
     for (size_t g = 0; g < plate.glyphs.size(); ++g) {
-      int line = static_cast<int>(g / per_row);
+      int line = g < first_row ? 0 : 1;
       EXPECT_LE(BestNodeError(s, line, plate.glyphs[g]), 2) << "glyph " << g;
     }
     // The line height in hundredths of a region pixel is about the glyph height.

@@ -411,6 +411,34 @@ TEST(FcBoundaries, TooFewBoundaries) {
   EXPECT_EQ(none.Find(std::vector<int32_t>(30, 255)), 42);
 }
 
+// A line of a two-row plate may hold one character: it is found when one is enough, and an
+// empty line is still refused.
+TEST(FcBoundaries, OneCharacterWhenOneIsEnough) {
+  struct Case {
+    std::vector<int32_t> profile;
+    int32_t least, rc, count, start, end;
+  };
+  const Case cases[] = {
+      {Profile(30, {{5, 20}}), 1, 0, 1, 5, 20},
+      {Profile(30, {{5, 20}}), 2, 42, 0, 0, 0},
+      {Profile(40, {{12, 27}}), 1, 0, 1, 12, 27},
+      {std::vector<int32_t>(30, 255), 1, 42, 0, 0, 0},
+      {Profile(60, {{5, 14}, {20, 29}}), 1, 0, 2, 5, 14},
+  };
+  for (const Case& c : cases) {
+    Boundaries b;
+    const int rc = FcFindBoundaries(c.profile.data(), static_cast<int32_t>(c.profile.size()), &b.starts,
+                                    &b.start_strengths, &b.start_count, &b.ends, &b.end_strengths, &b.end_count,
+                                    c.least);
+    EXPECT_EQ(rc, c.rc) << "least " << c.least;
+    if (rc != 0) continue;
+    ASSERT_EQ(b.start_count, c.count);
+    ASSERT_EQ(b.end_count, c.count);
+    EXPECT_EQ(b.starts[0], c.start);
+    EXPECT_EQ(b.ends[0], c.end);
+  }
+}
+
 // A rectified state with one line band of rows 5..34 (30 high), ink everywhere in the band.
 struct LatticeFixture {
   FcRun run;
