@@ -219,8 +219,14 @@ void PutGlyph(Canvas& c, const glyphs::Coverage& g, int x0, int y0, const Rgb& i
 void SetFacedLine(Canvas& c, const PlateTypeface& face, const std::string& line, int li, double cell_top,
                   double cell, int lines, double left, double right, const glyphs::FontFace& font, double stroke,
                   bool good_light, const Rgb& ink, Random& rnd, glyphs::Renderer& renderer,
-                  std::vector<FlatChar>* chars) {
-  double char_height = cell * (lines == 1 ? rnd.Uniform(0.68, 0.78) : rnd.Uniform(0.74, 0.82));
+                  std::vector<FlatChar>* chars, double* line_share) {
+  double share = lines == 1 ? rnd.Uniform(0.68, 0.78) : rnd.Uniform(0.74, 0.82);
+  // The draw is made all the same, so that the rest of the scene stays as it was.
+  if (face.equal_lines && line_share) {
+    if (*line_share > 0) share = *line_share;
+    else *line_share = share;
+  }
+  double char_height = cell * share;
   const double room = (right - left) * rnd.Uniform(0.88, 0.97);
   double unit = face.regular * char_height;  // W in pixels
   const SetLine set = LayoutLine(face, line, room / unit, li > 0);
@@ -362,11 +368,12 @@ FlatPlate DrawPlate(const Style& style, const std::string& text, int width, bool
   const glyphs::FontFace& font = glyphs::FontByName(style.font);
   const double stroke = rnd.Uniform(-0.01, 0.02);
   const PlateTypeface* face = TypefaceOf(style);
+  double line_share = 0;
   for (int li = 0; li < n; ++li) {
     const std::string& line = lines[size_t(li)];
     if (face) {
       SetFacedLine(c, *face, line, li, cell * li + top_margin, cell, n, left, right, font, stroke, good_light, ink,
-                   rnd, renderer, &plate.chars);
+                   rnd, renderer, &plate.chars, &line_share);
       continue;
     }
     int char_height = int(cell * (n == 1 ? rnd.Uniform(0.68, 0.78) : rnd.Uniform(0.74, 0.82)));

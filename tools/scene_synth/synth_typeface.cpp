@@ -43,6 +43,7 @@ PlateTypeface GermanFe() {
   f.class_change = 162.0 / 475;   // about 24 mm from the last letter to the first digit
   f.mark_once = true;
   f.later_blank = f.class_change;
+  f.equal_lines = true;
   return f;
 }
 
@@ -61,6 +62,7 @@ PlateTypeface GermanDin(bool narrow) {
   f.class_change = 237.0 / 475;  // about 33 mm from the letters to the digits
   f.mark_once = true;
   f.later_blank = f.class_change;
+  f.equal_lines = true;
   return f;
 }
 
@@ -469,8 +471,10 @@ PlateTypeface Maryland() {
 // Great Britain: characters 50 mm wide, 79 mm high, 11 mm apart, '1' and 'I' 14 mm, 33 mm
 // between the groups (the Charles Wright letters); the big MW letters 64 mm wide, 89 mm high.
 PlateTypeface British(bool big) {
-  return big ? FromGeometry("GB-big", 8900, {"", 650, 6400, 650}, {{"1I", 650, 1600, 650}}, 2500)
-             : FromGeometry("GB", 7900, {"", 550, 5000, 550}, {{"1I", 550, 1400, 550}}, 2200);
+  PlateTypeface f = big ? FromGeometry("GB-big", 8900, {"", 650, 6400, 650}, {{"1I", 650, 1600, 650}}, 2500)
+                        : FromGeometry("GB", 7900, {"", 550, 5000, 550}, {{"1I", 550, 1400, 550}}, 2200);
+  f.equal_lines = true;
+  return f;
 }
 
 // Switzerland. The long rear plates: characters 36 mm, 70 mm high, 9 mm apart, 'M' and 'W'

@@ -52,6 +52,9 @@ struct PlateTypeface {
   // The style's sign ('#' of its syntax, Chile's shield) is set as a place of the line, a
   // blank of the text, where the tool cannot draw the sign itself.
   bool sign_place = false;
+  // Every line of a plate in one character height (the German and British two-row plates);
+  // otherwise each line draws its own.
+  bool equal_lines = false;
   const CharSpacing& Of(char c) const;
 };
 

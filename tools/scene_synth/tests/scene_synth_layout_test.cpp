@@ -503,3 +503,39 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
 }
 
 }  // namespace
+
+namespace {
+
+// The median height of a line's characters.
+int LineHeight(const std::vector<synth::CharTruth>& chars, int line) {
+  std::vector<int> heights;
+  for (const synth::CharTruth& t : chars)
+    if (t.line == line) heights.push_back(t.bottom - t.top);
+  if (heights.empty()) return -1;
+  std::sort(heights.begin(), heights.end());
+  return heights[heights.size() / 2];
+}
+
+}  // namespace
+
+TEST(SceneSynthLayout, BothLinesOfAGermanOrBritishSquarePlateShareOneHeight) {
+  // Flat-topped letters and digits on both lines, so that ink heights compare directly.
+  const struct {
+    const char* country;
+    const char* style;
+    const char* text;
+  } cases[] = {{"D", "P2", "KL/EH147"}, {"D", "P9", "HN/TE47"}, {"D", "P4", "K/HE14"},
+               {"GB", "P4", "HK51/EHT"}, {"GB", "P3", "LN14/TKE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
+    const synth::Style style = StyleNamed(c.country, c.style);
+    ASSERT_NE(synth::TypefaceOf(style), nullptr);
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+      const std::vector<synth::CharTruth> chars = synth::FlatCharacters(style, c.text, 420, seed);
+      const int upper = LineHeight(chars, 0), lower = LineHeight(chars, 1);
+      ASSERT_GT(upper, 0);
+      ASSERT_GT(lower, 0);
+      EXPECT_LE(std::abs(upper - lower), 1) << "seed " << seed << ": " << upper << " over " << lower;
+    }
+  }
+}
