@@ -259,8 +259,24 @@ float BestScore(const CmMatchNetwork& network, const glyphs::Grey& image) {
 
 TEST(GbFontModel, CharactersOfTheTemplateTypefacesMatchTheirOwnNetworkBest) {
   Module m("GB");
-  const auto draw = [](char c) { return Character(c, "LiberationSansNarrow-Bold", 1.05); };
+  // The plate '1' is the narrow stroke of the typeface's half-width cut, not its tabular digit.
+  const auto draw = [](char c) { return Character(c, "LiberationSansNarrow-Bold", c == '1' ? 0.525 : 1.05); };
   cm_test::ExpectOwnNetworksBest(*m.Models().font, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ", draw, BestScore, 32);
+}
+
+// A '1' as narrow as the plates' (14 mm of a 50 mm letter) matches its own templates; the
+// tabular '1' of the installed cut, as wide as a digit, is no plate character.
+TEST(GbFontModel, ANarrowOneMatchesItsOwnTemplates) {
+  Module m("GB");
+  const CmFontModel& f = *m.Models().font;
+  int one = -1;
+  for (int n = 0; n < f.network_count; ++n)
+    if (std::string(f.networks[n].name) == "MatchGB1") one = n;
+  ASSERT_GE(one, 0);
+  for (double factor : {0.45, 0.525, 0.6}) {
+    const float own = BestScore(f.networks[one], Character('1', "LiberationSansNarrow-Bold", factor));
+    EXPECT_GE(own, 0.9f) << "width factor " << factor;
+  }
 }
 
 // ---- Readchar with template verification ----
