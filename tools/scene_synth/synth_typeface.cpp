@@ -171,6 +171,16 @@ PlateTypeface UsPitch(const std::string& name, CharSpacing standard, std::vector
   return f;
 }
 
+// California plates: seven characters in one pitch, each as wide as any other (a 'W' or 'M'
+// narrowed to it), half their height, and 13 per cent of a character free on either side;
+// the '1' and 'I' keep their narrow bars centred in the cell.
+PlateTypeface Californian() {
+  PlateTypeface f = UsPitch("USA_CA", {455, 3500, 455}, {}, 0);
+  f.natural = "1I";
+  f.least_condensed = 1.0;  // the letters keep their proportions: the line is set lower
+  return f;
+}
+
 // Austrian plates: the district, the state's coat of arms (or a dash) in a place wider than
 // a character, then the serial in one or two groups; a narrow '1', 'I' and 'L', a wide 'W'.
 PlateTypeface Austrian() {
@@ -592,6 +602,8 @@ const PlateTypeface* TypefaceOf(const Style& style) {
       if (d.rfind(name, 0) == 0) return &kSeries;
     return d.rfind(":vanity:", 0) == 0 ? &kPersonal : &kNumbers;
   }
+  static const PlateTypeface kCalifornia = Californian();
+  if (style.country == "USA_CA") return &kCalifornia;
   static const PlateTypeface kVirginia = Virginia();
   if (style.country == "USA_VA") return &kVirginia;
   // Delaware: a fixed pitch of 45.4 units around characters of 36.6, the '1' narrower in the

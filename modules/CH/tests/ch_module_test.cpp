@@ -1,4 +1,4 @@
-// korvane_cm_CH as the engine sees it: records and bulk sizes, the 74 layouts of its
+// korvane_cm_CH as the engine sees it: records and bulk sizes, the catalogued layouts of its
 // automaton, readchar, trained networks and the Swiss variant of the geometry checks.
 #include <gtest/gtest.h>
 
@@ -66,6 +66,9 @@ TEST(ChAutomaton, EveryCataloguedLayoutIsAccepted) {
     const std::vector<std::string> found = cm_test::Walk(a, input);
     EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << layout << ": " << input;
   }
+  // A square plate's six digits stand on their own line, with no blank inside the number.
+  const std::vector<std::string> square = cm_test::Walk(a, "ZH482148");
+  EXPECT_NE(std::find(square.begin(), square.end(), "ZH482148"), square.end());
   // No letters K, Q, X, Y in the canton codes, no third letter, no seventh digit.
   for (const char* wrong : {"KE1234", "ZHX1234", "ZHB1234", "ZH1234567", "Z1234"})
     EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << wrong;

@@ -162,10 +162,12 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
       {"E", "P1", "1234 BCD", "_"},     {"E", "P1", "1111 MWX", "_"},  {"E", "P3", "M 1234 AB", ".."},
       {"CH", "P1", "ZH 12345", "."},    {"CH", "P1", "BE 111", "."},   {"CH", "P1", "GE 123 456", "._"},
       {"CH", "P3", "VD 12345", "."},    {"CH", "P3", "ZH 123 456", "._"}, {"CH", "P2", "ZH/12345", ""},
-      {"CH", "P2", "SG/1111", ""},      {"N", "P1", "AB 12345", "s"},  {"N", "P1", "KL 40387", "s"},
+      {"CH", "P2", "SG/1111", ""},      {"CH", "P2", "ZH/123456", ""},      {"N", "P1", "AB 12345", "s"},  {"N", "P1", "KL 40387", "s"},
       {"N", "P2", "AB 1234", "s"},      {"N", "P2", "JW 1111", "s"},
       {"USA_VA", "P1", "ABC 1234", "-"}, {"USA_VA", "P1", "MIW 1111", "-"}, {"USA_VA", "P3", "123 SQJ", "-"},
       {"USA_VA", "P10", "12 34567", "-"}, {"USA_VA", "P5", "AB 123", "_"}, {"USA_VA", "P4", "VA4EVER", ""},
+      {"USA_CA", "P1", "4MW7002", ""},   {"USA_CA", "P1", "6OR3624", ""},   {"USA_CA", "P1", "8WMW226", ""},
+      {"USA_CA", "P1", "1234567", ""},   {"USA_CA", "P1", "5N75727", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
@@ -186,7 +188,7 @@ TEST(SceneSynthLayout, DrawnPlatesPassTheirModulesSpacingCheck) {
 TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
   // A line too long for the plate at the letters' usual height: the fixed-pitch faces of
   // Texas, Florida, Tennessee (its long digits-first line and its motorcycle plates too),
-  // Indiana, the Dubai face and the Virginia letters keep every letter's width over its
+  // Indiana, the Dubai face, the Virginia and the California letters keep every letter's width over its
   // height, the others narrow the line.
   const struct {
     const char* country;
@@ -199,7 +201,8 @@ TEST(SceneSynthLayout, FixedPitchLettersAreSetLowerNotNarrower) {
                {"UAE_DU", "P1", "A 12345", true},  {"UAE_DU", "P1", "B 1234", true},
                {"UAE_DU", "P2", "C 12345", true},  {"USA_IN", "P1", "49 A 1234", true},
                {"USA_IN", "P9", "4 AB 123", true}, {"USA_IN", "P7", "75C3228", true},
-               {"USA_VA", "P1", "WQW 1234", true}, {"USA_IL", "P1", "A12 3456", false}};
+               {"USA_VA", "P1", "WQW 1234", true}, {"USA_CA", "P1", "4MW7002", true},
+               {"USA_IL", "P1", "A12 3456", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.country) + " " + c.style + " " + c.text);
     const synth::Style style = StyleNamed(c.country, c.style);
