@@ -165,8 +165,11 @@ void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultE
       lines.emplace_back();
     lines.back().push_back(b);
   }
+  // A cut stands for the plate's edge only beside a reading whose every character is read
+  // well; a weak reading that ends at a cut is as likely a piece of the text.
+  const bool sure = option->score1 > 600;
   for (const auto& line : lines)
-    if (InkBesideLine(line, n, ink, input->left_edge, input->right_edge)) {
+    if (InkBesideLine(line, n, ink, sure ? input->left_edge : -1, sure ? input->right_edge : -1)) {
       option->score1 = 0;
       return;
     }

@@ -399,11 +399,15 @@ TEST(SgSyntaxParts, InkAtOrBeyondTheCutsIsNoMissedCharacter) {
   struct Case {
     int32_t bar;                    // first column of the bar
     int32_t left_edge, right_edge;  // the cut pair, -1 none
+    int32_t confidence;             // the option's score 1
     int32_t score;
   } cases[] = {
-      {95, -1, -1, 0},    {95, -1, 95, 900}, {95, -1, 94, 900}, {95, -1, 99, 0}, {95, 12, -1, 0},
-      {12, -1, -1, 0},    {12, 14, -1, 900}, {12, 15, -1, 900}, {12, 5, -1, 0},  {12, -1, 95, 0},
-      {95, -1, 88, 900},  // the last character reaches over the cut: nothing beside it counts
+      {95, -1, -1, 900, 0},   {95, -1, 95, 900, 900}, {95, -1, 94, 900, 900}, {95, -1, 99, 900, 0},
+      {95, 12, -1, 900, 0},   {12, -1, -1, 900, 0},   {12, 14, -1, 900, 900}, {12, 15, -1, 900, 900},
+      {12, 5, -1, 900, 0},    {12, -1, 95, 900, 0},
+      {95, -1, 88, 900, 900},  // the last character reaches over the cut: nothing beside it counts
+      // A weak reading ending at a cut may be a piece of the text: the cut does not shield it.
+      {95, -1, 95, 601, 601}, {95, -1, 95, 600, 0},   {12, 14, -1, 450, 0},
   };
   for (const Case& k : cases) {
     ImageArray ink = Ink(40, 200, 255);
@@ -415,11 +419,12 @@ TEST(SgSyntaxParts, InkAtOrBeyondTheCutsIsNoMissedCharacter) {
     in.left_edge = k.left_edge;
     in.right_edge = k.right_edge;
     SyntaxResultEntry e{};
-    e.score1 = 900;
+    e.score1 = k.confidence;
     e.ordered_count = 4;
     for (int i = 0; i < 4; ++i) e.ordered[i].record = i;
     SgMarginTest(&in, ink, &e);
-    EXPECT_EQ(e.score1, k.score) << "bar " << k.bar << " cuts " << k.left_edge << " " << k.right_edge;
+    EXPECT_EQ(e.score1, k.score) << "bar " << k.bar << " cuts " << k.left_edge << " " << k.right_edge << " score "
+                                 << k.confidence;
     ImFreeArray(&ink);
   }
 }
