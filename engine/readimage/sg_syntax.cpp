@@ -105,8 +105,11 @@ void SgDeletionTest(const SyntaxInput* input, SyntaxResultEntry* option) {
 namespace {
 
 // Ink beside the two ends of one text line of an option: its score drops to 0 when either
-// window holds too much.
-bool InkBesideLine(const std::vector<const CmCharBox*>& boxes, int32_t option_count, const ImageArray& ink) {
+// window holds too much. The windows stop short of the plate edges the check ran with
+// (left_edge and right_edge, -1 where none): the frame at a cut, and whatever lies
+// beyond it, is no character the option missed.
+bool InkBesideLine(const std::vector<const CmCharBox*>& boxes, int32_t option_count, const ImageArray& ink,
+                   int32_t left_edge, int32_t right_edge) {
   const int32_t n = static_cast<int32_t>(boxes.size());
   int64_t top = 0, bottom = 0, width = 0;
   int32_t counted = 0;
@@ -128,8 +131,10 @@ bool InkBesideLine(const std::vector<const CmCharBox*>& boxes, int32_t option_co
   auto limit = [&](int32_t v) { return std::min(v, last_column); };
   const int32_t d = (boxes.front()->left + 50) / 100 - 1;
   const int32_t g = (boxes.back()->right + 50) / 100 + 1;
-  const int32_t windows[2][2] = {{limit(std::max(d - c, 0)), limit(std::max(d, 0))},
-                                 {limit(std::max(g, 0)), limit(std::max(g + c, 0))}};
+  int32_t windows[2][2] = {{limit(std::max(d - c, 0)), limit(std::max(d, 0))},
+                           {limit(std::max(g, 0)), limit(std::max(g + c, 0))}};
+  if (left_edge >= 0) windows[0][0] = std::max(windows[0][0], left_edge + 1);
+  if (right_edge >= 0) windows[1][1] = std::min(windows[1][1], right_edge - 1);
   const int64_t allowed = int64_t{e - a + 1} * c * 15 / 100;
   for (const auto& w : windows) {
     int64_t count = 0;
@@ -160,8 +165,11 @@ void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultE
       lines.emplace_back();
     lines.back().push_back(b);
   }
+  // A cut stands for the plate's edge only beside a reading whose every character is read
+  // well; a weak reading that ends at a cut is as likely a piece of the text.
+  const bool sure = option->score1 > 600;
   for (const auto& line : lines)
-    if (InkBesideLine(line, n, ink)) {
+    if (InkBesideLine(line, n, ink, sure ? input->left_edge : -1, sure ? input->right_edge : -1)) {
       option->score1 = 0;
       return;
     }

@@ -376,6 +376,7 @@ TEST(SgSyntaxParts, InkBesideTheLastSymbolZeroesTheOption) {
   SyntaxInput in{};
   in.box_count = 4;
   in.boxes = boxes;
+  in.left_edge = in.right_edge = -1;  // checked without cuts
   SyntaxResultEntry e{};
   e.score1 = 900;
   e.ordered_count = 4;
@@ -387,6 +388,45 @@ TEST(SgSyntaxParts, InkBesideTheLastSymbolZeroesTheOption) {
   SgMarginTest(&in, ink, &e);
   EXPECT_EQ(e.score1, 0);
   ImFreeArray(&ink);
+}
+
+TEST(SgSyntaxParts, InkAtOrBeyondTheCutsIsNoMissedCharacter) {
+  // Four characters over columns 20..89: windows of 10 columns, 31 ink pixels allowed. A
+  // frame bar of three columns beside the text is the plate's edge when the check ran with
+  // a cut on it or inside it; a cut further out leaves the bar as ink the reading missed.
+  const CmCharBox boxes[] = {Box('A', 0, 900, 20), Box('B', 1, 900, 40), Box('C', 2, 900, 60),
+                             Box('D', 3, 900, 80)};
+  struct Case {
+    int32_t bar;                    // first column of the bar
+    int32_t left_edge, right_edge;  // the cut pair, -1 none
+    int32_t confidence;             // the option's score 1
+    int32_t score;
+  } cases[] = {
+      {95, -1, -1, 900, 0},   {95, -1, 95, 900, 900}, {95, -1, 94, 900, 900}, {95, -1, 99, 900, 0},
+      {95, 12, -1, 900, 0},   {12, -1, -1, 900, 0},   {12, 14, -1, 900, 900}, {12, 15, -1, 900, 900},
+      {12, 5, -1, 900, 0},    {12, -1, 95, 900, 0},
+      {95, -1, 88, 900, 900},  // the last character reaches over the cut: nothing beside it counts
+      // A weak reading ending at a cut may be a piece of the text: the cut does not shield it.
+      {95, -1, 95, 601, 601}, {95, -1, 95, 600, 0},   {12, 14, -1, 450, 0},
+  };
+  for (const Case& k : cases) {
+    ImageArray ink = Ink(40, 200, 255);
+    for (int32_t y = 10; y <= 30; ++y)
+      for (int32_t x = k.bar; x < k.bar + 3; ++x) ink.grey8[y][x] = 0;
+    SyntaxInput in{};
+    in.box_count = 4;
+    in.boxes = boxes;
+    in.left_edge = k.left_edge;
+    in.right_edge = k.right_edge;
+    SyntaxResultEntry e{};
+    e.score1 = k.confidence;
+    e.ordered_count = 4;
+    for (int i = 0; i < 4; ++i) e.ordered[i].record = i;
+    SgMarginTest(&in, ink, &e);
+    EXPECT_EQ(e.score1, k.score) << "bar " << k.bar << " cuts " << k.left_edge << " " << k.right_edge << " score "
+                                 << k.confidence;
+    ImFreeArray(&ink);
+  }
 }
 
 TEST(SgSyntaxParts, TwoRowOptionsAreJudgedLineByLine) {
@@ -421,6 +461,7 @@ TEST(SgSyntaxParts, TwoRowOptionsAreJudgedLineByLine) {
     SyntaxInput in{};
     in.box_count = 5;
     in.boxes = boxes;
+    in.left_edge = in.right_edge = -1;
     in.two_lines = k.rows_code;
     SyntaxResultEntry e{};
     e.score1 = 900;
