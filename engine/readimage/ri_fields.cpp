@@ -9,6 +9,9 @@ namespace {
 
 // A change smaller than this is noise or the smooth ground of a plate.
 constexpr int32_t kStrongChange = 24;
+// The agreement of the fields' mean and difference (-1..1) below which no horizontal shift
+// explains a comb: clean or compressed fields moved sideways fit at 0.8 and more.
+constexpr double kMinFieldFit = 0.3;
 
 }  // namespace
 
@@ -43,7 +46,11 @@ void RiKeepOneField(const ImageArray& region) {
   }
 }
 
-int32_t RiFieldShift(const ImageArray& region, int32_t reach) {
+namespace {
+
+// The field shift and how well it fits, -1..1 (0 when none fits).
+int32_t FitFields(const ImageArray& region, int32_t reach, double* fit) {
+  *fit = 0;
   if (!ImArrayValid(region) || region.kind != 1 || region.height < 4 || region.width <= 4 * reach) return 0;
   // Per odd row, the mean of the two fields (4m) and half their difference (4n); where the
   // odd field is the even one moved by d, m(x + d) - m(x) = g (n(x + d) + n(x)), with g = 1 for
@@ -89,7 +96,15 @@ int32_t RiFieldShift(const ImageArray& region, int32_t reach) {
       best_shift = d;
     }
   }
+  *fit = best;
   return best_shift;
+}
+
+}  // namespace
+
+int32_t RiFieldShift(const ImageArray& region, int32_t reach) {
+  double fit = 0;
+  return FitFields(region, reach, &fit);
 }
 
 void RiShiftOddRows(const ImageArray& region, int32_t shift) {
@@ -148,8 +163,12 @@ void RiSmoothRows(const ImageArray& region) {
 
 int RiUndoFieldMotion(const ImageArray& region) {
   if (RiCombingShare(region) < kRiCombedShare && RiCombAlternation(region) < kRiCombAlternating) return 0;
-  RiShiftOddRows(region, RiFieldShift(region, kRiFieldReach));
-  if (RiCombingShare(region) >= kRiCombedShare) {
+  double fit = 0;
+  const int32_t shift = FitFields(region, kRiFieldReach, &fit);
+  RiShiftOddRows(region, shift);
+  // No shift explains the comb (the vehicle moved up or down as well): one field. A good fit
+  // whose rows still comb strongly is the mixing of compression, which smoothing evens out.
+  if (fit < kMinFieldFit) {
     RiKeepOneField(region);
     return 1;
   }

@@ -38,7 +38,7 @@ constexpr int32_t kRiCombLeft = 150;
 // Every inner row replaced by a quarter of each neighbour and half of itself: what comb is
 // left after the fields are lined up is evened out at little cost in sharpness.
 void RiSmoothRows(const ImageArray& region);
-// A combed region made whole: its odd rows moved back by the field shift; when that leaves
-// it combed (the vehicle moved up or down as well) it is shown from one field, and the faint
-// comb of mixed fields or of a shift under a pixel is smoothed. 1 when it changed.
+// A combed region made whole: its odd rows moved back by the field shift; when no shift fits
+// the fields (the vehicle moved up or down as well) it is shown from one field, and the comb
+// left by mixed fields or a shift under a pixel is smoothed. 1 when it changed.
 int RiUndoFieldMotion(const ImageArray& region);

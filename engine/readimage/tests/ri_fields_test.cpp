@@ -129,6 +129,15 @@ double MeanDifference(const ImageArray& a, const ImageArray& b, int32_t margin) 
   return n ? static_cast<double>(sum) / n : 0;
 }
 
+// Odd-row pixels more than 2 levels off the mean of the rows above and below: none when the
+// region shows one field.
+int32_t OffTheOtherField(const ImageArray& a) {
+  int32_t n = 0;
+  for (int32_t y = 1; y + 1 < a.height; y += 2)
+    for (int32_t x = 0; x < a.width; ++x) n += std::abs(2 * a.grey8[y][x] - a.grey8[y - 1][x] - a.grey8[y + 1][x]) > 4;
+  return n;
+}
+
 // Deterministic noise of +-amplitude.
 void Noise(const ImageArray& a, int32_t amplitude, uint32_t seed) {
   for (int32_t y = 0; y < a.height; ++y)
@@ -164,6 +173,9 @@ TEST(RiFields, SmallAndCompressedCombsAreFoundAndEvenedOut) {
     EXPECT_LT(RiCombAlternation(region), kRiCombLeft);
     EXPECT_LT(RiCombingShare(region), kRiCombedShare);
     const double repaired = MeanDifference(region, reference, 2 * kRiFieldReach);
+    // Fields moved sideways keep both fields, however much compression mixed them: one field
+    // would halve the height of small characters.
+    EXPECT_GT(OffTheOtherField(region), region.width / 2) << OffTheOtherField(region);
     // Damped fields keep a faint ghost of each other at the shift; clean ones come back whole.
     EXPECT_LT(repaired, combed * (k.damp == 0 ? 0.25 : 0.8)) << combed << " " << repaired;
     ImFreeArray(&region);
@@ -212,3 +224,4 @@ TEST(RiFields, SmoothedRowsTakeHalfOfThemselvesAndAQuarterOfEachNeighbour) {
   }
   ImFreeArray(&a);
 }
+
