@@ -1,6 +1,7 @@
 #include "ri_fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -8,6 +9,9 @@ namespace {
 
 // A change smaller than this is noise or the smooth ground of a plate.
 constexpr int32_t kStrongChange = 24;
+// The agreement of the fields' mean and difference (-1..1) below which no horizontal shift
+// explains a comb: clean or compressed fields moved sideways fit at 0.8 and more.
+constexpr double kMinFieldFit = 0.3;
 
 }  // namespace
 
@@ -42,26 +46,65 @@ void RiKeepOneField(const ImageArray& region) {
   }
 }
 
-int32_t RiFieldShift(const ImageArray& region, int32_t reach) {
+namespace {
+
+// The field shift and how well it fits, -1..1 (0 when none fits).
+int32_t FitFields(const ImageArray& region, int32_t reach, double* fit) {
+  *fit = 0;
   if (!ImArrayValid(region) || region.kind != 1 || region.height < 4 || region.width <= 4 * reach) return 0;
-  int64_t best = -1;
-  int32_t best_shift = 0;
-  for (int32_t s = -reach; s <= reach; ++s) {
-    int64_t cost = 0;
-    for (int32_t y = 1; y + 1 < region.height; y += 2) {
-      const uint8_t* up = region.grey8[y - 1];
-      const uint8_t* row = region.grey8[y];
-      const uint8_t* down = region.grey8[y + 1];
-      for (int32_t x = reach; x < region.width - reach; ++x)
-        cost += std::abs(2 * int32_t{row[x + s]} - up[x] - down[x]);
-    }
-    // On equal costs the smaller shift: no evidence, no move.
-    if (best < 0 || cost < best || (cost == best && std::abs(s) < std::abs(best_shift))) {
-      best = cost;
-      best_shift = s;
+  // Per odd row, the mean of the two fields (4m) and half their difference (4n); where the
+  // odd field is the even one moved by d, m(x + d) - m(x) = g (n(x + d) + n(x)), with g = 1 for
+  // clean fields and above 1 where compression has damped the difference. The shift is the d
+  // whose two sides agree best, whatever g.
+  const int32_t width = region.width;
+  std::vector<int32_t> m, n;
+  for (int32_t y = 1; y + 1 < region.height; y += 2) {
+    const uint8_t* up = region.grey8[y - 1];
+    const uint8_t* row = region.grey8[y];
+    const uint8_t* down = region.grey8[y + 1];
+    for (int32_t x = 0; x < width; ++x) {
+      m.push_back(2 * row[x] + up[x] + down[x]);
+      n.push_back(up[x] + down[x] - 2 * row[x]);
     }
   }
+  const size_t rows = m.size() / static_cast<size_t>(width);
+  double best = 0;
+  int32_t best_shift = 0;
+  for (int32_t d = -reach; d <= reach; ++d) {
+    if (d == 0) continue;
+    double ds = 0, dd = 0, ss = 0;
+    for (size_t r = 0; r < rows; ++r) {
+      const int32_t* mr = m.data() + r * static_cast<size_t>(width);
+      const int32_t* nr = n.data() + r * static_cast<size_t>(width);
+      int64_t rds = 0, rdd = 0, rss = 0;
+      for (int32_t x = reach; x < width - reach; ++x) {
+        const int64_t dm = mr[x + d] - mr[x];
+        const int64_t sn = nr[x + d] + nr[x];
+        rds += dm * sn;
+        rdd += dm * dm;
+        rss += sn * sn;
+      }
+      ds += static_cast<double>(rds);
+      dd += static_cast<double>(rdd);
+      ss += static_cast<double>(rss);
+    }
+    if (ds <= 0 || dd <= 0 || ss <= 0) continue;
+    const double agreement = ds / std::sqrt(dd * ss);
+    // On equal agreement the smaller shift: no evidence, no move.
+    if (agreement > best + 1e-9 || (agreement > best - 1e-9 && best > 0 && std::abs(d) < std::abs(best_shift))) {
+      best = agreement;
+      best_shift = d;
+    }
+  }
+  *fit = best;
   return best_shift;
+}
+
+}  // namespace
+
+int32_t RiFieldShift(const ImageArray& region, int32_t reach) {
+  double fit = 0;
+  return FitFields(region, reach, &fit);
 }
 
 void RiShiftOddRows(const ImageArray& region, int32_t shift) {
@@ -75,9 +118,62 @@ void RiShiftOddRows(const ImageArray& region, int32_t shift) {
   }
 }
 
+int32_t RiCombAlternation(const ImageArray& region) {
+  if (!ImArrayValid(region) || region.kind != 1 || region.height < 8 || region.width < 8 + 2 * kRiFieldReach) return 0;
+  const int32_t width = region.width - 2 * kRiFieldReach;
+  // Each row's second difference across its neighbours; a comb flips its sign row by row, so
+  // rows two apart agree. Natural detail, edges and noise leave that agreement near zero.
+  std::vector<int32_t> rows[3];
+  for (auto& r : rows) r.resize(static_cast<size_t>(width));
+  auto fill = [&](int32_t y, std::vector<int32_t>& out) {
+    const uint8_t* up = region.grey8[y - 1];
+    const uint8_t* row = region.grey8[y];
+    const uint8_t* down = region.grey8[y + 1];
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t x = i + kRiFieldReach;
+      out[static_cast<size_t>(i)] = 2 * row[x] - up[x] - down[x];
+    }
+  };
+  int64_t agree = 0, energy = 0;
+  for (int32_t y = 1; y + 1 < region.height; ++y) {
+    std::vector<int32_t>& now = rows[y % 3];
+    fill(y, now);
+    for (int32_t v : now) energy += int64_t{v} * v;
+    if (y < 3) continue;
+    const std::vector<int32_t>& before = rows[(y - 2) % 3];
+    for (int32_t i = 0; i < width; ++i) agree += int64_t{now[static_cast<size_t>(i)]} * before[static_cast<size_t>(i)];
+  }
+  // A flat region: no evidence either way.
+  if (energy < int64_t{kStrongChange} * kStrongChange * width) return 0;
+  return static_cast<int32_t>(std::max<int64_t>(agree, 0) * 1000 / energy);
+}
+
+void RiSmoothRows(const ImageArray& region) {
+  if (!ImArrayValid(region) || region.kind != 1 || region.height < 3) return;
+  std::vector<uint8_t> above(region.grey8[0], region.grey8[0] + region.width), here(static_cast<size_t>(region.width));
+  for (int32_t y = 1; y + 1 < region.height; ++y) {
+    uint8_t* row = region.grey8[y];
+    const uint8_t* down = region.grey8[y + 1];
+    std::copy(row, row + region.width, here.begin());
+    for (int32_t x = 0; x < region.width; ++x)
+      row[x] = static_cast<uint8_t>((above[static_cast<size_t>(x)] + 2 * here[static_cast<size_t>(x)] + down[x] + 2) / 4);
+    above.swap(here);
+  }
+}
+
 int RiUndoFieldMotion(const ImageArray& region) {
-  if (RiCombingShare(region) < kRiCombedShare) return 0;
-  RiShiftOddRows(region, RiFieldShift(region, kRiFieldReach));
-  if (RiCombingShare(region) >= kRiCombedShare) RiKeepOneField(region);
+  if (RiCombingShare(region) < kRiCombedShare && RiCombAlternation(region) < kRiCombAlternating) return 0;
+  double fit = 0;
+  const int32_t shift = FitFields(region, kRiFieldReach, &fit);
+  RiShiftOddRows(region, shift);
+  // No shift explains the comb (the vehicle moved up or down as well): one field. A good fit
+  // whose rows still comb strongly is the mixing of compression, which smoothing evens out.
+  if (fit < kMinFieldFit) {
+    RiKeepOneField(region);
+    return 1;
+  }
+  // Compressed frames mix the two fields a little: after the shift a faint comb is left,
+  // and so is the comb of a shift of under a pixel.
+  if (RiCombAlternation(region) >= kRiCombLeft) RiSmoothRows(region);
   return 1;
 }

@@ -19,10 +19,26 @@ constexpr int32_t kRiCombedShare = 250;
 // full height.
 void RiKeepOneField(const ImageArray& region);
 // The horizontal shift, -reach..reach, that best lines the odd rows up with the even rows
-// around them: the way the vehicle moved between the two fields.
+// around them: the way the vehicle moved between the two fields. Found from how the two
+// fields differ rather than from the rows alone, so that it holds where compression has
+// mixed the fields; 0 when no shift fits.
 int32_t RiFieldShift(const ImageArray& region, int32_t reach);
 // Moves every odd row by `shift` columns (row[x] takes row[x + shift]; the edges repeat).
 void RiShiftOddRows(const ImageArray& region, int32_t shift);
-// A combed region made whole: its odd rows moved back by the field shift, and when that leaves
-// it combed (the vehicle moved up or down as well), shown from one field. 1 when it changed.
+// Per mille agreement of the second vertical differences of rows two apart, against their
+// energy: near 1000 when the rows alternate between two fields, near zero for plain detail,
+// edges and noise. Counts the columns RiCombingShare counts; 0 for a region too small or flat.
+int32_t RiCombAlternation(const ImageArray& region);
+// The alternation from which a region is taken as combed even when its strong changes do not
+// say so: fields shifted by a pixel or two, or fields that compression has mixed.
+constexpr int32_t kRiCombAlternating = 300;
+// The alternation left after the shift from which the rows are smoothed (white noise alone
+// gives about 167).
+constexpr int32_t kRiCombLeft = 150;
+// Every inner row replaced by a quarter of each neighbour and half of itself: what comb is
+// left after the fields are lined up is evened out at little cost in sharpness.
+void RiSmoothRows(const ImageArray& region);
+// A combed region made whole: its odd rows moved back by the field shift; when no shift fits
+// the fields (the vehicle moved up or down as well) it is shown from one field, and the comb
+// left by mixed fields or a shift under a pixel is smoothed. 1 when it changed.
 int RiUndoFieldMotion(const ImageArray& region);

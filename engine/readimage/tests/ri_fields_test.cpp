@@ -105,3 +105,123 @@ TEST(RiFields, FieldsThatMovedUpAndDownShowOneField) {
   ImFreeArray(&region);
   ImFreeArray(&before);
 }
+
+namespace {
+
+// What compression does to a combed frame: the row-to-row flicker is damped by `damp` per
+// cent while smooth detail stays (each row moves toward the mean of its neighbours).
+void Damp(const ImageArray& a, int32_t damp) {
+  ImageArray before = ImCopyArray(a);
+  for (int32_t y = 1; y + 1 < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      const int32_t flicker = 2 * before.grey8[y][x] - before.grey8[y - 1][x] - before.grey8[y + 1][x];
+      a.grey8[y][x] = static_cast<uint8_t>(std::clamp(before.grey8[y][x] - flicker * damp / 400, 0, 255));
+    }
+  ImFreeArray(&before);
+}
+
+// Mean absolute difference per pixel, the columns within `margin` of either edge and the
+// first and last rows left out.
+double MeanDifference(const ImageArray& a, const ImageArray& b, int32_t margin) {
+  int64_t sum = 0, n = 0;
+  for (int32_t y = 1; y + 1 < a.height; ++y)
+    for (int32_t x = margin; x < a.width - margin; ++x, ++n) sum += std::abs(a.grey8[y][x] - b.grey8[y][x]);
+  return n ? static_cast<double>(sum) / n : 0;
+}
+
+// Odd-row pixels more than 2 levels off the mean of the rows above and below: none when the
+// region shows one field.
+int32_t OffTheOtherField(const ImageArray& a) {
+  int32_t n = 0;
+  for (int32_t y = 1; y + 1 < a.height; y += 2)
+    for (int32_t x = 0; x < a.width; ++x) n += std::abs(2 * a.grey8[y][x] - a.grey8[y - 1][x] - a.grey8[y + 1][x]) > 4;
+  return n;
+}
+
+// Deterministic noise of +-amplitude.
+void Noise(const ImageArray& a, int32_t amplitude, uint32_t seed) {
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int32_t n = static_cast<int32_t>(seed >> 16) % (2 * amplitude + 1) - amplitude;
+      a.grey8[y][x] = static_cast<uint8_t>(std::clamp(a.grey8[y][x] + n, 0, 255));
+    }
+}
+
+}  // namespace
+
+TEST(RiFields, SmallAndCompressedCombsAreFoundAndEvenedOut) {
+  // A shift of a pixel or two combs few strong changes, and compression damps the comb: the
+  // fields are still found, lined up and evened out.
+  struct Case {
+    int32_t shift, damp;
+  } cases[] = {{1, 0}, {1, 50}, {1, 70}, {-1, 60}, {2, 60}, {-2, 70}, {4, 60}, {3, 70}, {-6, 50}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "shift " << k.shift << " damp " << k.damp);
+    ImageArray original = Plate(40, 150);
+    // The best a repair can give back: the plate compressed and smoothed, never combed.
+    ImageArray reference = ImCopyArray(original);
+    Damp(reference, k.damp);
+    RiSmoothRows(reference);
+    ImageArray region = ImCopyArray(original);
+    Comb(region, k.shift);
+    Damp(region, k.damp);
+    const double combed = MeanDifference(region, reference, 2 * kRiFieldReach);
+    EXPECT_GE(RiCombAlternation(region), kRiCombAlternating) << RiCombAlternation(region);
+    EXPECT_EQ(RiFieldShift(region, kRiFieldReach), k.shift);
+    EXPECT_EQ(RiUndoFieldMotion(region), 1);
+    EXPECT_LT(RiCombAlternation(region), kRiCombLeft);
+    EXPECT_LT(RiCombingShare(region), kRiCombedShare);
+    const double repaired = MeanDifference(region, reference, 2 * kRiFieldReach);
+    // Fields moved sideways keep both fields, however much compression mixed them: one field
+    // would halve the height of small characters.
+    EXPECT_GT(OffTheOtherField(region), region.width / 2) << OffTheOtherField(region);
+    // Damped fields keep a faint ghost of each other at the shift; clean ones come back whole.
+    EXPECT_LT(repaired, combed * (k.damp == 0 ? 0.25 : 0.8)) << combed << " " << repaired;
+    ImFreeArray(&region);
+    ImFreeArray(&reference);
+    ImFreeArray(&original);
+  }
+}
+
+TEST(RiFields, NoisyAndSmoothedPlainRegionsDoNotAlternate) {
+  // Sensor noise, and noise after a vertical blur, flicker from row to row without a comb.
+  for (const int32_t amplitude : {8, 20, 40}) {
+    ImageArray plate = Plate(36, 130);
+    Noise(plate, amplitude, 7u + static_cast<uint32_t>(amplitude));
+    ImageArray copy = ImCopyArray(plate);
+    EXPECT_LT(RiCombAlternation(plate), kRiCombAlternating) << amplitude;
+    EXPECT_EQ(RiUndoFieldMotion(plate), 0) << amplitude;
+    EXPECT_EQ(Differences(plate, copy, 0), 0) << amplitude;
+    RiSmoothRows(plate);
+    EXPECT_LT(RiCombAlternation(plate), kRiCombAlternating) << amplitude;
+    ImFreeArray(&plate);
+    ImFreeArray(&copy);
+  }
+  ImageArray flat = ImCreateArray(20, 60, 1);
+  for (int32_t y = 0; y < 20; ++y) std::fill(flat.grey8[y], flat.grey8[y] + 60, 90);
+  EXPECT_EQ(RiCombAlternation(flat), 0);
+  ImFreeArray(&flat);
+  EXPECT_EQ(RiCombAlternation(kImInvalidArray), 0);
+  ImageArray tiny = Plate(6, 100);
+  Comb(tiny, 2);
+  EXPECT_EQ(RiCombAlternation(tiny), 0);
+  ImFreeArray(&tiny);
+}
+
+TEST(RiFields, SmoothedRowsTakeHalfOfThemselvesAndAQuarterOfEachNeighbour) {
+  ImageArray a = ImCreateArray(4, 3, 1);
+  const uint8_t values[4][3] = {{0, 100, 255}, {200, 100, 0}, {0, 100, 255}, {40, 41, 7}};
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 3; ++x) a.grey8[y][x] = values[y][x];
+  RiSmoothRows(a);
+  for (int32_t x = 0; x < 3; ++x) {
+    EXPECT_EQ(a.grey8[0][x], values[0][x]);  // the edge rows stay
+    EXPECT_EQ(a.grey8[3][x], values[3][x]);
+    // From the rows as they were, not as already smoothed.
+    EXPECT_EQ(a.grey8[1][x], (values[0][x] + 2 * values[1][x] + values[2][x] + 2) / 4) << x;
+    EXPECT_EQ(a.grey8[2][x], (values[1][x] + 2 * values[2][x] + values[3][x] + 2) / 4) << x;
+  }
+  ImFreeArray(&a);
+}
+
