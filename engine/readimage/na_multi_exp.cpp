@@ -16,6 +16,7 @@
 #include "sg_nonchar.h"
 #include "sg_paths.h"
 #include "sg_prune.h"
+#include "sg_split_merged.h"
 #include "sg_syntax.h"
 
 namespace {
@@ -134,6 +135,7 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (int code = SgTrimMargins(context, graph)) return code;
   if (int code = SgSplitWideUsaFl(context, graph)) return code;
   if (int code = SgSplitWideUsaTx(context, graph)) return code;
+  if (int code = SgSplitMergedPairs(context, graph)) return code;
   if (int code = SgRejectOverlapped(graph)) return code;
   if (int code = SgRejectInnerPieces(graph)) return code;
   if (int code = SgRejectCoveredWide(graph)) return code;
