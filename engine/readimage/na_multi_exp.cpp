@@ -11,6 +11,7 @@
 #include "ri_char_limits.h"
 #include "ri_clock.h"
 #include "sg_expert.h"
+#include "sg_bar_piece.h"
 #include "sg_dg.h"
 #include "sg_graph.h"
 #include "sg_nonchar.h"
@@ -131,6 +132,7 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (Over(context, start)) return 0;
   if (int code = SgRecognize(context, graph, start)) return code;
   if (Over(context, start)) return 0;
+  if (int code = SgRereadBars(context, graph)) return code;
   if (int code = SgSplitFallback(context, graph, start)) return code;
   if (int code = SgTrimMargins(context, graph)) return code;
   if (int code = SgSplitWideUsaFl(context, graph)) return code;
