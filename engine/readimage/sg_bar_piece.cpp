@@ -84,29 +84,40 @@ int SgWidenBarPiece(SgPiece* p, int32_t line_top, int32_t line_bottom, int32_t s
 
 int SgRereadBars(const RecognitionContext* context, SgExpertRun* run) {
   const int32_t small_width = DuEnvIntOr("ENV_READCHAR_SMALL_SYMBOL_WIDTH", 4);
-  for (int32_t k = 0; k < run->expert_count; ++k)
-    for (int32_t li = 0; li < SgLineCount(run); ++li) {
-      SgLine* line = SgGetLine(run, li);
-      if (!LineHasCharacters(line, k)) continue;
-      std::vector<SgHypothesis*> dashes;
-      for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
-        SgHypothesis* h = SgEdgeAt(line, i);
-        const SgCandidate* r = h->empty ? nullptr : SgReadingOf(h, k);
-        if (r && r->symbol == '-' && AllNarrow(h, small_width)) dashes.push_back(h);
+  for (int32_t li = 0; li < SgLineCount(run); ++li) {
+    SgLine* line = SgGetLine(run, li);
+    std::vector<int32_t> experts;
+    for (int32_t k = 0; k < run->expert_count; ++k)
+      if (LineHasCharacters(line, k)) experts.push_back(k);
+    if (experts.empty()) continue;
+    // Every dash of those experts first: widening a piece changes it for all of them.
+    std::vector<std::pair<SgHypothesis*, std::vector<int32_t>>> dashes;
+    for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+      SgHypothesis* h = SgEdgeAt(line, i);
+      if (h->empty || !AllNarrow(h, small_width)) continue;
+      std::vector<int32_t> readers;
+      for (int32_t k : experts) {
+        const SgCandidate* r = SgReadingOf(h, k);
+        if (r && r->symbol == '-') readers.push_back(k);
       }
-      for (SgHypothesis* h : dashes) {
-        bool widened = false;
-        for (int32_t i = 0; i < SgPieceCount(h); ++i) {
-          SgPiece* p = SgGetPiece(h, i);
-          const int32_t before = p->image.width;
-          if (SgWidenBarPiece(p, line->top, line->bottom, small_width)) return 3;
-          widened |= p->image.width != before;
-        }
-        if (!widened) continue;
-        // Other experts read the narrow pieces already; only this one reads them again.
-        for (int32_t i = 0; i < SgPieceCount(h); ++i) ForgetReading(SgGetPiece(h, i), k);
-        if (SgRunExpert(context, h, k)) return 3;
-      }
+      if (!readers.empty()) dashes.emplace_back(h, readers);
     }
+    for (auto& [h, readers] : dashes) {
+      bool widened = false;
+      for (int32_t i = 0; i < SgPieceCount(h); ++i) {
+        SgPiece* p = SgGetPiece(h, i);
+        const int32_t before = p->image.width;
+        if (SgWidenBarPiece(p, line->top, line->bottom, small_width)) return 3;
+        widened |= p->image.width != before;
+      }
+      if (!widened) continue;
+      // The piece readings of every expert belong to the narrow image; the options already
+      // made stay, and the experts that read a dash read the widened pieces.
+      for (int32_t i = 0; i < SgPieceCount(h); ++i)
+        for (int32_t k = 0; k < run->expert_count; ++k) ForgetReading(SgGetPiece(h, i), k);
+      for (int32_t k : readers)
+        if (SgRunExpert(context, h, k)) return 3;
+    }
+  }
   return 0;
 }

@@ -84,4 +84,24 @@ TEST(SgBarPiece, LineWithoutThreeWellReadCharactersKeepsItsDashes) {
   EXPECT_EQ(Symbol(bars.bar, 0), '-');
 }
 
+// Each expert by its own evidence: the one whose line shows characters reads the widened bar,
+// the other keeps its dash.
+TEST(SgBarPiece, OnlyExpertsWithEvidenceReadAgain) {
+  Context c;
+  TestRun r(200, 2);
+  SgLine* line = r.Line(0, 29);
+  for (int32_t i = 0; i < 3; ++i) {
+    SgHypothesis* h = Hyp(line, 10 + 25 * i, 30 + 25 * i);
+    Read(h, 0, 'A', 900);
+    Read(h, 1, 'A', 400);
+  }
+  SgHypothesis* bar = Stroke(line, 120, 3, 0, 29);
+  Read(bar, 0, '-', 1000);
+  Read(bar, 1, '-', 1000);
+  ASSERT_EQ(SgRereadBars(&c.c, r.run), 0);
+  EXPECT_EQ(SgGetPiece(bar, 0)->image.width, 5);
+  EXPECT_NE(Symbol(bar, 0), '-');
+  EXPECT_EQ(Symbol(bar, 1), '-');
+}
+
 }  // namespace
