@@ -9,6 +9,7 @@
 #include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
+#include "ri_end_characters.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ int RiRankReadings(RecognitionArea* area, const RecognitionContext* context) {
 
   if (Duels(area, RiCompareCharacterSets) != 0) return 3;
   if (Duels(area, RiCompareSeparators) != 0) return 3;
+  if (Duels(area, RiCompareEndCharacters) != 0) return 3;
 
   if (edge_test) {
     for (int32_t i = 0; i < n; ++i) {

@@ -1,0 +1,143 @@
+// The end-character duel of two readings of one line.
+#include "ri_end_characters.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "sg_graph.h"
+#include "sg_line_ends.h"
+#include "sg_syntax.h"
+
+namespace {
+
+// Below this a reader's option is a guess, not a character standing on the line.
+constexpr int32_t kLeastExtraScore = 100;
+
+struct Placed {
+  const SgHypothesis* hypothesis;
+  RiEndBox box;
+};
+
+const SgCandidate* OptionOf(const PlateReading* r, const PlateCharacter& c) {
+  if (!c.position || c.position->record < 0 || !r->candidate || !r->candidate->graph) return nullptr;
+  const SgExpertRun* run = r->candidate->graph;
+  if (!run->syntax_results || r->hit_index < 0 || r->hit_index >= run->syntax_results->count) return nullptr;
+  const auto* hit = reinterpret_cast<const SgSyntaxHit*>(DuArrayItems(run->syntax_results)[r->hit_index]);
+  const SgSyntaxRun* syntax = hit ? hit->run : nullptr;
+  if (!syntax || c.position->record >= syntax->record_count) return nullptr;
+  return syntax->candidates[c.position->record];
+}
+
+std::vector<Placed> PlacedCharacters(const PlateReading* r) {
+  std::vector<Placed> out;
+  for (int32_t i = 0; i < r->position_count; ++i) {
+    const SgCandidate* option = OptionOf(r, r->characters[i]);
+    const SgHypothesis* h = option && option->model_result ? option->model_result->hypothesis : nullptr;
+    if (!option || !h || !h->line) continue;
+    const char s = r->characters[i].symbol;
+    const bool bar = s == '1' || s == 'I' || SgPastBothLineEdges(h);
+    const int32_t piece = option->difference_piece >= 0 ? option->difference_piece : option->piece_index;
+    const int32_t contrast = piece >= 0 && piece < SgPieceCount(h) ? SgGetPiece(h, piece)->contrast : -1;
+    out.push_back({h, {option->left, option->right, option->top, option->bottom, s, option->score, bar, contrast}});
+  }
+  return out;
+}
+
+bool SameCharacter(const Placed& a, const Placed& b) {
+  if (a.hypothesis == b.hypothesis) return true;
+  const int32_t overlap = std::min(a.hypothesis->end, b.hypothesis->end) -
+                          std::max(a.hypothesis->start, b.hypothesis->start) + 1;
+  const int32_t wider = std::max(a.hypothesis->end - a.hypothesis->start, b.hypothesis->end - b.hypothesis->start) + 1;
+  return overlap > 0 && overlap * 100 >= wider * 80;
+}
+
+int32_t Median(std::vector<int32_t> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
+
+}  // namespace
+
+int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
+                    int32_t side) {
+  if (!shared || !extra || extra_count < 1 || (side != -1 && side != 1)) return 0;
+  std::vector<int32_t> widths, heights, tops, bottoms, contrasts;
+  std::vector<int32_t> gaps;
+  for (int32_t i = 0; i < shared_count; ++i) {
+    // Bars stand narrower than their cells, so the gaps beside them say nothing of the pitch.
+    if (i > 0 && !shared[i].bar && !shared[i - 1].bar) gaps.push_back(shared[i].left - shared[i - 1].right);
+    if (shared[i].bar) continue;
+    widths.push_back(shared[i].right - shared[i].left);
+    heights.push_back(shared[i].bottom - shared[i].top);
+    tops.push_back(shared[i].top);
+    bottoms.push_back(shared[i].bottom);
+    if (shared[i].contrast >= 0) contrasts.push_back(shared[i].contrast);
+  }
+  // Fewer shared characters give no measure of the line.
+  if (widths.size() < 3 || gaps.empty()) return 0;
+  const int64_t w = Median(widths), h = Median(heights), top = Median(tops), bottom = Median(bottoms);
+  if (w <= 0 || h <= 0) return 0;
+  const int64_t contrast = contrasts.empty() ? -1 : Median(contrasts);
+  // The median gap is the pitch's; a group gap (a dot or a space) is at most about twice it,
+  // while the dark beyond a plate's end lies further off.
+  const int64_t most_gap = 2 * int64_t{std::max(Median(gaps), 0)} + w / 10;
+  const RiEndBox* neighbour = side < 0 ? &shared[0] : &shared[shared_count - 1];
+  for (int32_t j = 0; j < extra_count; ++j) {
+    const RiEndBox& e = extra[j];
+    if (e.bar || !Readable(e.symbol) || e.score < kLeastExtraScore) return 0;
+    const int64_t ew = e.right - e.left, eh = e.bottom - e.top;
+    // The characters of one plate share their height and line to a few per cent; a frame
+    // corner, screw or sticker beside them seldom does.
+    if (ew * 100 < w * 70 || ew * 100 > w * 150) return 0;
+    if (eh * 100 < h * 90 || eh * 100 > h * 110) return 0;
+    if (std::llabs(e.top - top) * 100 > h * 10 || std::llabs(e.bottom - bottom) * 100 > h * 10) return 0;
+    // Printed with the plate's ink: faint marks (a hologram, dirt, a shadow's edge) are not.
+    if (contrast > 0 && e.contrast >= 0 && int64_t{e.contrast} * 100 < contrast * 60) return 0;
+    const int64_t gap = side < 0 ? int64_t{neighbour->left} - e.right : int64_t{e.left} - neighbour->right;
+    if (gap * 10 < -w || gap > most_gap) return 0;
+    neighbour = &e;
+  }
+  return 1;
+}
+
+int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t* score) {
+  *score = 0;
+  if (!a || !b || !a->candidate || a->candidate != b->candidate || !a->candidate->graph) return 0;
+  if (SgLineCount(a->candidate->graph) != 1) return 0;
+  std::vector<Placed> pa, pb;
+  try {
+    pa = PlacedCharacters(a);
+    pb = PlacedCharacters(b);
+  } catch (...) {
+    return 3;
+  }
+  const bool a_longer = pa.size() > pb.size();
+  const std::vector<Placed>& longer = a_longer ? pa : pb;
+  const std::vector<Placed>& shorter = a_longer ? pb : pa;
+  const size_t n = shorter.size(), extra = longer.size() - n;
+  if (n < 3 || extra < 1 || extra > 2) return 0;
+  for (size_t o = 0; o <= extra; ++o) {
+    bool same = true;
+    for (size_t i = 0; i < n && same; ++i) same = SameCharacter(shorter[i], longer[o + i]);
+    if (!same) continue;
+    std::vector<RiEndBox> shared, left, right;
+    try {
+      for (size_t i = 0; i < n; ++i) shared.push_back(longer[o + i].box);
+      for (size_t i = o; i-- > 0;) left.push_back(longer[i].box);
+      for (size_t i = o + n; i < longer.size(); ++i) right.push_back(longer[i].box);
+    } catch (...) {
+      return 3;
+    }
+    const int32_t count = static_cast<int32_t>(n);
+    const bool fits =
+        (left.empty() || RiExtraBoxesFit(shared.data(), count, left.data(), static_cast<int32_t>(left.size()), -1)) &&
+        (right.empty() ||
+         RiExtraBoxesFit(shared.data(), count, right.data(), static_cast<int32_t>(right.size()), 1));
+    if (fits) *score = a_longer ? 1000 : -1000;
+    return 0;
+  }
+  return 0;
+}

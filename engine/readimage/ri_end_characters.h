@@ -1,0 +1,30 @@
+// The duel over the characters at the ends of two readings of one line.
+#pragma once
+
+#include <cstdint>
+
+#include "result_records.h"
+
+// A reading that leaves out the first or last characters of another reading of the same
+// line, reading the same characters in between, loses when every left-out character stands
+// on the line as the shared ones do (height, top and bottom, width, spacing): a reading's
+// confidence is its weakest character's, so without this the reading that drops a weakly
+// read end character of the plate always wins. Bars ('1', 'I') and strokes past both line
+// edges left out are no evidence. Score 1000 favours a, -1000 b, else 0; returns 0 or 3
+// when memory runs out.
+int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t* score);
+
+// The geometry of one character as the duel weighs it: box in hundredths of a pixel.
+struct RiEndBox {
+  int32_t left, right, top, bottom;
+  char symbol;
+  int32_t score;
+  bool bar;  // a bar or a stroke past both line edges
+  int32_t contrast;  // of the piece the option was read from, -1 unknown
+};
+
+// 1 when every extra box (in order outwards from the shared run, on the side given: -1 left,
+// +1 right) stands on the line like the shared boxes; 0 when one does not or there are too
+// few shared boxes to tell.
+int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
+                    int32_t side);

@@ -1,0 +1,208 @@
+// A reading that leaves out a weakly read character at an end of the line loses to the
+// reading that keeps it, when that character stands on the line as the others do.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "env/du.h"
+#include "modload/cs.h"
+#include "readimage/area_readings.h"
+#include "readimage/ri_end_characters.h"
+#include "readimage/sg_graph.h"
+#include "readimage/sg_syntax.h"
+#include "syntax/syntax.h"
+#include "syntax/tests/in_process_engine.h"
+#include "readimage/tests/area_pass_fixture.h"
+
+namespace {
+
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new korvane_test::InProcessEngine(KORVANE_SYNTAX_FIXTURE_DIR));
+
+// Boxes in hundredths of a pixel: characters 26 px wide, 6 px apart, a 20 px group gap after
+// the third, 42 px high from row 5.
+RiEndBox Box(int32_t left, int32_t width = 2600, int32_t top = 500, int32_t height = 4200, char symbol = 'A',
+             int32_t score = 700, bool bar = false, int32_t contrast = 100) {
+  return {left, left + width, top, top + height, symbol, score, bar, contrast};
+}
+
+std::vector<RiEndBox> Line() {
+  return {Box(3200), Box(6400), Box(9600), Box(14200), Box(17400), Box(20600)};
+}
+
+TEST(RiEndCharacters, ExtraBoxesThatStandOnTheLine) {
+  const std::vector<RiEndBox> line = Line();
+  struct Case {
+    const char* what;
+    RiEndBox extra;
+    int32_t side;
+    int32_t fits;
+  } cases[] = {
+      {"a character before the first, one pitch off", Box(0), -1, 1},
+      {"a character after the last, one pitch off", Box(23800), 1, 1},
+      {"a character after the last at a group gap", Box(23200 + 1400), 1, 1},
+      {"beyond twice the pitch's gap: the dark past the plate's end", Box(23200 + 1800), 1, 0},
+      {"overlapping its neighbour by more than a tenth of a width", Box(23200 - 400), 1, 0},
+      {"narrower than seven tenths of a character", Box(23800, 1700), 1, 0},
+      {"wider than one and a half characters", Box(23800, 4000), 1, 0},
+      {"taller than the line by more than a tenth", Box(23800, 2600, 0, 4700), 1, 0},
+      {"shorter than the line by more than a tenth", Box(23800, 2600, 500, 3700), 1, 0},
+      {"raised by more than a tenth of the height", Box(23800, 2600, 0, 4200), 1, 0},
+      {"raised by a few per cent", Box(23800, 2600, 300, 4200), 1, 1},
+      {"a bar", Box(23800, 2600, 500, 4200, '1', 700, true), 1, 0},
+      {"not a character", Box(23800, 2600, 500, 4200, '?'), 1, 0},
+      {"read as a guess", Box(23800, 2600, 500, 4200, 'A', 60), 1, 0},
+      {"faint beside the plate's ink", Box(23800, 2600, 500, 4200, 'A', 700, false, 40), 1, 0},
+      {"of unknown contrast", Box(23800, 2600, 500, 4200, 'A', 700, false, -1), 1, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RiExtraBoxesFit(line.data(), 6, &c.extra, 1, c.side), c.fits) << c.what;
+}
+
+TEST(RiEndCharacters, EveryExtraBoxMustFitAndTheLineMustBeMeasurable) {
+  const std::vector<RiEndBox> line = Line();
+  // Two extras walking outwards: the second's neighbour is the first.
+  const RiEndBox good_pair[2] = {Box(23800), Box(27000)};
+  EXPECT_EQ(RiExtraBoxesFit(line.data(), 6, good_pair, 2, 1), 1);
+  const RiEndBox far_second[2] = {Box(23800), Box(30000)};
+  EXPECT_EQ(RiExtraBoxesFit(line.data(), 6, far_second, 2, 1), 0);
+  const RiEndBox left_pair[2] = {Box(0), Box(-3200)};
+  EXPECT_EQ(RiExtraBoxesFit(line.data(), 6, left_pair, 2, -1), 1);
+  // Two characters and a bar give no measure of the line.
+  const RiEndBox few[3] = {Box(3200), Box(6400), Box(9600, 800, 500, 4200, '1', 700, true)};
+  const RiEndBox extra = Box(0);
+  EXPECT_EQ(RiExtraBoxesFit(few, 3, &extra, 1, -1), 0);
+  EXPECT_EQ(RiExtraBoxesFit(line.data(), 6, &extra, 1, 0), 0);
+  EXPECT_EQ(RiExtraBoxesFit(line.data(), 6, &extra, 0, -1), 0);
+  // Gaps beside bars say nothing of the pitch: with only bar gaps there is no measure.
+  const RiEndBox barred[4] = {Box(3200), Box(6400 + 1000, 800, 500, 4200, 'I', 700, true), Box(9600),
+                              Box(12000 + 1000, 800, 500, 4200, '1', 700, true)};
+  EXPECT_EQ(RiExtraBoxesFit(barred, 4, &extra, 1, -1), 0);
+}
+
+int32_t Country(const char* code) {
+  int32_t index = -1;
+  CsCountryIndex(code, &index);
+  return index;
+}
+
+// One line of seven characters, character i at columns 10 + 32 i .. 36 + 32 i, rows 5..47;
+// every hit reads the characters from `first` to `last`.
+struct Line7 {
+  SgExpertRun run{};
+  SgLine line{};
+  SgHypothesis hypotheses[7]{};
+  SgModelResult results[7]{};
+  SgCandidate options[7]{};
+  SgCandidate* behind[7];
+  std::vector<SyntaxResultEntry> entries;
+  std::vector<SgSyntaxRun> runs;
+  std::vector<SgSyntaxHit> hits;
+  DuArray* lines = nullptr;
+
+  struct Hit {
+    std::string text;
+    int32_t score, first;
+  };
+  explicit Line7(const std::vector<Hit>& list) {
+    line.run = &run;
+    line.top = 5;
+    line.bottom = 47;
+    for (int i = 0; i < 7; ++i) {
+      hypotheses[i].line = &line;
+      hypotheses[i].start = 10 + 32 * i;
+      hypotheses[i].end = 36 + 32 * i;
+      hypotheses[i].top = 5;
+      hypotheses[i].bottom = 47;
+      results[i].hypothesis = &hypotheses[i];
+      options[i].model_result = &results[i];
+      options[i].symbol = "ODC9387"[i];
+      options[i].score = 690;
+      options[i].left = 100 * hypotheses[i].start;
+      options[i].right = 100 * hypotheses[i].end;
+      options[i].top = 500;
+      options[i].bottom = 4700;
+      behind[i] = &options[i];
+    }
+    options[0].score = 370;
+    run.line_height = 4300;
+    DuArrayCreate(&lines);
+    DuArrayAppend(lines, reinterpret_cast<DuValue>(&line));
+    run.lines = lines;
+    entries.resize(list.size());
+    runs.resize(list.size());
+    hits.resize(list.size());
+    DuArrayCreate(&run.syntax_results);
+    for (size_t h = 0; h < list.size(); ++h) {
+      SyntaxResultEntry& e = entries[h];
+      std::strncpy(e.text, list[h].text.c_str(), kSyntaxMaxText);
+      e.score1 = list[h].score;
+      e.score2 = list[h].score * 100;
+      e.country = Country("D");
+      e.left = options[list[h].first].left;
+      e.right = options[list[h].first + list[h].text.size() - 1].right;
+      e.top = 500;
+      e.bottom = 4700;
+      e.ordered_count = static_cast<int32_t>(list[h].text.size());
+      for (int32_t i = 0; i < e.ordered_count; ++i)
+        e.ordered[i] = {i, list[h].first + i, static_cast<unsigned char>(list[h].text[i]), 0, {}};
+      runs[h].record_count = 7;
+      runs[h].candidates = behind;
+      runs[h].result.count = 1;
+      runs[h].result.entries = &entries[h];
+      hits[h].country = 0;
+      hits[h].run = &runs[h];
+      DuArrayAppend(run.syntax_results, reinterpret_cast<DuValue>(&hits[h]));
+    }
+  }
+  ~Line7() {
+    ArrayFree(run.syntax_results);
+    ArrayFree(lines);
+  }
+};
+
+struct Pass : korvane_test::AreaPass {
+  void Build(Line7& g) { AreaPass::Build(&g.run); }
+};
+
+TEST(RiEndCharacters, ReadingThatDropsAWeakEndCharacterLoses) {
+  Line7 g({{"DC9387", 690, 1}, {"ODC9387", 370, 0}});
+  Pass p;
+  p.Build(g);
+  ASSERT_EQ(p.area.reading_count, 1);
+  EXPECT_STREQ(p.area.readings[0].text, "ODC9387");
+  EXPECT_EQ(p.area.readings[0].confidence, 370);
+}
+
+TEST(RiEndCharacters, EndCharacterOffTheLineIsNoEvidence) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Line7&);
+  } cases[] = {
+      {"raised above the line", [](Line7& g) { g.options[0].top = 0, g.options[0].bottom = 4200; }},
+      {"a narrow bar", [](Line7& g) { g.options[0].symbol = 'I', g.options[0].left = 3000; }},
+      {"far off the next character", [](Line7& g) { g.options[0].left = -900, g.options[0].right = 1700; }},
+  };
+  for (const Case& c : cases) {
+    Line7 g({{"DC9387", 690, 1}, {"ODC9387", 370, 0}});
+    c.spoil(g);
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1) << c.what;
+    EXPECT_STREQ(p.area.readings[0].text, "DC9387") << c.what;
+  }
+}
+
+// Left out at one end or at both, and whichever of the two comes first.
+TEST(RiEndCharacters, LongestReadingOfTheLineWins) {
+  Line7 g({{"ODC938", 600, 0}, {"DC938", 650, 1}, {"ODC9387", 370, 0}});
+  g.options[6].score = 380;  // both end characters weak: the character-set duel cannot tell
+  Pass p;
+  p.Build(g);
+  ASSERT_EQ(p.area.reading_count, 1);
+  EXPECT_STREQ(p.area.readings[0].text, "ODC9387");
+}
+
+}  // namespace
