@@ -324,7 +324,10 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       while (p < previous_end && R[p].last < first) ++p;
       int32_t root = index;
       for (size_t q = p; q < previous_end && R[q].first <= last; ++q) {
-        const int32_t other = Find(R, static_cast<int32_t>(q));
+        // root is always a root, so a run of the row above that hangs from it right away
+        // (the usual case along a stroke) needs no walk.
+        if (R[q].parent == root) continue;
+        const int32_t other = Find(R, R[q].parent);
         if (other == root) continue;
         if (root < other) {
           R[other].parent = root;

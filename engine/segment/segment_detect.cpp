@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "segment_internal.h"
 
@@ -189,7 +191,8 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
                              Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity) {
   const int32_t height = I.height(), groups = I.groups();
   std::vector<Blob> blobs;
-  std::vector<int32_t> stack;
+  // Row and group of each pixel waiting, kept apart so that no pixel takes a division.
+  std::vector<std::pair<int32_t, int32_t>> stack;
   // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
   for (int32_t y0 = 0; y0 < height; ++y0) {
     uint8_t* line = map + static_cast<size_t>(y0) * groups;
@@ -200,12 +203,11 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
       }
       int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
-      stack.assign(1, y0 * groups + x0);
+      stack.assign(1, {y0, x0});
       map[static_cast<size_t>(y0) * groups + x0] = 1;
       while (!stack.empty()) {
-        const int32_t at = stack.back();
+        const auto [y, x] = stack.back();
         stack.pop_back();
-        const int32_t y = at / groups, x = at % groups;
         ++count;
         sum_y += y;
         sum_x += x;
@@ -226,7 +228,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
           uint8_t& m = map[static_cast<size_t>(ny) * groups + nx];
           if (m != 255) return;
           m = 1;
-          stack.push_back(ny * groups + nx);
+          stack.push_back({ny, nx});
         };
         if (y > 0) visit(y - 1, x);
         if (y + 1 < height) visit(y + 1, x);
