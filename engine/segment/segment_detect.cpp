@@ -59,9 +59,12 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
   group_reach_ = group_reach;
   stride_ = static_cast<size_t>(groups_) + 2 * static_cast<size_t>(group_reach) + 1;
   const size_t rows = static_cast<size_t>(height) + 2 * static_cast<size_t>(row_reach) + 1;
-  table_.resize(rows * stride_);
+  if (rows * stride_ > size_) {
+    table_.reset(new uint32_t[rows * stride_]);
+    size_ = rows * stride_;
+  }
   // Rows above the map, and each row's groups left of it, are zero.
-  std::fill(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(row_reach) + 1) * stride_), 0u);
+  std::fill(table_.get(), table_.get() + (static_cast<size_t>(row_reach) + 1) * stride_, 0u);
   const int32_t whole = width / 5;
   // Row r of the table holds the sums over map rows above r - reach.
   for (int32_t r = 0; r < height; ++r) {
