@@ -284,12 +284,16 @@ inline int32_t NextBit(const uint64_t* words, int32_t w, int32_t x, bool set) {
   return std::min(w, (i << 6) + __builtin_ctzll(m));
 }
 
+// Path halving; a run one step below its root (the usual case) is answered without a store.
 inline int32_t Find(Run* runs, int32_t i) {
-  while (runs[i].parent != i) {
-    runs[i].parent = runs[runs[i].parent].parent;
-    i = runs[i].parent;
+  for (;;) {
+    const int32_t parent = runs[i].parent;
+    if (parent == i) return i;
+    const int32_t grandparent = runs[parent].parent;
+    if (grandparent == parent) return parent;
+    runs[i].parent = grandparent;
+    i = grandparent;
   }
-  return i;
 }
 
 // Runs of value in raster order, each with its component number (numbered by first pixel).
