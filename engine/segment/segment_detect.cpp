@@ -227,7 +227,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
           value = RoundFifth(4 * p - around);  // 0.8 P - 0.2 (Q + R + S + T)
         }
         best = std::max(best, value);
-        auto visit = [&](int32_t ny, int32_t nx) {
+        auto visit = [&](int32_t ny, int32_t nx) __attribute__((always_inline)) {
           uint8_t& m = map[static_cast<size_t>(ny) * groups + nx];
           if (m != 255) return;
           m = 1;
