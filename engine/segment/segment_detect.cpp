@@ -12,6 +12,7 @@
 #if defined(__SSE2__)
 #define SEGMENT_SSE2 1
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #else
 #define SEGMENT_SSE2 0
 #endif
@@ -52,6 +53,43 @@ void FillStretches(uint8_t* row, int32_t groups) {
   }
 }
 
+namespace {
+
+#if SEGMENT_SSE2
+bool ShuffleVectors() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Four groups at a time: each pair of groups shuffled into two lanes of eight bytes whose
+// sums one SAD gives, the running total carried across lanes (wrapping like the plain loop).
+// Returns the first group not done; loads stay inside the row.
+__attribute__((target("ssse3"))) int32_t GroupRowShuffled(const uint8_t* in, int32_t width, int32_t whole,
+                                                         const uint32_t* above, uint32_t* out, uint32_t* running) {
+  const __m128i pick = _mm_setr_epi8(0, 1, 2, 3, 4, -1, -1, -1, 5, 6, 7, 8, 9, -1, -1, -1);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i carry = _mm_set1_epi32(static_cast<int32_t>(*running));
+  int32_t g = 0;
+  for (; g + 4 <= whole && 5 * g + 26 <= width; g += 4) {
+    const uint8_t* s = in + 5 * g;
+    const __m128i a = _mm_sad_epu8(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), pick), zero);
+    const __m128i b =
+        _mm_sad_epu8(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 10)), pick), zero);
+    __m128i sums = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), 0x88));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 4));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));
+    sums = _mm_add_epi32(sums, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g),
+                     _mm_add_epi32(sums, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + g))));
+    carry = _mm_shuffle_epi32(sums, 0xFF);
+  }
+  *running = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
+  return g;
+}
+#endif
+
+}  // namespace
+
 bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int32_t row_reach, int32_t group_reach) {
   height_ = height;
   groups_ = (width + 4) / 5;
@@ -73,7 +111,11 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
     uint32_t* out = &table_[(static_cast<size_t>(r) + row_reach + 1) * stride_ + group_reach + 1];
     std::fill(out - group_reach - 1, out, 0u);
     uint32_t running = 0;
-    for (int32_t g = 0; g < whole; ++g) {
+    int32_t g = 0;
+#if SEGMENT_SSE2
+    if (ShuffleVectors()) g = GroupRowShuffled(in, width, whole, above, out, &running);
+#endif
+    for (; g < whole; ++g) {
       const uint8_t* s5 = in + 5 * g;
       running += uint32_t{s5[0]} + s5[1] + s5[2] + s5[3] + s5[4];
       out[g] = above[g] + running;
