@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -163,20 +166,97 @@ ImageArray ImReduceTwoFifths(const ImageArray& s, const ImageArray* target) {
   });
 }
 
+namespace {
+
+// One block of four by four source samples to three by three targets, each weighted by the
+// area it covers.
+template <class Src, class Dst>
+inline void ThreeQuarterBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  using T = std::remove_reference_t<decltype(dst[0][0])>;
+  auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
+  // Rows a..d are 0..3 here.
+  dst[ty][tx] = static_cast<T>((9 * v(0, 0) + 3 * v(0, 1) + 3 * v(1, 0) + v(1, 1)) / 16);
+  dst[ty][tx + 1] = static_cast<T>((6 * v(0, 1) + 6 * v(0, 2) + 2 * v(1, 1) + 2 * v(1, 2)) / 16);
+  dst[ty][tx + 2] = static_cast<T>((9 * v(0, 3) + 3 * v(0, 2) + 3 * v(1, 3) + v(1, 2)) / 16);
+  dst[ty + 1][tx] = static_cast<T>((6 * v(1, 0) + 6 * v(2, 0) + 2 * v(1, 1) + 2 * v(2, 1)) / 16);
+  dst[ty + 1][tx + 1] = static_cast<T>((v(1, 1) + v(1, 2) + v(2, 1) + v(2, 2)) / 4);
+  dst[ty + 1][tx + 2] = static_cast<T>((6 * v(1, 3) + 6 * v(2, 3) + 2 * v(1, 2) + 2 * v(2, 2)) / 16);
+  dst[ty + 2][tx] = static_cast<T>((9 * v(3, 0) + 3 * v(3, 1) + 3 * v(2, 0) + v(2, 1)) / 16);
+  dst[ty + 2][tx + 1] = static_cast<T>((6 * v(3, 1) + 6 * v(3, 2) + 2 * v(2, 1) + 2 * v(2, 2)) / 16);
+  dst[ty + 2][tx + 2] = static_cast<T>((9 * v(3, 3) + 3 * v(3, 2) + 3 * v(2, 3) + v(2, 2)) / 16);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool ShuffleVectors() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#define IM_SHUFFLE __attribute__((target("ssse3")))
+
+// Six targets (lanes 0 .. 5) of eight column sums: (3, 1), (2, 2), (1, 3) per four columns,
+// then the truncating division by 16.
+IM_SHUFFLE inline __m128i QuarterColumns(__m128i v) {
+  const __m128i first = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+  const __m128i second = _mm_setr_epi8(2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1);
+  const __m128i a = _mm_mullo_epi16(_mm_shuffle_epi8(v, first), _mm_setr_epi16(3, 2, 1, 3, 2, 1, 0, 0));
+  const __m128i b = _mm_mullo_epi16(_mm_shuffle_epi8(v, second), _mm_setr_epi16(1, 2, 3, 1, 2, 3, 0, 0));
+  return _mm_srli_epi16(_mm_add_epi16(a, b), 4);
+}
+
+// Twelve targets of sixteen column sums; the four bytes after them are written too.
+IM_SHUFFLE inline void StoreQuarterRow(uint8_t* to, __m128i lo, __m128i hi) {
+  const __m128i compact = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_shuffle_epi8(_mm_packus_epi16(QuarterColumns(lo), QuarterColumns(hi)), compact));
+}
+
+IM_SHUFFLE inline __m128i Triple(__m128i v) { return _mm_add_epi16(_mm_add_epi16(v, v), v); }
+
+// Three quarters of 8-bit rows, four blocks (sixteen columns, twelve targets) at a time. The
+// weights part into rows and columns: the rows (3, 1), (2, 2), (1, 3) first, then the columns
+// likewise, the same sums (at most 16 x 255) in 16-bit lanes. Returns the first block not done;
+// loads and stores stay inside the rows, and the bytes written past a step's twelve targets
+// are targets of the next blocks, written again by them.
+IM_SHUFFLE int32_t ThreeQuarterRows8(uint8_t* const in[4], uint8_t* const out[3], int32_t blocks,
+                                     int32_t source_width, int32_t target_width) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t b = 0;
+  for (; b + 6 <= blocks && 4 * b + 16 <= source_width && 3 * b + 16 <= target_width; b += 4) {
+    __m128i lo[4], hi[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 4 * b));
+      lo[k] = _mm_unpacklo_epi8(v, zero);
+      hi[k] = _mm_unpackhi_epi8(v, zero);
+    }
+    StoreQuarterRow(out[0] + 3 * b, _mm_add_epi16(Triple(lo[0]), lo[1]), _mm_add_epi16(Triple(hi[0]), hi[1]));
+    const __m128i mid_lo = _mm_add_epi16(lo[1], lo[2]), mid_hi = _mm_add_epi16(hi[1], hi[2]);
+    StoreQuarterRow(out[1] + 3 * b, _mm_add_epi16(mid_lo, mid_lo), _mm_add_epi16(mid_hi, mid_hi));
+    StoreQuarterRow(out[2] + 3 * b, _mm_add_epi16(Triple(lo[3]), lo[2]), _mm_add_epi16(Triple(hi[3]), hi[2]));
+  }
+  return b;
+}
+#endif
+
+}  // namespace
+
 ImageArray ImReduceThreeQuarters(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {4, 3}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 4, t.height / 3), cols = std::min(s.width / 4, t.width / 3);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[4] = {s.grey8[4 * i], s.grey8[4 * i + 1], s.grey8[4 * i + 2], s.grey8[4 * i + 3]};
+      uint8_t* const out[3] = {t.grey8[3 * i], t.grey8[3 * i + 1], t.grey8[3 * i + 2]};
+      for (int32_t b = ThreeQuarterRows8(in, out, cols, s.width, t.width); b < cols; ++b)
+        ThreeQuarterBlock(in, out, 0, 4 * b, 0, 3 * b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {4, 3}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    using T = std::remove_reference_t<decltype(dst[0][0])>;
-    auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
-    // Rows a..d are 0..3 here.
-    dst[ty][tx] = static_cast<T>((9 * v(0, 0) + 3 * v(0, 1) + 3 * v(1, 0) + v(1, 1)) / 16);
-    dst[ty][tx + 1] = static_cast<T>((6 * v(0, 1) + 6 * v(0, 2) + 2 * v(1, 1) + 2 * v(1, 2)) / 16);
-    dst[ty][tx + 2] = static_cast<T>((9 * v(0, 3) + 3 * v(0, 2) + 3 * v(1, 3) + v(1, 2)) / 16);
-    dst[ty + 1][tx] = static_cast<T>((6 * v(1, 0) + 6 * v(2, 0) + 2 * v(1, 1) + 2 * v(2, 1)) / 16);
-    dst[ty + 1][tx + 1] = static_cast<T>((v(1, 1) + v(1, 2) + v(2, 1) + v(2, 2)) / 4);
-    dst[ty + 1][tx + 2] = static_cast<T>((6 * v(1, 3) + 6 * v(2, 3) + 2 * v(1, 2) + 2 * v(2, 2)) / 16);
-    dst[ty + 2][tx] = static_cast<T>((9 * v(3, 0) + 3 * v(3, 1) + 3 * v(2, 0) + v(2, 1)) / 16);
-    dst[ty + 2][tx + 1] = static_cast<T>((6 * v(3, 1) + 6 * v(3, 2) + 2 * v(2, 1) + 2 * v(2, 2)) / 16);
-    dst[ty + 2][tx + 2] = static_cast<T>((9 * v(3, 3) + 3 * v(3, 2) + 3 * v(2, 3) + v(2, 2)) / 16);
+    ThreeQuarterBlock(src, dst, y, x, ty, tx);
   });
 }
 

@@ -79,6 +79,33 @@ TEST(Reduce, ThreeQuartersWeightsByCoveredArea) {
   EXPECT_EQ(t->grey8[2][2], 0);
 }
 
+TEST(Reduce, ThreeQuartersOfWideRowsWeighEverySample) {
+  // Widths around the vector step (sixteen source columns, twelve targets) and its row-end
+  // limits, random samples with stretches of 255 for the largest sums: each target is the
+  // truncated sum of the samples under it, weighted 3 and 1, 2 and 2, or 1 and 3 per axis.
+  static const int kWeights[3][4] = {{3, 1, 0, 0}, {0, 2, 2, 0}, {0, 0, 1, 3}};
+  uint32_t seed = 4242;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (int32_t w : {15, 16, 20, 23, 24, 31, 36, 40, 64, 65, 100, 131})
+    for (int32_t h : {4, 8, 9}) {
+      OwnedArray a(FilledArray(h, w, 1, 0));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 5 + y) % 3 ? next() : 255);
+      OwnedArray t(ImReduceThreeQuarters(*a));
+      ASSERT_TRUE(t.valid());
+      ASSERT_EQ(t->width, w / 4 * 3);
+      ASSERT_EQ(t->height, h / 4 * 3);
+      for (int32_t i = 0; i < t->height; ++i)
+        for (int32_t j = 0; j < t->width; ++j) {
+          uint32_t sum = 0;
+          for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+              sum += kWeights[i % 3][r] * kWeights[j % 3][c] * a->grey8[i / 3 * 4 + r][j / 3 * 4 + c];
+          ASSERT_EQ(t->grey8[i][j], sum / 16) << h << " x " << w << " at " << j << ", " << i;
+        }
+    }
+}
+
 TEST(Reduce, TwoFifthsAndTwoThirdsWeights) {
   OwnedArray a(FilledArray(5, 5, 1, 0));
   a->grey8[2][2] = 250;  // the centre counts once in every target pixel
