@@ -14,6 +14,15 @@
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+bool ShuffleVectors() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#define IM_SHUFFLE __attribute__((target("ssse3")))
+#endif
+
 // A reduction maps blocks of `in` x `in` source samples to `out` x `out` target samples.
 struct Ratio {
   int in, out;
@@ -136,16 +145,79 @@ ImageArray ImReduceByFour(const ImageArray& s, const ImageArray* target) {
   return t;
 }
 
+namespace {
+
+// One block of three by three source samples to two by two targets.
+template <class Src, class Dst>
+inline void TwoThirdBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  using T = std::remove_reference_t<decltype(dst[0][0])>;
+  const uint32_t a0 = src[y][x], a1 = src[y][x + 1], a2 = src[y][x + 2];
+  const uint32_t b0 = src[y + 1][x], b1 = src[y + 1][x + 1], b2 = src[y + 1][x + 2];
+  const uint32_t c0 = src[y + 2][x], c1 = src[y + 2][x + 1], c2 = src[y + 2][x + 2];
+  dst[ty][tx] = static_cast<T>((4 * a0 + 2 * a1 + 2 * b0 + b1) / 9);
+  dst[ty][tx + 1] = static_cast<T>((4 * a2 + 2 * a1 + 2 * b2 + b1) / 9);
+  dst[ty + 1][tx] = static_cast<T>((4 * c0 + 2 * c1 + 2 * b0 + b1) / 9);
+  dst[ty + 1][tx + 1] = static_cast<T>((4 * c2 + 2 * c1 + 2 * b2 + b1) / 9);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight targets of twelve column sums (lanes 0 .. 5 of `first`, 0 .. 5 of `second`): (2, 1)
+// and (1, 2) per three columns, divided by 9 as (sum x 7282) >> 16, exact for sums up to 9 x 255.
+IM_SHUFFLE inline __m128i ThirdColumns(__m128i first, __m128i second) {
+  const __m128i x0 = _mm_setr_epi8(0, 1, 4, 5, 6, 7, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i y0 = _mm_setr_epi8(2, 3, 2, 3, 8, 9, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i x1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 6, 7, 10, 11);
+  const __m128i y1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 2, 3, 8, 9, 8, 9);
+  const __m128i x = _mm_or_si128(_mm_shuffle_epi8(first, x0), _mm_shuffle_epi8(second, x1));
+  const __m128i y = _mm_or_si128(_mm_shuffle_epi8(first, y0), _mm_shuffle_epi8(second, y1));
+  return _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(x, x), y), _mm_set1_epi16(7282));
+}
+
+// Two thirds of 8-bit rows, four blocks (twelve columns, eight targets) at a time, the
+// weights taken by rows, (2, 1) and (1, 2), then by columns. Returns the first block not done;
+// loads and stores stay inside the rows.
+IM_SHUFFLE int32_t TwoThirdRows8(uint8_t* const in[3], uint8_t* const out[2], int32_t blocks, int32_t source_width) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t b = 0;
+  for (; b + 4 <= blocks && 3 * b + 16 <= source_width; b += 4) {
+    __m128i lo[3], mid[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 3 * b));
+      lo[k] = _mm_unpacklo_epi8(v, zero);                       // columns 0 .. 7
+      mid[k] = _mm_alignr_epi8(_mm_unpackhi_epi8(v, zero), lo[k], 12);  // columns 6 .. 13
+    }
+    for (int r = 0; r < 2; ++r) {
+      // Row 0 takes (2, 1) of rows 0 and 1, row 1 (1, 2) of rows 1 and 2.
+      const __m128i& near_lo = lo[2 * r];
+      const __m128i& near_mid = mid[2 * r];
+      const __m128i first = _mm_add_epi16(_mm_add_epi16(near_lo, near_lo), lo[1]);
+      const __m128i second = _mm_add_epi16(_mm_add_epi16(near_mid, near_mid), mid[1]);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out[r] + 2 * b),
+                       _mm_packus_epi16(ThirdColumns(first, second), zero));
+    }
+  }
+  return b;
+}
+#endif
+
+}  // namespace
+
 ImageArray ImReduceTwoThirds(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {3, 2}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 3, t.height / 2), cols = std::min(s.width / 3, t.width / 2);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[3] = {s.grey8[3 * i], s.grey8[3 * i + 1], s.grey8[3 * i + 2]};
+      uint8_t* const out[2] = {t.grey8[2 * i], t.grey8[2 * i + 1]};
+      for (int32_t b = TwoThirdRows8(in, out, cols, s.width); b < cols; ++b) TwoThirdBlock(in, out, 0, 3 * b, 0, 2 * b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {3, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    using T = std::remove_reference_t<decltype(dst[0][0])>;
-    const uint32_t a0 = src[y][x], a1 = src[y][x + 1], a2 = src[y][x + 2];
-    const uint32_t b0 = src[y + 1][x], b1 = src[y + 1][x + 1], b2 = src[y + 1][x + 2];
-    const uint32_t c0 = src[y + 2][x], c1 = src[y + 2][x + 1], c2 = src[y + 2][x + 2];
-    dst[ty][tx] = static_cast<T>((4 * a0 + 2 * a1 + 2 * b0 + b1) / 9);
-    dst[ty][tx + 1] = static_cast<T>((4 * a2 + 2 * a1 + 2 * b2 + b1) / 9);
-    dst[ty + 1][tx] = static_cast<T>((4 * c0 + 2 * c1 + 2 * b0 + b1) / 9);
-    dst[ty + 1][tx + 1] = static_cast<T>((4 * c2 + 2 * c1 + 2 * b2 + b1) / 9);
+    TwoThirdBlock(src, dst, y, x, ty, tx);
   });
 }
 
@@ -187,13 +259,6 @@ inline void ThreeQuarterBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-bool ShuffleVectors() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
-#define IM_SHUFFLE __attribute__((target("ssse3")))
-
 // Six targets (lanes 0 .. 5) of eight column sums: (3, 1), (2, 2), (1, 3) per four columns,
 // then the truncating division by 16.
 IM_SHUFFLE inline __m128i QuarterColumns(__m128i v) {

@@ -106,6 +106,33 @@ TEST(Reduce, ThreeQuartersOfWideRowsWeighEverySample) {
     }
 }
 
+TEST(Reduce, TwoThirdsOfWideRowsWeighEverySample) {
+  // Widths around the vector step (twelve source columns read sixteen at a time, eight
+  // targets): each target is the sum of its block's samples weighted 2 and 1 or 1 and 2 per
+  // axis, divided by 9 and truncated.
+  static const int kWeights[2][3] = {{2, 1, 0}, {0, 1, 2}};
+  uint32_t seed = 999;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (int32_t w : {14, 15, 16, 18, 26, 27, 28, 30, 40, 63, 99, 130})
+    for (int32_t h : {3, 6, 8}) {
+      OwnedArray a(FilledArray(h, w, 1, 0));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 4 + y) % 3 ? next() : 255);
+      OwnedArray t(ImReduceTwoThirds(*a));
+      ASSERT_TRUE(t.valid());
+      ASSERT_EQ(t->width, w / 3 * 2);
+      ASSERT_EQ(t->height, h / 3 * 2);
+      for (int32_t i = 0; i < t->height; ++i)
+        for (int32_t j = 0; j < t->width; ++j) {
+          uint32_t sum = 0;
+          for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+              sum += kWeights[i % 2][r] * kWeights[j % 2][c] * a->grey8[i / 2 * 3 + r][j / 2 * 3 + c];
+          ASSERT_EQ(t->grey8[i][j], sum / 9) << h << " x " << w << " at " << j << ", " << i;
+        }
+    }
+}
+
 TEST(Reduce, TwoFifthsAndTwoThirdsWeights) {
   OwnedArray a(FilledArray(5, 5, 1, 0));
   a->grey8[2][2] = 250;  // the centre counts once in every target pixel
