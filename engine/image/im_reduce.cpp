@@ -1,6 +1,7 @@
 #include "im_reduce.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "im_resample.h"
@@ -127,12 +128,68 @@ ImageArray ImReduceByTwo(const ImageArray& s, const ImageArray* target) {
   });
 }
 
+namespace {
+
+template <class Src, class Dst>
+inline void ThirdBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += src[y + i][x + j];
+  dst[ty][tx] = static_cast<std::remove_reference_t<decltype(dst[0][0])>>(sum / 9);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A third of 8-bit rows, four blocks (twelve columns read sixteen at a time) at a time: the
+// three rows' column sums, then three columns each, divided by 9 as (sum x 7282) >> 16, exact
+// for sums up to 9 x 255. Returns the first block not done; loads stay inside the rows.
+IM_SHUFFLE int32_t ThirdRows8(uint8_t* const in[3], uint8_t* out, int32_t blocks, int32_t source_width) {
+  const __m128i zero = _mm_setzero_si128();
+  // Lanes 0, 1 from the first eight columns' blocks, lanes 2, 3 from the next ones'.
+  const __m128i pick[3][2] = {
+      {_mm_setr_epi8(0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1)},
+      {_mm_setr_epi8(2, 3, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, 2, 3, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1)},
+      {_mm_setr_epi8(4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, 4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1)}};
+  int32_t b = 0;
+  for (; b + 4 <= blocks && 3 * b + 16 <= source_width; b += 4) {
+    __m128i lo = zero, hi = zero;
+    for (int k = 0; k < 3; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 3 * b));
+      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    const __m128i mid = _mm_alignr_epi8(hi, lo, 12);  // columns 6 .. 13
+    __m128i sum = zero;
+    for (int c = 0; c < 3; ++c)
+      sum = _mm_add_epi16(sum, _mm_or_si128(_mm_shuffle_epi8(lo, pick[c][0]), _mm_shuffle_epi8(mid, pick[c][1])));
+    const __m128i bytes = _mm_packus_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(7282)), zero);
+    const int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out + b, &four, 4);
+  }
+  return b;
+}
+#endif
+
+}  // namespace
+
 ImageArray ImReduceByThree(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {3, 1}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 3, t.height), cols = std::min(s.width / 3, t.width);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[3] = {s.grey8[3 * i], s.grey8[3 * i + 1], s.grey8[3 * i + 2]};
+      uint8_t* const out[1] = {t.grey8[i]};
+      for (int32_t b = ThirdRows8(in, out[0], cols, s.width); b < cols; ++b) ThirdBlock(in, out, 0, 3 * b, 0, b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {3, 1}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    uint32_t sum = 0;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) sum += src[y + i][x + j];
-    dst[ty][tx] = static_cast<std::remove_reference_t<decltype(dst[0][0])>>(sum / 9);
+    ThirdBlock(src, dst, y, x, ty, tx);
   });
 }
 

@@ -41,9 +41,10 @@ TEST(Reduce, HalvingTruncates) {
   EXPECT_EQ(t->grey8[0][0], 254);
 }
 
-TEST(Reduce, HalvesAndQuartersOfWideRowsAreTheBlockMeans) {
-  // Widths around the vector steps (32 and 64 source columns) and odd leftovers, random
-  // samples with runs of 255 for the largest sums: every target is its block's truncated mean.
+TEST(Reduce, HalvesThirdsAndQuartersOfWideRowsAreTheBlockMeans) {
+  // Widths around the vector steps (32 and 64 source columns, twelve for thirds) and odd
+  // leftovers, random samples with runs of 255 for the largest sums: every target is its
+  // block's truncated mean.
   uint32_t seed = 777;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
   for (int32_t w : {31, 32, 33, 63, 64, 65, 130, 257})
@@ -51,8 +52,8 @@ TEST(Reduce, HalvesAndQuartersOfWideRowsAreTheBlockMeans) {
       OwnedArray a(FilledArray(h, w, 1, 0));
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 7 + y) % 3 ? next() : 255);
-      for (int n : {2, 4}) {
-        OwnedArray t(n == 2 ? ImReduceByTwo(*a) : ImReduceByFour(*a));
+      for (int n : {2, 3, 4}) {
+        OwnedArray t(n == 2 ? ImReduceByTwo(*a) : n == 3 ? ImReduceByThree(*a) : ImReduceByFour(*a));
         ASSERT_TRUE(t.valid());
         ASSERT_EQ(t->width, w / n);
         ASSERT_EQ(t->height, h / n);
