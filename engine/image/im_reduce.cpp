@@ -278,20 +278,90 @@ ImageArray ImReduceTwoThirds(const ImageArray& s, const ImageArray* target) {
   });
 }
 
+namespace {
+
+// One block of five by five source samples to two by two targets.
+template <class Src, class Dst>
+inline void TwoFifthBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  using T = std::remove_reference_t<decltype(dst[0][0])>;
+  auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
+  const uint32_t c2 = v(2, 2);
+  // Corners (weight 4), the half of the middle row and column next to them (2), the centre (1).
+  dst[ty][tx] = static_cast<T>((4 * (v(0, 0) + v(0, 1) + v(1, 0) + v(1, 1)) + 2 * (v(2, 0) + v(2, 1)) +
+                                2 * (v(0, 2) + v(1, 2)) + c2) / 25);
+  dst[ty][tx + 1] = static_cast<T>((4 * (v(0, 3) + v(0, 4) + v(1, 3) + v(1, 4)) + 2 * (v(2, 3) + v(2, 4)) +
+                                    2 * (v(0, 2) + v(1, 2)) + c2) / 25);
+  dst[ty + 1][tx] = static_cast<T>((4 * (v(3, 0) + v(3, 1) + v(4, 0) + v(4, 1)) + 2 * (v(2, 0) + v(2, 1)) +
+                                    2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+  dst[ty + 1][tx + 1] = static_cast<T>((4 * (v(3, 3) + v(3, 4) + v(4, 3) + v(4, 4)) + 2 * (v(2, 3) + v(2, 4)) +
+                                        2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Two fifths of 8-bit rows, three blocks (fifteen columns, six targets per row) at a time:
+// the weights (2, 2, 1) and (1, 2, 2) taken by rows, then by columns, the same sums (at most
+// 25 x 255) in 16-bit lanes, divided by 25 as (sum x 5243) >> 17, exact for every such sum.
+// Returns the first block not done; loads and stores stay inside the rows.
+IM_SHUFFLE int32_t TwoFifthRows8(uint8_t* const in[5], uint8_t* const out[2], int32_t blocks, int32_t source_width) {
+  const __m128i zero = _mm_setzero_si128();
+  // Pair sums p = l + next l: lanes 0 and 3 of each block's register to targets 2k and 2k + 1.
+  const __m128i pairs[3] = {_mm_setr_epi8(0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                            _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1),
+                            _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1)};
+  const __m128i middles[3] = {_mm_setr_epi8(4, 5, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(-1, -1, -1, -1, 4, 5, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 4, 5, -1, -1, -1, -1)};
+  int32_t b = 0;
+  for (; b + 3 <= blocks && 5 * b + 16 <= source_width; b += 3) {
+    __m128i lo[5], hi[5];
+    for (int k = 0; k < 5; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 5 * b));
+      lo[k] = _mm_unpacklo_epi8(v, zero);
+      hi[k] = _mm_unpackhi_epi8(v, zero);
+    }
+    for (int r = 0; r < 2; ++r) {
+      // Row 0 weighs rows 0, 1, 2 by 2, 2, 1; row 1 rows 2, 3, 4 by 1, 2, 2.
+      const int n0 = r == 0 ? 0 : 3, n1 = r == 0 ? 1 : 4;
+      const __m128i lo_pair = _mm_add_epi16(lo[n0], lo[n1]), hi_pair = _mm_add_epi16(hi[n0], hi[n1]);
+      const __m128i vlo = _mm_add_epi16(_mm_add_epi16(lo_pair, lo_pair), lo[2]);
+      const __m128i vhi = _mm_add_epi16(_mm_add_epi16(hi_pair, hi_pair), hi[2]);
+      // Each block's five columns from lane 0: columns 0 .. 4, 5 .. 9 and 10 .. 14.
+      const __m128i block[3] = {vlo, _mm_alignr_epi8(vhi, vlo, 10), _mm_srli_si128(vhi, 4)};
+      __m128i x = zero, y = zero;
+      for (int k = 0; k < 3; ++k) {
+        x = _mm_or_si128(x, _mm_shuffle_epi8(_mm_add_epi16(block[k], _mm_srli_si128(block[k], 2)), pairs[k]));
+        y = _mm_or_si128(y, _mm_shuffle_epi8(block[k], middles[k]));
+      }
+      const __m128i sums = _mm_add_epi16(_mm_add_epi16(x, x), y);
+      const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(sums, _mm_set1_epi16(5243)), 1);
+      uint8_t bytes[16];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(q, zero));
+      std::memcpy(out[r] + 2 * b, bytes, 6);
+    }
+  }
+  return b;
+}
+#endif
+
+}  // namespace
+
 ImageArray ImReduceTwoFifths(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {5, 2}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 5, t.height / 2), cols = std::min(s.width / 5, t.width / 2);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[5] = {s.grey8[5 * i], s.grey8[5 * i + 1], s.grey8[5 * i + 2], s.grey8[5 * i + 3],
+                              s.grey8[5 * i + 4]};
+      uint8_t* const out[2] = {t.grey8[2 * i], t.grey8[2 * i + 1]};
+      for (int32_t b = TwoFifthRows8(in, out, cols, s.width); b < cols; ++b) TwoFifthBlock(in, out, 0, 5 * b, 0, 2 * b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {5, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    using T = std::remove_reference_t<decltype(dst[0][0])>;
-    auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
-    const uint32_t c2 = v(2, 2);
-    // Corners (weight 4), the half of the middle row and column next to them (2), the centre (1).
-    dst[ty][tx] = static_cast<T>((4 * (v(0, 0) + v(0, 1) + v(1, 0) + v(1, 1)) + 2 * (v(2, 0) + v(2, 1)) +
-                                  2 * (v(0, 2) + v(1, 2)) + c2) / 25);
-    dst[ty][tx + 1] = static_cast<T>((4 * (v(0, 3) + v(0, 4) + v(1, 3) + v(1, 4)) + 2 * (v(2, 3) + v(2, 4)) +
-                                      2 * (v(0, 2) + v(1, 2)) + c2) / 25);
-    dst[ty + 1][tx] = static_cast<T>((4 * (v(3, 0) + v(3, 1) + v(4, 0) + v(4, 1)) + 2 * (v(2, 0) + v(2, 1)) +
-                                      2 * (v(3, 2) + v(4, 2)) + c2) / 25);
-    dst[ty + 1][tx + 1] = static_cast<T>((4 * (v(3, 3) + v(3, 4) + v(4, 3) + v(4, 4)) + 2 * (v(2, 3) + v(2, 4)) +
-                                          2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+    TwoFifthBlock(src, dst, y, x, ty, tx);
   });
 }
 

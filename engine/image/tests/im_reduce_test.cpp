@@ -134,6 +134,33 @@ TEST(Reduce, TwoThirdsOfWideRowsWeighEverySample) {
     }
 }
 
+TEST(Reduce, TwoFifthsOfWideRowsWeighEverySample) {
+  // Widths around the vector step (fifteen source columns read sixteen at a time, six
+  // targets): each target is the sum of its block's samples weighted 2, 2, 1 or 1, 2, 2 per
+  // axis, divided by 25 and truncated; all 255 gives the largest sum.
+  static const int kWeights[2][5] = {{2, 2, 1, 0, 0}, {0, 0, 1, 2, 2}};
+  uint32_t seed = 2525;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (int32_t w : {15, 16, 20, 30, 31, 35, 45, 46, 50, 64, 101, 160})
+    for (int32_t h : {5, 10, 12}) {
+      OwnedArray a(FilledArray(h, w, 1, 0));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 6 + y / 5) % 3 ? next() : 255);
+      OwnedArray t(ImReduceTwoFifths(*a));
+      ASSERT_TRUE(t.valid());
+      ASSERT_EQ(t->width, w / 5 * 2);
+      ASSERT_EQ(t->height, h / 5 * 2);
+      for (int32_t i = 0; i < t->height; ++i)
+        for (int32_t j = 0; j < t->width; ++j) {
+          uint32_t sum = 0;
+          for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+              sum += kWeights[i % 2][r] * kWeights[j % 2][c] * a->grey8[i / 2 * 5 + r][j / 2 * 5 + c];
+          ASSERT_EQ(t->grey8[i][j], sum / 25) << h << " x " << w << " at " << j << ", " << i;
+        }
+    }
+}
+
 TEST(Reduce, TwoFifthsAndTwoThirdsWeights) {
   OwnedArray a(FilledArray(5, 5, 1, 0));
   a->grey8[2][2] = 250;  // the centre counts once in every target pixel
