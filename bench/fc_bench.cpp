@@ -114,6 +114,40 @@ void BM_FcLabelInk(benchmark::State& st) {
 }
 BENCHMARK(BM_FcLabelInk)->Unit(benchmark::kMicrosecond);
 
+// A busy scene behind a plate (foliage, gravel, grilles) gives ternary images of many short
+// runs: fixed-seed grey noise, smoothed once, in the same three bands.
+ImageArray& TexturedTernary() {
+  static ImageArray t = [] {
+    const int32_t h = 192, w = 840;
+    ImageArray noise = ImCreateArray(h, w, 1);
+    uint32_t seed = 20261219u;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.grey8[y][x] = static_cast<uint8_t>(seed >> 24);
+      }
+    ImageArray smooth = FcMeanFilter3x3(noise);
+    ImageArray a = ImCreateArray(h, w, 1);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const int g = smooth.grey8[y][x];
+        a.grey8[y][x] = static_cast<uint8_t>(g < 118 ? 0 : g < 136 ? 127 : 255);
+      }
+    ImFreeArray(&noise);
+    ImFreeArray(&smooth);
+    return a;
+  }();
+  return t;
+}
+
+void BM_FcLabelTextured(benchmark::State& st) {
+  FcRunLabels labels;
+  const int value = static_cast<int>(st.range(0));
+  for (auto _ : st) benchmark::DoNotOptimize(FcComponentRunBoxes(TexturedTernary(), value, &labels));
+  st.counters["runs"] = static_cast<double>(labels.runs.size());
+}
+BENCHMARK(BM_FcLabelTextured)->Arg(0)->Arg(127)->Unit(benchmark::kMicrosecond);
+
 void BM_FcWeakVerticalRuns(benchmark::State& st) {
   ImageArray t = ImCopyArray(LevelTernary()), canvas = ImCopyArray(LevelTernary());
   for (auto _ : st) {

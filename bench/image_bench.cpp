@@ -12,6 +12,7 @@
 
 #include "image/im_files.h"
 #include "image/im_library.h"
+#include "image/im_reduce.h"
 #include "image/im_resample.h"
 #include "image/im_transform.h"
 
@@ -125,6 +126,22 @@ BENCHMARK(BM_Resample)
     ->Args({9, 2160, 3840})
     ->Args({11, 2160, 3840})
     ->Unit(benchmark::kMillisecond);
+
+// The fixed-ratio reductions of the candidate search on the 1920 x 1080 grey picture:
+// 3/4, 2/3, 1/3, 2/5 and 1/2; items are source pixels.
+void BM_Reduce(benchmark::State& state) {
+  using Reduction = ImageArray (*)(const ImageArray&, const ImageArray*);
+  static const Reduction kReductions[] = {ImReduceThreeQuarters, ImReduceTwoThirds, ImReduceByThree,
+                                          ImReduceTwoFifths, ImReduceByTwo};
+  const Reduction reduce = kReductions[state.range(0)];
+  for (auto _ : state) {
+    ImageArray a = reduce(GreyPicture(), nullptr);
+    benchmark::DoNotOptimize(a.block);
+    ImFreeArray(&a);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kHeight} * kWidth);
+}
+BENCHMARK(BM_Reduce)->ArgName("ratio")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // A plate seen at an angle, rectified to 200 x 50.
 void BM_WarpPlate(benchmark::State& state) {

@@ -284,12 +284,16 @@ inline int32_t NextBit(const uint64_t* words, int32_t w, int32_t x, bool set) {
   return std::min(w, (i << 6) + __builtin_ctzll(m));
 }
 
+// Path halving; a run one step below its root (the usual case) is answered without a store.
 inline int32_t Find(Run* runs, int32_t i) {
-  while (runs[i].parent != i) {
-    runs[i].parent = runs[runs[i].parent].parent;
-    i = runs[i].parent;
+  for (;;) {
+    const int32_t parent = runs[i].parent;
+    if (parent == i) return i;
+    const int32_t grandparent = runs[parent].parent;
+    if (grandparent == parent) return parent;
+    runs[i].parent = grandparent;
+    i = grandparent;
   }
-  return i;
 }
 
 // Runs of value in raster order, each with its component number (numbered by first pixel).
@@ -324,7 +328,10 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       while (p < previous_end && R[p].last < first) ++p;
       int32_t root = index;
       for (size_t q = p; q < previous_end && R[q].first <= last; ++q) {
-        const int32_t other = Find(R, static_cast<int32_t>(q));
+        // root is always a root, so a run of the row above that hangs from it right away
+        // (the usual case along a stroke) needs no walk.
+        if (R[q].parent == root) continue;
+        const int32_t other = Find(R, R[q].parent);
         if (other == root) continue;
         if (root < other) {
           R[other].parent = root;

@@ -58,6 +58,9 @@ ImComponentList FcComponents(const ImageArray& image, int value, int with_pixels
 void FcAccumulateLevelPlain(const FcLevel& level, FcState* state);
 // Runs of one value in raster order with the component number of each (numbered by first pixel).
 struct FcPixelRun {
+  // Left unset: the labelling makes room for a row of runs ahead and writes each run it keeps.
+  FcPixelRun() {}
+  FcPixelRun(int32_t r, int32_t f, int32_t l, int32_t p) : row(r), first(f), last(l), parent(p) {}
   int32_t row, first, last, parent;
 };
 struct FcRunLabels {

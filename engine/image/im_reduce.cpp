@@ -1,6 +1,7 @@
 #include "im_reduce.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "im_resample.h"
@@ -8,8 +9,20 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool ShuffleVectors() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#define IM_SHUFFLE __attribute__((target("ssse3")))
+#endif
 
 // A reduction maps blocks of `in` x `in` source samples to `out` x `out` target samples.
 struct Ratio {
@@ -115,12 +128,68 @@ ImageArray ImReduceByTwo(const ImageArray& s, const ImageArray* target) {
   });
 }
 
+namespace {
+
+template <class Src, class Dst>
+inline void ThirdBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += src[y + i][x + j];
+  dst[ty][tx] = static_cast<std::remove_reference_t<decltype(dst[0][0])>>(sum / 9);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A third of 8-bit rows, four blocks (twelve columns read sixteen at a time) at a time: the
+// three rows' column sums, then three columns each, divided by 9 as (sum x 7282) >> 16, exact
+// for sums up to 9 x 255. Returns the first block not done; loads stay inside the rows.
+IM_SHUFFLE int32_t ThirdRows8(uint8_t* const in[3], uint8_t* out, int32_t blocks, int32_t source_width) {
+  const __m128i zero = _mm_setzero_si128();
+  // Lanes 0, 1 from the first eight columns' blocks, lanes 2, 3 from the next ones'.
+  const __m128i pick[3][2] = {
+      {_mm_setr_epi8(0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1)},
+      {_mm_setr_epi8(2, 3, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, 2, 3, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1)},
+      {_mm_setr_epi8(4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+       _mm_setr_epi8(-1, -1, -1, -1, 4, 5, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1)}};
+  int32_t b = 0;
+  for (; b + 4 <= blocks && 3 * b + 16 <= source_width; b += 4) {
+    __m128i lo = zero, hi = zero;
+    for (int k = 0; k < 3; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 3 * b));
+      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    const __m128i mid = _mm_alignr_epi8(hi, lo, 12);  // columns 6 .. 13
+    __m128i sum = zero;
+    for (int c = 0; c < 3; ++c)
+      sum = _mm_add_epi16(sum, _mm_or_si128(_mm_shuffle_epi8(lo, pick[c][0]), _mm_shuffle_epi8(mid, pick[c][1])));
+    const __m128i bytes = _mm_packus_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(7282)), zero);
+    const int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out + b, &four, 4);
+  }
+  return b;
+}
+#endif
+
+}  // namespace
+
 ImageArray ImReduceByThree(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {3, 1}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 3, t.height), cols = std::min(s.width / 3, t.width);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[3] = {s.grey8[3 * i], s.grey8[3 * i + 1], s.grey8[3 * i + 2]};
+      uint8_t* const out[1] = {t.grey8[i]};
+      for (int32_t b = ThirdRows8(in, out[0], cols, s.width); b < cols; ++b) ThirdBlock(in, out, 0, 3 * b, 0, b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {3, 1}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    uint32_t sum = 0;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) sum += src[y + i][x + j];
-    dst[ty][tx] = static_cast<std::remove_reference_t<decltype(dst[0][0])>>(sum / 9);
+    ThirdBlock(src, dst, y, x, ty, tx);
   });
 }
 
@@ -133,50 +202,253 @@ ImageArray ImReduceByFour(const ImageArray& s, const ImageArray* target) {
   return t;
 }
 
+namespace {
+
+// One block of three by three source samples to two by two targets.
+template <class Src, class Dst>
+inline void TwoThirdBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  using T = std::remove_reference_t<decltype(dst[0][0])>;
+  const uint32_t a0 = src[y][x], a1 = src[y][x + 1], a2 = src[y][x + 2];
+  const uint32_t b0 = src[y + 1][x], b1 = src[y + 1][x + 1], b2 = src[y + 1][x + 2];
+  const uint32_t c0 = src[y + 2][x], c1 = src[y + 2][x + 1], c2 = src[y + 2][x + 2];
+  dst[ty][tx] = static_cast<T>((4 * a0 + 2 * a1 + 2 * b0 + b1) / 9);
+  dst[ty][tx + 1] = static_cast<T>((4 * a2 + 2 * a1 + 2 * b2 + b1) / 9);
+  dst[ty + 1][tx] = static_cast<T>((4 * c0 + 2 * c1 + 2 * b0 + b1) / 9);
+  dst[ty + 1][tx + 1] = static_cast<T>((4 * c2 + 2 * c1 + 2 * b2 + b1) / 9);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight targets of twelve column sums (lanes 0 .. 5 of `first`, 0 .. 5 of `second`): (2, 1)
+// and (1, 2) per three columns, divided by 9 as (sum x 7282) >> 16, exact for sums up to 9 x 255.
+IM_SHUFFLE inline __m128i ThirdColumns(__m128i first, __m128i second) {
+  const __m128i x0 = _mm_setr_epi8(0, 1, 4, 5, 6, 7, 10, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i y0 = _mm_setr_epi8(2, 3, 2, 3, 8, 9, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i x1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 6, 7, 10, 11);
+  const __m128i y1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 2, 3, 2, 3, 8, 9, 8, 9);
+  const __m128i x = _mm_or_si128(_mm_shuffle_epi8(first, x0), _mm_shuffle_epi8(second, x1));
+  const __m128i y = _mm_or_si128(_mm_shuffle_epi8(first, y0), _mm_shuffle_epi8(second, y1));
+  return _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(x, x), y), _mm_set1_epi16(7282));
+}
+
+// Two thirds of 8-bit rows, four blocks (twelve columns, eight targets) at a time, the
+// weights taken by rows, (2, 1) and (1, 2), then by columns. Returns the first block not done;
+// loads and stores stay inside the rows.
+IM_SHUFFLE int32_t TwoThirdRows8(uint8_t* const in[3], uint8_t* const out[2], int32_t blocks, int32_t source_width) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t b = 0;
+  for (; b + 4 <= blocks && 3 * b + 16 <= source_width; b += 4) {
+    __m128i lo[3], mid[3];
+    for (int k = 0; k < 3; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 3 * b));
+      lo[k] = _mm_unpacklo_epi8(v, zero);                       // columns 0 .. 7
+      mid[k] = _mm_alignr_epi8(_mm_unpackhi_epi8(v, zero), lo[k], 12);  // columns 6 .. 13
+    }
+    for (int r = 0; r < 2; ++r) {
+      // Row 0 takes (2, 1) of rows 0 and 1, row 1 (1, 2) of rows 1 and 2.
+      const __m128i& near_lo = lo[2 * r];
+      const __m128i& near_mid = mid[2 * r];
+      const __m128i first = _mm_add_epi16(_mm_add_epi16(near_lo, near_lo), lo[1]);
+      const __m128i second = _mm_add_epi16(_mm_add_epi16(near_mid, near_mid), mid[1]);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out[r] + 2 * b),
+                       _mm_packus_epi16(ThirdColumns(first, second), zero));
+    }
+  }
+  return b;
+}
+#endif
+
+}  // namespace
+
 ImageArray ImReduceTwoThirds(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {3, 2}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 3, t.height / 2), cols = std::min(s.width / 3, t.width / 2);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[3] = {s.grey8[3 * i], s.grey8[3 * i + 1], s.grey8[3 * i + 2]};
+      uint8_t* const out[2] = {t.grey8[2 * i], t.grey8[2 * i + 1]};
+      for (int32_t b = TwoThirdRows8(in, out, cols, s.width); b < cols; ++b) TwoThirdBlock(in, out, 0, 3 * b, 0, 2 * b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {3, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    using T = std::remove_reference_t<decltype(dst[0][0])>;
-    const uint32_t a0 = src[y][x], a1 = src[y][x + 1], a2 = src[y][x + 2];
-    const uint32_t b0 = src[y + 1][x], b1 = src[y + 1][x + 1], b2 = src[y + 1][x + 2];
-    const uint32_t c0 = src[y + 2][x], c1 = src[y + 2][x + 1], c2 = src[y + 2][x + 2];
-    dst[ty][tx] = static_cast<T>((4 * a0 + 2 * a1 + 2 * b0 + b1) / 9);
-    dst[ty][tx + 1] = static_cast<T>((4 * a2 + 2 * a1 + 2 * b2 + b1) / 9);
-    dst[ty + 1][tx] = static_cast<T>((4 * c0 + 2 * c1 + 2 * b0 + b1) / 9);
-    dst[ty + 1][tx + 1] = static_cast<T>((4 * c2 + 2 * c1 + 2 * b2 + b1) / 9);
+    TwoThirdBlock(src, dst, y, x, ty, tx);
   });
 }
+
+namespace {
+
+// One block of five by five source samples to two by two targets.
+template <class Src, class Dst>
+inline void TwoFifthBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  using T = std::remove_reference_t<decltype(dst[0][0])>;
+  auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
+  const uint32_t c2 = v(2, 2);
+  // Corners (weight 4), the half of the middle row and column next to them (2), the centre (1).
+  dst[ty][tx] = static_cast<T>((4 * (v(0, 0) + v(0, 1) + v(1, 0) + v(1, 1)) + 2 * (v(2, 0) + v(2, 1)) +
+                                2 * (v(0, 2) + v(1, 2)) + c2) / 25);
+  dst[ty][tx + 1] = static_cast<T>((4 * (v(0, 3) + v(0, 4) + v(1, 3) + v(1, 4)) + 2 * (v(2, 3) + v(2, 4)) +
+                                    2 * (v(0, 2) + v(1, 2)) + c2) / 25);
+  dst[ty + 1][tx] = static_cast<T>((4 * (v(3, 0) + v(3, 1) + v(4, 0) + v(4, 1)) + 2 * (v(2, 0) + v(2, 1)) +
+                                    2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+  dst[ty + 1][tx + 1] = static_cast<T>((4 * (v(3, 3) + v(3, 4) + v(4, 3) + v(4, 4)) + 2 * (v(2, 3) + v(2, 4)) +
+                                        2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Two fifths of 8-bit rows, three blocks (fifteen columns, six targets per row) at a time:
+// the weights (2, 2, 1) and (1, 2, 2) taken by rows, then by columns, the same sums (at most
+// 25 x 255) in 16-bit lanes, divided by 25 as (sum x 5243) >> 17, exact for every such sum.
+// Returns the first block not done; loads and stores stay inside the rows.
+IM_SHUFFLE int32_t TwoFifthRows8(uint8_t* const in[5], uint8_t* const out[2], int32_t blocks, int32_t source_width) {
+  const __m128i zero = _mm_setzero_si128();
+  // Pair sums p = l + next l: lanes 0 and 3 of each block's register to targets 2k and 2k + 1.
+  const __m128i pairs[3] = {_mm_setr_epi8(0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                            _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1),
+                            _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 6, 7, -1, -1, -1, -1)};
+  const __m128i middles[3] = {_mm_setr_epi8(4, 5, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(-1, -1, -1, -1, 4, 5, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1),
+                              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 4, 5, -1, -1, -1, -1)};
+  int32_t b = 0;
+  for (; b + 3 <= blocks && 5 * b + 16 <= source_width; b += 3) {
+    __m128i lo[5], hi[5];
+    for (int k = 0; k < 5; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 5 * b));
+      lo[k] = _mm_unpacklo_epi8(v, zero);
+      hi[k] = _mm_unpackhi_epi8(v, zero);
+    }
+    for (int r = 0; r < 2; ++r) {
+      // Row 0 weighs rows 0, 1, 2 by 2, 2, 1; row 1 rows 2, 3, 4 by 1, 2, 2.
+      const int n0 = r == 0 ? 0 : 3, n1 = r == 0 ? 1 : 4;
+      const __m128i lo_pair = _mm_add_epi16(lo[n0], lo[n1]), hi_pair = _mm_add_epi16(hi[n0], hi[n1]);
+      const __m128i vlo = _mm_add_epi16(_mm_add_epi16(lo_pair, lo_pair), lo[2]);
+      const __m128i vhi = _mm_add_epi16(_mm_add_epi16(hi_pair, hi_pair), hi[2]);
+      // Each block's five columns from lane 0: columns 0 .. 4, 5 .. 9 and 10 .. 14.
+      const __m128i block[3] = {vlo, _mm_alignr_epi8(vhi, vlo, 10), _mm_srli_si128(vhi, 4)};
+      __m128i x = zero, y = zero;
+      for (int k = 0; k < 3; ++k) {
+        x = _mm_or_si128(x, _mm_shuffle_epi8(_mm_add_epi16(block[k], _mm_srli_si128(block[k], 2)), pairs[k]));
+        y = _mm_or_si128(y, _mm_shuffle_epi8(block[k], middles[k]));
+      }
+      const __m128i sums = _mm_add_epi16(_mm_add_epi16(x, x), y);
+      const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(sums, _mm_set1_epi16(5243)), 1);
+      uint8_t bytes[16];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(q, zero));
+      std::memcpy(out[r] + 2 * b, bytes, 6);
+    }
+  }
+  return b;
+}
+#endif
+
+}  // namespace
 
 ImageArray ImReduceTwoFifths(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {5, 2}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 5, t.height / 2), cols = std::min(s.width / 5, t.width / 2);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[5] = {s.grey8[5 * i], s.grey8[5 * i + 1], s.grey8[5 * i + 2], s.grey8[5 * i + 3],
+                              s.grey8[5 * i + 4]};
+      uint8_t* const out[2] = {t.grey8[2 * i], t.grey8[2 * i + 1]};
+      for (int32_t b = TwoFifthRows8(in, out, cols, s.width); b < cols; ++b) TwoFifthBlock(in, out, 0, 5 * b, 0, 2 * b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {5, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    using T = std::remove_reference_t<decltype(dst[0][0])>;
-    auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
-    const uint32_t c2 = v(2, 2);
-    // Corners (weight 4), the half of the middle row and column next to them (2), the centre (1).
-    dst[ty][tx] = static_cast<T>((4 * (v(0, 0) + v(0, 1) + v(1, 0) + v(1, 1)) + 2 * (v(2, 0) + v(2, 1)) +
-                                  2 * (v(0, 2) + v(1, 2)) + c2) / 25);
-    dst[ty][tx + 1] = static_cast<T>((4 * (v(0, 3) + v(0, 4) + v(1, 3) + v(1, 4)) + 2 * (v(2, 3) + v(2, 4)) +
-                                      2 * (v(0, 2) + v(1, 2)) + c2) / 25);
-    dst[ty + 1][tx] = static_cast<T>((4 * (v(3, 0) + v(3, 1) + v(4, 0) + v(4, 1)) + 2 * (v(2, 0) + v(2, 1)) +
-                                      2 * (v(3, 2) + v(4, 2)) + c2) / 25);
-    dst[ty + 1][tx + 1] = static_cast<T>((4 * (v(3, 3) + v(3, 4) + v(4, 3) + v(4, 4)) + 2 * (v(2, 3) + v(2, 4)) +
-                                          2 * (v(3, 2) + v(4, 2)) + c2) / 25);
+    TwoFifthBlock(src, dst, y, x, ty, tx);
   });
 }
 
+namespace {
+
+// One block of four by four source samples to three by three targets, each weighted by the
+// area it covers.
+template <class Src, class Dst>
+inline void ThreeQuarterBlock(Src src, Dst dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  using T = std::remove_reference_t<decltype(dst[0][0])>;
+  auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
+  // Rows a..d are 0..3 here.
+  dst[ty][tx] = static_cast<T>((9 * v(0, 0) + 3 * v(0, 1) + 3 * v(1, 0) + v(1, 1)) / 16);
+  dst[ty][tx + 1] = static_cast<T>((6 * v(0, 1) + 6 * v(0, 2) + 2 * v(1, 1) + 2 * v(1, 2)) / 16);
+  dst[ty][tx + 2] = static_cast<T>((9 * v(0, 3) + 3 * v(0, 2) + 3 * v(1, 3) + v(1, 2)) / 16);
+  dst[ty + 1][tx] = static_cast<T>((6 * v(1, 0) + 6 * v(2, 0) + 2 * v(1, 1) + 2 * v(2, 1)) / 16);
+  dst[ty + 1][tx + 1] = static_cast<T>((v(1, 1) + v(1, 2) + v(2, 1) + v(2, 2)) / 4);
+  dst[ty + 1][tx + 2] = static_cast<T>((6 * v(1, 3) + 6 * v(2, 3) + 2 * v(1, 2) + 2 * v(2, 2)) / 16);
+  dst[ty + 2][tx] = static_cast<T>((9 * v(3, 0) + 3 * v(3, 1) + 3 * v(2, 0) + v(2, 1)) / 16);
+  dst[ty + 2][tx + 1] = static_cast<T>((6 * v(3, 1) + 6 * v(3, 2) + 2 * v(2, 1) + 2 * v(2, 2)) / 16);
+  dst[ty + 2][tx + 2] = static_cast<T>((9 * v(3, 3) + 3 * v(3, 2) + 3 * v(2, 3) + v(2, 2)) / 16);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Six targets (lanes 0 .. 5) of eight column sums: (3, 1), (2, 2), (1, 3) per four columns,
+// then the truncating division by 16.
+IM_SHUFFLE inline __m128i QuarterColumns(__m128i v) {
+  const __m128i first = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+  const __m128i second = _mm_setr_epi8(2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1);
+  const __m128i a = _mm_mullo_epi16(_mm_shuffle_epi8(v, first), _mm_setr_epi16(3, 2, 1, 3, 2, 1, 0, 0));
+  const __m128i b = _mm_mullo_epi16(_mm_shuffle_epi8(v, second), _mm_setr_epi16(1, 2, 3, 1, 2, 3, 0, 0));
+  return _mm_srli_epi16(_mm_add_epi16(a, b), 4);
+}
+
+// Twelve targets of sixteen column sums; the four bytes after them are written too.
+IM_SHUFFLE inline void StoreQuarterRow(uint8_t* to, __m128i lo, __m128i hi) {
+  const __m128i compact = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_shuffle_epi8(_mm_packus_epi16(QuarterColumns(lo), QuarterColumns(hi)), compact));
+}
+
+IM_SHUFFLE inline __m128i Triple(__m128i v) { return _mm_add_epi16(_mm_add_epi16(v, v), v); }
+
+// Three quarters of 8-bit rows, four blocks (sixteen columns, twelve targets) at a time. The
+// weights part into rows and columns: the rows (3, 1), (2, 2), (1, 3) first, then the columns
+// likewise, the same sums (at most 16 x 255) in 16-bit lanes. Returns the first block not done;
+// loads and stores stay inside the rows, and the bytes written past a step's twelve targets
+// are targets of the next blocks, written again by them.
+IM_SHUFFLE int32_t ThreeQuarterRows8(uint8_t* const in[4], uint8_t* const out[3], int32_t blocks,
+                                     int32_t source_width, int32_t target_width) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t b = 0;
+  for (; b + 6 <= blocks && 4 * b + 16 <= source_width && 3 * b + 16 <= target_width; b += 4) {
+    __m128i lo[4], hi[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + 4 * b));
+      lo[k] = _mm_unpacklo_epi8(v, zero);
+      hi[k] = _mm_unpackhi_epi8(v, zero);
+    }
+    StoreQuarterRow(out[0] + 3 * b, _mm_add_epi16(Triple(lo[0]), lo[1]), _mm_add_epi16(Triple(hi[0]), hi[1]));
+    const __m128i mid_lo = _mm_add_epi16(lo[1], lo[2]), mid_hi = _mm_add_epi16(hi[1], hi[2]);
+    StoreQuarterRow(out[1] + 3 * b, _mm_add_epi16(mid_lo, mid_lo), _mm_add_epi16(mid_hi, mid_hi));
+    StoreQuarterRow(out[2] + 3 * b, _mm_add_epi16(Triple(lo[3]), lo[2]), _mm_add_epi16(Triple(hi[3]), hi[2]));
+  }
+  return b;
+}
+#endif
+
+}  // namespace
+
 ImageArray ImReduceThreeQuarters(const ImageArray& s, const ImageArray* target) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
+    ImageArray t;
+    if (!Target(s, target, {4, 3}, &t)) return kImInvalidArray;
+    const int32_t rows = std::min(s.height / 4, t.height / 3), cols = std::min(s.width / 4, t.width / 3);
+    for (int32_t i = 0; i < rows; ++i) {
+      uint8_t* const in[4] = {s.grey8[4 * i], s.grey8[4 * i + 1], s.grey8[4 * i + 2], s.grey8[4 * i + 3]};
+      uint8_t* const out[3] = {t.grey8[3 * i], t.grey8[3 * i + 1], t.grey8[3 * i + 2]};
+      for (int32_t b = ThreeQuarterRows8(in, out, cols, s.width, t.width); b < cols; ++b)
+        ThreeQuarterBlock(in, out, 0, 4 * b, 0, 3 * b);
+    }
+    return t;
+  }
+#endif
   return Reduce(s, target, {4, 3}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
-    using T = std::remove_reference_t<decltype(dst[0][0])>;
-    auto v = [&](int r, int c) { return uint32_t{src[y + r][x + c]}; };
-    // Rows a..d are 0..3 here.
-    dst[ty][tx] = static_cast<T>((9 * v(0, 0) + 3 * v(0, 1) + 3 * v(1, 0) + v(1, 1)) / 16);
-    dst[ty][tx + 1] = static_cast<T>((6 * v(0, 1) + 6 * v(0, 2) + 2 * v(1, 1) + 2 * v(1, 2)) / 16);
-    dst[ty][tx + 2] = static_cast<T>((9 * v(0, 3) + 3 * v(0, 2) + 3 * v(1, 3) + v(1, 2)) / 16);
-    dst[ty + 1][tx] = static_cast<T>((6 * v(1, 0) + 6 * v(2, 0) + 2 * v(1, 1) + 2 * v(2, 1)) / 16);
-    dst[ty + 1][tx + 1] = static_cast<T>((v(1, 1) + v(1, 2) + v(2, 1) + v(2, 2)) / 4);
-    dst[ty + 1][tx + 2] = static_cast<T>((6 * v(1, 3) + 6 * v(2, 3) + 2 * v(1, 2) + 2 * v(2, 2)) / 16);
-    dst[ty + 2][tx] = static_cast<T>((9 * v(3, 0) + 3 * v(3, 1) + 3 * v(2, 0) + v(2, 1)) / 16);
-    dst[ty + 2][tx + 1] = static_cast<T>((6 * v(3, 1) + 6 * v(3, 2) + 2 * v(2, 1) + 2 * v(2, 2)) / 16);
-    dst[ty + 2][tx + 2] = static_cast<T>((9 * v(3, 3) + 3 * v(3, 2) + 3 * v(2, 3) + v(2, 2)) / 16);
+    ThreeQuarterBlock(src, dst, y, x, ty, tx);
   });
 }
 

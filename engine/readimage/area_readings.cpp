@@ -44,7 +44,9 @@ SgSyntaxHit* HitAt(const SgExpertRun* run, int32_t i) {
 
 bool Taken(const SyntaxResultEntry* const* taken, int32_t count, const SyntaxResultEntry& e) {
   for (int32_t i = 0; i < count; ++i)
-    if (taken[i] == &e || (taken[i]->country == e.country && std::strcmp(taken[i]->text, e.text) == 0)) return true;
+    if (taken[i] == &e || (taken[i]->country == e.country && taken[i]->text[0] == e.text[0] &&
+                           std::strcmp(taken[i]->text, e.text) == 0))
+      return true;
   return false;
 }
 

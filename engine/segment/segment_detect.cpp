@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "segment_internal.h"
 
@@ -10,6 +12,7 @@
 #if defined(__SSE2__)
 #define SEGMENT_SSE2 1
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #else
 #define SEGMENT_SSE2 0
 #endif
@@ -50,6 +53,43 @@ void FillStretches(uint8_t* row, int32_t groups) {
   }
 }
 
+namespace {
+
+#if SEGMENT_SSE2
+bool ShuffleVectors() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Four groups at a time: each pair of groups shuffled into two lanes of eight bytes whose
+// sums one SAD gives, the running total carried across lanes (wrapping like the plain loop).
+// Returns the first group not done; loads stay inside the row.
+__attribute__((target("ssse3"))) int32_t GroupRowShuffled(const uint8_t* in, int32_t width, int32_t whole,
+                                                         const uint32_t* above, uint32_t* out, uint32_t* running) {
+  const __m128i pick = _mm_setr_epi8(0, 1, 2, 3, 4, -1, -1, -1, 5, 6, 7, 8, 9, -1, -1, -1);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i carry = _mm_set1_epi32(static_cast<int32_t>(*running));
+  int32_t g = 0;
+  for (; g + 4 <= whole && 5 * g + 26 <= width; g += 4) {
+    const uint8_t* s = in + 5 * g;
+    const __m128i a = _mm_sad_epu8(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), pick), zero);
+    const __m128i b =
+        _mm_sad_epu8(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 10)), pick), zero);
+    __m128i sums = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), 0x88));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 4));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));
+    sums = _mm_add_epi32(sums, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g),
+                     _mm_add_epi32(sums, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + g))));
+    carry = _mm_shuffle_epi32(sums, 0xFF);
+  }
+  *running = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
+  return g;
+}
+#endif
+
+}  // namespace
+
 bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int32_t row_reach, int32_t group_reach) {
   height_ = height;
   groups_ = (width + 4) / 5;
@@ -57,9 +97,12 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
   group_reach_ = group_reach;
   stride_ = static_cast<size_t>(groups_) + 2 * static_cast<size_t>(group_reach) + 1;
   const size_t rows = static_cast<size_t>(height) + 2 * static_cast<size_t>(row_reach) + 1;
-  table_.resize(rows * stride_);
+  if (rows * stride_ > size_) {
+    table_.reset(new uint32_t[rows * stride_]);
+    size_ = rows * stride_;
+  }
   // Rows above the map, and each row's groups left of it, are zero.
-  std::fill(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(row_reach) + 1) * stride_), 0u);
+  std::fill(table_.get(), table_.get() + (static_cast<size_t>(row_reach) + 1) * stride_, 0u);
   const int32_t whole = width / 5;
   // Row r of the table holds the sums over map rows above r - reach.
   for (int32_t r = 0; r < height; ++r) {
@@ -68,7 +111,11 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
     uint32_t* out = &table_[(static_cast<size_t>(r) + row_reach + 1) * stride_ + group_reach + 1];
     std::fill(out - group_reach - 1, out, 0u);
     uint32_t running = 0;
-    for (int32_t g = 0; g < whole; ++g) {
+    int32_t g = 0;
+#if SEGMENT_SSE2
+    if (ShuffleVectors()) g = GroupRowShuffled(in, width, whole, above, out, &running);
+#endif
+    for (; g < whole; ++g) {
       const uint8_t* s5 = in + 5 * g;
       running += uint32_t{s5[0]} + s5[1] + s5[2] + s5[3] + s5[4];
       out[g] = above[g] + running;
@@ -189,7 +236,8 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
                              Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity) {
   const int32_t height = I.height(), groups = I.groups();
   std::vector<Blob> blobs;
-  std::vector<int32_t> stack;
+  // Row and group of each pixel waiting, kept apart so that no pixel takes a division.
+  std::vector<std::pair<int32_t, int32_t>> stack;
   // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
   for (int32_t y0 = 0; y0 < height; ++y0) {
     uint8_t* line = map + static_cast<size_t>(y0) * groups;
@@ -200,12 +248,11 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
       }
       int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
-      stack.assign(1, y0 * groups + x0);
+      stack.assign(1, {y0, x0});
       map[static_cast<size_t>(y0) * groups + x0] = 1;
       while (!stack.empty()) {
-        const int32_t at = stack.back();
+        const auto [y, x] = stack.back();
         stack.pop_back();
-        const int32_t y = at / groups, x = at % groups;
         ++count;
         sum_y += y;
         sum_x += x;
@@ -222,11 +269,11 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
           value = RoundFifth(4 * p - around);  // 0.8 P - 0.2 (Q + R + S + T)
         }
         best = std::max(best, value);
-        auto visit = [&](int32_t ny, int32_t nx) {
+        auto visit = [&](int32_t ny, int32_t nx) __attribute__((always_inline)) {
           uint8_t& m = map[static_cast<size_t>(ny) * groups + nx];
           if (m != 255) return;
           m = 1;
-          stack.push_back(ny * groups + nx);
+          stack.push_back({ny, nx});
         };
         if (y > 0) visit(y - 1, x);
         if (y + 1 < height) visit(y + 1, x);

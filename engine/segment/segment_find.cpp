@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -256,11 +257,12 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
     const bool inverted = p.colour_inversion != 0;
     // Polarity 1 is the map searched for plate colour 1: dark strokes, light ones under inversion.
     const bool want[2] = {mode != 2, mode != 1};
-    std::vector<uint8_t> maps[2];
+    // Not cleared: the stroke maps write every sample.
+    std::unique_ptr<uint8_t[]> maps[2];
     for (int k = 0; k < 2; ++k)
-      if (want[k]) maps[k].resize(static_cast<size_t>(H) * W);
-    uint8_t* dark = inverted ? (want[1] ? maps[1].data() : nullptr) : (want[0] ? maps[0].data() : nullptr);
-    uint8_t* light = inverted ? (want[0] ? maps[0].data() : nullptr) : (want[1] ? maps[1].data() : nullptr);
+      if (want[k]) maps[k].reset(new uint8_t[static_cast<size_t>(H) * W]);
+    uint8_t* dark = inverted ? (want[1] ? maps[1].get() : nullptr) : (want[0] ? maps[0].get() : nullptr);
+    uint8_t* light = inverted ? (want[0] ? maps[0].get() : nullptr) : (want[1] ? maps[1].get() : nullptr);
     if (!segment::StrokeMaps(image, dark, light)) throw std::bad_alloc();
     const int32_t v = segment::BandShift(p.band_offset, H);
     const int32_t reach = std::max<int32_t>(kRowReach, std::abs(v) + 26);
@@ -270,13 +272,13 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
     std::vector<LevelBlob> found[2][2];  // detector, polarity
     for (int k = 0; k < 2; ++k) {
       if (!want[k]) continue;
-      integral.Build(maps[k].data(), H, W, reach, kGroupReach);
+      integral.Build(maps[k].get(), H, W, reach, kGroupReach);
       detector_map.resize(static_cast<size_t>(H) * integral.groups());
       for (int d = 0; d < 2; ++d) {
         if (!detectors[d]) continue;
         const Detector detector = d == 0 ? segment::kOneRow : segment::kTwoRow;
         segment::DetectorMap(integral, detector, v, detector_map.data());
-        std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].data(), W, detector_map.data(), detector, v,
+        std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].get(), W, detector_map.data(), detector, v,
                                                       p.min_score_offset, k + 1);
         for (Blob& b : blobs) {
           auto scale = [&](int32_t e) { return static_cast<int64_t>(std::floor(e / factor + 0.5)); };

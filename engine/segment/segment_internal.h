@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "segment.h"
@@ -50,7 +51,9 @@ class GroupIntegral {
   }
 
  private:
-  std::vector<uint32_t> table_;
+  // Not cleared when made: Build writes every entry.
+  std::unique_ptr<uint32_t[]> table_;
+  size_t size_ = 0;
   int32_t height_ = 0, groups_ = 0, row_reach_ = 0, group_reach_ = 0;
   size_t stride_ = 0;
 };

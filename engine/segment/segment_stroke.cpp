@@ -11,6 +11,7 @@
 #if defined(__SSE2__)
 #define SEGMENT_SSE2 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #else
 #define SEGMENT_SSE2 0
 #endif
@@ -71,6 +72,45 @@ int64_t VectorRange8(const uint8_t* s, int64_t first, int64_t last, uint8_t* dar
   }
   return p;
 }
+
+// The same thirty-two positions at a time where the processor has 256-bit vectors.
+#define SEGMENT_WIDE __attribute__((target("avx2")))
+SEGMENT_WIDE inline __m256i WideResponse(__m256i d) {
+  const __m256i t = _mm256_min_epi16(_mm256_slli_epi16(d, 2), _mm256_set1_epi16(255));
+  return _mm256_and_si256(t, _mm256_cmpgt_epi16(d, _mm256_set1_epi16(7)));
+}
+
+SEGMENT_WIDE inline __m256i Widen(const uint8_t* at) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+// The pack interleaves its halves by 128-bit lane; the permute puts them back in order.
+SEGMENT_WIDE inline void StorePacked(uint8_t* to, __m256i a, __m256i b) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+}
+
+SEGMENT_WIDE int64_t WideRange8(const uint8_t* s, int64_t first, int64_t last, uint8_t* dark, uint8_t* light) {
+  int64_t p = first;
+  for (; p + 31 <= last; p += 32) {
+    __m256i out_dark[2], out_light[2];
+    for (int half = 0; half < 2; ++half) {
+      const uint8_t* q = s + p + 16 * half;
+      const __m256i left = _mm256_add_epi16(Widen(q - 3), Widen(q - 2));
+      const __m256i centre = _mm256_add_epi16(Widen(q), Widen(q + 1));
+      const __m256i right = _mm256_add_epi16(Widen(q + 3), Widen(q + 4));
+      out_dark[half] = WideResponse(_mm256_sub_epi16(_mm256_min_epi16(left, right), centre));
+      out_light[half] = WideResponse(_mm256_sub_epi16(centre, _mm256_max_epi16(left, right)));
+    }
+    if (dark) StorePacked(dark + p, out_dark[0], out_dark[1]);
+    if (light) StorePacked(light + p, out_light[0], out_light[1]);
+  }
+  return p;
+}
+
+bool WideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 #endif
 
 template <class T>
@@ -85,6 +125,7 @@ void Maps(const T* s, int64_t n, uint8_t* dark, uint8_t* light, bool vector) {
   const int64_t last = n - 5;
 #if SEGMENT_SSE2
   if constexpr (sizeof(T) == 1) {
+    if (vector && WideVectors()) p = WideRange8(s, p, last, dark, light);
     if (vector) p = VectorRange8(s, p, last, dark, light);
   }
 #endif

@@ -41,9 +41,10 @@ TEST(Reduce, HalvingTruncates) {
   EXPECT_EQ(t->grey8[0][0], 254);
 }
 
-TEST(Reduce, HalvesAndQuartersOfWideRowsAreTheBlockMeans) {
-  // Widths around the vector steps (32 and 64 source columns) and odd leftovers, random
-  // samples with runs of 255 for the largest sums: every target is its block's truncated mean.
+TEST(Reduce, HalvesThirdsAndQuartersOfWideRowsAreTheBlockMeans) {
+  // Widths around the vector steps (32 and 64 source columns, twelve for thirds) and odd
+  // leftovers, random samples with runs of 255 for the largest sums: every target is its
+  // block's truncated mean.
   uint32_t seed = 777;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
   for (int32_t w : {31, 32, 33, 63, 64, 65, 130, 257})
@@ -51,8 +52,8 @@ TEST(Reduce, HalvesAndQuartersOfWideRowsAreTheBlockMeans) {
       OwnedArray a(FilledArray(h, w, 1, 0));
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 7 + y) % 3 ? next() : 255);
-      for (int n : {2, 4}) {
-        OwnedArray t(n == 2 ? ImReduceByTwo(*a) : ImReduceByFour(*a));
+      for (int n : {2, 3, 4}) {
+        OwnedArray t(n == 2 ? ImReduceByTwo(*a) : n == 3 ? ImReduceByThree(*a) : ImReduceByFour(*a));
         ASSERT_TRUE(t.valid());
         ASSERT_EQ(t->width, w / n);
         ASSERT_EQ(t->height, h / n);
@@ -77,6 +78,87 @@ TEST(Reduce, ThreeQuartersWeightsByCoveredArea) {
   EXPECT_EQ(t->grey8[1][0], 2 * 64 / 16);
   EXPECT_EQ(t->grey8[1][1], 64 / 4);
   EXPECT_EQ(t->grey8[2][2], 0);
+}
+
+TEST(Reduce, ThreeQuartersOfWideRowsWeighEverySample) {
+  // Widths around the vector step (sixteen source columns, twelve targets) and its row-end
+  // limits, random samples with stretches of 255 for the largest sums: each target is the
+  // truncated sum of the samples under it, weighted 3 and 1, 2 and 2, or 1 and 3 per axis.
+  static const int kWeights[3][4] = {{3, 1, 0, 0}, {0, 2, 2, 0}, {0, 0, 1, 3}};
+  uint32_t seed = 4242;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (int32_t w : {15, 16, 20, 23, 24, 31, 36, 40, 64, 65, 100, 131})
+    for (int32_t h : {4, 8, 9}) {
+      OwnedArray a(FilledArray(h, w, 1, 0));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 5 + y) % 3 ? next() : 255);
+      OwnedArray t(ImReduceThreeQuarters(*a));
+      ASSERT_TRUE(t.valid());
+      ASSERT_EQ(t->width, w / 4 * 3);
+      ASSERT_EQ(t->height, h / 4 * 3);
+      for (int32_t i = 0; i < t->height; ++i)
+        for (int32_t j = 0; j < t->width; ++j) {
+          uint32_t sum = 0;
+          for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+              sum += kWeights[i % 3][r] * kWeights[j % 3][c] * a->grey8[i / 3 * 4 + r][j / 3 * 4 + c];
+          ASSERT_EQ(t->grey8[i][j], sum / 16) << h << " x " << w << " at " << j << ", " << i;
+        }
+    }
+}
+
+TEST(Reduce, TwoThirdsOfWideRowsWeighEverySample) {
+  // Widths around the vector step (twelve source columns read sixteen at a time, eight
+  // targets): each target is the sum of its block's samples weighted 2 and 1 or 1 and 2 per
+  // axis, divided by 9 and truncated.
+  static const int kWeights[2][3] = {{2, 1, 0}, {0, 1, 2}};
+  uint32_t seed = 999;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (int32_t w : {14, 15, 16, 18, 26, 27, 28, 30, 40, 63, 99, 130})
+    for (int32_t h : {3, 6, 8}) {
+      OwnedArray a(FilledArray(h, w, 1, 0));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 4 + y) % 3 ? next() : 255);
+      OwnedArray t(ImReduceTwoThirds(*a));
+      ASSERT_TRUE(t.valid());
+      ASSERT_EQ(t->width, w / 3 * 2);
+      ASSERT_EQ(t->height, h / 3 * 2);
+      for (int32_t i = 0; i < t->height; ++i)
+        for (int32_t j = 0; j < t->width; ++j) {
+          uint32_t sum = 0;
+          for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+              sum += kWeights[i % 2][r] * kWeights[j % 2][c] * a->grey8[i / 2 * 3 + r][j / 2 * 3 + c];
+          ASSERT_EQ(t->grey8[i][j], sum / 9) << h << " x " << w << " at " << j << ", " << i;
+        }
+    }
+}
+
+TEST(Reduce, TwoFifthsOfWideRowsWeighEverySample) {
+  // Widths around the vector step (fifteen source columns read sixteen at a time, six
+  // targets): each target is the sum of its block's samples weighted 2, 2, 1 or 1, 2, 2 per
+  // axis, divided by 25 and truncated; all 255 gives the largest sum.
+  static const int kWeights[2][5] = {{2, 2, 1, 0, 0}, {0, 0, 1, 2, 2}};
+  uint32_t seed = 2525;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (int32_t w : {15, 16, 20, 30, 31, 35, 45, 46, 50, 64, 101, 160})
+    for (int32_t h : {5, 10, 12}) {
+      OwnedArray a(FilledArray(h, w, 1, 0));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) a->grey8[y][x] = static_cast<uint8_t>((x / 6 + y / 5) % 3 ? next() : 255);
+      OwnedArray t(ImReduceTwoFifths(*a));
+      ASSERT_TRUE(t.valid());
+      ASSERT_EQ(t->width, w / 5 * 2);
+      ASSERT_EQ(t->height, h / 5 * 2);
+      for (int32_t i = 0; i < t->height; ++i)
+        for (int32_t j = 0; j < t->width; ++j) {
+          uint32_t sum = 0;
+          for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+              sum += kWeights[i % 2][r] * kWeights[j % 2][c] * a->grey8[i / 2 * 5 + r][j / 2 * 5 + c];
+          ASSERT_EQ(t->grey8[i][j], sum / 25) << h << " x " << w << " at " << j << ", " << i;
+        }
+    }
 }
 
 TEST(Reduce, TwoFifthsAndTwoThirdsWeights) {

@@ -295,6 +295,31 @@ TEST(SegmentDetect, TwoRowNeighbourCount) {
   EXPECT_EQ(out[size_t(y) * integral.groups() + g], 0);
 }
 
+TEST(SegmentDetect, GroupTableBuiltAgainForgetsTheLastMap) {
+  // One table over a wide map of 255, then over smaller maps of other values: every sum
+  // must come from the new map, none from entries the first one left behind.
+  segment::GroupIntegral reused;
+  std::vector<uint8_t> wide(size_t(40) * 151, 255);
+  reused.Build(wide.data(), 40, 151, 44, 16);
+  struct Case {
+    int32_t height, width;
+    uint8_t value;
+  } cases[] = {{12, 33, 3}, {30, 101, 0}, {40, 151, 7}, {11, 26, 1}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> map(size_t(c.height) * c.width, c.value);
+    reused.Build(map.data(), c.height, c.width, 44, 16);
+    ASSERT_EQ(reused.groups(), (c.width + 4) / 5);
+    for (int32_t r0 = -44; r0 < c.height + 44; r0 += 5)
+      for (int32_t g0 = -16; g0 < reused.groups() + 16; g0 += 3) {
+        const int32_t r1 = std::min(r0 + 20, c.height + 43), g1 = std::min(g0 + 9, reused.groups() + 15);
+        const int64_t rows = std::max(0, std::min(r1, c.height - 1) - std::max(r0, 0) + 1);
+        const int64_t columns = std::max(0, std::min(g1 * 5 + 4, c.width - 1) - std::max(g0 * 5, 0) + 1);
+        ASSERT_EQ(reused.Sum(r0, r1, g0, g1), rows * columns * c.value)
+            << c.width << ": " << r0 << ".." << r1 << " x " << g0 << ".." << g1;
+      }
+  }
+}
+
 TEST(SegmentDetect, GroupSumsMatchTheMapReadAsZeroOutside) {
   // Widths with a partial last group; boxes reaching past every edge.
   std::mt19937 random(17);
