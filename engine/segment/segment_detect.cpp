@@ -2,6 +2,7 @@
 // their 4-connected blobs and the blobs' scores.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "segment_internal.h"
@@ -34,6 +35,13 @@ inline int64_t RoundFifth(int64_t k) {
 inline int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
 
 }  // namespace
+
+int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes) {
+  if (score <= 0 || strokes <= 0) return score;
+  // The mean response of the box's stroke pixels; saturated strokes score as they are.
+  const int64_t mean = std::max<int64_t>(strength / strokes, kFaintStrokeFloor);
+  return mean >= 255 ? score : score * 255 / mean;
+}
 
 void FillStretches(uint8_t* row, int32_t groups) {
   int32_t x = 0;
@@ -200,6 +208,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
       }
       int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
+      int32_t first_row = y0, last_row = y0;
       stack.assign(1, y0 * groups + x0);
       map[static_cast<size_t>(y0) * groups + x0] = 1;
       while (!stack.empty()) {
@@ -208,6 +217,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         const int32_t y = at / groups, x = at % groups;
         ++count;
         sum_y += y;
+        first_row = std::min(first_row, y), last_row = std::max(last_row, y);
         sum_x += x;
         int64_t value;
         if (detector == kOneRow) {
@@ -237,6 +247,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       blob.centre_row = static_cast<int32_t>(sum_y / count);
       blob.centre_group = static_cast<int32_t>(sum_x / count);
       blob.pixels = static_cast<int32_t>(count);
+      blob.rows = last_row - first_row + 1;
       blob.polarity = polarity;
       const int32_t cy = blob.centre_row, cg = blob.centre_group;
       int64_t top, bottom, left, right, needed, accept;
@@ -255,10 +266,10 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       left = std::max<int64_t>(left, 0);
       bottom = std::min<int64_t>(bottom, height - 1);
       right = std::min<int64_t>(right, map_width - 1);
-      int64_t strokes = 0;
+      int64_t strokes = 0, strength = 0;
       for (int64_t r = top; r <= bottom; ++r) {
         const uint8_t* in = stroke_map + static_cast<size_t>(r) * map_width;
-        for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0;
+        for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0, strength += in[c];
       }
       blob.box = {0,
                   static_cast<int32_t>(right - left + 1),
@@ -268,6 +279,15 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
                   static_cast<int32_t>(right),
                   static_cast<int32_t>(bottom)};
       blob.rejected = !(blob.score >= accept && strokes > needed);
+      // Raising needs the ground above and below the band measured: beyond the image edge
+      // the bands read as empty and any noise would stand out.
+      const int32_t reach = detector == kOneRow ? std::abs(v) + 15 : 43;
+      const bool measured = cy - reach >= 0 && cy + reach < height;
+      if (blob.rejected && strokes > needed && measured && blob.rows <= kFaintStrokeMaxRows) {
+        const int64_t relative = FaintStrokeScore(blob.score, strength, strokes);
+        // At the acceptance score it ranks after every blob accepted as it is.
+        if (relative >= accept) blob.score = accept, blob.rejected = 0;
+      }
       blobs.push_back(blob);
     }
   }

@@ -12,6 +12,17 @@ namespace segment {
 // Computed, not looked up: sums of 16-bit samples reach far beyond any small table.
 inline uint8_t StrokeValue(int64_t d) { return d < 8 ? 0 : d >= 64 ? 255 : static_cast<uint8_t>(4 * d); }
 
+// A blob's score measured against the strength of its own strokes: a washed-out or dim plate
+// shows strokes a few grey levels deep, whose responses stay far below the saturation that
+// the fixed acceptance score assumes. A blob the acceptance score alone rejects is scored
+// again, raised by 255 / mean response of the stroke pixels in its box (the mean no lower
+// than the floor, so at most about twice), when its band spans at most the given rows (a
+// field of noise fires as one tall blob) and the bands above and below it lie in the image.
+// Saturated strokes keep their score.
+constexpr int64_t kFaintStrokeFloor = 128;
+constexpr int32_t kFaintStrokeMaxRows = 48;
+int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes);
+
 // Dark-stroke and light-stroke maps of a grey 8- or 16-bit array, height x width bytes each,
 // the array read as one run of samples from its first row to its last. Either output may be
 // null. Other kinds, and arrays under 10 rows or 30 columns, give all-zero maps. false when
@@ -30,6 +41,7 @@ struct Blob {
   int32_t rejected;
   int32_t centre_row, centre_group;
   int32_t pixels;
+  int32_t rows;  // rows the blob spans
 };
 
 // Box sums over groups of five columns of a stroke map, read as zero outside the map.

@@ -1,0 +1,130 @@
+// Plates whose strokes are only a few grey levels deep: overexposed (everything pressed
+// towards white) and dim (everything pressed towards black) versions of rendered scenes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "scene_render.h"
+#include "segment/segment.h"
+#include "segment/segment_internal.h"
+
+namespace {
+
+TEST(SegmentFaintStrokes, ScoreAgainstStrokeStrength) {
+  struct Case {
+    int64_t score, strength, strokes, expected;
+    const char* why;
+  } cases[] = {
+      {150, 255 * 120, 120, 150, "saturated strokes keep their score"},
+      {150, 200 * 120, 120, 191, "strokes at 200: 150 x 255 / 200"},
+      {150, 170 * 120, 120, 225, "strokes at 170: 150 x 255 / 170"},
+      {150, 128 * 120, 120, 298, "the floor itself: 150 x 255 / 128"},
+      {100, 85 * 200, 200, 199, "below the floor the mean counts as the floor"},
+      {100, 20 * 200, 200, 199, "far below the floor likewise"},
+      {0, 100 * 120, 120, 0, "nothing to raise"},
+      {-40, 100 * 120, 120, -40, "a negative score stays as it is"},
+      {150, 0, 0, 150, "no stroke pixels"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(segment::FaintStrokeScore(c.score, c.strength, c.strokes), c.expected) << c.why;
+  // The gain never exceeds what the floor allows, and weaker strokes never score lower.
+  int64_t previous = INT64_MAX;
+  for (int64_t mean = 1; mean <= 255; ++mean) {
+    const int64_t raised = segment::FaintStrokeScore(100, mean * 150, 150);
+    EXPECT_LE(raised, 100 * 255 / segment::kFaintStrokeFloor) << mean;
+    EXPECT_LE(raised, previous) << mean;
+    previous = raised;
+  }
+}
+
+// The plate's characters inside a candidate whose level fits them (as the scene search test).
+bool Holds(const SegmentCandidate& c, const scene::Scene& s) {
+  const int32_t row = (s.text.top + s.text.bottom) / 2, column = (s.text.left + s.text.right) / 2;
+  if (row < c.top || row > c.bottom || column < c.left || column > c.right) return false;
+  return c.char_height * 10 >= s.char_height * 4 && c.char_height * 10 <= s.char_height * 25;
+}
+
+struct Exposure {
+  const char* name;
+  int32_t keep;   // tenths of the tone range kept
+  bool white;     // pressed towards white (else towards black)
+};
+
+class SegmentFaintScenes : public testing::TestWithParam<Exposure> {};
+
+// Every grey level pressed into a small part of the range, as a camera does with a plate in
+// glare or in the dark: the stroke responses fall well below saturation.
+void Press(const ImageArray& a, const Exposure& e) {
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      uint8_t& v = a.grey8[y][x];
+      v = static_cast<uint8_t>(e.white ? 255 - (255 - v) * e.keep / 100 : v * e.keep / 100);
+    }
+}
+
+TEST_P(SegmentFaintScenes, PlateFound) {
+  const Exposure& e = GetParam();
+  SegmentParameters* p = nullptr;
+  ASSERT_EQ(SegmentCreateParameters(&p), kSegmentOk);
+  p->min_score_offset = 30;
+  int32_t hits = 0;
+  std::string misses;
+  constexpr int32_t kScenes = 12;
+  for (int32_t i = 0; i < kScenes; ++i) {
+    scene::Options o;
+    o.seed = 7100 + static_cast<uint32_t>(i);
+    o.plate_width = 100 + 20 * i;
+    o.noise = 1.0;
+    scene::Scene s = scene::Render(o);
+    Press(s.image, e);
+    SegmentCandidateList list{};
+    ASSERT_EQ(SegmentFindCandidates(s.image, &list, p), kSegmentOk);
+    bool found = false;
+    for (int32_t j = 0; j < list.count; ++j) found = found || Holds(list.candidates[j], s);
+    if (found) ++hits;
+    else misses += " " + std::to_string(o.seed);
+    SegmentFreeCandidates(&list);
+    ImFreeArray(&s.image);
+  }
+  SegmentDestroyParameters(p);
+  EXPECT_GE(hits * 6, kScenes * 5) << hits << " of " << kScenes << "; missed seeds:" << misses;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pressed, SegmentFaintScenes,
+                         testing::Values(Exposure{"Overexposed", 8, true}, Exposure{"Dim", 8, false}),
+                         [](const testing::TestParamInfo<Exposure>& info) { return std::string(info.param.name); });
+
+// Raised scores must not turn noise into plates: flat ground with noise of any strength and
+// brightness yields no accepted region.
+TEST(SegmentFaintStrokes, NoiseAloneFindsNothing) {
+  SegmentParameters* p = nullptr;
+  ASSERT_EQ(SegmentCreateParameters(&p), kSegmentOk);
+  p->min_score_offset = 30;
+  std::mt19937 random(99);
+  for (int ground : {20, 128, 240})
+    for (double sigma : {2.0, 6.0, 12.0}) {
+      ImageArray a = ImCreateArray(240, 320, 1);
+      ASSERT_TRUE(ImArrayValid(a));
+      std::normal_distribution<double> noise(0.0, sigma);
+      for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x)
+          a.grey8[y][x] = static_cast<uint8_t>(std::clamp(ground + noise(random), 0.0, 255.0));
+      SegmentCandidateList list{};
+      ASSERT_EQ(SegmentFindCandidates(a, &list, p), kSegmentOk);
+      std::string found;
+      for (int32_t j = 0; j < list.count; ++j) {
+        const SegmentCandidate& c = list.candidates[j];
+        found += " score " + std::to_string(c.score) + " height " + std::to_string(c.char_height) + " at " +
+                 std::to_string(c.left) + "," + std::to_string(c.top) + " " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height);
+      }
+      EXPECT_EQ(list.count, 0) << "ground " << ground << " noise " << sigma << ":" << found;
+      SegmentFreeCandidates(&list);
+      ImFreeArray(&a);
+    }
+  SegmentDestroyParameters(p);
+}
+
+}  // namespace
