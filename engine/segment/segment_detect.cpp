@@ -194,7 +194,8 @@ void DetectorMapPlain(const GroupIntegral& I, Detector detector, int32_t v, uint
 }
 
 std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
-                             Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity) {
+                             Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity,
+                             bool raise_faint) {
   const int32_t height = I.height(), groups = I.groups();
   std::vector<Blob> blobs;
   std::vector<int32_t> stack;
@@ -283,10 +284,15 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       // the bands read as empty and any noise would stand out.
       const int32_t reach = detector == kOneRow ? std::abs(v) + 15 : 43;
       const bool measured = cy - reach >= 0 && cy + reach < height;
-      if (blob.rejected && strokes > needed && measured && blob.rows <= kFaintStrokeMaxRows) {
-        const int64_t relative = FaintStrokeScore(blob.score, strength, strokes);
+      // One of the two tests passed as it is: weak clutter fails both, and raising both at
+      // once would let much of it through.
+      const bool one_passed = blob.score >= accept || strokes > needed;
+      if (raise_faint && blob.rejected && one_passed && measured && blob.rows <= kFaintStrokeMaxRows &&
+          FaintStrokeScore(strokes, strength, strokes) > needed &&
+          FaintStrokeScore(blob.score, strength, strokes) >= accept) {
         // At the acceptance score it ranks after every blob accepted as it is.
-        if (relative >= accept) blob.score = accept, blob.rejected = 0;
+        blob.score = accept;
+        blob.rejected = 0;
       }
       blobs.push_back(blob);
     }

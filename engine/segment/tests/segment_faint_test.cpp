@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "scene_render.h"
 #include "segment/segment.h"
@@ -36,6 +37,69 @@ TEST(SegmentFaintStrokes, ScoreAgainstStrokeStrength) {
     EXPECT_LE(raised, 100 * 255 / segment::kFaintStrokeFloor) << mean;
     EXPECT_LE(raised, previous) << mean;
     previous = raised;
+  }
+}
+
+// A band of strokes of one value over rows first..last, in every `step`-th column.
+std::vector<uint8_t> Strokes(int32_t height, int32_t width, int32_t first, int32_t last, int32_t step, uint8_t value) {
+  std::vector<uint8_t> map(size_t(height) * width, 0);
+  for (int32_t r = first; r <= last; ++r)
+    for (int32_t c = 0; c < width; c += step) map[size_t(r) * width + c] = value;
+  return map;
+}
+
+struct Scored {
+  int64_t score;
+  bool rejected;
+};
+
+Scored ScoreOne(const std::vector<uint8_t>& map, int32_t height, int32_t width, int32_t offset, bool raise) {
+  segment::GroupIntegral integral;
+  integral.Build(map.data(), height, width, 44, 16);
+  std::vector<uint8_t> detector(size_t(height) * integral.groups());
+  segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
+  std::vector<segment::Blob> blobs =
+      segment::ScoreBlobs(integral, map.data(), width, detector.data(), segment::kOneRow, 0, offset, 1, raise);
+  EXPECT_EQ(blobs.size(), 1u);
+  return blobs.empty() ? Scored{0, true} : Scored{blobs[0].score, blobs[0].rejected != 0};
+}
+
+TEST(SegmentFaintStrokes, WhichBlobsAreRaised) {
+  const int32_t height = 100, width = 400;
+  // Full rows of 13 over rows 45..54 score 260 with 710 stroke pixels (the fixed rule's own
+  // fixture); raised, 260 x 255 / 128 = 517.
+  const std::vector<uint8_t> faint = Strokes(height, width, 45, 54, 1, 13);
+  // The same rows at the top of the picture: the band above lies outside it.
+  const std::vector<uint8_t> edge = Strokes(height, width, 5, 14, 1, 13);
+  // Saturated strokes: 5100, nothing to raise.
+  const std::vector<uint8_t> full = Strokes(height, width, 45, 54, 1, 255);
+  // Every eighth column at 120: 90 stroke pixels (fails the count), raised 179.
+  const std::vector<uint8_t> sparse = Strokes(height, width, 45, 54, 8, 120);
+  const Scored sparse_alone = ScoreOne(sparse, height, width, 0, false);
+  // Its score passes at offset 0 (170), its count does not.
+  ASSERT_TRUE(sparse_alone.rejected);
+  ASSERT_GE(sparse_alone.score, 170);
+  struct Case {
+    const char* why;
+    const std::vector<uint8_t>* map;
+    int32_t offset;
+    bool raise;
+    Scored expected;
+  } cases[] = {
+      {"the fixed rule accepts as it is", &faint, 90, true, {260, false}},
+      {"the fixed rule alone rejects", &faint, 91, false, {260, true}},
+      {"raised, accepted at the acceptance score", &faint, 91, true, {261, false}},
+      {"raised to exactly the acceptance score", &faint, 347, true, {517, false}},
+      {"raised, still below", &faint, 348, true, {260, true}},
+      {"ground above beyond the image", &edge, 91, true, {260, true}},
+      {"saturated strokes are not raised", &full, 4931, true, {5100, true}},
+      {"count raised while the score passes", &sparse, 0, true, {170, false}},
+      {"both tests failed: not raised", &sparse, sparse_alone.score - 169, true, {sparse_alone.score, true}},
+  };
+  for (const Case& c : cases) {
+    const Scored got = ScoreOne(*c.map, height, width, c.offset, c.raise);
+    EXPECT_EQ(got.score, c.expected.score) << c.why;
+    EXPECT_EQ(got.rejected, c.expected.rejected) << c.why;
   }
 }
 

@@ -370,23 +370,14 @@ TEST(SegmentDetect, OneRowBlobScoreBoxAndAcceptance) {
   std::vector<uint8_t> map = Band(height, width, 45, 54, 13);
   segment::GroupIntegral integral;
   integral.Build(map.data(), height, width, 44, 16);
-  // Strokes of 13 are faint: a blob the acceptance score rejects is scored again against
-  // their strength, 260 x 255 / 128 = 517, and accepted at the acceptance score when that
-  // reaches it. Offsets: 90 accepted as it is; 91 (needs 261) and 347 (needs 517) accepted
-  // as faint; 348 (needs 518) rejected, keeping its own score.
-  struct Case {
-    int32_t offset, score;
-    bool rejected;
-  } cases[] = {{90, 260, false}, {91, 261, false}, {347, 517, false}, {348, 260, true}};
-  for (const Case& k : cases) {
-    const int32_t offset = k.offset;
+  for (int32_t offset : {90, 91}) {
     std::vector<uint8_t> detector(size_t(height) * integral.groups());
     segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
     std::vector<segment::Blob> blobs =
         segment::ScoreBlobs(integral, map.data(), width, detector.data(), segment::kOneRow, 0, offset, 1);
     ASSERT_EQ(blobs.size(), 1u);
     const segment::Blob& b = blobs[0];
-    EXPECT_EQ(b.score, k.score) << offset;
+    EXPECT_EQ(b.score, 260);
     EXPECT_EQ(b.centre_row, 50);
     EXPECT_EQ(b.centre_group, (integral.groups() - 1) / 2);
     EXPECT_EQ(b.box.top, 45);
@@ -394,21 +385,7 @@ TEST(SegmentDetect, OneRowBlobScoreBoxAndAcceptance) {
     EXPECT_EQ(b.box.width, 71);
     EXPECT_EQ(b.box.left, 2 + (b.centre_group - 7) * 5);
     EXPECT_EQ(b.polarity, 1);
-    EXPECT_EQ(b.rejected != 0, k.rejected) << offset;
-  }
-  // Saturated strokes are scored only as they are: 255 over the same rows gives E = 750 x 255,
-  // 0.6 E x 100 / 2250 = 5100, accepted up to offset 4930 and rejected from 4931 on.
-  std::vector<uint8_t> full = Band(height, width, 45, 54, 255);
-  segment::GroupIntegral strong;
-  strong.Build(full.data(), height, width, 44, 16);
-  for (int32_t offset : {4930, 4931}) {
-    std::vector<uint8_t> detector(size_t(height) * strong.groups());
-    segment::DetectorMap(strong, segment::kOneRow, 0, detector.data());
-    std::vector<segment::Blob> blobs =
-        segment::ScoreBlobs(strong, full.data(), width, detector.data(), segment::kOneRow, 0, offset, 1);
-    ASSERT_EQ(blobs.size(), 1u);
-    EXPECT_EQ(blobs[0].score, 5100);
-    EXPECT_EQ(blobs[0].rejected, offset == 4931) << offset;  // accepted from offset + 170 on
+    EXPECT_EQ(b.rejected, offset == 91) << offset;  // accepted from offset + 170 on
   }
 }
 
