@@ -34,6 +34,16 @@ inline int64_t RoundFifth(int64_t k) {
 // Nearest integer of n / d (d > 0), halves away from zero.
 inline int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
 
+// Brightest minus darkest grey level of a box of a grey 8-bit array (inclusive bounds).
+int32_t GreyRange(const ImageArray& a, int64_t top, int64_t bottom, int64_t left, int64_t right) {
+  uint8_t low = 255, high = 0;
+  for (int64_t r = top; r <= bottom; ++r) {
+    const uint8_t* row = a.grey8[r];
+    for (int64_t c = left; c <= right; ++c) low = std::min(low, row[c]), high = std::max(high, row[c]);
+  }
+  return high >= low ? high - low : 0;
+}
+
 }  // namespace
 
 int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes) {
@@ -195,8 +205,10 @@ void DetectorMapPlain(const GroupIntegral& I, Detector detector, int32_t v, uint
 
 std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
                              Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity,
-                             bool raise_faint) {
+                             const ImageArray* level_image) {
   const int32_t height = I.height(), groups = I.groups();
+  const bool raise_faint = level_image && ImArrayValid(*level_image) && level_image->height == height &&
+                           level_image->width == map_width;
   std::vector<Blob> blobs;
   std::vector<int32_t> stack;
   // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
@@ -285,8 +297,11 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       const int32_t reach = detector == kOneRow ? std::abs(v) + 15 : 43;
       const bool measured = cy - reach >= 0 && cy + reach < height;
       // One of the two tests passed as it is: weak clutter fails both, and raising both at
-      // once would let much of it through.
-      const bool one_passed = blob.score >= accept || strokes > needed;
+      // once would let much of it through. A raised score also needs grey levels pressed
+      // together (glare, dark): weak texture of full contrast is no faint plate.
+      const bool one_passed = blob.score >= accept ||
+                              (raise_faint && strokes > needed && level_image->kind == 1 &&
+                               GreyRange(*level_image, top, bottom, left, right) < kFaintStrokeRange);
       if (raise_faint && blob.rejected && one_passed && measured && blob.rows <= kFaintStrokeMaxRows &&
           FaintStrokeScore(strokes, strength, strokes) > needed &&
           FaintStrokeScore(blob.score, strength, strokes) >= accept) {

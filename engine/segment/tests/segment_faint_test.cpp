@@ -53,13 +53,22 @@ struct Scored {
   bool rejected;
 };
 
-Scored ScoreOne(const std::vector<uint8_t>& map, int32_t height, int32_t width, int32_t offset, bool raise) {
+// The level image behind the map: flat (grey levels pressed together) or with a dark and a
+// light stripe inside the band's box (full contrast).
+enum class Level { kNone, kFlat, kContrast };
+
+Scored ScoreOne(const std::vector<uint8_t>& map, int32_t height, int32_t width, int32_t offset, Level level) {
+  ImageArray image = ImCreateArray(height, width, 1);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) image.grey8[y][x] = level == Level::kContrast && y == 50 ? (x % 2 ? 20 : 230) : 200;
   segment::GroupIntegral integral;
   integral.Build(map.data(), height, width, 44, 16);
   std::vector<uint8_t> detector(size_t(height) * integral.groups());
   segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
   std::vector<segment::Blob> blobs =
-      segment::ScoreBlobs(integral, map.data(), width, detector.data(), segment::kOneRow, 0, offset, 1, raise);
+      segment::ScoreBlobs(integral, map.data(), width, detector.data(), segment::kOneRow, 0, offset, 1,
+                          level == Level::kNone ? nullptr : &image);
+  ImFreeArray(&image);
   EXPECT_EQ(blobs.size(), 1u);
   return blobs.empty() ? Scored{0, true} : Scored{blobs[0].score, blobs[0].rejected != 0};
 }
@@ -75,7 +84,7 @@ TEST(SegmentFaintStrokes, WhichBlobsAreRaised) {
   const std::vector<uint8_t> full = Strokes(height, width, 45, 54, 1, 255);
   // Every eighth column at 120: 90 stroke pixels (fails the count), raised 179.
   const std::vector<uint8_t> sparse = Strokes(height, width, 45, 54, 8, 120);
-  const Scored sparse_alone = ScoreOne(sparse, height, width, 0, false);
+  const Scored sparse_alone = ScoreOne(sparse, height, width, 0, Level::kNone);
   // Its score passes at offset 0 (170), its count does not.
   ASSERT_TRUE(sparse_alone.rejected);
   ASSERT_GE(sparse_alone.score, 170);
@@ -83,21 +92,23 @@ TEST(SegmentFaintStrokes, WhichBlobsAreRaised) {
     const char* why;
     const std::vector<uint8_t>* map;
     int32_t offset;
-    bool raise;
+    Level level;
     Scored expected;
   } cases[] = {
-      {"the fixed rule accepts as it is", &faint, 90, true, {260, false}},
-      {"the fixed rule alone rejects", &faint, 91, false, {260, true}},
-      {"raised, accepted at the acceptance score", &faint, 91, true, {261, false}},
-      {"raised to exactly the acceptance score", &faint, 347, true, {517, false}},
-      {"raised, still below", &faint, 348, true, {260, true}},
-      {"ground above beyond the image", &edge, 91, true, {260, true}},
-      {"saturated strokes are not raised", &full, 4931, true, {5100, true}},
-      {"count raised while the score passes", &sparse, 0, true, {170, false}},
-      {"both tests failed: not raised", &sparse, sparse_alone.score - 169, true, {sparse_alone.score, true}},
+      {"the fixed rule accepts as it is", &faint, 90, Level::kFlat, {260, false}},
+      {"the fixed rule alone rejects", &faint, 91, Level::kNone, {260, true}},
+      {"raised, accepted at the acceptance score", &faint, 91, Level::kFlat, {261, false}},
+      {"raised to exactly the acceptance score", &faint, 347, Level::kFlat, {517, false}},
+      {"raised, still below", &faint, 348, Level::kFlat, {260, true}},
+      {"full contrast: the score is not raised", &faint, 91, Level::kContrast, {260, true}},
+      {"ground above beyond the image", &edge, 91, Level::kFlat, {260, true}},
+      {"saturated strokes are not raised", &full, 4931, Level::kFlat, {5100, true}},
+      {"count raised while the score passes", &sparse, 0, Level::kFlat, {170, false}},
+      {"count raised at full contrast too", &sparse, 0, Level::kContrast, {170, false}},
+      {"both tests failed: not raised", &sparse, sparse_alone.score - 169, Level::kFlat, {sparse_alone.score, true}},
   };
   for (const Case& c : cases) {
-    const Scored got = ScoreOne(*c.map, height, width, c.offset, c.raise);
+    const Scored got = ScoreOne(*c.map, height, width, c.offset, c.level);
     EXPECT_EQ(got.score, c.expected.score) << c.why;
     EXPECT_EQ(got.rejected, c.expected.rejected) << c.why;
   }
