@@ -2,6 +2,7 @@
 // their 4-connected blobs and the blobs' scores.
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -36,7 +37,24 @@ inline int64_t RoundFifth(int64_t k) {
 // Nearest integer of n / d (d > 0), halves away from zero.
 inline int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
 
+// Brightest minus darkest grey level of a box of a grey 8-bit array (inclusive bounds).
+int32_t GreyRange(const ImageArray& a, int64_t top, int64_t bottom, int64_t left, int64_t right) {
+  uint8_t low = 255, high = 0;
+  for (int64_t r = top; r <= bottom; ++r) {
+    const uint8_t* row = a.grey8[r];
+    for (int64_t c = left; c <= right; ++c) low = std::min(low, row[c]), high = std::max(high, row[c]);
+  }
+  return high >= low ? high - low : 0;
+}
+
 }  // namespace
+
+int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes) {
+  if (score <= 0 || strokes <= 0) return score;
+  // The mean response of the box's stroke pixels; saturated strokes score as they are.
+  const int64_t mean = std::max<int64_t>(strength / strokes, kFaintStrokeFloor);
+  return mean >= 255 ? score : score * 255 / mean;
+}
 
 void FillStretches(uint8_t* row, int32_t groups) {
   int32_t x = 0;
@@ -233,8 +251,11 @@ void DetectorMapPlain(const GroupIntegral& I, Detector detector, int32_t v, uint
 }
 
 std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
-                             Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity) {
+                             Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity,
+                             const ImageArray* level_image) {
   const int32_t height = I.height(), groups = I.groups();
+  const bool raise_faint = level_image && ImArrayValid(*level_image) && level_image->height == height &&
+                           level_image->width == map_width;
   std::vector<Blob> blobs;
   // Row and group of each pixel waiting, kept apart so that no pixel takes a division.
   std::vector<std::pair<int32_t, int32_t>> stack;
@@ -248,6 +269,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
       }
       int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
+      int32_t first_row = y0, last_row = y0;
       stack.assign(1, {y0, x0});
       map[static_cast<size_t>(y0) * groups + x0] = 1;
       while (!stack.empty()) {
@@ -255,6 +277,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         stack.pop_back();
         ++count;
         sum_y += y;
+        first_row = std::min(first_row, y), last_row = std::max(last_row, y);
         sum_x += x;
         int64_t value;
         if (detector == kOneRow) {
@@ -284,6 +307,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       blob.centre_row = static_cast<int32_t>(sum_y / count);
       blob.centre_group = static_cast<int32_t>(sum_x / count);
       blob.pixels = static_cast<int32_t>(count);
+      blob.rows = last_row - first_row + 1;
       blob.polarity = polarity;
       const int32_t cy = blob.centre_row, cg = blob.centre_group;
       int64_t top, bottom, left, right, needed, accept;
@@ -302,10 +326,10 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       left = std::max<int64_t>(left, 0);
       bottom = std::min<int64_t>(bottom, height - 1);
       right = std::min<int64_t>(right, map_width - 1);
-      int64_t strokes = 0;
+      int64_t strokes = 0, strength = 0;
       for (int64_t r = top; r <= bottom; ++r) {
         const uint8_t* in = stroke_map + static_cast<size_t>(r) * map_width;
-        for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0;
+        for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0, strength += in[c];
       }
       blob.box = {0,
                   static_cast<int32_t>(right - left + 1),
@@ -315,6 +339,23 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
                   static_cast<int32_t>(right),
                   static_cast<int32_t>(bottom)};
       blob.rejected = !(blob.score >= accept && strokes > needed);
+      // Raising needs the ground above and below the band measured: beyond the image edge
+      // the bands read as empty and any noise would stand out.
+      const int32_t reach = detector == kOneRow ? std::abs(v) + 15 : 43;
+      const bool measured = cy - reach >= 0 && cy + reach < height;
+      // One of the two tests passed as it is: weak clutter fails both, and raising both at
+      // once would let much of it through. A raised score also needs grey levels pressed
+      // together (glare, dark): weak texture of full contrast is no faint plate.
+      const bool one_passed = blob.score >= accept ||
+                              (raise_faint && strokes > needed && level_image->kind == 1 &&
+                               GreyRange(*level_image, top, bottom, left, right) < kFaintStrokeRange);
+      if (raise_faint && blob.rejected && one_passed && measured && blob.rows <= kFaintStrokeMaxRows &&
+          FaintStrokeScore(strokes, strength, strokes) > needed &&
+          FaintStrokeScore(blob.score, strength, strokes) >= accept) {
+        // At the acceptance score it ranks after every blob accepted as it is.
+        blob.score = accept;
+        blob.rejected = 0;
+      }
       blobs.push_back(blob);
     }
   }

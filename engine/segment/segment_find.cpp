@@ -279,7 +279,7 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
         const Detector detector = d == 0 ? segment::kOneRow : segment::kTwoRow;
         segment::DetectorMap(integral, detector, v, detector_map.data());
         std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].get(), W, detector_map.data(), detector, v,
-                                                      p.min_score_offset, k + 1);
+                                                      p.min_score_offset, k + 1, &image);
         for (Blob& b : blobs) {
           auto scale = [&](int32_t e) { return static_cast<int64_t>(std::floor(e / factor + 0.5)); };
           b.box = MakeBox(std::max<int64_t>(scale(b.box.left), 0), std::max<int64_t>(scale(b.box.top), 0),

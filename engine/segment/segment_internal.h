@@ -13,6 +13,21 @@ namespace segment {
 // Computed, not looked up: sums of 16-bit samples reach far beyond any small table.
 inline uint8_t StrokeValue(int64_t d) { return d < 8 ? 0 : d >= 64 ? 255 : static_cast<uint8_t>(4 * d); }
 
+// A blob's score measured against the strength of its own strokes: a washed-out or dim plate
+// shows strokes a few grey levels deep, and bold characters at a coarse level respond only
+// in part; either way the responses stay below the saturation that the fixed acceptance
+// score assumes, and fewer pixels pass the response floor than the fixed stroke count asks.
+// A blob the fixed rule rejects for one of its two tests is tested again with both raised by
+// 255 / mean response of the stroke pixels in its box (the mean no lower than the floor, so
+// at most about twice), when its band spans at most the given rows (a field of noise fires
+// as one tall blob) and the bands above and below it lie in the image; it is then accepted
+// at the acceptance score. A failed score is raised only when the grey levels of the box
+// (grey 8-bit levels) span less than the faint range. Saturated strokes are not raised.
+constexpr int64_t kFaintStrokeFloor = 128;
+constexpr int32_t kFaintStrokeMaxRows = 48;
+constexpr int32_t kFaintStrokeRange = 96;
+int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes);
+
 // Dark-stroke and light-stroke maps of a grey 8- or 16-bit array, height x width bytes each,
 // the array read as one run of samples from its first row to its last. Either output may be
 // null. Other kinds, and arrays under 10 rows or 30 columns, give all-zero maps. false when
@@ -31,6 +46,7 @@ struct Blob {
   int32_t rejected;
   int32_t centre_row, centre_group;
   int32_t pixels;
+  int32_t rows;  // rows the blob spans
 };
 
 // Box sums over groups of five columns of a stroke map, read as zero outside the map.
@@ -69,10 +85,13 @@ void FillStretches(uint8_t* row, int32_t groups);
 void DetectorMap(const GroupIntegral& integral, Detector detector, int32_t band_shift, uint8_t* out);
 // The same, one position at a time (the reference of the vector path).
 void DetectorMapPlain(const GroupIntegral& integral, Detector detector, int32_t band_shift, uint8_t* out);
-// Blobs of a detector map, scored and checked against the stroke map they came from.
+// Blobs of a detector map, scored and checked against the stroke map they came from. With
+// the level image the map was made from, a blob the fixed rule rejects is tested again
+// against the strength of its strokes (FaintStrokeScore); without, the fixed rule alone
+// decides.
 std::vector<Blob> ScoreBlobs(const GroupIntegral& integral, const uint8_t* stroke_map, int32_t map_width,
                              uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,
-                             int32_t polarity);
+                             int32_t polarity, const ImageArray* level_image = nullptr);
 
 // Whether a blob joining a track becomes its best: an accepted blob goes before any rejected
 // one, whatever their scores, so that a level failing the stroke check (the plate's strokes

@@ -25,7 +25,7 @@ struct Params {
 // Dark bars 2 columns wide every 5 columns, 16 rows high, on a light ground, centred in a
 // 160 x 480 picture. At level 0 they make an accepted one-row blob; at level 1 the bars
 // merge into a strong band whose stroke map holds too few pixels, so that level's blob
-// scores higher but is rejected.
+// scores higher but is rejected (or, its responses being weak, accepted only as faint).
 struct Bars {
   static constexpr int32_t kHeight = 160, kWidth = 480;
   ImageArray a;
@@ -56,17 +56,22 @@ int32_t CentreHeight(const ImageArray& image, const Params& p) {
 }
 
 TEST(SegmentTracks, RejectedCoarserLevelDoesNotHideAnAcceptedOne) {
-  for (int32_t count : {8, 9}) {
-    Bars bars(count);
+  // Eight bars: level 1 is rejected outright. Nine: its band responds weakly enough to pass
+  // as faint strokes once raised, and is accepted at the bare acceptance score.
+  struct Case {
+    int32_t count, level1_alone;
+  } cases[] = {{8, 0}, {9, 17}};
+  for (const Case& k : cases) {
+    Bars bars(k.count);
     Params p;
-    // Each level alone: accepted at level 0, rejected at level 1.
+    // Each level alone: accepted at level 0; rejected, or accepted only as faint, at level 1.
     p.Levels({0});
-    ASSERT_EQ(CentreHeight(bars.a, p), 13) << count;
+    ASSERT_EQ(CentreHeight(bars.a, p), 13) << k.count;
     p.Levels({1});
-    ASSERT_EQ(CentreHeight(bars.a, p), 0) << count;
-    // Both: one track, which keeps its accepted level.
+    ASSERT_EQ(CentreHeight(bars.a, p), k.level1_alone) << k.count;
+    // Both: one track, which keeps the level accepted as it is.
     p.Levels({0, 1});
-    EXPECT_EQ(CentreHeight(bars.a, p), 13) << count;
+    EXPECT_EQ(CentreHeight(bars.a, p), 13) << k.count;
   }
 }
 
