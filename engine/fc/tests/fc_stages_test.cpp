@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../../image/im_components.h"
@@ -223,6 +224,52 @@ TEST(FcLevels, InkRunsAreCountedPerRow) {
   EXPECT_EQ(l, 2);
   EXPECT_EQ(s, 2);
   ImFreeArray(&a);
+}
+
+// Runs must end at the row end and must not break where the samples cross a 64-bit word or
+// a 16-sample block; each case is one image, rows given as strings ('#' ink, '.' light,
+// '-' flat).
+TEST(FcLevels, InkRunsEndAtRowEndsAndSpanWords) {
+  struct Case {
+    std::vector<std::string> rows;
+    int32_t long_runs, short_runs;
+  };
+  auto run_of = [](int before, int ink, int after) {
+    return std::string(before, '.') + std::string(ink, '#') + std::string(after, '.');
+  };
+  const Case cases[] = {
+      // Two short runs either side of a row break are not one long run.
+      {{"......##", "##......"}, 0, 2},
+      {{"....####", "###....."}, 1, 1},
+      // Exactly three and exactly four.
+      {{"###.####"}, 1, 1},
+      // A whole row of ink, narrower and wider than one word.
+      {{std::string(5, '#')}, 1, 0},
+      {{std::string(130, '#')}, 1, 0},
+      // Runs across the word boundary at 64 and the block boundary at 16.
+      {{run_of(62, 4, 34)}, 1, 0},
+      {{run_of(14, 4, 82)}, 1, 0},
+      {{run_of(63, 2, 35)}, 0, 1},
+      // A run ending at the last sample of a row wider than a word.
+      {{run_of(96, 4, 0), run_of(97, 3, 0)}, 1, 1},
+      // Flat is not ink.
+      {{"##--##--####"}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    const int h = static_cast<int>(c.rows.size()), w = static_cast<int>(c.rows[0].size());
+    ImageArray a = MakeImage(h, w, [&](int x, int y) {
+      const char k = c.rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      return k == '#' ? 0 : k == '-' ? 127 : 255;
+    });
+    int32_t l = -1, s = -1, pl = -1, ps = -1;
+    FcCountInkRuns(a, &l, &s);
+    FcCountInkRunsPlain(a, &pl, &ps);
+    EXPECT_EQ(l, c.long_runs) << c.rows[0];
+    EXPECT_EQ(s, c.short_runs) << c.rows[0];
+    EXPECT_EQ(pl, c.long_runs) << c.rows[0];
+    EXPECT_EQ(ps, c.short_runs) << c.rows[0];
+    ImFreeArray(&a);
+  }
 }
 
 TEST(FcLevels, VotesFromCounts) {
