@@ -341,6 +341,100 @@ TEST(FcLines, LineFits) {
   EXPECT_EQ(FcFitIntercept(column, 0, 0.5f, &intercept), -1);
 }
 
+// Members of a text line as (centre x, top, bottom).
+struct Member {
+  int x, top, bottom;
+};
+
+// Lines of boxed members for the geometry stage; the boxes stay the caller's.
+void LinesOf(FcRun& run, std::vector<std::vector<ImageComponent>>& boxes,
+             const std::vector<std::vector<Member>>& lines) {
+  boxes.assign(lines.size(), {});
+  run.state->lines = static_cast<FcLine*>(std::calloc(lines.size(), sizeof(FcLine)));
+  run.state->line_count = static_cast<int32_t>(lines.size());
+  for (size_t l = 0; l < lines.size(); ++l) {
+    for (const Member& m : lines[l])
+      boxes[l].push_back({0, 9, m.bottom - m.top + 1, m.x - 4, m.top, m.x + 4, m.bottom, nullptr});
+    FcLine& line = run.state->lines[l];
+    line.members = static_cast<FcComponentInfo*>(std::calloc(lines[l].size(), sizeof(FcComponentInfo)));
+    for (size_t i = 0; i < lines[l].size(); ++i) {
+      line.members[i].component = &boxes[l][i];
+      line.members[i].height = boxes[l][i].height;
+    }
+    line.member_count = static_cast<int32_t>(lines[l].size());
+  }
+}
+
+TEST(FcLines, GeometryUsesTheFitsOfLongLines) {
+  FcRun run;
+  run.state->vertical_scale = 50;
+  std::vector<std::vector<ImageComponent>> boxes;
+  // Top rising 1 row in 20 columns, bottom falling 1 in 20: the text grows to the right.
+  std::vector<Member> members;
+  for (int i = 0; i < 5; ++i) members.push_back({20 + 20 * i, 30 - i, 60 + i});
+  LinesOf(run, boxes, {members});
+  ASSERT_EQ(FcLineGeometry(run.config, run.request, run.state), 0);
+  const FcLine& line = run.state->lines[0];
+  EXPECT_NEAR(line.fit_top_slope, -0.05f, 1e-5);
+  EXPECT_NEAR(line.fit_top_intercept, 31, 1e-3);
+  EXPECT_NEAR(line.fit_bottom_slope, 0.05f, 1e-5);
+  EXPECT_NEAR(line.fit_bottom_intercept, 59, 1e-3);
+  EXPECT_EQ(line.top_slope, line.fit_top_slope);
+  EXPECT_EQ(line.bottom_slope, line.fit_bottom_slope);
+  EXPECT_EQ(line.left, 16);
+  EXPECT_EQ(line.right, 104);
+  EXPECT_EQ(run.state->stack_mean_line_height, 29);  // (int)(59 - 31 + 1.5)
+  EXPECT_EQ(run.state->line_height_hundredths, 29 * 10000 / 50);
+  EXPECT_EQ(run.state->top_slope, line.top_slope);
+  EXPECT_EQ(run.state->bottom_slope, line.bottom_slope);
+}
+
+TEST(FcLines, ShortLinesTakeTheMainLinesMeanSlope) {
+  FcRun run;
+  run.state->vertical_scale = 100;
+  std::vector<std::vector<ImageComponent>> boxes;
+  // A two-piece district line over a five-piece number line: top slope 0.1, bottom 0.2.
+  std::vector<Member> number, district = {{40, 4, 20}, {80, 6, 24}};
+  for (int i = 0; i < 5; ++i) number.push_back({10 * i, 30 + i, 60 + 2 * i});
+  LinesOf(run, boxes, {district, number});
+  ASSERT_EQ(FcLineGeometry(run.config, run.request, run.state), 0);
+  const FcLine& upper = run.state->lines[0];
+  const FcLine& lower = run.state->lines[1];
+  EXPECT_EQ(lower.top_slope, lower.fit_top_slope);
+  EXPECT_NEAR(lower.top_slope, 0.1f, 1e-5);
+  EXPECT_NEAR(lower.bottom_slope, 0.2f, 1e-5);
+  // The district line's own fits stay recorded, but it runs with the common slope 0.15.
+  EXPECT_NEAR(upper.fit_top_slope, 0.05f, 1e-5);
+  EXPECT_FLOAT_EQ(upper.top_slope, (lower.fit_top_slope + lower.fit_bottom_slope) / 2);
+  EXPECT_FLOAT_EQ(upper.bottom_slope, upper.top_slope);
+  EXPECT_NEAR(upper.top_intercept, (4 + 6 - upper.top_slope * 120) / 2, 1e-4);
+  EXPECT_NEAR(upper.bottom_intercept, (20 + 24 - upper.top_slope * 120) / 2, 1e-4);
+  EXPECT_EQ(run.state->top_line, 0);
+  EXPECT_EQ(run.state->bottom_line, 1);
+  EXPECT_EQ(run.state->top_slope, upper.top_slope);
+  EXPECT_EQ(run.state->bottom_slope, lower.bottom_slope);
+}
+
+TEST(FcLines, GeometryRefusals) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Member>> lines;
+    int code;
+  };
+  const std::vector<Member> row = {{10, 5, 25}, {30, 5, 25}, {50, 5, 25}};
+  const Case cases[] = {
+      {"pieces in one column", {{{30, 5, 25}, {30, 6, 26}, {30, 5, 25}}}, 39},
+      {"four lines", {row, row, row, row}, 31},
+      {"three lines", {row, row, row}, 0},
+  };
+  for (const Case& c : cases) {
+    FcRun run;
+    std::vector<std::vector<ImageComponent>> boxes;
+    LinesOf(run, boxes, c.lines);
+    EXPECT_EQ(FcLineGeometry(run.config, run.request, run.state), c.code) << c.name;
+  }
+}
+
 TEST(FcLines, RunClassesOfTheStackFrame) {
   FcRun run;
   // One row: a dark run at columns 0..2 (touches the edge), one at 5..7 darker than both sides.
