@@ -46,6 +46,8 @@ std::vector<Placed> PlacedCharacters(const PlateReading* r) {
 
 bool SameCharacter(const Placed& a, const Placed& b) {
   if (a.hypothesis == b.hypothesis) return true;
+  // Columns are counted in each line's own frame.
+  if (a.hypothesis->line != b.hypothesis->line) return false;
   const int32_t overlap = std::min(a.hypothesis->end, b.hypothesis->end) -
                           std::max(a.hypothesis->start, b.hypothesis->start) + 1;
   const int32_t wider = std::max(a.hypothesis->end - a.hypothesis->start, b.hypothesis->end - b.hypothesis->start) + 1;
@@ -106,7 +108,6 @@ int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox
 int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t* score) {
   *score = 0;
   if (!a || !b || !a->candidate || a->candidate != b->candidate || !a->candidate->graph) return 0;
-  if (SgLineCount(a->candidate->graph) != 1) return 0;
   std::vector<Placed> pa, pb;
   try {
     pa = PlacedCharacters(a);
@@ -123,19 +124,35 @@ int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t
     bool same = true;
     for (size_t i = 0; i < n && same; ++i) same = SameCharacter(shorter[i], longer[o + i]);
     if (!same) continue;
-    std::vector<RiEndBox> shared, left, right;
+    // On a plate of several lines the left-out characters are measured against the shared
+    // characters of their own line only: each line has its own frame, height and pitch.
+    const SgLine* first_line = longer[o].hypothesis->line;
+    const SgLine* last_line = longer[o + n - 1].hypothesis->line;
+    std::vector<RiEndBox> left_shared, right_shared, left, right;
+    bool same_lines = true;
     try {
-      for (size_t i = 0; i < n; ++i) shared.push_back(longer[o + i].box);
-      for (size_t i = o; i-- > 0;) left.push_back(longer[i].box);
-      for (size_t i = o + n; i < longer.size(); ++i) right.push_back(longer[i].box);
+      for (size_t i = 0; i < n; ++i) {
+        if (longer[o + i].hypothesis->line == first_line) left_shared.push_back(longer[o + i].box);
+        if (longer[o + i].hypothesis->line == last_line) right_shared.push_back(longer[o + i].box);
+      }
+      for (size_t i = o; i-- > 0;) {
+        same_lines = same_lines && longer[i].hypothesis->line == first_line;
+        left.push_back(longer[i].box);
+      }
+      for (size_t i = o + n; i < longer.size(); ++i) {
+        same_lines = same_lines && longer[i].hypothesis->line == last_line;
+        right.push_back(longer[i].box);
+      }
     } catch (...) {
       return 3;
     }
-    const int32_t count = static_cast<int32_t>(n);
+    // A left-out character on another line than its neighbour is no end of that line.
+    if (!same_lines) return 0;
     const bool fits =
-        (left.empty() || RiExtraBoxesFit(shared.data(), count, left.data(), static_cast<int32_t>(left.size()), -1)) &&
-        (right.empty() ||
-         RiExtraBoxesFit(shared.data(), count, right.data(), static_cast<int32_t>(right.size()), 1));
+        (left.empty() || RiExtraBoxesFit(left_shared.data(), static_cast<int32_t>(left_shared.size()), left.data(),
+                                         static_cast<int32_t>(left.size()), -1)) &&
+        (right.empty() || RiExtraBoxesFit(right_shared.data(), static_cast<int32_t>(right_shared.size()),
+                                          right.data(), static_cast<int32_t>(right.size()), 1));
     if (fits) *score = a_longer ? 1000 : -1000;
     return 0;
   }

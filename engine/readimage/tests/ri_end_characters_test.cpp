@@ -89,10 +89,12 @@ int32_t Country(const char* code) {
 }
 
 // One line of seven characters, character i at columns 10 + 32 i .. 36 + 32 i, rows 5..47;
-// every hit reads the characters from `first` to `last`.
+// every hit reads the characters from `first` to `last`. With `split` below 7 the characters
+// from `split` on stand on a second line below, at the same columns of its own frame.
 struct Line7 {
   SgExpertRun run{};
   SgLine line{};
+  SgLine second{};
   SgHypothesis hypotheses[7]{};
   SgModelResult results[7]{};
   SgCandidate options[7]{};
@@ -106,12 +108,15 @@ struct Line7 {
     std::string text;
     int32_t score, first;
   };
-  explicit Line7(const std::vector<Hit>& list) {
+  explicit Line7(const std::vector<Hit>& list, int split = 7) {
     line.run = &run;
     line.top = 5;
     line.bottom = 47;
+    second.run = &run;
+    second.top = 5;
+    second.bottom = 47;
     for (int i = 0; i < 7; ++i) {
-      hypotheses[i].line = &line;
+      hypotheses[i].line = i < split ? &line : &second;
       hypotheses[i].start = 10 + 32 * i;
       hypotheses[i].end = 36 + 32 * i;
       hypotheses[i].top = 5;
@@ -130,6 +135,7 @@ struct Line7 {
     run.line_height = 4300;
     DuArrayCreate(&lines);
     DuArrayAppend(lines, reinterpret_cast<DuValue>(&line));
+    if (split < 7) DuArrayAppend(lines, reinterpret_cast<DuValue>(&second));
     run.lines = lines;
     entries.resize(list.size());
     runs.resize(list.size());
@@ -203,6 +209,31 @@ TEST(RiEndCharacters, LongestReadingOfTheLineWins) {
   p.Build(g);
   ASSERT_EQ(p.area.reading_count, 1);
   EXPECT_STREQ(p.area.readings[0].text, "ODC9387");
+}
+
+// On a plate of two lines the left-out character is measured against its own line.
+TEST(RiEndCharacters, TwoLinePlatesDuelOverTheEndsOfTheirLines) {
+  struct Case {
+    const char* what;
+    int split;
+    std::vector<Line7::Hit> hits;
+    const char* first;
+  } cases[] = {
+      {"dropped at the start of the upper line", 4, {{"DC9387", 690, 1}, {"ODC9387", 370, 0}}, "ODC9387"},
+      {"dropped at the end of the lower line", 3, {{"ODC938", 690, 0}, {"ODC9387", 370, 0}}, "ODC9387"},
+      // Alone on the upper line: no character of its line to measure it by.
+      {"alone on its line", 1, {{"DC9387", 690, 1}, {"ODC9387", 370, 0}}, "DC9387"},
+      // The upper line keeps two shared characters: too few to measure the line.
+      {"on a line of too few characters", 3, {{"DC9387", 690, 1}, {"ODC9387", 370, 0}}, "DC9387"},
+  };
+  for (const Case& c : cases) {
+    Line7 g(c.hits, c.split);
+    g.options[6].score = 370;
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1) << c.what;
+    EXPECT_STREQ(p.area.readings[0].text, c.first) << c.what;
+  }
 }
 
 }  // namespace
