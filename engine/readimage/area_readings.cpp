@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "../image/im_geometry.h"
@@ -98,6 +99,51 @@ void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_co
     }
   }
 }
+
+namespace {
+
+// Every entry of a run's hits best first, in the order RiSelectBestReading weighs them
+// (real countries before generic codes, then the scores, earlier entries winning ties), so
+// that an area's readings come one after another from one walk instead of a scan per reading.
+class EntryOrder {
+ public:
+  explicit EntryOrder(const SgExpertRun* run) {
+    const GenericCodes generic;
+    for (int32_t h = 0; h < HitCount(run); ++h) {
+      const SgSyntaxHit* hit = HitAt(run, h);
+      if (!hit || !hit->run) continue;
+      const SyntaxResult& result = hit->run->result;
+      for (int32_t i = 0; i < result.count; ++i)
+        order_.push_back({&result.entries[i], h, generic.Has(result.entries[i].country)});
+    }
+    std::stable_sort(order_.begin(), order_.end(), [](const Item& a, const Item& b) {
+      if (a.generic != b.generic) return !a.generic;
+      if (a.entry->score1 != b.entry->score1) return a.entry->score1 > b.entry->score1;
+      return a.entry->score2 > b.entry->score2;
+    });
+  }
+  // The best entry not taken; the entries passed over are taken already and stay so.
+  void Next(const SyntaxResultEntry* const* taken, int32_t taken_count, const SyntaxResultEntry** best,
+            int32_t* hit_index) {
+    *best = nullptr;
+    *hit_index = -1;
+    while (next_ < order_.size() && Taken(taken, taken_count, *order_[next_].entry)) ++next_;
+    if (next_ == order_.size()) return;
+    *best = order_[next_].entry;
+    *hit_index = order_[next_].hit;
+  }
+
+ private:
+  struct Item {
+    const SyntaxResultEntry* entry;
+    int32_t hit;
+    bool generic;
+  };
+  std::vector<Item> order_;
+  size_t next_ = 0;
+};
+
+}  // namespace
 
 int RiRegistrationText(const SyntaxResultEntry* e, char** out) {
   *out = nullptr;
@@ -591,6 +637,12 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
   int32_t hit = -1;
   RiSelectBestReading(nullptr, 0, c->graph, &best, &hit);
   if (!best) return;
+  std::unique_ptr<EntryOrder> order;
+  try {
+    order = std::make_unique<EntryOrder>(c->graph);
+  } catch (...) {
+    order.reset();  // short of memory: a scan per reading gives the same readings
+  }
   area->readings = static_cast<PlateReading*>(std::calloc(kRiMaxReadings, sizeof(PlateReading)));
   const SyntaxResultEntry** taken =
       static_cast<const SyntaxResultEntry**>(std::calloc(kRiMaxReadings, sizeof(SyntaxResultEntry*)));
@@ -636,7 +688,8 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
     RiMeanCharWidth(&r);
     ++area->reading_count;
     taken[taken_count++] = best;
-    RiSelectBestReading(taken, taken_count, c->graph, &best, &hit);
+    if (order) order->Next(taken, taken_count, &best, &hit);
+    else RiSelectBestReading(taken, taken_count, c->graph, &best, &hit);
   }
   std::free(taken);
 
