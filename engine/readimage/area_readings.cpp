@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "../image/im_geometry.h"
@@ -98,6 +99,51 @@ void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_co
     }
   }
 }
+
+namespace {
+
+// Every entry of a run's hits best first, in the order RiSelectBestReading weighs them
+// (real countries before generic codes, then the scores, earlier entries winning ties), so
+// that an area's readings come one after another from one walk instead of a scan per reading.
+class EntryOrder {
+ public:
+  explicit EntryOrder(const SgExpertRun* run) {
+    const GenericCodes generic;
+    for (int32_t h = 0; h < HitCount(run); ++h) {
+      const SgSyntaxHit* hit = HitAt(run, h);
+      if (!hit || !hit->run) continue;
+      const SyntaxResult& result = hit->run->result;
+      for (int32_t i = 0; i < result.count; ++i)
+        order_.push_back({&result.entries[i], h, generic.Has(result.entries[i].country)});
+    }
+    std::stable_sort(order_.begin(), order_.end(), [](const Item& a, const Item& b) {
+      if (a.generic != b.generic) return !a.generic;
+      if (a.entry->score1 != b.entry->score1) return a.entry->score1 > b.entry->score1;
+      return a.entry->score2 > b.entry->score2;
+    });
+  }
+  // The best entry not taken; the entries passed over are taken already and stay so.
+  void Next(const SyntaxResultEntry* const* taken, int32_t taken_count, const SyntaxResultEntry** best,
+            int32_t* hit_index) {
+    *best = nullptr;
+    *hit_index = -1;
+    while (next_ < order_.size() && Taken(taken, taken_count, *order_[next_].entry)) ++next_;
+    if (next_ == order_.size()) return;
+    *best = order_[next_].entry;
+    *hit_index = order_[next_].hit;
+  }
+
+ private:
+  struct Item {
+    const SyntaxResultEntry* entry;
+    int32_t hit;
+    bool generic;
+  };
+  std::vector<Item> order_;
+  size_t next_ = 0;
+};
+
+}  // namespace
 
 int RiRegistrationText(const SyntaxResultEntry* e, char** out) {
   *out = nullptr;
@@ -413,9 +459,7 @@ int RiCompareSeparators(const PlateReading* a, const PlateReading* b, int32_t* s
 
 namespace {
 
-struct Span {
-  int32_t start, end;
-};
+using Span = RiSpan;
 
 bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
   if (second.empty()) return false;
@@ -504,19 +548,28 @@ int SplitOffDuel(const std::vector<Span>& weak_a, const std::vector<Span>& sa, c
 
 }  // namespace
 
-// A bar read as 'I' or '1' is no evidence that a reading without it missed a character: the
-// duel is decided on the other characters, and when those agree, the reading that only adds
-// bars to the other one loses. Nor is the well-read part of a character split in two; and
-// when the good characters agree, a poorly read part split off a good character loses.
-int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score) {
+int RiCharacterSpansOf(const PlateReading* r, RiCharacterSpanSet* spans) {
+  spans->comparable = false;
+  spans->solid.clear();
+  spans->bars.clear();
+  spans->weak.clear();
+  if (!r->candidate || !r->candidate->graph || SgLineCount(r->candidate->graph) > 1) return 0;
+  try {
+    CharacterSpans(r, &spans->solid, &spans->bars, &spans->weak);
+  } catch (...) {
+    return 3;
+  }
+  spans->comparable = true;
+  return 0;
+}
+
+int RiCompareCharacterSpanSets(const RiCharacterSpanSet& a, const RiCharacterSpanSet& b, int32_t* score) {
   *score = 0;
-  if (!a->candidate || !a->candidate->graph || !b->candidate || !b->candidate->graph) return 0;
-  if (SgLineCount(a->candidate->graph) > 1 || SgLineCount(b->candidate->graph) > 1) return 0;
-  std::vector<Span> sa, sb, bars_a, bars_b, weak_a, weak_b;
+  if (!a.comparable || !b.comparable) return 0;
+  const std::vector<Span>&sa = a.solid, &sb = b.solid, &bars_a = a.bars, &bars_b = b.bars, &weak_a = a.weak,
+                         &weak_b = b.weak;
   bool a_in_b = false, b_in_a = false;
   try {
-    CharacterSpans(a, &sa, &bars_a, &weak_a);
-    CharacterSpans(b, &sb, &bars_b, &weak_b);
     a_in_b = Covers(WithoutSplitParts(sa, weak_a, weak_b), sb);
     b_in_a = Covers(WithoutSplitParts(sb, weak_b, weak_a), sa);
   } catch (...) {
@@ -526,8 +579,10 @@ int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t
   if (b_in_a && !a_in_b) *score = 1000;
   if (!(a_in_b && b_in_a)) return 0;
   if (!bars_a.empty() || !bars_b.empty()) {
-    std::vector<Span> all_a = sa, all_b = sb;
+    std::vector<Span> all_a, all_b;
     try {
+      all_a = sa;
+      all_b = sb;
       all_a.insert(all_a.end(), bars_a.begin(), bars_a.end());
       all_b.insert(all_b.end(), bars_b.begin(), bars_b.end());
     } catch (...) {
@@ -539,6 +594,18 @@ int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t
     if (*score != 0) return 0;
   }
   return SplitOffDuel(weak_a, sa, weak_b, sb, score);
+}
+
+// A bar read as 'I' or '1' is no evidence that a reading without it missed a character: the
+// duel is decided on the other characters, and when those agree, the reading that only adds
+// bars to the other one loses. Nor is the well-read part of a character split in two; and
+// when the good characters agree, a poorly read part split off a good character loses.
+int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score) {
+  *score = 0;
+  RiCharacterSpanSet sa, sb;
+  if (RiCharacterSpansOf(a, &sa) || RiCharacterSpansOf(b, &sb)) return 3;
+  if (!sa.comparable || !sb.comparable) return 0;
+  return RiCompareCharacterSpanSets(sa, sb, score);
 }
 
 void RiCharacterOptions(const PlateCharacter* c, int32_t* best_confidence, char* second_symbol,
@@ -570,6 +637,12 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
   int32_t hit = -1;
   RiSelectBestReading(nullptr, 0, c->graph, &best, &hit);
   if (!best) return;
+  std::unique_ptr<EntryOrder> order;
+  try {
+    order = std::make_unique<EntryOrder>(c->graph);
+  } catch (...) {
+    order.reset();  // short of memory: a scan per reading gives the same readings
+  }
   area->readings = static_cast<PlateReading*>(std::calloc(kRiMaxReadings, sizeof(PlateReading)));
   const SyntaxResultEntry** taken =
       static_cast<const SyntaxResultEntry**>(std::calloc(kRiMaxReadings, sizeof(SyntaxResultEntry*)));
@@ -615,7 +688,8 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
     RiMeanCharWidth(&r);
     ++area->reading_count;
     taken[taken_count++] = best;
-    RiSelectBestReading(taken, taken_count, c->graph, &best, &hit);
+    if (order) order->Next(taken, taken_count, &best, &hit);
+    else RiSelectBestReading(taken, taken_count, c->graph, &best, &hit);
   }
   std::free(taken);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "result_records.h"
 
@@ -26,6 +27,20 @@ int32_t RiCharacterCount(const PlateReading* reading);
 // Duels of two readings; 0, or 3 when memory ran out. Score > 0 favours a, < 0 favours b.
 int RiCompareCharacterSets(const PlateReading* a, const PlateReading* b, int32_t* score);
 int RiCompareSeparators(const PlateReading* a, const PlateReading* b, int32_t* score);
+
+// A reading's character column spans as the character-set duel weighs them: they hang on
+// its characters only, so an area's duels make them once per reading instead of per pair.
+struct RiSpan {
+  int32_t start, end;
+};
+struct RiCharacterSpanSet {
+  bool comparable = false;  // one text line on a built graph
+  std::vector<RiSpan> solid, bars, weak;
+};
+// 0, or 3 when memory ran out.
+int RiCharacterSpansOf(const PlateReading* reading, RiCharacterSpanSet* spans);
+// The same duel as RiCompareCharacterSets, on spans made by RiCharacterSpansOf.
+int RiCompareCharacterSpanSets(const RiCharacterSpanSet& a, const RiCharacterSpanSet& b, int32_t* score);
 
 struct PlateCharacter;
 // The best score of the character's own symbol and the best other option of its reader.

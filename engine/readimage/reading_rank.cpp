@@ -3,6 +3,7 @@
 // readings at the image edge and generic readings beside real ones are dropped.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "../env/du.h"
 #include "../modload/cs.h"
@@ -22,7 +23,8 @@ bool Generic(const PlateReading& r) { return RiIsGenericCountry(r.country) != 0;
 
 // One duel kind over all pairs: a reading still standing when its turn comes duels every
 // later reading still standing.
-int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const PlateReading*, int32_t*)) {
+template <typename Compare>
+int Duels(RecognitionArea* area, Compare compare) {
   for (int32_t q = 0; q < area->reading_count; ++q) {
     PlateReading& a = area->readings[q];
     if (a.confidence == 0) continue;
@@ -30,7 +32,7 @@ int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const Plate
       PlateReading& b = area->readings[r];
       if (b.confidence == 0) continue;
       int32_t score = 0;
-      if (compare(&a, &b, &score) != 0) return 3;
+      if (compare(q, r, &score) != 0) return 3;
       if (score > 0) {
         if (!(Generic(a) && !Generic(b))) b.confidence = 0;
       } else if (score < 0) {
@@ -39,6 +41,26 @@ int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const Plate
     }
   }
   return 0;
+}
+
+int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const PlateReading*, int32_t*)) {
+  PlateReading* readings = area->readings;
+  return Duels(area, [&](int32_t q, int32_t r, int32_t* score) { return compare(&readings[q], &readings[r], score); });
+}
+
+// The character-set duels weigh spans that hang on each reading's characters alone.
+int CharacterSetDuels(RecognitionArea* area) {
+  std::vector<RiCharacterSpanSet> spans;
+  try {
+    spans.resize(static_cast<size_t>(area->reading_count));
+  } catch (...) {
+    return 3;
+  }
+  for (int32_t i = 0; i < area->reading_count; ++i)
+    if (RiCharacterSpansOf(&area->readings[i], &spans[static_cast<size_t>(i)])) return 3;
+  return Duels(area, [&](int32_t q, int32_t r, int32_t* score) {
+    return RiCompareCharacterSpanSets(spans[static_cast<size_t>(q)], spans[static_cast<size_t>(r)], score);
+  });
 }
 
 }  // namespace
@@ -77,7 +99,7 @@ int RiRankReadings(RecognitionArea* area, const RecognitionContext* context) {
     }
   }
 
-  if (Duels(area, RiCompareCharacterSets) != 0) return 3;
+  if (CharacterSetDuels(area) != 0) return 3;
   if (Duels(area, RiCompareSeparators) != 0) return 3;
   if (Duels(area, RiCompareEndCharacters) != 0) return 3;
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,48 @@ TEST(RecArea, ReadingWithFewerWellReadCharactersLosesTheDuel) {
   ASSERT_EQ(p.area.reading_count, 2);
   ASSERT_EQ(RiCompareCharacterSets(&p.area.readings[0], &p.area.readings[1], &score), 0);
   EXPECT_EQ(score, 0);
+}
+
+// Equal first scores go by the second, full ties to the earlier hit, and an option whose
+// country and text an earlier reading took is passed over wherever it stands.
+TEST(RecArea, ReadingOrderBreaksTiesAndSkipsTakenTexts) {
+  struct Option {
+    int32_t hit;
+    const char* text;
+    int32_t score1, score2;
+  };
+  struct Case {
+    std::vector<Option> options;
+    std::vector<std::pair<const char*, int32_t>> readings;  // text and hit, in order
+  } cases[] = {
+      {{{0, "AB123", 800, 5}, {1, "AB123", 800, 5}}, {{"AB123", 0}}},
+      {{{0, "AB123", 800, 1}, {1, "AB128", 800, 5}}, {{"AB128", 1}, {"AB123", 0}}},
+      {{{0, "AB123", 800, 5}, {0, "AB128", 750, 5}, {1, "AB123", 790, 9}}, {{"AB123", 0}, {"AB128", 0}}},
+      {{{0, "AB128", 700, 5}, {1, "AB123", 800, 1}, {1, "AB128", 790, 1}, {0, "AB123", 800, 2}},
+       {{"AB123", 0}, {"AB128", 1}}},
+      // The same after a first reading: the later readings follow the same order.
+      {{{0, "AB129", 900, 1}, {0, "AB123", 800, 1}, {1, "AB128", 800, 5}},
+       {{"AB129", 0}, {"AB128", 1}, {"AB123", 0}}},
+      {{{0, "AB129", 900, 1}, {1, "AB123", 800, 5}, {0, "AB128", 800, 5}},
+       {{"AB129", 0}, {"AB128", 0}, {"AB123", 1}}},
+      {{{0, "AB129", 900, 1}, {1, "AB123", 800, 5}, {0, "AB123", 800, 5}, {1, "AB128", 700, 5}},
+       {{"AB129", 0}, {"AB123", 0}, {"AB128", 1}}},
+  };
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    std::vector<std::vector<std::pair<std::string, int32_t>>> per_hit(2);
+    for (const Option& o : c.options) per_hit[static_cast<size_t>(o.hit)].push_back({o.text, o.score1});
+    Graph g(per_hit);
+    std::vector<size_t> next(2, 0);
+    for (const Option& o : c.options) g.entries[static_cast<size_t>(o.hit)][next[o.hit]++].score2 = o.score2;
+    Pass p;
+    p.Build(g);
+    ASSERT_EQ(p.area.reading_count, static_cast<int32_t>(c.readings.size())) << n;
+    for (size_t i = 0; i < c.readings.size(); ++i) {
+      EXPECT_STREQ(p.area.readings[i].text, c.readings[i].first) << n << " " << i;
+      EXPECT_EQ(p.area.readings[i].hit_index, c.readings[i].second) << n << " " << i;
+    }
+  }
 }
 
 TEST(RecArea, CandidateWithoutOptionsHasNoReadings) {
