@@ -21,17 +21,6 @@ std::vector<SgHypothesis*> Hypotheses(const SgLine* line) {
 
 bool OneOf(char s, const char* set) { return s && std::strchr(set, s) != nullptr; }
 
-// Cuts at the offset when the rule allows it, then reads both sides.
-int CutAndTreat(const RecognitionContext* context, SgHypothesis* h, int32_t offset, int32_t k) {
-  SgHypothesis* left = nullptr;
-  SgHypothesis* right = nullptr;
-  int32_t left_new = 0, right_new = 0;
-  if (SgCutHypothesis(h, offset, k, &left, &left_new, &right, &right_new)) return 3;
-  if (left && SgTreatSide(context, left, k)) return 3;
-  if (right && SgTreatSide(context, right, k)) return 3;
-  return 0;
-}
-
 int SplitWide(const RecognitionContext* context, SgExpertRun* run, const char* font, int32_t limit,
               bool widen) {
   const int32_t k = SgExpertOfFont(run, font);
@@ -51,7 +40,7 @@ int SplitWide(const RecognitionContext* context, SgExpertRun* run, const char* f
         const int32_t offset = pass == 0 ? width - w + 1 : w;
         // The offset is measured from the start, so it is bounded by the width.
         if (offset <= 2 || offset >= width - 3) continue;
-        if (CutAndTreat(context, h, offset, k)) return 3;
+        if (SgCutAndTreat(context, h, offset, k)) return 3;
       }
     }
   }
@@ -90,6 +79,16 @@ int SgCutHypothesis(SgHypothesis* h, int32_t offset, int32_t k, SgHypothesis** l
       if (SgAddPiece(side == 0 ? *left : *right, part, p->top, side == 0 ? p->left : c, 100, p->contrast)) return 3;
     }
   }
+  return 0;
+}
+
+int SgCutAndTreat(const RecognitionContext* context, SgHypothesis* h, int32_t offset, int32_t k, SgCutSides* sides) {
+  SgCutSides own;
+  SgCutSides& c = sides ? *sides : own;
+  c = SgCutSides{};
+  if (SgCutHypothesis(h, offset, k, &c.left, &c.left_new, &c.right, &c.right_new)) return 3;
+  if (c.left && SgTreatSide(context, c.left, k)) return 3;
+  if (c.right && SgTreatSide(context, c.right, k)) return 3;
   return 0;
 }
 
@@ -132,7 +131,7 @@ int SgTrimMargins(const RecognitionContext* context, SgExpertRun* run) {
         cuts.emplace_back(h, offset);
       }
       for (const auto& [h, offset] : cuts)
-        if (CutAndTreat(context, h, offset, k)) return 3;
+        if (SgCutAndTreat(context, h, offset, k)) return 3;
     }
   return 0;
 }
@@ -252,7 +251,7 @@ int SgSplitHypothesis(const RecognitionContext* context, SgHypothesis* h, int32_
     if (!p->character) continue;
     int32_t count = 0, column = -1;
     if (!RcSplitByTemplates(p->character, code, &count, &column) || count != 1) continue;
-    return CutAndTreat(context, h, p->column_offset + column, k);
+    return SgCutAndTreat(context, h, p->column_offset + column, k);
   }
   return 0;
 }

@@ -22,6 +22,15 @@ int SgCutHypothesis(SgHypothesis* h, int32_t offset, int32_t k, SgHypothesis** l
                     SgHypothesis** right, int32_t* right_new);
 // A side without pieces becomes a gap; a side with pieces is read by expert k.
 int SgTreatSide(const RecognitionContext* context, SgHypothesis* side, int32_t k);
+struct SgCutSides {
+  SgHypothesis* left = nullptr;
+  SgHypothesis* right = nullptr;
+  int32_t left_new = 0, right_new = 0;
+};
+// Cuts at the offset when the rule allows it, then reads both sides; the sides go to sides
+// when it is given.
+int SgCutAndTreat(const RecognitionContext* context, SgHypothesis* h, int32_t offset, int32_t k,
+                  SgCutSides* sides = nullptr);
 // 1 when exactly one path of hypotheses of source -1 or k joins the hypothesis's ends.
 int SgIsUnsplit(const SgHypothesis* h, int32_t k);
 // The median reading width in columns of expert k over readings scoring at least limit; -1 none.

@@ -79,18 +79,16 @@ int SgSplitMergedPairs(const RecognitionContext* context, SgExpertRun* run) {
         const int32_t whole = SgReadingOf(h, k)->score;
         const int32_t offset = SgThinnestMiddleColumn(run->segmentation, h->start, h->end, line->top, line->bottom);
         if (offset < 0) continue;
-        SgHypothesis* left = nullptr;
-        SgHypothesis* right = nullptr;
-        int32_t left_new = 0, right_new = 0;
-        if (SgCutHypothesis(h, offset, k, &left, &left_new, &right, &right_new)) return 3;
-        if (left && SgTreatSide(context, left, k)) return 3;
-        if (right && SgTreatSide(context, right, k)) return 3;
+        SgCutSides cut;
+        if (SgCutAndTreat(context, h, offset, k, &cut)) return 3;
+        SgHypothesis* left = cut.left;
+        SgHypothesis* right = cut.right;
         // The cut stands only when both sides read as characters better than the whole did,
         // one of them well; else the new sides are closed, so no reading passes through a
         // half of one character.
         if (!left || !right || SgMergedCutStands(whole, SideScore(left, k), SideScore(right, k))) continue;
-        if (left_new) Close(left, k);
-        if (right_new) Close(right, k);
+        if (cut.left_new) Close(left, k);
+        if (cut.right_new) Close(right, k);
       }
     }
   }
