@@ -53,23 +53,35 @@ bool Target(const ImageArray& s, const ImageArray* given, Ratio r, ImageArray* o
 // Blocks that fit wholly in both the source and the target. A block sees the rows of its
 // block row (src[0 .. in - 1], dst[0 .. out - 1]), taken once per block row: the compiler
 // could not keep row pointers read through the image's row tables across byte stores.
-template <class T, class Block>
-void ForBlocks(T** src, T** dst, const ImageArray& s, const ImageArray& t, Ratio r, Block block) {
-  const int32_t rows = std::min(s.height / r.in, t.height / r.out), cols = std::min(s.width / r.in, t.width / r.out);
+// A block row's first blocks done at once: rows(in, out, blocks, source width, target width)
+// returns the first block it left to the block step. This one leaves them all.
+struct NoRows {
+  template <class T>
+  int32_t operator()(T**, T**, int32_t, int32_t, int32_t) const {
+    return 0;
+  }
+};
+
+template <class T, class Block, class Rows = NoRows>
+void ForBlocks(T** src, T** dst, const ImageArray& s, const ImageArray& t, Ratio r, Block block, Rows rows = {}) {
+  const int32_t rows_count = std::min(s.height / r.in, t.height / r.out);
+  const int32_t cols = std::min(s.width / r.in, t.width / r.out);
   T* in[8];
   T* out[8];
-  for (int32_t bi = 0; bi < rows; ++bi) {
+  for (int32_t bi = 0; bi < rows_count; ++bi) {
     for (int k = 0; k < r.in; ++k) in[k] = src[bi * r.in + k];
     for (int k = 0; k < r.out; ++k) out[k] = dst[bi * r.out + k];
-    for (int32_t bj = 0; bj < cols; ++bj) block(in, out, 0, bj * r.in, 0, bj * r.out);
+    for (int32_t bj = rows(in, out, cols, s.width, t.width); bj < cols; ++bj)
+      block(in, out, 0, bj * r.in, 0, bj * r.out);
   }
 }
 
-template <class Block>
-ImageArray Reduce(const ImageArray& s, const ImageArray* given, Ratio r, Block block) {
+// grey_rows, when given, does what it can of each block row of an 8-bit image.
+template <class Block, class Rows = NoRows>
+ImageArray Reduce(const ImageArray& s, const ImageArray* given, Ratio r, Block block, Rows grey_rows = {}) {
   ImageArray t;
   if (!Target(s, given, r, &t)) return kImInvalidArray;
-  if (s.kind == 1) ForBlocks(s.grey8, t.grey8, s, t, r, block);
+  if (s.kind == 1) ForBlocks(s.grey8, t.grey8, s, t, r, block, grey_rows);
   else ForBlocks(s.grey16, t.grey16, s, t, r, block);
   return t;
 }
@@ -175,22 +187,17 @@ IM_SHUFFLE int32_t ThirdRows8(uint8_t* const in[3], uint8_t* out, int32_t blocks
 }  // namespace
 
 ImageArray ImReduceByThree(const ImageArray& s, const ImageArray* target) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
-    ImageArray t;
-    if (!Target(s, target, {3, 1}, &t)) return kImInvalidArray;
-    const int32_t rows = std::min(s.height / 3, t.height), cols = std::min(s.width / 3, t.width);
-    for (int32_t i = 0; i < rows; ++i) {
-      uint8_t* const in[3] = {s.grey8[3 * i], s.grey8[3 * i + 1], s.grey8[3 * i + 2]};
-      uint8_t* const out[1] = {t.grey8[i]};
-      for (int32_t b = ThirdRows8(in, out[0], cols, s.width); b < cols; ++b) ThirdBlock(in, out, 0, 3 * b, 0, b);
-    }
-    return t;
-  }
-#endif
-  return Reduce(s, target, {3, 1}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  auto block = [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
     ThirdBlock(src, dst, y, x, ty, tx);
-  });
+  };
+#if defined(__x86_64__) || defined(__i386__)
+  if (ShuffleVectors())
+    return Reduce(s, target, {3, 1}, block,
+                  [](uint8_t** in, uint8_t** out, int32_t blocks, int32_t source_width, int32_t) {
+                    return ThirdRows8(in, out[0], blocks, source_width);
+                  });
+#endif
+  return Reduce(s, target, {3, 1}, block);
 }
 
 ImageArray ImReduceByFour(const ImageArray& s, const ImageArray* target) {
@@ -260,22 +267,17 @@ IM_SHUFFLE int32_t TwoThirdRows8(uint8_t* const in[3], uint8_t* const out[2], in
 }  // namespace
 
 ImageArray ImReduceTwoThirds(const ImageArray& s, const ImageArray* target) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
-    ImageArray t;
-    if (!Target(s, target, {3, 2}, &t)) return kImInvalidArray;
-    const int32_t rows = std::min(s.height / 3, t.height / 2), cols = std::min(s.width / 3, t.width / 2);
-    for (int32_t i = 0; i < rows; ++i) {
-      uint8_t* const in[3] = {s.grey8[3 * i], s.grey8[3 * i + 1], s.grey8[3 * i + 2]};
-      uint8_t* const out[2] = {t.grey8[2 * i], t.grey8[2 * i + 1]};
-      for (int32_t b = TwoThirdRows8(in, out, cols, s.width); b < cols; ++b) TwoThirdBlock(in, out, 0, 3 * b, 0, 2 * b);
-    }
-    return t;
-  }
-#endif
-  return Reduce(s, target, {3, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  auto block = [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
     TwoThirdBlock(src, dst, y, x, ty, tx);
-  });
+  };
+#if defined(__x86_64__) || defined(__i386__)
+  if (ShuffleVectors())
+    return Reduce(s, target, {3, 2}, block,
+                  [](uint8_t** in, uint8_t** out, int32_t blocks, int32_t source_width, int32_t) {
+                    return TwoThirdRows8(in, out, blocks, source_width);
+                  });
+#endif
+  return Reduce(s, target, {3, 2}, block);
 }
 
 namespace {
@@ -346,23 +348,17 @@ IM_SHUFFLE int32_t TwoFifthRows8(uint8_t* const in[5], uint8_t* const out[2], in
 }  // namespace
 
 ImageArray ImReduceTwoFifths(const ImageArray& s, const ImageArray* target) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
-    ImageArray t;
-    if (!Target(s, target, {5, 2}, &t)) return kImInvalidArray;
-    const int32_t rows = std::min(s.height / 5, t.height / 2), cols = std::min(s.width / 5, t.width / 2);
-    for (int32_t i = 0; i < rows; ++i) {
-      uint8_t* const in[5] = {s.grey8[5 * i], s.grey8[5 * i + 1], s.grey8[5 * i + 2], s.grey8[5 * i + 3],
-                              s.grey8[5 * i + 4]};
-      uint8_t* const out[2] = {t.grey8[2 * i], t.grey8[2 * i + 1]};
-      for (int32_t b = TwoFifthRows8(in, out, cols, s.width); b < cols; ++b) TwoFifthBlock(in, out, 0, 5 * b, 0, 2 * b);
-    }
-    return t;
-  }
-#endif
-  return Reduce(s, target, {5, 2}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  auto block = [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
     TwoFifthBlock(src, dst, y, x, ty, tx);
-  });
+  };
+#if defined(__x86_64__) || defined(__i386__)
+  if (ShuffleVectors())
+    return Reduce(s, target, {5, 2}, block,
+                  [](uint8_t** in, uint8_t** out, int32_t blocks, int32_t source_width, int32_t) {
+                    return TwoFifthRows8(in, out, blocks, source_width);
+                  });
+#endif
+  return Reduce(s, target, {5, 2}, block);
 }
 
 namespace {
@@ -433,23 +429,17 @@ IM_SHUFFLE int32_t ThreeQuarterRows8(uint8_t* const in[4], uint8_t* const out[3]
 }  // namespace
 
 ImageArray ImReduceThreeQuarters(const ImageArray& s, const ImageArray* target) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (ImArrayValid(s) && s.kind == 1 && ShuffleVectors()) {
-    ImageArray t;
-    if (!Target(s, target, {4, 3}, &t)) return kImInvalidArray;
-    const int32_t rows = std::min(s.height / 4, t.height / 3), cols = std::min(s.width / 4, t.width / 3);
-    for (int32_t i = 0; i < rows; ++i) {
-      uint8_t* const in[4] = {s.grey8[4 * i], s.grey8[4 * i + 1], s.grey8[4 * i + 2], s.grey8[4 * i + 3]};
-      uint8_t* const out[3] = {t.grey8[3 * i], t.grey8[3 * i + 1], t.grey8[3 * i + 2]};
-      for (int32_t b = ThreeQuarterRows8(in, out, cols, s.width, t.width); b < cols; ++b)
-        ThreeQuarterBlock(in, out, 0, 4 * b, 0, 3 * b);
-    }
-    return t;
-  }
-#endif
-  return Reduce(s, target, {4, 3}, [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
+  auto block = [](auto src, auto dst, int32_t y, int32_t x, int32_t ty, int32_t tx) {
     ThreeQuarterBlock(src, dst, y, x, ty, tx);
-  });
+  };
+#if defined(__x86_64__) || defined(__i386__)
+  if (ShuffleVectors())
+    return Reduce(s, target, {4, 3}, block,
+                  [](uint8_t** in, uint8_t** out, int32_t blocks, int32_t source_width, int32_t target_width) {
+                    return ThreeQuarterRows8(in, out, blocks, source_width, target_width);
+                  });
+#endif
+  return Reduce(s, target, {4, 3}, block);
 }
 
 ImageArray ImReduceByFive(const ImageArray& s, const ImageArray* target) {
