@@ -85,6 +85,10 @@ int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, in
     while (start <= last && !CmItemBox(c, start)) ++start;
   }
   if (nominal_span <= 0) return 0;
+  // W is the fraction span x 100 / nominal span. Rounded to a whole number it is off by up
+  // to one unit in W, 2 % of every nominal distance at a typical W of 40 to 60, so the
+  // nominal distances and the deviations use the exact fraction; the whole-number W is
+  // what the module rules read.
   const int64_t w = span * 100 / nominal_span;
   if (w <= 0) return 0;
   out->unit_width = static_cast<int32_t>(w);
@@ -106,8 +110,9 @@ int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, in
       }
       const int32_t k = out->pair_count++;
       out->measured[k] = Centre(*box) - Centre(*CmItemBox(c, a));
-      out->nominal[k] = static_cast<int32_t>(distance * w / 100);
-      out->deviation[k] = static_cast<int32_t>((static_cast<int64_t>(out->measured[k]) - out->nominal[k]) * 100 / w);
+      out->nominal[k] = static_cast<int32_t>(distance * span / nominal_span);
+      out->deviation[k] =
+          static_cast<int32_t>((static_cast<int64_t>(out->measured[k]) - out->nominal[k]) * nominal_span / span);
     }
     a = i;
     unboxed = -1;

@@ -2,6 +2,8 @@
 // choice, W over the span, the deviations and the readings that cannot be measured.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "module_fixture.h"
 #include "syntax_check.h"
 
@@ -42,8 +44,9 @@ TEST(LayoutRowsByPattern, TheSymbolsPickTheRowAndThePairsMustFit) {
     int kept;
   } cases[] = {
       // The last character moved: W follows the span (26000 nominal), so a move of 6 mm
-      // is 509 of the stretched W = 102 and fails, 5 mm is 455 and passes.
-      {0, 1}, {500, 1}, {-500, 1}, {600, 0}, {800, 0}, {-800, 0}};
+      // is 496 of the stretched W = 102.3 and passes, 7 mm is 577 of W = 102.7 and fails;
+      // moved back 6 mm it is 519 of the shrunk W = 97.7 and fails.
+      {0, 1}, {500, 1}, {-500, 1}, {600, 1}, {700, 0}, {-600, 0}, {800, 0}, {-800, 0}};
   for (const Case& c : cases) {
     Reading r(Plate(c.shift));
     EXPECT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.shift;
@@ -52,10 +55,44 @@ TEST(LayoutRowsByPattern, TheSymbolsPickTheRowAndThePairsMustFit) {
       EXPECT_EQ(r.candidate.plate_box[1], 36000 + c.shift);
     }
   }
-  // One tolerance for every pair: a wider one lets the 6 mm pass.
-  Reading wide(Plate(600));
+  // One tolerance for every pair: a wider one lets the 7 mm pass.
+  Reading wide(Plate(700));
   const CmModuleDesc lenient = Desc(800);
   EXPECT_EQ(lenient.syntax.check(lenient, &wide.candidate), 1);
+}
+
+// The plate of Plate() drawn at another scale: every coordinate times scale / 100.
+std::vector<Item> ScaledPlate(double scale, int shift_of_last = 0) {
+  std::vector<Item> items = Plate(shift_of_last);
+  for (Item& i : items)
+    if (i.boxed) {
+      i.left = static_cast<int>(i.left * scale / 100 + 0.5);
+      i.right = static_cast<int>(i.right * scale / 100 + 0.5);
+    }
+  return items;
+}
+
+TEST(LayoutRowsByPattern, TheUnitWidthIsNotRoundedToAWholeNumber) {
+  // At W = 38.9 a whole-number W of 38 puts every nominal distance 2.3 % short: 94 on a
+  // close pair and 177 across the blank, in units of W. The exact W leaves only the
+  // rounding of the box coordinates.
+  const CmModuleDesc desc = Desc(100);
+  const struct {
+    double scale;
+    int32_t whole_w;
+  } cases[] = {{100.0, 100}, {38.9, 38}, {45.5, 45}, {61.7, 61}, {7.95, 7}};
+  for (const auto& c : cases) {
+    Reading r(ScaledPlate(c.scale));
+    CmRowSpacing spacing;
+    ASSERT_EQ(CmMeasureRowSpacing(desc, r.candidate, 0, &spacing), 1) << c.scale;
+    EXPECT_EQ(spacing.unit_width, c.whole_w) << c.scale;
+    ASSERT_EQ(spacing.pair_count, 5) << c.scale;
+    for (int k = 0; k < spacing.pair_count; ++k) EXPECT_LE(std::abs(spacing.deviation[k]), 15) << c.scale << " pair " << k;
+    EXPECT_EQ(desc.syntax.check(desc, &r.candidate), 1) << c.scale;
+    // Still measured, not waved through: the last character 3 mm off fails at every scale.
+    Reading moved(ScaledPlate(c.scale, 300));
+    EXPECT_EQ(desc.syntax.check(desc, &moved.candidate), 0) << c.scale;
+  }
 }
 
 TEST(LayoutRowsByPattern, ClassesFitBoxedItemsOnlyAndMarksTheirOwnSymbol) {
