@@ -49,7 +49,8 @@ int CmCheckIntervalRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int
       model_widths += EntryOf(table, CmItemSymbol(c, i)).width;
     }
   if (model_widths <= 0) return 0;  // nothing to measure W by
-  const int64_t w = widths * 100 / model_widths;
+  // W = widths x 100 / model widths, kept as that fraction: with model widths of 4400 a
+  // whole-number W of 30 to 40 is off by up to 3 % of every bound.
   int32_t a = -1, unboxed = -1;
   for (int32_t i = 0; i < n; ++i) {
     const CmCharBox* box = CmItemBox(c, i);
@@ -69,7 +70,7 @@ int CmCheckIntervalRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int
         high += eu.high;
       }
       // W x (D + H) leaves 32 bits on wide plates and across a row break: 64-bit products.
-      const int64_t lower = w * (d + low) / 100, upper = w * (d + high) / 100;
+      const int64_t lower = widths * (d + low) / model_widths, upper = widths * (d + high) / model_widths;
       const int64_t measured = Centre(*box) - Centre(*CmItemBox(c, a));
       if (measured < lower || measured > upper) return 0;
     }
