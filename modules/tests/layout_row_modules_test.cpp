@@ -190,6 +190,31 @@ TEST_P(LayoutRowModules, APlateOfTheModelsPassesAndAMisplacedCharacterFails) {
   EXPECT_EQ(a.check(&w.candidate), 0);
 }
 
+TEST_P(LayoutRowModules, AtTheScaleOfAStraightenedPlateTheToleranceHoldsToo) {
+  const LayoutRowModule& k = GetParam();
+  Module m(k.code);
+  const CmSyntaxModel& a = *m.Models().syntax;
+  // Straightened plates come at W of about 35 to 65; at 38.9 a W rounded to 38 would
+  // shorten every nominal distance by 2.3 %, a hundred model units on a close pair. The
+  // margin of 20 covers the rounding of the box coordinates to whole units.
+  for (double scale : {0.389, 0.455, 0.617}) {
+    for (auto [shift, kept] : {std::pair{0, 1}, std::pair{k.tolerance - 20, 1}, std::pair{-(k.tolerance - 20), 1},
+                               std::pair{k.tolerance + 20, 0}, std::pair{-(k.tolerance + 20), 0}}) {
+      std::vector<Item> items = LayOut(k.plate, k.models, "_=.-");
+      items[1].left += shift;
+      items[1].right += shift;
+      for (Item& i : items)
+        if (i.boxed) {
+          i.left = static_cast<int>(i.left * scale + 0.5);
+          i.right = static_cast<int>(i.right * scale + 0.5);
+        }
+      Reading r(items);
+      r.area.polarity_class = k.polarity == 3 ? 1 : k.polarity;
+      EXPECT_EQ(a.check(&r.candidate), kept) << k.code << " " << scale << " " << shift;
+    }
+  }
+}
+
 TEST(LayoutRowModulesNy, AStyleIdEndingInABlankKeepsItAndItsSecondPicture) {
   Module m("USA_NY");
   const CmCountryInfo& c = *m.Models().country;
