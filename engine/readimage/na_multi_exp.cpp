@@ -15,6 +15,7 @@
 #include "sg_dg.h"
 #include "sg_graph.h"
 #include "sg_nonchar.h"
+#include "sg_nonchar_faint.h"
 #include "sg_paths.h"
 #include "sg_prune.h"
 #include "sg_split_merged.h"
@@ -138,6 +139,7 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (int code = SgSplitWideUsaFl(context, graph)) return code;
   if (int code = SgSplitWideUsaTx(context, graph)) return code;
   if (int code = SgSplitMergedPairs(context, graph)) return code;
+  if (int code = SgGapFaintHypotheses(graph)) return code;
   if (int code = SgRejectOverlapped(graph)) return code;
   if (int code = SgRejectInnerPieces(graph)) return code;
   if (int code = SgRejectCoveredWide(graph)) return code;

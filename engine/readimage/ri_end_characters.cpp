@@ -39,7 +39,8 @@ std::vector<Placed> PlacedCharacters(const PlateReading* r) {
     const bool bar = s == '1' || s == 'I' || SgPastBothLineEdges(h);
     const int32_t piece = option->difference_piece >= 0 ? option->difference_piece : option->piece_index;
     const int32_t contrast = piece >= 0 && piece < SgPieceCount(h) ? SgGetPiece(h, piece)->contrast : -1;
-    out.push_back({h, {option->left, option->right, option->top, option->bottom, s, option->score, bar, contrast}});
+    out.push_back({h, {option->left, option->right, option->top, option->bottom, s, option->score, bar, contrast,
+                       h->top >= 0 ? h->top * 100 : -1, h->top >= 0 ? h->bottom * 100 : -1}});
   }
   return out;
 }
@@ -58,6 +59,9 @@ int32_t Median(std::vector<int32_t> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
+
+int32_t InkTop(const RiEndBox& b) { return b.ink_bottom > b.ink_top ? b.ink_top : b.top; }
+int32_t InkBottom(const RiEndBox& b) { return b.ink_bottom > b.ink_top ? b.ink_bottom : b.bottom; }
 
 bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
 
@@ -105,56 +109,113 @@ int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox
   return 1;
 }
 
+int RiExtraBoxesStray(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count) {
+  if (!shared || !extra || extra_count < 1) return 0;
+  std::vector<int32_t> heights, tops, bottoms;
+  for (int32_t i = 0; i < shared_count; ++i) {
+    if (shared[i].bar) continue;
+    heights.push_back(InkBottom(shared[i]) - InkTop(shared[i]));
+    tops.push_back(InkTop(shared[i]));
+    bottoms.push_back(InkBottom(shared[i]));
+  }
+  // Two characters give the line's height and place well enough to tell a plain misfit.
+  if (heights.size() < 2) return 0;
+  const auto middle = [](std::vector<int32_t> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? int64_t{v[m]} : (int64_t{v[m - 1]} + v[m]) / 2;
+  };
+  const int64_t h = middle(heights), top = middle(tops), bottom = middle(bottoms);
+  if (h <= 0) return 0;
+  for (int32_t j = 0; j < extra_count; ++j) {
+    const int64_t et = InkTop(extra[j]), eb = InkBottom(extra[j]), eh = eb - et;
+    const bool off = std::llabs(eh - h) * 100 > h * 25 || std::llabs(et - top) * 100 > h * 25 ||
+                     std::llabs(eb - bottom) * 100 > h * 25;
+    if (!off) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// One line's part of the duel: the longer reading's characters of that line around the
+// shorter one's, the extras outwards from the shared run.
+struct LineSplit {
+  std::vector<RiEndBox> shared, left, right;
+};
+
+// The characters of each line in reading order, lines in the order they first appear.
+std::vector<std::vector<const Placed*>> ByLine(const std::vector<Placed>& placed) {
+  std::vector<std::vector<const Placed*>> lines;
+  std::vector<const SgLine*> keys;
+  for (const Placed& p : placed) {
+    size_t i = 0;
+    while (i < keys.size() && keys[i] != p.hypothesis->line) ++i;
+    if (i == keys.size()) {
+      keys.push_back(p.hypothesis->line);
+      lines.emplace_back();
+    }
+    lines[i].push_back(&p);
+  }
+  return lines;
+}
+
+}  // namespace
+
 int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t* score) {
   *score = 0;
   if (!a || !b || !a->candidate || a->candidate != b->candidate || !a->candidate->graph) return 0;
   std::vector<Placed> pa, pb;
+  std::vector<LineSplit> splits;
+  bool a_longer = false;
   try {
     pa = PlacedCharacters(a);
     pb = PlacedCharacters(b);
+    a_longer = pa.size() > pb.size();
+    const std::vector<Placed>& longer = pa.size() > pb.size() ? pa : pb;
+    const std::vector<Placed>& shorter = pa.size() > pb.size() ? pb : pa;
+    const size_t extra = longer.size() - shorter.size();
+    if (shorter.size() < 3 || extra < 1 || extra > 2) return 0;
+    // Line by line: each line of the shorter reading is a run of the same line of the longer
+    // one, and the characters left out stand at that line's ends. A line the shorter reading
+    // lacks altogether is no end of a line.
+    const auto long_lines = ByLine(longer), short_lines = ByLine(shorter);
+    if (long_lines.size() != short_lines.size()) return 0;
+    for (size_t l = 0; l < long_lines.size(); ++l) {
+      const auto &lg = long_lines[l], &sh = short_lines[l];
+      if (lg.front()->hypothesis->line != sh.front()->hypothesis->line || lg.size() < sh.size()) return 0;
+      const size_t n = sh.size();
+      size_t o = 0;
+      for (; o <= lg.size() - n; ++o) {
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) same = SameCharacter(*sh[i], *lg[o + i]);
+        if (same) break;
+      }
+      if (o > lg.size() - n) return 0;
+      LineSplit split;
+      for (size_t i = 0; i < n; ++i) split.shared.push_back(lg[o + i]->box);
+      for (size_t i = o; i-- > 0;) split.left.push_back(lg[i]->box);
+      for (size_t i = o + n; i < lg.size(); ++i) split.right.push_back(lg[i]->box);
+      splits.push_back(std::move(split));
+    }
   } catch (...) {
     return 3;
   }
-  const bool a_longer = pa.size() > pb.size();
-  const std::vector<Placed>& longer = a_longer ? pa : pb;
-  const std::vector<Placed>& shorter = a_longer ? pb : pa;
-  const size_t n = shorter.size(), extra = longer.size() - n;
-  if (n < 3 || extra < 1 || extra > 2) return 0;
-  for (size_t o = 0; o <= extra; ++o) {
-    bool same = true;
-    for (size_t i = 0; i < n && same; ++i) same = SameCharacter(shorter[i], longer[o + i]);
-    if (!same) continue;
-    // On a plate of several lines the left-out characters are measured against the shared
-    // characters of their own line only: each line has its own frame, height and pitch.
-    const SgLine* first_line = longer[o].hypothesis->line;
-    const SgLine* last_line = longer[o + n - 1].hypothesis->line;
-    std::vector<RiEndBox> left_shared, right_shared, left, right;
-    bool same_lines = true;
-    try {
-      for (size_t i = 0; i < n; ++i) {
-        if (longer[o + i].hypothesis->line == first_line) left_shared.push_back(longer[o + i].box);
-        if (longer[o + i].hypothesis->line == last_line) right_shared.push_back(longer[o + i].box);
-      }
-      for (size_t i = o; i-- > 0;) {
-        same_lines = same_lines && longer[i].hypothesis->line == first_line;
-        left.push_back(longer[i].box);
-      }
-      for (size_t i = o + n; i < longer.size(); ++i) {
-        same_lines = same_lines && longer[i].hypothesis->line == last_line;
-        right.push_back(longer[i].box);
-      }
-    } catch (...) {
-      return 3;
+  // On a plate of several lines the left-out characters are measured against the shared
+  // characters of their own line only: each line has its own frame, height and pitch.
+  bool fits = true, stray = true;
+  for (const LineSplit& s : splits) {
+    const auto count = [](const std::vector<RiEndBox>& v) { return static_cast<int32_t>(v.size()); };
+    if (!s.left.empty()) {
+      fits = fits && RiExtraBoxesFit(s.shared.data(), count(s.shared), s.left.data(), count(s.left), -1);
+      stray = stray && RiExtraBoxesStray(s.shared.data(), count(s.shared), s.left.data(), count(s.left));
     }
-    // A left-out character on another line than its neighbour is no end of that line.
-    if (!same_lines) return 0;
-    const bool fits =
-        (left.empty() || RiExtraBoxesFit(left_shared.data(), static_cast<int32_t>(left_shared.size()), left.data(),
-                                         static_cast<int32_t>(left.size()), -1)) &&
-        (right.empty() || RiExtraBoxesFit(right_shared.data(), static_cast<int32_t>(right_shared.size()),
-                                          right.data(), static_cast<int32_t>(right.size()), 1));
-    if (fits) *score = a_longer ? 1000 : -1000;
-    return 0;
+    if (!s.right.empty()) {
+      fits = fits && RiExtraBoxesFit(s.shared.data(), count(s.shared), s.right.data(), count(s.right), 1);
+      stray = stray && RiExtraBoxesStray(s.shared.data(), count(s.shared), s.right.data(), count(s.right));
+    }
   }
+  if (fits) *score = a_longer ? 1000 : -1000;
+  else if (stray) *score = a_longer ? -1000 : 1000;
   return 0;
 }

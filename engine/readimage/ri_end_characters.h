@@ -10,8 +10,10 @@
 // on the line as the shared ones do (height, top and bottom, width, spacing): a reading's
 // confidence is its weakest character's, so without this the reading that drops a weakly
 // read end character of the plate always wins. Bars ('1', 'I') and strokes past both line
-// edges left out are no evidence. Score 1000 favours a, -1000 b, else 0; returns 0 or 3
-// when memory runs out.
+// edges left out are no evidence. The other way round, the longer reading loses when every
+// character it adds is plainly off the line (a bolt, a frame edge or the plate's rim read as
+// a character), however well it was read. Score 1000 favours a, -1000 b, else 0; returns 0
+// or 3 when memory runs out.
 int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t* score);
 
 // The geometry of one character as the duel weighs it: box in hundredths of a pixel.
@@ -21,6 +23,9 @@ struct RiEndBox {
   int32_t score;
   bool bar;  // a bar or a stroke past both line edges
   int32_t contrast;  // of the piece the option was read from, -1 unknown
+  // Rows of the hypothesis's ink, hundredths; unknown (the box's rows stand in) unless the
+  // bottom lies below the top. A reader's box keeps to the line, a bolt's ink does not.
+  int32_t ink_top = -1, ink_bottom = -1;
 };
 
 // 1 when every extra box (in order outwards from the shared run, on the side given: -1 left,
@@ -28,3 +33,9 @@ struct RiEndBox {
 // few shared boxes to tell.
 int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
                     int32_t side);
+
+// 1 when every extra box is plainly off the line the shared boxes stand on: the height, top
+// or bottom of its ink off the line's by more than a quarter of the line's height, which blur, tilt
+// and a real typeface never give within one line; 0 otherwise, or when fewer than two
+// shared boxes (bars aside) give the line.
+int RiExtraBoxesStray(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count);

@@ -82,6 +82,48 @@ TEST(RiEndCharacters, EveryExtraBoxMustFitAndTheLineMustBeMeasurable) {
   EXPECT_EQ(RiExtraBoxesFit(barred, 4, &extra, 1, -1), 0);
 }
 
+// A box whose reader's place keeps to the line while its ink runs from row ink_top to
+// ink_bottom (hundredths).
+RiEndBox Inked(int32_t left, int32_t ink_top, int32_t ink_bottom, char symbol = 'A', bool bar = false) {
+  RiEndBox b = Box(left, 2600, 500, 4200, symbol, 700, bar);
+  b.ink_top = ink_top;
+  b.ink_bottom = ink_bottom;
+  return b;
+}
+
+TEST(RiEndCharacters, ExtraBoxesPlainlyOffTheLine) {
+  const std::vector<RiEndBox> line = Line();
+  struct Case {
+    const char* what;
+    RiEndBox extra;
+    int32_t stray;
+  } cases[] = {
+      {"standing on the line", Box(23800), 0},
+      {"ink a third taller: a bolt or the plate's rim", Inked(23800, 0, 5800), 1},
+      {"ink a fifth taller: within what blur and tilt give", Inked(23800, 100, 5100), 0},
+      {"ink reaching far above the line, as tall as it", Inked(23800, -700, 3500), 1},
+      {"ink ending far below the line", Inked(23800, 1800, 6000), 1},
+      {"half the line's height", Inked(23800, 2600, 4700), 1},
+      {"a frame edge read as a bar", Inked(23800, -1000, 6000, '1', true), 1},
+      {"a plain bar of the line", Inked(23800, 500, 4700, '1', true), 0},
+      {"ink rows unknown: the box's rows", Box(23800, 2600, 1800, 4200), 1},
+      {"ink rows unknown, box on the line", Box(23800, 2600, 500, 4200), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RiExtraBoxesStray(line.data(), 6, &c.extra, 1), c.stray) << c.what;
+  // Every extra must be off the line.
+  const RiEndBox both[2] = {Inked(23800, 0, 5800), Inked(27000, 0, 5800)};
+  EXPECT_EQ(RiExtraBoxesStray(line.data(), 6, both, 2), 1);
+  const RiEndBox one[2] = {Box(23800), Inked(27000, 0, 5800)};
+  EXPECT_EQ(RiExtraBoxesStray(line.data(), 6, one, 2), 0);
+  // Two characters give the line; one, or characters and bars only, do not.
+  const RiEndBox tall = Inked(0, 0, 5800);
+  EXPECT_EQ(RiExtraBoxesStray(line.data(), 2, &tall, 1), 1);
+  EXPECT_EQ(RiExtraBoxesStray(line.data(), 1, &tall, 1), 0);
+  const RiEndBox bars[3] = {Box(3200, 800, 500, 4200, '1', 700, true), Box(6400), Box(9600, 800, 500, 4200, 'I', 700, true)};
+  EXPECT_EQ(RiExtraBoxesStray(bars, 3, &tall, 1), 0);
+  EXPECT_EQ(RiExtraBoxesStray(line.data(), 6, &tall, 0), 0);
+}
+
 int32_t Country(const char* code) {
   int32_t index = -1;
   CsCountryIndex(code, &index);
@@ -233,6 +275,69 @@ TEST(RiEndCharacters, TwoLinePlatesDuelOverTheEndsOfTheirLines) {
     p.Build(g);
     ASSERT_GE(p.area.reading_count, 1) << c.what;
     EXPECT_STREQ(p.area.readings[0].text, c.first) << c.what;
+  }
+}
+
+
+// A reading that adds an end character whose ink is plainly off the line (a bolt, the plate's
+// rim) loses to the reading without it, though its confidence is the higher; a character that
+// stands on the line by its reader's box keeps its place.
+TEST(RiEndCharacters, ReadingThatAddsAStrayEndCharacterLoses) {
+  struct Case {
+    const char* what;
+    int32_t ink_top, ink_bottom;  // rows of the last character's ink; the line runs 5..47
+    int32_t box_top, box_bottom;  // its reader's box, hundredths
+    const char* first;
+  } cases[] = {
+      {"ink from the frame above to below the line", 0, 60, 500, 4700, "ODC938"},
+      {"ink and box standing low, under the line", 20, 62, 2000, 6200, "ODC938"},
+      {"ink a little taller than the line", 3, 50, 500, 4700, "ODC9387"},
+      {"ink low but the reader's box on the line", 20, 62, 500, 4700, "ODC9387"},
+  };
+  for (const Case& c : cases) {
+    Line7 g({{"ODC9387", 550, 0}, {"ODC938", 500, 0}});
+    g.options[0].score = 690;
+    g.options[6].score = 550;
+    g.hypotheses[6].top = c.ink_top;
+    g.hypotheses[6].bottom = c.ink_bottom;
+    g.options[6].top = c.box_top;
+    g.options[6].bottom = c.box_bottom;
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1) << c.what;
+    EXPECT_STREQ(p.area.readings[0].text, c.first) << c.what;
+  }
+}
+
+// Readings of a two-line plate in reading order: the end of the upper line lies inside the
+// text, and the duel is still over the ends of each line.
+TEST(RiEndCharacters, EndsOfEachLineInsideTheReadingOrder) {
+  // Records of the shorter reading: O D C | 3 8 7, the upper line's last character left out.
+  {
+    Line7 g({{"ODC387", 690, 0}, {"ODC9387", 370, 0}}, 4);
+    g.options[0].score = 690;
+    g.options[3].score = 370;
+    for (int i = 3; i < 6; ++i) g.entries[0].ordered[i].record = i + 1;
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1);
+    EXPECT_STREQ(p.area.readings[0].text, "ODC9387");
+  }
+  // O D C | 3 8 left out of O D C 9 | 3 8 7 where both left-out characters are plainly off
+  // their lines; two shared characters are enough to show the lower line.
+  {
+    Line7 g({{"ODC9387", 690, 0}, {"ODC38", 600, 0}}, 4);
+    g.options[0].score = 690;
+    for (int i : {3, 6}) {
+      g.hypotheses[i].top = 0;
+      g.hypotheses[i].bottom = 62;
+    }
+    g.entries[1].ordered[3].record = 4;
+    g.entries[1].ordered[4].record = 5;
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1);
+    EXPECT_STREQ(p.area.readings[0].text, "ODC38");
   }
 }
 
