@@ -125,7 +125,7 @@ TEST(XxxSyntax, EveryReadingIsKeptWithItsPlateBox) {
   } cases[] = {
       // Three boxes: left of the first, right of the last, mean top and bottom.
       {{{'A', true, 1000, 1900, 500, 2500, 700}, {'B', true, 2000, 2800, 600, 2600, 650},
-        {'1', true, 3000, 3300, 700, 2700, 900}},
+        {'7', true, 3000, 3300, 700, 2700, 900}},
        {1000, 3300, 600, 2600}},
       // An unboxed item at either end: the boxed ones serve; means truncate.
       {{{'-', false, 0, 0, 0, 0, 0}, {'A', true, 1000, 1900, 500, 2500, 700}, {'B', true, 2000, 2800, 501, 2502, 650},
