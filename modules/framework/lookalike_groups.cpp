@@ -71,12 +71,18 @@ int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group) {
   // sides: what both sides have more is the cell's, not a group gap. At the end of a line
   // only one side shows it; half the cell's margin is taken there, as a typeface whose bars
   // are narrow cells too would otherwise lose its group gap.
+  bool narrow[CM_SYNTAX_MAX_LIST] = {};
+  for (int32_t i = 0; i < n; ++i)
+    narrow[i] = box[i] && int64_t{box[i]->right - box[i]->left} * 100 < int64_t{kCmNarrowPercent} * width;
   int32_t cell[CM_SYNTAX_MAX_LIST] = {};
   for (int32_t i = 0; i < n; ++i) {
-    if (!box[i] || int64_t{box[i]->right - box[i]->left} * 100 >= int64_t{kCmNarrowPercent} * width) continue;
+    if (!narrow[i]) continue;
+    // Between two bars the margins of both add up.
     const bool left = i > 0 && neighbours[i], right = i + 1 < n && neighbours[i + 1];
-    if (left && right) cell[i] = std::min(excess[i], excess[i + 1]);
-    else if (left || right) cell[i] = std::min(left ? excess[i] : excess[i + 1], (width - (box[i]->right - box[i]->left)) / 4);
+    const int32_t on_left = left ? (narrow[i - 1] ? excess[i] / 2 : excess[i]) : 0;
+    const int32_t on_right = right ? (narrow[i + 1] ? excess[i + 1] / 2 : excess[i + 1]) : 0;
+    if (left && right) cell[i] = std::min(on_left, on_right);
+    else if (left || right) cell[i] = std::min(left ? on_left : on_right, (width - (box[i]->right - box[i]->left)) / 4);
     cell[i] = std::max(cell[i], 0);
   }
   int32_t groups = 0;

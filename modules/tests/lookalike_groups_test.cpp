@@ -15,10 +15,12 @@ using cm_test::Item;
 using cm_test::Reading;
 
 // A reading drawn from a layout: a letter or digit is a box 1000 wide and 2000 high (a '1'
-// or 'I' a bar 400 wide in the middle of its cell) with a gap of `gap` to the next cell; ' '
-// adds a group gap of 800 (0.4 of the height), '/' starts a lower line, '-' is a list item
-// without a box. Everything is multiplied by `scale` and moved by `shift`.
-std::vector<Item> Layout(const std::string& layout, int scale = 1, int shift = 0, int gap = 200) {
+// or 'I' a bar 400 wide, in the middle of a cell as wide as the others or, in a proportional
+// typeface, a cell of its own) with a gap of `gap` to the next cell; ' ' adds a group gap of
+// 800 (0.4 of the height), '/' starts a lower line, '-' is a list item without a box.
+// Everything is multiplied by `scale` and moved by `shift`.
+std::vector<Item> Layout(const std::string& layout, int scale = 1, int shift = 0, int gap = 200,
+                         bool proportional = false) {
   std::vector<Item> items;
   int x = 0, top = 0, space = 0;
   for (char ch : layout) {
@@ -37,10 +39,12 @@ std::vector<Item> Layout(const std::string& layout, int scale = 1, int shift = 0
     }
     x += space;
     space = 0;
-    const int inset = ch == '1' || ch == 'I' ? 300 : 0;
-    items.push_back({ch, true, shift + (x + inset) * scale, shift + (x + 1000 - inset) * scale, shift + top * scale,
+    const bool bar = ch == '1' || ch == 'I';
+    const int inset = bar && !proportional ? 300 : 0;
+    const int cell = bar && proportional ? 400 : 1000;
+    items.push_back({ch, true, shift + (x + inset) * scale, shift + (x + cell - inset) * scale, shift + top * scale,
                      shift + (top + 2000) * scale, 700});
-    x += 1000 + gap;
+    x += cell + gap;
   }
   return items;
 }
@@ -64,6 +68,7 @@ TEST(LookAlikeGroups, SplitAtWideGapsLineBreaksAndMarks) {
     const char* layout;
     int gap;  // the usual gap between neighbours
     const char* groups;
+    bool proportional = false;
   } cases[] = {
       {"ABC1234", 200, "ABC1234"},
       {"ABC 1234", 200, "ABC 1234"},
@@ -74,13 +79,21 @@ TEST(LookAlikeGroups, SplitAtWideGapsLineBreaksAndMarks) {
       {"AB 12 CD", 700, "AB 12 CD"},
       // Narrow bars centred in their cells leave wider edges, not a group gap.
       {"A1I1I1A", 200, "A1I1I1A"},
+      {"OEL II45", 200, "OEL II45"},
+      {"AZJ699I", 200, "AZJ699I"},
+      // Bars in cells of their own keep their group gaps, at the end of a line too.
+      {"A1I1I1A", 200, "A1I1I1A", true},
+      {"NN 1", 200, "NN 1", true},
+      {"ABC 1", 200, "ABC 1", true},
+      {"XX 99 I", 200, "XX 99 I", true},
+      {"1 ABC", 200, "1 ABC", true},
       {"ABCD/1234", 200, "ABCD 1234"},
       {"ABC-1234", 200, "ABC- 1234"},
       {"-AB-", 200, "-AB-"},
   };
   for (const Case& c : cases)
     for (int scale : {1, 3}) {
-      Reading r(Layout(c.layout, scale, 5000, c.gap));
+      Reading r(Layout(c.layout, scale, 5000, c.gap, c.proportional));
       EXPECT_EQ(Grouped(r), c.groups) << c.layout << " x" << scale;
     }
 }
@@ -107,6 +120,7 @@ TEST(LookAlikeGroups, LookAlikesTakeTheClassOfTheirGroup) {
       {"OKV B004", "OKV 8004"},
       {"JSC74B6", "JSC7486"},
       {"0KL 08I7", "OKL 0817"},
+      {"0EL II45", "OEL 1145"},
       // Without a gap the fewest symbols changed decide where the letters end.
       {"0KL08I7", "OKL0817"},
       {"ABCD/I234", "ABCD/1234"},

@@ -145,6 +145,46 @@ TEST(XxxSyntax, EveryReadingIsKeptWithItsPlateBox) {
   }
 }
 
+// Characters 3000 wide and 4000 high, 300 apart; a blank in the text widens the gap by 1500.
+std::vector<Item> Plate(const std::string& text) {
+  std::vector<Item> items;
+  int x = 10000;
+  for (char c : text) {
+    if (c == ' ') {
+      x += 1500;
+      continue;
+    }
+    items.push_back({c, true, x, x + 3000, 2000, 6000, 600});
+    x += 3300;
+  }
+  return items;
+}
+
+TEST(XxxSyntax, LookAlikesTakeTheClassOfTheirGroupInTheKeptReading) {
+  Module m("X_XX");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  struct Case {
+    const char* text;
+    const char* kept;
+  } cases[] = {
+      {"AZJ699I", "AZJ6991"},
+      {"0KL 08I7", "OKL0817"},
+      {"OKV B004", "OKV8004"},
+      {"GB 123 B", "GB123B"},
+      {"AB12 CDE", "AB12CDE"},
+      {"A812", "A812"},
+  };
+  for (const Case& c : cases) {
+    Reading r(Plate(c.text));
+    ASSERT_EQ(a.check(&r.candidate), 1) << c.text;
+    EXPECT_EQ(r.Symbols(), c.kept) << c.text;
+    EXPECT_EQ(r.candidate.plate_box[0], 10000) << c.text;
+    EXPECT_EQ(r.candidate.plate_box[2], 2000) << c.text;
+    EXPECT_EQ(r.candidate.plate_box[3], 6000) << c.text;
+    for (int i = 0; i < r.candidate.list_count; ++i) EXPECT_EQ(r.At(i).confidence, 600) << c.text;
+  }
+}
+
 TEST(XxxSyntax, BoxIndexesOutsideTheTableAreNotRead) {
   Module m("X_XX");
   const CmSyntaxModel& a = *m.Models().syntax;
