@@ -25,7 +25,7 @@ char OtherShape(const CmLookAlikePairs& pairs, char s) {
   return 0;
 }
 
-int32_t Median(int32_t* v, int32_t n) {
+int64_t Median(int64_t* v, int32_t n) {
   std::sort(v, v + n);
   return v[n / 2];
 }
@@ -37,35 +37,36 @@ const CmLookAlikePairs kCmLookAlikePairs = {"0O1I8B", ""};
 int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group) {
   const int32_t n = std::clamp(c.list_count, 0, static_cast<int32_t>(CM_SYNTAX_MAX_LIST));
   const CmCharBox* box[CM_SYNTAX_MAX_LIST] = {};
-  int32_t heights[CM_SYNTAX_MAX_LIST], widths[CM_SYNTAX_MAX_LIST], gaps[CM_SYNTAX_MAX_LIST];
+  // 64 bits: boxes come from outside and their differences may not fit 32.
+  int64_t heights[CM_SYNTAX_MAX_LIST], widths[CM_SYNTAX_MAX_LIST], gaps[CM_SYNTAX_MAX_LIST];
   int32_t boxed = 0;
   for (int32_t i = 0; i < n; ++i) {
     const char s = CmItemSymbol(c, i);
     if (!IsDigit(s) && !IsLetter(s)) continue;
     box[i] = CmItemBox(c, i);
     if (!box[i]) continue;
-    heights[boxed] = box[i]->bottom - box[i]->top;
-    widths[boxed++] = box[i]->right - box[i]->left;
+    heights[boxed] = int64_t{box[i]->bottom} - box[i]->top;
+    widths[boxed++] = int64_t{box[i]->right} - box[i]->left;
   }
   // Gaps between neighbouring characters of one line; anything else between them breaks the group.
   bool neighbours[CM_SYNTAX_MAX_LIST + 1] = {};
-  int32_t excess[CM_SYNTAX_MAX_LIST] = {};
+  int64_t excess[CM_SYNTAX_MAX_LIST] = {};
   int32_t gap_count = 0;
   for (int32_t i = 1; i < n; ++i) {
     const CmCharBox* a = box[i - 1];
     const CmCharBox* b = box[i];
     if (!a || !b || CmStartsLowerLine(*a, *b) || CmStartsLowerLine(*b, *a)) continue;
     neighbours[i] = true;
-    gaps[gap_count++] = excess[i] = b->left - a->right;
+    gaps[gap_count++] = excess[i] = int64_t{b->left} - a->right;
   }
   if (boxed == 0) {
     for (int32_t i = 0; i < n; ++i) group[i] = -1;
     return 0;
   }
-  const int32_t height = Median(heights, boxed);
-  const int32_t width = Median(widths, boxed);
+  const int64_t height = Median(heights, boxed);
+  const int64_t width = Median(widths, boxed);
   // The usual gap is the lower third's: a plate has no more group gaps than close ones.
-  const int32_t usual = gap_count ? (std::sort(gaps, gaps + gap_count), gaps[(gap_count - 1) / 3]) : 0;
+  const int64_t usual = gap_count ? (std::sort(gaps, gaps + gap_count), gaps[(gap_count - 1) / 3]) : 0;
   for (int32_t i = 1; i < n; ++i) excess[i] -= usual;
   // A narrow bar ('1', 'I') set in a cell as wide as the others leaves wider gaps on both
   // sides: what both sides have more is the cell's, not a group gap. At the end of a line
@@ -73,17 +74,17 @@ int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group) {
   // are narrow cells too would otherwise lose its group gap.
   bool narrow[CM_SYNTAX_MAX_LIST] = {};
   for (int32_t i = 0; i < n; ++i)
-    narrow[i] = box[i] && int64_t{box[i]->right - box[i]->left} * 100 < int64_t{kCmNarrowPercent} * width;
-  int32_t cell[CM_SYNTAX_MAX_LIST] = {};
+    narrow[i] = box[i] && (int64_t{box[i]->right} - box[i]->left) * 100 < kCmNarrowPercent * width;
+  int64_t cell[CM_SYNTAX_MAX_LIST] = {};
   for (int32_t i = 0; i < n; ++i) {
     if (!narrow[i]) continue;
     // Between two bars the margins of both add up.
     const bool left = i > 0 && neighbours[i], right = i + 1 < n && neighbours[i + 1];
-    const int32_t on_left = left ? (narrow[i - 1] ? excess[i] / 2 : excess[i]) : 0;
-    const int32_t on_right = right ? (narrow[i + 1] ? excess[i + 1] / 2 : excess[i + 1]) : 0;
+    const int64_t on_left = left ? (narrow[i - 1] ? excess[i] / 2 : excess[i]) : 0;
+    const int64_t on_right = right ? (narrow[i + 1] ? excess[i + 1] / 2 : excess[i + 1]) : 0;
     if (left && right) cell[i] = std::min(on_left, on_right);
-    else if (left || right) cell[i] = std::min(left ? on_left : on_right, (width - (box[i]->right - box[i]->left)) / 4);
-    cell[i] = std::max(cell[i], 0);
+    else if (left || right) cell[i] = std::min(left ? on_left : on_right, (width - (int64_t{box[i]->right} - box[i]->left)) / 4);
+    cell[i] = std::max<int64_t>(cell[i], 0);
   }
   int32_t groups = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -92,7 +93,7 @@ int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group) {
       continue;
     }
     const bool joined = i > 0 && neighbours[i] &&
-                        int64_t{excess[i] - cell[i - 1] - cell[i]} * 100 <= int64_t{kCmGroupGapPercent} * height;
+                        (excess[i] - cell[i - 1] - cell[i]) * 100 <= kCmGroupGapPercent * height;
     if (!joined) ++groups;
     group[i] = groups - 1;
   }

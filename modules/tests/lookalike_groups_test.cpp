@@ -187,6 +187,13 @@ TEST(LookAlikeGroups, ItemsOutsideTheBoxTableAndEmptyReadingsAreLeftAlone) {
   EXPECT_EQ(r.Symbols(), "AZJ699I");
   Reading none(std::vector<Item>{});
   EXPECT_EQ(CmSettleLookAlikes(&none.candidate, kCmLookAlikePairs), 0);
+  // A bar far out to the right is no neighbour of the digits, however the sums would wrap.
+  std::vector<Item> far = Layout("AZJ699I");
+  far[6].left = 2000000000;
+  far[6].right = 2000000400;
+  Reading distant(far);
+  EXPECT_EQ(CmSettleLookAlikes(&distant.candidate, kCmLookAlikePairs), 0);
+  EXPECT_EQ(distant.Symbols(), "AZJ699I");
   Reading negative(Layout("AZJ699I"));
   negative.candidate.list_count = -3;
   EXPECT_EQ(CmSettleLookAlikes(&negative.candidate, kCmLookAlikePairs), 0);
