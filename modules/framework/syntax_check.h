@@ -126,8 +126,9 @@ constexpr int32_t kCmNarrowPercent = 60;
 // The group of each list item (-1 for a mark, an item without a box, anything but a letter
 // or digit): items are grouped until a mark, a line break or a wide gap; returns the count.
 int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group);
-// Within each group the look-alikes take the classes that make the fewest changes between
-// letters and digits, where every best choice agrees and the group's count strictly falls;
+// Within each group of at least one character without a twin, the look-alikes take the
+// classes of the single best choice (fewest changes between letters and digits, then fewest
+// symbols changed), which changes a symbol only where the group's count strictly falls;
 // returns the number of symbols changed.
 int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs);
 // The generic module's callback: look-alikes settled, the plate box written, every reading kept.
