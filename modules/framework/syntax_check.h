@@ -108,3 +108,30 @@ int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c)
 int CmCheckIntervalRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row);
 // The callback: the first row whose patterns fit, judged by CmCheckIntervalRow.
 int CmCheckSyntaxIntervalRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+
+// Look-alike letters and digits: pairs of characters of the two classes drawn alike
+// ("0O1I8B": each pair both ways), and letters that only ever turn into a digit ("D0").
+struct CmLookAlikePairs {
+  const char* both;
+  const char* to_digit;
+};
+extern const CmLookAlikePairs kCmLookAlikePairs;
+// A gap between neighbours breaks a group when it is wider than the reading's usual gap by
+// more than this per cent of the character height (close gaps of plates lie below 16 %,
+// group gaps mostly above 24 %).
+constexpr int32_t kCmGroupGapPercent = 20;
+// A character narrower than this per cent of the reading's usual width is a bar ('1', 'I')
+// whose cell may be wider than its box.
+constexpr int32_t kCmNarrowPercent = 60;
+// The group of each list item (-1 for a mark, an item without a box, anything but a letter
+// or digit): items are grouped until a mark, a line break or a wide gap; returns the count.
+int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group);
+// Within each group of at least one character without a twin, the look-alikes take the
+// classes of the single best choice (fewest changes between letters and digits, then fewest
+// symbols changed), which changes a symbol only where the group's count strictly falls;
+// returns the number of symbols changed.
+int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs);
+// The generic module's callback: look-alikes settled, the plate box written, every reading kept.
+int CmCheckSyntaxLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c);
+// The syntax rows' check, then the look-alikes settled in a reading it keeps.
+int CmCheckSyntaxRowsLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c);

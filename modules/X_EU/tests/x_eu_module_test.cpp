@@ -264,4 +264,44 @@ TEST(XeuSyntax, TwoLinesGetTheirRowBreakAndTheirEndsCompared) {
   }
 }
 
+TEST(XeuSyntax, LookAlikesOfAKeptReadingTakeTheClassOfTheirGroup) {
+  Module m("X_EU");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  struct Case {
+    const char* text;
+    int gap_after;  // list index after which the gap widens by 30 mm (none: -1)
+    const char* kept;
+  } cases[] = {
+      {"AZJ699I", -1, "AZJ6991"},
+      {"0KL08I7", 2, "OKL0817"},
+      {"GB123B", 4, "GB123B"},
+      {"GB123B", -1, "GB1238"},
+      {"AB12CDE", -1, "AB12CDE"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> items = OneLine(c.text);
+    for (size_t i = c.gap_after + 1; c.gap_after >= 0 && i < items.size(); ++i) {
+      items[i].left += 3000;
+      items[i].right += 3000;
+    }
+    Reading r(items);
+    Edges(&r, 95, 420);
+    ASSERT_EQ(a.check(&r.candidate), 1) << c.text;
+    EXPECT_EQ(r.Symbols(), c.kept) << c.text;
+  }
+  // Two lines: the lower one is a group of its own.
+  std::vector<Item> square = Square(0);
+  square[3].symbol = 'I';
+  Reading two(square, 1);
+  Edges(&two, 95, 280);
+  ASSERT_EQ(a.check(&two.candidate), 1);
+  EXPECT_EQ(two.Symbols(), "AB/5178");
+  // A reading the rows refuse stays refused.
+  std::vector<Item> outside = Square(2800);
+  outside[3].symbol = 'I';
+  Reading refused(outside, 1);
+  Edges(&refused, 95, 280);
+  EXPECT_EQ(a.check(&refused.candidate), 0);
+}
+
 }  // namespace

@@ -125,7 +125,7 @@ TEST(XxxSyntax, EveryReadingIsKeptWithItsPlateBox) {
   } cases[] = {
       // Three boxes: left of the first, right of the last, mean top and bottom.
       {{{'A', true, 1000, 1900, 500, 2500, 700}, {'B', true, 2000, 2800, 600, 2600, 650},
-        {'1', true, 3000, 3300, 700, 2700, 900}},
+        {'7', true, 3000, 3300, 700, 2700, 900}},
        {1000, 3300, 600, 2600}},
       // An unboxed item at either end: the boxed ones serve; means truncate.
       {{{'-', false, 0, 0, 0, 0, 0}, {'A', true, 1000, 1900, 500, 2500, 700}, {'B', true, 2000, 2800, 501, 2502, 650},
@@ -142,6 +142,46 @@ TEST(XxxSyntax, EveryReadingIsKeptWithItsPlateBox) {
     EXPECT_EQ(r.Symbols(), before);
     for (size_t i = 0; i < c.items.size(); ++i)
       EXPECT_EQ(r.At(static_cast<int>(i)).confidence, c.items[i].boxed ? c.items[i].confidence : -1);
+  }
+}
+
+// Characters 3000 wide and 4000 high, 300 apart; a blank in the text widens the gap by 1500.
+std::vector<Item> Plate(const std::string& text) {
+  std::vector<Item> items;
+  int x = 10000;
+  for (char c : text) {
+    if (c == ' ') {
+      x += 1500;
+      continue;
+    }
+    items.push_back({c, true, x, x + 3000, 2000, 6000, 600});
+    x += 3300;
+  }
+  return items;
+}
+
+TEST(XxxSyntax, LookAlikesTakeTheClassOfTheirGroupInTheKeptReading) {
+  Module m("X_XX");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  struct Case {
+    const char* text;
+    const char* kept;
+  } cases[] = {
+      {"AZJ699I", "AZJ6991"},
+      {"0KL 08I7", "OKL0817"},
+      {"OKV B004", "OKV8004"},
+      {"GB 123 B", "GB123B"},
+      {"AB12 CDE", "AB12CDE"},
+      {"A812", "A812"},
+  };
+  for (const Case& c : cases) {
+    Reading r(Plate(c.text));
+    ASSERT_EQ(a.check(&r.candidate), 1) << c.text;
+    EXPECT_EQ(r.Symbols(), c.kept) << c.text;
+    EXPECT_EQ(r.candidate.plate_box[0], 10000) << c.text;
+    EXPECT_EQ(r.candidate.plate_box[2], 2000) << c.text;
+    EXPECT_EQ(r.candidate.plate_box[3], 6000) << c.text;
+    for (int i = 0; i < r.candidate.list_count; ++i) EXPECT_EQ(r.At(i).confidence, 600) << c.text;
   }
 }
 
