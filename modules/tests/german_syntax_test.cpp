@@ -132,15 +132,91 @@ std::vector<Item> TwoLine(const std::string& upper, const std::string& lower, in
 
 TEST(GermanSyntax, TwoLinePlatesByTypefaceHypothesisAndAlignment) {
   EXPECT_EQ(Check(TwoLine("AB", "CD123"), 1), 1);
-  // The upper line reaching further right than the last digit fails the alignment.
-  EXPECT_EQ(Check(TwoLine("ABC", "D1", 0), 1), 0);
-  // The upper line starting left of the lower one fails too.
-  EXPECT_EQ(Check(TwoLine("AB", "CD123", -400), 1), 0);
-  // A digit family reading on two lines is dropped.
-  std::vector<Item> digits = TwoLine("AB", "1234");
-  EXPECT_EQ(Check(digits, 1), 0);
+  // The lines are centred over each other: a district line longer than the number below
+  // ("STD" over "B 9") stands, as does one shifted by less than half the lower line.
+  EXPECT_EQ(Check(TwoLine("ABC", "D1", -300), 1), 1);
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", -400), 1), 1);
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", 1700), 1), 1);
+  // An upper line whose centre lies outside the lower line, and the lower's outside it, fails.
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", -1000), 1), 0);
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", 2000), 1), 0);
+  EXPECT_EQ(Check(TwoLine("ABC", "D1", 1200), 1), 0);
+  // Digits alone below the district (the authorities' square plates) stand; two digits are
+  // too few for the digit family.
+  EXPECT_EQ(Check(TwoLine("AB", "1234"), 1), 1);
+  EXPECT_EQ(Check(TwoLine("AB", "12"), 1), 0);
   // On a one-line area the same two-line reading fits no line check.
   EXPECT_EQ(Check(TwoLine("AB", "CD123"), 2), 0);
+}
+
+// Narrows the box of every 'I' and '1' to a stroke of `ink` (1/10 mm) about its middle.
+std::vector<Item> Strokes(std::vector<Item> items, int ink) {
+  for (Item& i : items)
+    if (i.boxed && (i.symbol == 'I' || i.symbol == '1')) {
+      const int middle = (i.left + i.right) / 2;
+      i.left = middle - ink / 2;
+      i.right = i.left + ink;
+    }
+  return items;
+}
+
+// The FE 'I' and '1' are strokes in whole cells: the ink of one is far narrower than its
+// cell and the gaps beside it far wider than between letters. Such a stroke is measured by
+// its cell; an 'I' or '1' as wide as a letter is measured as it stands.
+TEST(GermanSyntax, FeStrokesAreMeasuredByTheirCells) {
+  struct Case {
+    std::string text;
+    int close, separator, boundary, ink;
+    int two_lines;
+    int kept;
+  } cases[] = {
+      {"K:AI12", 10, 130, 50, 90, 2, 1},     // both strokes narrow, gaps of their cells
+      {"KI:1234", 10, 130, 0, 90, 2, 1},     // the digits family
+      {"B:IB123", 10, 130, 50, 70, 2, 1},
+      {"K:AI12", 10, 130, 50, 475, 2, 1},    // strokes as wide as letters
+      {"K:AI12", 60, 130, 50, 90, 2, 0},     // close gaps too wide even from the cells
+      {"K:AI12", 10, 180, 50, 90, 2, 0},     // separator beyond 172 %
+      {"K:AI12", 10, 130, 10, 90, 2, 0},     // boundary below 15 %
+      {"K:AB12", 10, 130, 50, 90, 2, 1},     // a narrow '1' among digits
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Check(Strokes(FeLine(c.text, c.close, c.separator, c.boundary), c.ink), c.two_lines), c.kept)
+        << c.text << " close " << c.close << " ink " << c.ink;
+  // A narrow letter that is no stroke still fails its width test.
+  std::vector<Item> narrow_b = FeLine("K:AB12", 10, 130, 50);
+  const int middle = (narrow_b[3].left + narrow_b[3].right) / 2;
+  narrow_b[3].left = middle - 45, narrow_b[3].right = middle + 45;
+  EXPECT_EQ(Check(narrow_b), 0);
+  // On two lines: "G" over "AI7" with a narrow 'I' in its cell.
+  EXPECT_EQ(Check(Strokes(TwoLine("G", "AI7"), 90), 1), 1);
+  EXPECT_EQ(Check(Strokes(TwoLine("G", "AB7"), 90), 1), 1);
+}
+
+// The NATO (X) and Bundeswehr (Y) numbers in DIN widths: the letter, '-' and one to six
+// digits; a dash after two letters, or seven digits, is of no family.
+TEST(GermanSyntax, TheDashedMilitaryNumbers) {
+  auto din = [](const std::string& text, int boundary) {
+    std::vector<Item> items;
+    int x = 1000;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '-') {
+        items.push_back({c, false, 0, 0, 0, 0, 0});
+        x += boundary - 100;
+        continue;
+      }
+      const int w = CmGermanTypefaceWidth(c, kDeDinM);
+      items.push_back({c, true, x, x + w, 100, 850, 800});
+      x += w + 100;
+    }
+    return items;
+  };
+  EXPECT_EQ(Check(din("X-2847", 700)), 1);
+  EXPECT_EQ(Check(din("Y-284726", 700)), 1);
+  EXPECT_EQ(Check(din("X-2", 700)), 1);
+  EXPECT_EQ(Check(din("X-2847", 1400)), 0);   // the dash gap beyond 250 % of W
+  EXPECT_EQ(Check(din("XY-2847", 700)), 0);
+  EXPECT_EQ(Check(din("X-2847263", 700)), 0);
 }
 
 }  // namespace
