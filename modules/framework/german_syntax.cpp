@@ -186,9 +186,11 @@ FeLine MeasureFeLine(const CmSyntaxCandidate& c) {
 int TwoLines(const CmSyntaxCandidate& c, bool din) {
   Layout l;
   // Square plates carry the district letters alone on the upper line over letters and
-  // digits, digits alone (the authorities' plates) or, on DIN plates, the military number.
+  // digits, digits alone (the authorities' plates, the FE "04" plates) or, on DIN plates,
+  // the military number.
   const char separator = din ? '=' : ':';
-  if (!Parse(c, &l) || !(LetterFamily(l, separator) || DigitFamily(l, separator) || (din && DashFamily(l))))
+  if (!Parse(c, &l) || !(LetterFamily(l, separator) || DigitFamily(l, separator) || (din && DashFamily(l)) ||
+                         (!din && ZeroFourFamily(c, l))))
     return -1;
   const Strokes narrow = din ? NoStrokes(c) : NarrowFeStrokes(c);
   const int32_t m_class = din ? kDeDinM : kDeFeM, e_class = din ? kDeDinE : kDeFeE;

@@ -145,6 +145,12 @@ TEST(GermanSyntax, TwoLinePlatesByTypefaceHypothesisAndAlignment) {
   // too few for the digit family.
   EXPECT_EQ(Check(TwoLine("AB", "1234"), 1), 1);
   EXPECT_EQ(Check(TwoLine("AB", "12"), 1), 0);
+  // The square "04" plates: the point after the district, "04" and the number below.
+  std::vector<Item> zero_four = TwoLine("AB", "04123");
+  zero_four[2].symbol = '.';
+  EXPECT_EQ(Check(zero_four, 1), 1);
+  zero_four[3].symbol = '5';  // "05..." is no such plate
+  EXPECT_EQ(Check(zero_four, 1), 0);
   // On a one-line area the same two-line reading fits no line check.
   EXPECT_EQ(Check(TwoLine("AB", "CD123"), 2), 0);
 }

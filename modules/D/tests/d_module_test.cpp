@@ -322,7 +322,6 @@ bool FamilyOf(const std::string& text, bool din, int rows, Family* f) {
     if (b > 2 || n < 1 || n > 4 || c + b + n > 8) return false;
   } else {
     if (!din && rest.rfind("04", 0) == 0) {
-      if (rows == 2) return false;  // no "04" plate is square
       if (n < 3 || c + n > 8) return false;
       separator = '.';
     } else if (n < 3 || n > 6 || c + n > 8) {
