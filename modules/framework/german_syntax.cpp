@@ -21,6 +21,7 @@ struct Layout {
   int32_t c = 0, b = 0, n = 0;
   char separator = 0;
   bool digits_only = false;  // after the separator only digits (the "04" family included)
+  bool mark = false;         // an 'E' (electric) or 'H' (historic) mark after the digits
 };
 
 int32_t Items(const CmSyntaxCandidate& c) {
@@ -39,6 +40,10 @@ bool Parse(const CmSyntaxCandidate& cand, Layout* l) {
   int32_t letters = 0, digits = 0;
   while (i < n && IsLetter(CmItemSymbol(cand, i))) ++i, ++letters;
   while (i < n && IsDigit(CmItemSymbol(cand, i))) ++i, ++digits;
+  if (i == n - 1 && l->separator == '.' && digits > 0 && (CmItemSymbol(cand, i) == 'E' || CmItemSymbol(cand, i) == 'H')) {
+    l->mark = true;
+    ++i;
+  }
   if (i != n) return false;
   l->b = letters;
   l->n = digits;
@@ -49,12 +54,12 @@ bool Parse(const CmSyntaxCandidate& cand, Layout* l) {
 }
 
 bool LetterFamily(const Layout& l, char separator) {
-  return l.separator == separator && l.c >= 1 && l.c <= 3 && l.b >= 1 && l.b <= 2 && l.n >= 1 && l.n <= 4 &&
+  return l.separator == separator && !l.mark && l.c >= 1 && l.c <= 3 && l.b >= 1 && l.b <= 2 && l.n >= 1 && l.n <= 4 &&
          l.c + l.b + l.n <= 8;
 }
 
 bool DigitFamily(const Layout& l, char separator) {
-  return l.separator == separator && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
+  return l.separator == separator && !l.mark && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
          l.c + l.n <= 8;
 }
 
@@ -67,13 +72,20 @@ bool FeStroke(char s) { return s == 'I' || s == '1'; }
 
 // The "04" family: '.', then '0', '4' and one to four digits.
 bool ZeroFourFamily(const CmSyntaxCandidate& cand, const Layout& l) {
-  return l.separator == '.' && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
+  return l.separator == '.' && !l.mark && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
          l.c + l.n <= 8 && CmItemSymbol(cand, l.c + 1) == '0' && CmItemSymbol(cand, l.c + 2) == '4';
 }
 
 int64_t Percent(int64_t x, int64_t w) { return x * w / 100; }
 
 int64_t Width(const CmCharBox& b) { return static_cast<int64_t>(b.right) - b.left; }
+
+// The FE plates of electric and historic vehicles: '.', up to two letters, one to four digits
+// and the mark, eight characters at most besides it.
+bool MarkFamily(const Layout& l) {
+  return l.separator == '.' && l.mark && l.c >= 1 && l.c <= 3 && l.b <= 2 && l.n >= 1 && l.n <= 4 &&
+         l.c + l.b + l.n <= 8;
+}
 
 // The FE typeface draws 'I' and '1' as a bare stroke in a cell as wide as any letter's; the
 // tables give the cell, the boxes follow the ink. An 'I' or '1' of an FE reading less than
@@ -190,7 +202,7 @@ int TwoLines(const CmSyntaxCandidate& c, bool din) {
   // the military number.
   const char separator = din ? '=' : ':';
   if (!Parse(c, &l) || !(LetterFamily(l, separator) || DigitFamily(l, separator) || (din && DashFamily(l)) ||
-                         (!din && ZeroFourFamily(c, l))))
+                         (!din && (ZeroFourFamily(c, l) || MarkFamily(l)))))
     return -1;
   const Strokes narrow = din ? NoStrokes(c) : NarrowFeStrokes(c);
   const int32_t m_class = din ? kDeDinM : kDeFeM, e_class = din ? kDeDinE : kDeFeE;
@@ -416,6 +428,21 @@ int CmCheckDinDigitsLine(const CmSyntaxCandidate& c) {
   return InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
 }
 
+int CmCheckFeMarkLine(const CmSyntaxCandidate& c) {
+  Layout l;
+  if (!Parse(c, &l) || !MarkFamily(l)) return 0;
+  const FeLine m = MeasureFeLine(c);
+  const int64_t w = m.w;
+  if (w <= 0) return 0;
+  const Spans& s = m.spans;
+  const auto narrow = [&](int32_t i, char) { return m.narrow[i] != 0; };
+  if (!Widths(c, w, FlatRatio, narrow) || !CloseGaps(s, l, -13, 65, w)) return 0;
+  if (l.b == 0) return InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
+  return InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 172, w) && InRange(SpanGap(s, l.c + l.b, l.c + l.b + 1), 15, 93, w)
+             ? 1
+             : 0;
+}
+
 int CmCheckFeTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, false); }
 int CmCheckDinTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, true); }
 
@@ -423,7 +450,7 @@ int CmCheckSyntaxGerman(const CmModuleDesc&, CmSyntaxCandidate* c) {
   const CmPlateArea* area = CmCandidateArea(*c);
   if (area && area->two_lines == 1) return CmCheckFeTwoLines(*c) == 1 || CmCheckDinTwoLines(*c) == 1 ? 1 : 0;
   if (CmCheckFeLettersLine(*c) != 1 && CmCheckDinLettersLine(*c) != 1 && CmCheckFeDigitsLine(*c) != 1 &&
-      CmCheckDinDigitsLine(*c) != 1)
+      CmCheckDinDigitsLine(*c) != 1 && CmCheckFeMarkLine(*c) != 1)
     return 0;
   CmWriteReadingBox(c);
   return 1;

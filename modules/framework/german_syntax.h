@@ -22,6 +22,8 @@ int CmCheckFeLettersLine(const CmSyntaxCandidate& c);
 int CmCheckDinLettersLine(const CmSyntaxCandidate& c);
 int CmCheckFeDigitsLine(const CmSyntaxCandidate& c);
 int CmCheckDinDigitsLine(const CmSyntaxCandidate& c);
+// The FE plates with the E or H mark after the digits ('.' after the district).
+int CmCheckFeMarkLine(const CmSyntaxCandidate& c);
 // Two-line checks: 1 fits, 0 not, -1 when the reading is not of their family.
 int CmCheckFeTwoLines(const CmSyntaxCandidate& c);
 int CmCheckDinTwoLines(const CmSyntaxCandidate& c);

@@ -198,6 +198,30 @@ TEST(GermanSyntax, FeStrokesAreMeasuredByTheirCells) {
   EXPECT_EQ(Check(Strokes(TwoLine("G", "AB7"), 90), 1), 1);
 }
 
+// The FE plates of electric and historic vehicles: the district, '.', up to two letters, one
+// to four digits and the 'E' or 'H' right after them, measured as the FE letters and digits.
+TEST(GermanSyntax, TheElectricAndHistoricMarks) {
+  struct Case {
+    std::string text;
+    int close, separator, boundary;
+    int kept;
+  } cases[] = {
+      {"B.AB123E", 10, 130, 50, 1}, {"KLE.12H", 10, 150, 0, 1},  {"M.X1E", 10, 130, 50, 1},
+      {"B.AB123X", 10, 130, 50, 0},  // no mark
+      {"B:AB123E", 10, 130, 50, 0},  // the mark follows the point only
+      {"B.AB123E", 10, 180, 50, 0},  // separator beyond 172 %
+      {"B.AB123E", 70, 130, 50, 0},  // close gaps beyond 65 %
+      {"B.ABC12E", 10, 130, 50, 0},  // three letters after the point
+      {"KLE.12345H", 10, 150, 0, 0},  // five digits
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Check(FeLine(c.text, c.close, c.separator, c.boundary)), c.kept) << c.text << " " << c.separator;
+  // On two lines: "AB" over "CD12E".
+  std::vector<Item> square = TwoLine("AB", "CD12E");
+  square[2].symbol = '.';
+  EXPECT_EQ(Check(square, 1), 1);
+}
+
 // The NATO (X) and Bundeswehr (Y) numbers in DIN widths: the letter, '-' and one to six
 // digits; a dash after two letters, or seven digits, is of no family.
 TEST(GermanSyntax, TheDashedMilitaryNumbers) {
