@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "syntax_check.h"
@@ -443,6 +444,103 @@ int CmCheckFeMarkLine(const CmSyntaxCandidate& c) {
              : 0;
 }
 
+namespace {
+
+// A reading as groups of letters and digits parted by separators (items without a box).
+struct Groups {
+  std::vector<std::string> text;  // the symbols of each group
+  std::vector<char> separators;   // the one after each group but the last
+};
+
+bool SplitGroups(const CmSyntaxCandidate& c, Groups* g) {
+  std::string current;
+  for (int32_t i = 0; i < Items(c); ++i) {
+    const char s = CmItemSymbol(c, i);
+    if (IsLetter(s) || IsDigit(s)) {
+      if (!CmItemBox(c, i)) return false;
+      current += s;
+    } else {
+      if (current.empty()) return false;
+      g->text.push_back(current);
+      g->separators.push_back(s);
+      current.clear();
+    }
+  }
+  if (current.empty()) return false;
+  g->text.push_back(current);
+  return true;
+}
+
+bool Letters(const std::string& t, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (!IsLetter(t[i])) return false;
+  return true;
+}
+bool Digits(const std::string& t, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (!IsDigit(t[i])) return false;
+  return true;
+}
+
+// The plates of the authorities, the federal government, its heads and the missions: "B1:23"
+// and "NRW4:123" (a prefix of letters and a number, the FE gap, one to three digits),
+// "BG.12-345" and "BW.1-23", "0-1" and "1-1", "0:12-34" (the mission's code and number).
+bool OfficialFamily(const Groups& g) {
+  const size_t n = g.text.size();
+  if (n == 2 && g.separators[0] == ':') {
+    const std::string& a = g.text[0];
+    size_t letters = 0;
+    while (letters < a.size() && IsLetter(a[letters])) ++letters;
+    if (letters >= 1 && letters <= 3 && a.size() - letters >= 1 && a.size() - letters <= 2 && Digits(a, letters, a.size()) &&
+        g.text[1].size() <= 3 && Digits(g.text[1], 0, g.text[1].size()))
+      return true;
+  }
+  if (n == 2 && (g.separators[0] == '-' || g.separators[0] == '=') && (g.text[0] == "0" || g.text[0] == "1") &&
+      g.text[1].size() == 1 && IsDigit(g.text[1][0]))
+    return true;
+  if (n == 3 && g.separators[0] == '.' && g.separators[1] == '-' && (g.text[0] == "BG" || g.text[0] == "BW") &&
+      g.text[1].size() <= 2 && Digits(g.text[1], 0, g.text[1].size()) && g.text[2].size() <= 3 &&
+      Digits(g.text[2], 0, g.text[2].size()))
+    return true;
+  if (n == 3 && g.separators[0] == ':' && g.separators[1] == '-' && g.text[0] == "0" && g.text[1].size() >= 2 &&
+      g.text[1].size() <= 3 && Digits(g.text[1], 0, g.text[1].size()) && g.text[2].size() <= 3 &&
+      Digits(g.text[2], 0, g.text[2].size()))
+    return true;
+  return false;
+}
+
+// Widths as the FE or the DIN letters have them (30 % of W), neighbours within a group at
+// most 65 % of W apart, each separator gap 77 % .. 250 % of W.
+int OfficialLine(const CmSyntaxCandidate& c, bool din) {
+  const FeLine fe = MeasureFeLine(c);
+  const Strokes narrow = din ? NoStrokes(c) : fe.narrow;
+  const int64_t w = din ? UnitWidth(c, std::vector<int32_t>(Items(c), kDeDinM)) : fe.w;
+  if (w <= 0) return 0;
+  const Spans s = din ? InkSpans(c) : fe.spans;
+  auto ratio = [&](int32_t i, char x) { return din ? CmGermanTypefaceWidthRatio(x, kDeDinM) : FlatRatio(i, x); };
+  if (!Widths(c, w, ratio, [&](int32_t i, char) { return narrow[i] != 0; })) return 0;
+  int32_t previous = -1;
+  bool across = false;
+  for (int32_t i = 0; i < Items(c); ++i) {
+    if (!CmItemBox(c, i)) {
+      across = true;
+      continue;
+    }
+    if (previous >= 0 && !InRange(SpanGap(s, previous, i), across ? 77 : -13, across ? 250 : 65, w)) return 0;
+    previous = i;
+    across = false;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int CmCheckOfficialLine(const CmSyntaxCandidate& c) {
+  Groups g;
+  if (!SplitGroups(c, &g) || !OfficialFamily(g)) return 0;
+  return OfficialLine(c, false) == 1 || OfficialLine(c, true) == 1 ? 1 : 0;
+}
+
 int CmCheckFeTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, false); }
 int CmCheckDinTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, true); }
 
@@ -450,7 +548,7 @@ int CmCheckSyntaxGerman(const CmModuleDesc&, CmSyntaxCandidate* c) {
   const CmPlateArea* area = CmCandidateArea(*c);
   if (area && area->two_lines == 1) return CmCheckFeTwoLines(*c) == 1 || CmCheckDinTwoLines(*c) == 1 ? 1 : 0;
   if (CmCheckFeLettersLine(*c) != 1 && CmCheckDinLettersLine(*c) != 1 && CmCheckFeDigitsLine(*c) != 1 &&
-      CmCheckDinDigitsLine(*c) != 1 && CmCheckFeMarkLine(*c) != 1)
+      CmCheckDinDigitsLine(*c) != 1 && CmCheckFeMarkLine(*c) != 1 && CmCheckOfficialLine(*c) != 1)
     return 0;
   CmWriteReadingBox(c);
   return 1;

@@ -222,6 +222,50 @@ TEST(GermanSyntax, TheElectricAndHistoricMarks) {
   EXPECT_EQ(Check(square, 1), 1);
 }
 
+// The plates of the authorities, the federal government and its heads and the missions, in
+// FE widths: neighbours 0.1 unit widths apart, `separator` at each mark.
+TEST(GermanSyntax, TheOfficialPlates) {
+  auto line = [](const std::string& text, int separator) {
+    std::vector<Item> items;
+    int x = 1000;
+    bool after_mark = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == ':' || c == '.' || c == '-' || c == '=') {
+        items.push_back({c, false, 0, 0, 0, 0, 0});
+        after_mark = true;
+        continue;
+      }
+      if (i > 0) x += (after_mark ? separator : 10) * 475 / 100;
+      after_mark = false;
+      const int width = c >= '0' && c <= '9' ? 445 : 475;
+      items.push_back({c, true, x, x + width, 100, 850, 800});
+      x += width;
+    }
+    return items;
+  };
+  struct Case {
+    std::string text;
+    int separator;
+    int kept;
+  } cases[] = {
+      {"B1:23", 130, 1},     {"NRW4:123", 130, 1}, {"BD12:3", 130, 1},  {"BG.12-345", 130, 1},
+      {"BW.1-2", 100, 1},    {"0-1", 130, 1},      {"1=1", 130, 1},     {"0:12-34", 130, 1},
+      {"0:123-4", 200, 1},
+      {"B1:23", 300, 0},      // beyond 250 % of W
+      {"B1:23", 50, 0},       // below 77 %
+      {"NRW4:1234", 130, 0},  // four digits after the prefix
+      {"BX.12-345", 130, 0},  // no federal prefix
+      {"2-1", 130, 0},        {"0:1-34", 130, 0}, {"BG.123-4", 130, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check(line(c.text, c.separator)), c.kept) << c.text << " " << c.separator;
+  // A character too wide still fails.
+  std::vector<Item> wide = line("0:12-34", 130);
+  wide[2].right += 300;
+  for (size_t i = 3; i < wide.size(); ++i) wide[i].left += 300, wide[i].right += 300;
+  EXPECT_EQ(Check(wide), 0);
+}
+
 // The NATO (X) and Bundeswehr (Y) numbers in DIN widths: the letter, '-' and one to six
 // digits; a dash after two letters, or seven digits, is of no family.
 TEST(GermanSyntax, TheDashedMilitaryNumbers) {

@@ -395,7 +395,8 @@ TEST(DSyntax, EveryStylesPlatesAreReadAndKeptAndAWrongClassIsDropped) {
       const std::string text = Sample(layout, seed++, std::string(p.series_id) == "MILITARY");
       Family f;
       if (!FamilyOf(text, din, p.rows, &f)) {
-        // Layouts of no German family (dashes, a leading digit, the mission number) are dropped.
+        // Layouts of none of the families above (the official plates, judged with their
+        // marks by the official check) are dropped read without their marks.
         std::string symbols;
         for (char ch : text)
           if (Letter(ch) || Digit(ch)) symbols += ch;
@@ -445,8 +446,8 @@ TEST(DSyntax, EveryStylesPlatesAreReadAndKeptAndAWrongClassIsDropped) {
     if (!any) never.push_back(p.id);
   }
   // Every style of the district registrations (standard, historical, tax exempt) and of the
-  // military plates (US forces, NATO, Bundeswehr) has plates that are kept; the diplomatic
-  // ones (a leading digit, the number of a mission) are of no German family and are dropped.
+  // military plates (US forces, NATO, Bundeswehr) has plates that are kept here; the
+  // diplomatic ones (a leading digit, the number of a mission) are none of these families.
   for (int i = 0; i < c.style_count; ++i) {
     const std::string series = c.styles[i].series_id, id = c.styles[i].id;
     const bool kept = std::find(never.begin(), never.end(), id) == never.end();
