@@ -130,7 +130,7 @@ const CmModuleDesc kDesc = {
     .neural = {.code = "H",
                .description = "Copy of Belgium for the time being",
                .label_list = "0O,1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,G,H,I,J,K,L,M,N,P,Q,R,S,T,U,V,W,X,Y,Z,s",
-               .class_string = "0123456789ABCDEFGHIJKLMNOPRSTUVWXYZs",
+               .class_string = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZs",
                .declared_outputs = 36,
                .net12 = {48, 36, CmNetVariant::kB, cm_data::kNet12Weights},
                .net13 = {64, 36, CmNetVariant::kA, cm_data::kNet13Weights},

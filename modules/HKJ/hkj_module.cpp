@@ -48,6 +48,9 @@ const CmGeometryRow kGeometrySquare[] = {{'1', 1900, 900, 1900, 5500}, {'-', 0, 
 const CmSyntaxRow kSyntaxRows[] = {
     {"model1", "d-__ddd|dd-__ddd|d-_dddd|dd-_dddd|d-ddddd|dd-ddddd", 0, kGeometryLong, 52000, 0x147},
     {"square1", "d/__ddd|dd/__ddd|d/_dddd|dd/_dddd|d/ddddd|dd/ddddd", 1, kGeometrySquare, 30500, 0x347},
+    // The army and air force numbers and the civil defence plates, which the automaton reads
+    // and no row above holds.
+    {"model2", "dddddd|ddddddd|d_dddd|dd_dddd", 0, kGeometryLong, 52000, 0x147},
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };
 

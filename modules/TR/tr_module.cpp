@@ -62,10 +62,16 @@ const CmCountryInfo kCountry = {"Turkey", "TR", "TR", 6, kSeries, 1, kFonts, 19,
 // ---- Syntax rows and their geometry (1/100 mm) ----
 const CmGeometryRow kGeometry[] = {{'1', 1350, 2300, 1350, 7500}, {'0', 350, 4300, 350, 7500}, {'2', 350, 4300, 350, 7500}, {'3', 350, 4300, 350, 7500}, {'4', 350, 4300, 350, 7500}, {'5', 350, 4300, 350, 7500}, {'6', 350, 4300, 350, 7500}, {'7', 350, 4300, 350, 7500}, {'8', 350, 4300, 350, 7500}, {'9', 350, 4300, 350, 7500},
                                    {'_', 0, 2300, 0, 7500}, {0, 350, 4700, 350, 7500}};
+// The same with the 'I' of the faces that draw it as a bare stroke, spaced as a letter;
+// other faces give it serifs and a letter's width.
+const CmGeometryRow kGeometryNarrowI[] = {{'1', 1350, 2300, 1350, 7500}, {'0', 350, 4300, 350, 7500}, {'2', 350, 4300, 350, 7500}, {'3', 350, 4300, 350, 7500}, {'4', 350, 4300, 350, 7500}, {'5', 350, 4300, 350, 7500}, {'6', 350, 4300, 350, 7500}, {'7', 350, 4300, 350, 7500}, {'8', 350, 4300, 350, 7500}, {'9', 350, 4300, 350, 7500},
+                                   {'_', 0, 2300, 0, 7500}, {'I', 350, 1100, 350, 7500}, {0, 350, 4700, 350, 7500}};
 
 const CmSyntaxRow kSyntaxRows[] = {
     {"standard_model", "dd_ll_ddd|dd_ll_dddd|dd_l_dddd|dd_lll_dd|dd_l_ddddd", 0, kGeometry, 52000, 0x147},
     {"standard_square", "dd_ll/ddd|dd_ll/dddd|dd_l/dddd|dd_lll/dd|dd_l/ddddd", 1, kGeometry, 32000, 0x347},
+    {"standard_model", "dd_ll_ddd|dd_ll_dddd|dd_l_dddd|dd_lll_dd|dd_l_ddddd", 0, kGeometryNarrowI, 52000, 0x147},
+    {"standard_square", "dd_ll/ddd|dd_ll/dddd|dd_l/dddd|dd_lll/dd|dd_l/ddddd", 1, kGeometryNarrowI, 32000, 0x347},
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };
 

@@ -67,17 +67,23 @@ int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandida
   return 1;
 }
 
-int CmCheckFixedLayout(const CmCharacterModels& models, const CmSyntaxCandidate& c) {
+namespace {
+
+// The fixed format measured with the table's models; with `one_as_digit` every '1' takes the
+// model of '0'.
+int CheckFixed(const CmCharacterModels& models, const CmSyntaxCandidate& c, bool one_as_digit) {
   const CmFixedLayout* f = models.fixed;
-  if (!f || !CmMatchMarkedPattern(c, f->pattern)) return 0;
   const int32_t n = c.list_count;  // the pattern's length, at most the list limit
+  auto model = [&](char symbol) -> const CmSpacingEntry& {
+    return ModelOf(models.table, one_as_digit && symbol == '1' ? '0' : symbol);
+  };
   const int64_t unit = models.unit > 0 ? models.unit : 100;
   auto nominal = [&](int64_t value) { return value * 100 / unit; };
   int64_t widths = 0, nominal_widths = 0;
   for (int32_t i = 0; i < n; ++i)
     if (const CmCharBox* b = CmItemBox(c, i)) {
       widths += static_cast<int64_t>(b->right) - b->left;
-      nominal_widths += nominal(ModelOf(models.table, CmItemSymbol(c, i)).width);
+      nominal_widths += nominal(model(CmItemSymbol(c, i)).width);
     }
   if (nominal_widths <= 0) return 0;
   const int64_t w = widths * 100 / nominal_widths;
@@ -89,7 +95,7 @@ int CmCheckFixedLayout(const CmCharacterModels& models, const CmSyntaxCandidate&
   };
   for (int32_t i = 0; i < n; ++i)
     if (const CmCharBox* b = CmItemBox(c, i))
-      if (!fits(static_cast<int64_t>(b->right) - b->left, nominal(ModelOf(models.table, CmItemSymbol(c, i)).width)))
+      if (!fits(static_cast<int64_t>(b->right) - b->left, nominal(model(CmItemSymbol(c, i)).width)))
         return 0;
   // A pair whose character has no box cannot be measured: the reading is dropped.
   auto pair = [&](int32_t i, int32_t j, const CmSpacingEntry* mark) {
@@ -97,7 +103,7 @@ int CmCheckFixedLayout(const CmCharacterModels& models, const CmSyntaxCandidate&
     const CmCharBox* a = CmItemBox(c, i);
     const CmCharBox* b = CmItemBox(c, j);
     if (!a || !b) return false;
-    int64_t value = ModelOf(models.table, CmItemSymbol(c, i)).after + ModelOf(models.table, CmItemSymbol(c, j)).before;
+    int64_t value = model(CmItemSymbol(c, i)).after + model(CmItemSymbol(c, j)).before;
     if (mark) value += mark->before + mark->width + mark->after;
     return fits(static_cast<int64_t>(b->left) - a->right, nominal(value));
   };
@@ -106,9 +112,22 @@ int CmCheckFixedLayout(const CmCharacterModels& models, const CmSyntaxCandidate&
   for (int32_t k = 0; k < f->spaced_count && k < 4; ++k) {
     const int32_t m = f->spaced[k][1];
     if (m < 0 || m >= n) return 0;
-    if (!pair(f->spaced[k][0], f->spaced[k][2], &ModelOf(models.table, CmItemSymbol(c, m)))) return 0;
+    if (!pair(f->spaced[k][0], f->spaced[k][2], &model(CmItemSymbol(c, m)))) return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+// A '1' drawn as a bare stroke stands in a cell of its own (wide spaces about a narrow
+// width); a '1' spaced like the other digits is measured once more with the digits' model.
+int CmCheckFixedLayout(const CmCharacterModels& models, const CmSyntaxCandidate& c) {
+  const CmFixedLayout* f = models.fixed;
+  if (!f || !CmMatchMarkedPattern(c, f->pattern)) return 0;
+  if (CheckFixed(models, c, false)) return 1;
+  bool one = false;
+  for (int32_t i = 0; i < c.list_count && !one; ++i) one = CmItemSymbol(c, i) == '1' && CmItemBox(c, i);
+  return one && CheckFixed(models, c, true) ? 1 : 0;
 }
 
 int CmCheckSyntaxCharacterModels(const CmModuleDesc& desc, CmSyntaxCandidate* c) {

@@ -20,7 +20,9 @@ struct CmGapRow {
   const CmSpacingEntry* table;
 };
 
-// 1 when the row's measures fit; 0 otherwise, also when a nominal value or W is 0.
+// 1 when the row's measures fit; 0 otherwise, also when a nominal value or W is 0. A
+// reading with a '1' that fails is measured once more with each '1' as wide as a digit:
+// the flagged '1' of some cuts fills a digit's width, others are a bare stroke.
 // `second_gap_symbol`: when the third list item is this symbol, the second close gap may
 // not exceed 1.5 times the first (0: no such rule).
 int CmCheckGapRow(const CmGapRow& row, const CmSyntaxCandidate& c, char second_gap_symbol);

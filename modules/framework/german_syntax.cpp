@@ -1,7 +1,9 @@
 #include "german_syntax.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "syntax_check.h"
@@ -20,6 +22,7 @@ struct Layout {
   int32_t c = 0, b = 0, n = 0;
   char separator = 0;
   bool digits_only = false;  // after the separator only digits (the "04" family included)
+  bool mark = false;         // an 'E' (electric) or 'H' (historic) mark after the digits
 };
 
 int32_t Items(const CmSyntaxCandidate& c) {
@@ -38,6 +41,10 @@ bool Parse(const CmSyntaxCandidate& cand, Layout* l) {
   int32_t letters = 0, digits = 0;
   while (i < n && IsLetter(CmItemSymbol(cand, i))) ++i, ++letters;
   while (i < n && IsDigit(CmItemSymbol(cand, i))) ++i, ++digits;
+  if (i == n - 1 && l->separator == '.' && digits > 0 && (CmItemSymbol(cand, i) == 'E' || CmItemSymbol(cand, i) == 'H')) {
+    l->mark = true;
+    ++i;
+  }
   if (i != n) return false;
   l->b = letters;
   l->n = digits;
@@ -48,48 +55,115 @@ bool Parse(const CmSyntaxCandidate& cand, Layout* l) {
 }
 
 bool LetterFamily(const Layout& l, char separator) {
-  return l.separator == separator && l.c >= 1 && l.c <= 3 && l.b >= 1 && l.b <= 2 && l.n >= 1 && l.n <= 4 &&
+  return l.separator == separator && !l.mark && l.c >= 1 && l.c <= 3 && l.b >= 1 && l.b <= 2 && l.n >= 1 && l.n <= 4 &&
          l.c + l.b + l.n <= 8;
 }
 
 bool DigitFamily(const Layout& l, char separator) {
-  return l.separator == separator && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
+  return l.separator == separator && !l.mark && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
          l.c + l.n <= 8;
 }
 
+// The dashed military family: one letter (X NATO, Y Bundeswehr), '-', one to six digits.
+bool DashFamily(const Layout& l) {
+  return l.separator == '-' && l.digits_only && l.c == 1 && l.n >= 1 && l.n <= 6;
+}
+
+bool FeStroke(char s) { return s == 'I' || s == '1'; }
+
 // The "04" family: '.', then '0', '4' and one to four digits.
 bool ZeroFourFamily(const CmSyntaxCandidate& cand, const Layout& l) {
-  return l.separator == '.' && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
+  return l.separator == '.' && !l.mark && l.digits_only && l.c >= 1 && l.c <= 3 && l.n >= 3 && l.n <= 6 &&
          l.c + l.n <= 8 && CmItemSymbol(cand, l.c + 1) == '0' && CmItemSymbol(cand, l.c + 2) == '4';
 }
 
 int64_t Percent(int64_t x, int64_t w) { return x * w / 100; }
 
 int64_t Width(const CmCharBox& b) { return static_cast<int64_t>(b.right) - b.left; }
-int64_t Gap(const CmSyntaxCandidate& c, int32_t a, int32_t b) {
-  return static_cast<int64_t>(CmItemBox(c, b)->left) - CmItemBox(c, a)->right;
+
+// The FE plates of electric and historic vehicles: '.', up to two letters, one to four digits
+// and the mark, eight characters at most besides it.
+bool MarkFamily(const Layout& l) {
+  return l.separator == '.' && l.mark && l.c >= 1 && l.c <= 3 && l.b <= 2 && l.n >= 1 && l.n <= 4 &&
+         l.c + l.b + l.n <= 8;
 }
 
-// W from the boxed items and their classes; 0 when it cannot be measured.
-int64_t UnitWidth(const CmSyntaxCandidate& c, const std::vector<int32_t>& classes) {
+// The FE typeface draws 'I' and '1' as a bare stroke in a cell as wide as any letter's; the
+// tables give the cell, the boxes follow the ink. An 'I' or '1' of an FE reading less than
+// 60 % as wide as the mean of its other characters is such a stroke: it takes no part in
+// W or the width test, and its gaps are measured from its cell.
+using Strokes = std::vector<char>;
+
+Strokes NarrowFeStrokes(const CmSyntaxCandidate& c) {
+  Strokes narrow(Items(c), 0);
+  int64_t sum = 0, count = 0;
+  for (int32_t i = 0; i < Items(c); ++i)
+    if (const CmCharBox* b = CmItemBox(c, i); b && !FeStroke(CmItemSymbol(c, i))) sum += Width(*b), ++count;
+  if (count == 0) return narrow;
+  for (int32_t i = 0; i < Items(c); ++i)
+    if (const CmCharBox* b = CmItemBox(c, i); b && FeStroke(CmItemSymbol(c, i)))
+      narrow[i] = Width(*b) * count * 10 < sum * 6;
+  return narrow;
+}
+
+Strokes NoStrokes(const CmSyntaxCandidate& c) { return Strokes(Items(c), 0); }
+
+// W from the boxed items and their classes, leaving out the narrow strokes; 0 when it
+// cannot be measured.
+int64_t UnitWidth(const CmSyntaxCandidate& c, const std::vector<int32_t>& classes, const Strokes& narrow) {
   int64_t widths = 0, ratios = 0;
   for (int32_t i = 0; i < Items(c); ++i)
-    if (const CmCharBox* b = CmItemBox(c, i)) {
+    if (const CmCharBox* b = CmItemBox(c, i); b && !narrow[i]) {
       widths += Width(*b);
       ratios += CmGermanTypefaceWidthRatio(CmItemSymbol(c, i), classes[i]);
     }
   return ratios > 0 ? widths * 100 / ratios : 0;
 }
 
+int64_t UnitWidth(const CmSyntaxCandidate& c, const std::vector<int32_t>& classes) {
+  return UnitWidth(c, classes, NoStrokes(c));
+}
+
 bool InRange(int64_t v, int64_t low, int64_t high, int64_t w) { return v >= Percent(low, w) && v <= Percent(high, w); }
+
+// Left and right of every list item as the gaps are measured: the box, but a narrow stroke
+// stands for its cell about its middle.
+struct Spans {
+  std::vector<int64_t> left, right;
+};
+
+template <typename Cell>
+Spans MakeSpans(const CmSyntaxCandidate& c, const Strokes& narrow, Cell cell) {
+  Spans s;
+  for (int32_t i = 0; i < Items(c); ++i) {
+    const CmCharBox* b = CmItemBox(c, i);
+    int64_t left = b ? b->left : 0, right = b ? b->right : 0;
+    if (b && narrow[i]) {
+      const int64_t want = cell(i), have = right - left;
+      if (want > have) {
+        left -= (want - have) / 2;
+        right = left + want;
+      }
+    }
+    s.left.push_back(left);
+    s.right.push_back(right);
+  }
+  return s;
+}
+
+Spans InkSpans(const CmSyntaxCandidate& c) {
+  return MakeSpans(c, NoStrokes(c), [](int32_t) { return int64_t{0}; });
+}
+
+int64_t SpanGap(const Spans& s, int32_t a, int32_t b) { return s.left[b] - s.right[a]; }
 
 // Close gaps: neighbours within the first group, within the second, and among the digits
 // (the letter-digit boundary is not one).
-bool CloseGaps(const CmSyntaxCandidate& c, const Layout& l, int64_t low, int64_t high, int64_t w) {
+bool CloseGaps(const Spans& s, const Layout& l, int64_t low, int64_t high, int64_t w) {
   for (int32_t i = 1; i < l.c; ++i)
-    if (!InRange(Gap(c, i - 1, i), low, high, w)) return false;
+    if (!InRange(SpanGap(s, i - 1, i), low, high, w)) return false;
   for (int32_t i = l.c + 2; i < l.items; ++i)
-    if (!(l.b > 0 && i == l.c + 1 + l.b) && !InRange(Gap(c, i - 1, i), low, high, w)) return false;
+    if (!(l.b > 0 && i == l.c + 1 + l.b) && !InRange(SpanGap(s, i - 1, i), low, high, w)) return false;
   return true;
 }
 
@@ -99,7 +173,7 @@ bool Widths(const CmSyntaxCandidate& c, int64_t w, Ratio ratio, Skip skip) {
   for (int32_t i = 0; i < Items(c); ++i) {
     const CmCharBox* b = CmItemBox(c, i);
     const char s = CmItemSymbol(c, i);
-    if (!b || skip(s)) continue;
+    if (!b || skip(i, s)) continue;
     if (!InRange(Width(*b) - ratio(i, s) * w / 100, -30, 30, w)) return false;
   }
   return true;
@@ -107,16 +181,43 @@ bool Widths(const CmSyntaxCandidate& c, int64_t w, Ratio ratio, Skip skip) {
 
 int32_t FlatRatio(int32_t, char s) { return IsDigit(s) ? 94 : 100; }
 
+// A one-line FE reading measured: W without the narrow strokes, each of them in its FE_M cell.
+struct FeLine {
+  Strokes narrow;
+  int64_t w = 0;
+  Spans spans;
+};
+
+FeLine MeasureFeLine(const CmSyntaxCandidate& c) {
+  FeLine m;
+  m.narrow = NarrowFeStrokes(c);
+  m.w = UnitWidth(c, std::vector<int32_t>(Items(c), kDeFeM), m.narrow);
+  m.spans = MakeSpans(c, m.narrow, [&](int32_t i) { return FlatRatio(i, CmItemSymbol(c, i)) * m.w / 100; });
+  return m;
+}
+
 int TwoLines(const CmSyntaxCandidate& c, bool din) {
   Layout l;
-  if (!Parse(c, &l) || !LetterFamily(l, din ? '=' : ':')) return -1;
+  // Square plates carry the district letters alone on the upper line over letters and
+  // digits, digits alone (the authorities' plates, the FE "04" plates) or, on DIN plates,
+  // the military number.
+  const char separator = din ? '=' : ':';
+  if (!Parse(c, &l) || !(LetterFamily(l, separator) || DigitFamily(l, separator) || (din && DashFamily(l)) ||
+                         (!din && (ZeroFourFamily(c, l) || MarkFamily(l)))))
+    return -1;
+  const Strokes narrow = din ? NoStrokes(c) : NarrowFeStrokes(c);
   const int32_t m_class = din ? kDeDinM : kDeFeM, e_class = din ? kDeDinE : kDeFeE;
   std::vector<int64_t> w;
   std::vector<char> sym;
-  for (int32_t i = 0; i < l.items; ++i)
+  std::vector<int32_t> rank;  // the count of boxed items before it: its group
+  for (int32_t i = 0, k = 0; i < l.items; ++i)
     if (const CmCharBox* b = CmItemBox(c, i)) {
-      w.push_back(Width(*b));
-      sym.push_back(CmItemSymbol(c, i));
+      if (!narrow[i]) {
+        w.push_back(Width(*b));
+        sym.push_back(CmItemSymbol(c, i));
+        rank.push_back(k);
+      }
+      ++k;
     }
   int64_t sum_w = 0;
   for (int64_t x : w) sum_w += x;
@@ -125,11 +226,12 @@ int TwoLines(const CmSyntaxCandidate& c, bool din) {
   double best_s = 0;
   std::vector<int32_t> best_e;
   int64_t best_error = -1;
+  int best_h = 0;
   for (int h = 0; h < 4; ++h) {
     std::vector<int32_t> e(w.size());
     int64_t sum_e = 0;
     for (size_t k = 0; k < w.size(); ++k) {
-      const bool first = static_cast<int32_t>(k) < l.c, second = !first && static_cast<int32_t>(k) < l.c + l.b;
+      const bool first = rank[k] < l.c, second = !first && rank[k] < l.c + l.b;
       const int32_t cls = h == 0 ? m_class : h == 1 ? (first ? m_class : e_class) : h == 2 ? e_class
                                                                                         : (first || second ? m_class : e_class);
       e[k] = CmGermanTypefaceWidth(sym[k], cls);
@@ -141,6 +243,7 @@ int TwoLines(const CmSyntaxCandidate& c, bool din) {
       error += (std::llabs(static_cast<int64_t>(std::trunc(w[k] * s)) - e[k]) * 100) / e[k];
     if (best_error < 0 || error < best_error) {
       best_error = error;
+      best_h = h;
       best_s = s;
       best_e = e;
     }
@@ -163,20 +266,36 @@ int TwoLines(const CmSyntaxCandidate& c, bool din) {
   };
   int32_t upper_top = 0, lower_top = 0;
   if (!band(0, l.c, &upper_top) || !band(l.c + 1, l.items, &lower_top) || !(lower_top > upper_top)) return 0;
-  // Alignment: the upper line starts no further left than the lower one and ends within it.
-  if (CmItemBox(c, 0)->left < CmItemBox(c, l.c + 1)->left) return 0;
-  if (CmItemBox(c, l.c - 1)->right > CmItemBox(c, l.items - 1)->right) return 0;
+  // Alignment: the lines are centred over each other, either centre within the other line;
+  // a short district over a long number or a long one over "B 9" both stand.
+  const int64_t upper_left = CmItemBox(c, 0)->left, upper_right = CmItemBox(c, l.c - 1)->right;
+  const int64_t lower_left = CmItemBox(c, l.c + 1)->left, lower_right = CmItemBox(c, l.items - 1)->right;
+  const int64_t offset = std::llabs((upper_left + upper_right) - (lower_left + lower_right));
+  if (offset > std::max(upper_right - upper_left, lower_right - lower_left)) return 0;
+  // An FE stroke's cell in box units: its nominal width in the winning typefaces over the scale.
+  const Spans spans = MakeSpans(c, narrow, [&](int32_t i) {
+    const bool first = i < l.c, second = !first && i <= l.c + l.b;
+    const int32_t cls = best_h == 0 ? m_class : best_h == 1 ? (first ? m_class : e_class) : best_h == 2 ? e_class
+                                                                                          : (first || second ? m_class : e_class);
+    return static_cast<int64_t>(CmGermanTypefaceWidth(CmItemSymbol(c, i), cls) / s);
+  });
   std::vector<int32_t> close;
-  for (int32_t i = 1; i < l.c; ++i) close.push_back(static_cast<int32_t>(std::trunc(Gap(c, i - 1, i) * s)));
+  auto add_close = [&](int32_t a, int32_t b) {
+    close.push_back(static_cast<int32_t>(std::trunc(SpanGap(spans, a, b) * s)));
+  };
+  for (int32_t i = 1; i < l.c; ++i) add_close(i - 1, i);
   for (int32_t i = l.c + 2; i < l.items; ++i)
-    if (i != l.c + 1 + l.b) close.push_back(static_cast<int32_t>(std::trunc(Gap(c, i - 1, i) * s)));
-  const int64_t boundary = static_cast<int64_t>(std::trunc(Gap(c, l.c + l.b, l.c + l.b + 1) * s));
+    if (l.b == 0 || i != l.c + 1 + l.b) add_close(i - 1, i);
+  // Digits alone on the lower line have no letter-digit boundary.
+  const bool has_boundary = l.b > 0;
+  const int64_t boundary =
+      has_boundary ? static_cast<int64_t>(std::trunc(SpanGap(spans, l.c + l.b, l.c + l.b + 1) * s)) : 0;
   if (!din) {
     for (int32_t g : close)
       if (g < -20 || g > 200) return 0;
-    return boundary >= 140 && boundary <= 400 ? 1 : 0;
+    return !has_boundary || (boundary >= 140 && boundary <= 400) ? 1 : 0;
   }
-  if (boundary < 140 || boundary > 850) return 0;
+  if (has_boundary && (boundary < 140 || boundary > 850)) return 0;
   // Without a close gap there is no median to judge the gaps by: the reading is dropped.
   if (close.empty()) return 0;
   std::vector<int32_t> sorted = close;
@@ -184,7 +303,7 @@ int TwoLines(const CmSyntaxCandidate& c, bool din) {
   if (m < -20 || m > 350) return 0;
   for (int32_t g : close)
     if (g < m - 100 || g > m + 100) return 0;
-  return boundary >= 3 * m - 300 && boundary <= 3 * m + 300 ? 1 : 0;
+  return !has_boundary || (boundary >= 3 * m - 300 && boundary <= 3 * m + 300) ? 1 : 0;
 }
 
 }  // namespace
@@ -248,11 +367,14 @@ int32_t CmMedianOfInts(int32_t* v, int32_t n) {
 int CmCheckFeLettersLine(const CmSyntaxCandidate& c) {
   Layout l;
   if (!Parse(c, &l) || !LetterFamily(l, ':')) return 0;
-  const int64_t w = UnitWidth(c, std::vector<int32_t>(l.items, kDeFeM));
+  const FeLine m = MeasureFeLine(c);
+  const int64_t w = m.w;
   if (w <= 0) return 0;
-  const bool ok = Widths(c, w, FlatRatio, [](char) { return false; }) && CloseGaps(c, l, -13, 51, w) &&
-                  InRange(Gap(c, l.c - 1, l.c + 1), 103, 172, w) &&
-                  InRange(Gap(c, l.c + l.b, l.c + l.b + 1), 15, 93, w);
+  const Spans& s = m.spans;
+  const auto narrow = [&](int32_t i, char) { return m.narrow[i] != 0; };
+  const bool ok = Widths(c, w, FlatRatio, narrow) && CloseGaps(s, l, -13, 51, w) &&
+                  InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 172, w) &&
+                  InRange(SpanGap(s, l.c + l.b, l.c + l.b + 1), 15, 93, w);
   return ok ? 1 : 0;
 }
 
@@ -264,7 +386,7 @@ int CmCheckDinLettersLine(const CmSyntaxCandidate& c) {
   if (w <= 0) return 0;
   const int64_t span = static_cast<int64_t>(CmItemBox(c, l.items - 1)->right) - CmItemBox(c, 0)->left;
   auto ratio = [&](int32_t i, char s) { return CmGermanTypefaceWidthRatio(s, classes[i]); };
-  auto never = [](char) { return false; };
+  auto never = [](int32_t, char) { return false; };
   bool ok = true;
   if (span * 100 / w <= 1061) {
     ok = Widths(c, w, ratio, never);
@@ -275,30 +397,148 @@ int CmCheckDinLettersLine(const CmSyntaxCandidate& c) {
     if (w <= 0) return 0;
     if (span * 100 / w < 1061) ok = Widths(c, w, ratio, never);
   }
-  ok = ok && CloseGaps(c, l, -13, 82, w) && InRange(Gap(c, l.c - 1, l.c + 1), 77, 209, w) &&
-       InRange(Gap(c, l.c + l.b, l.c + l.b + 1), 15, 188, w);
+  const Spans s = InkSpans(c);
+  ok = ok && CloseGaps(s, l, -13, 82, w) && InRange(SpanGap(s, l.c - 1, l.c + 1), 77, 209, w) &&
+       InRange(SpanGap(s, l.c + l.b, l.c + l.b + 1), 15, 188, w);
   return ok ? 1 : 0;
 }
 
 int CmCheckFeDigitsLine(const CmSyntaxCandidate& c) {
   Layout l;
   if (!Parse(c, &l) || !(DigitFamily(l, ':') || ZeroFourFamily(c, l))) return 0;
-  const int64_t w = UnitWidth(c, std::vector<int32_t>(l.items, kDeFeM));
+  const FeLine m = MeasureFeLine(c);
+  const int64_t w = m.w;
   if (w <= 0) return 0;
-  if (!Widths(c, w, FlatRatio, [](char s) { return s == 'I'; }) || !CloseGaps(c, l, -13, 65, w)) return 0;
+  const Spans& s = m.spans;
+  // Every 'I' is left out of the width test, as are the narrow strokes.
+  const auto skip = [&](int32_t i, char x) { return x == 'I' || m.narrow[i] != 0; };
+  if (!Widths(c, w, FlatRatio, skip) || !CloseGaps(s, l, -13, 65, w)) return 0;
   if (l.c == 2 && CmItemSymbol(c, 0) == 'K' && CmItemSymbol(c, 1) == 'I') return 1;
-  return InRange(Gap(c, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
+  return InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
 }
 
 int CmCheckDinDigitsLine(const CmSyntaxCandidate& c) {
   Layout l;
-  if (!Parse(c, &l) || !DigitFamily(l, '=')) return 0;
+  if (!Parse(c, &l) || !(DigitFamily(l, '=') || DashFamily(l))) return 0;
   const int64_t w = UnitWidth(c, std::vector<int32_t>(l.items, kDeDinM));
   if (w <= 0) return 0;
-  if (!Widths(c, w, FlatRatio, [](char s) { return s == 'I' || s == '1'; }) || !CloseGaps(c, l, -13, 65, w))
+  const Spans s = InkSpans(c);
+  if (!Widths(c, w, FlatRatio, [](int32_t, char x) { return x == 'I' || x == '1'; }) || !CloseGaps(s, l, -13, 65, w))
     return 0;
   if (l.c == 2 && CmItemSymbol(c, 0) == 'B' && CmItemSymbol(c, 1) == 'B') return 1;
-  return InRange(Gap(c, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
+  return InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
+}
+
+int CmCheckFeMarkLine(const CmSyntaxCandidate& c) {
+  Layout l;
+  if (!Parse(c, &l) || !MarkFamily(l)) return 0;
+  const FeLine m = MeasureFeLine(c);
+  const int64_t w = m.w;
+  if (w <= 0) return 0;
+  const Spans& s = m.spans;
+  const auto narrow = [&](int32_t i, char) { return m.narrow[i] != 0; };
+  if (!Widths(c, w, FlatRatio, narrow) || !CloseGaps(s, l, -13, 65, w)) return 0;
+  if (l.b == 0) return InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 250, w) ? 1 : 0;
+  return InRange(SpanGap(s, l.c - 1, l.c + 1), 103, 172, w) && InRange(SpanGap(s, l.c + l.b, l.c + l.b + 1), 15, 93, w)
+             ? 1
+             : 0;
+}
+
+namespace {
+
+// A reading as groups of letters and digits parted by separators (items without a box).
+struct Groups {
+  std::vector<std::string> text;  // the symbols of each group
+  std::vector<char> separators;   // the one after each group but the last
+};
+
+bool SplitGroups(const CmSyntaxCandidate& c, Groups* g) {
+  std::string current;
+  for (int32_t i = 0; i < Items(c); ++i) {
+    const char s = CmItemSymbol(c, i);
+    if (IsLetter(s) || IsDigit(s)) {
+      if (!CmItemBox(c, i)) return false;
+      current += s;
+    } else {
+      if (current.empty()) return false;
+      g->text.push_back(current);
+      g->separators.push_back(s);
+      current.clear();
+    }
+  }
+  if (current.empty()) return false;
+  g->text.push_back(current);
+  return true;
+}
+
+bool Letters(const std::string& t, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (!IsLetter(t[i])) return false;
+  return true;
+}
+bool Digits(const std::string& t, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (!IsDigit(t[i])) return false;
+  return true;
+}
+
+// The plates of the authorities, the federal government, its heads and the missions: "B1:23"
+// and "NRW4:123" (a prefix of letters and a number, the FE gap, one to three digits),
+// "BG.12-345" and "BW.1-23", "0-1" and "1-1", "0:12-34" (the mission's code and number).
+bool OfficialFamily(const Groups& g) {
+  const size_t n = g.text.size();
+  if (n == 2 && g.separators[0] == ':') {
+    const std::string& a = g.text[0];
+    size_t letters = 0;
+    while (letters < a.size() && IsLetter(a[letters])) ++letters;
+    if (letters >= 1 && letters <= 3 && a.size() - letters >= 1 && a.size() - letters <= 2 && Digits(a, letters, a.size()) &&
+        g.text[1].size() <= 3 && Digits(g.text[1], 0, g.text[1].size()))
+      return true;
+  }
+  if (n == 2 && (g.separators[0] == '-' || g.separators[0] == '=') && (g.text[0] == "0" || g.text[0] == "1") &&
+      g.text[1].size() == 1 && IsDigit(g.text[1][0]))
+    return true;
+  if (n == 3 && g.separators[0] == '.' && g.separators[1] == '-' && (g.text[0] == "BG" || g.text[0] == "BW") &&
+      g.text[1].size() <= 2 && Digits(g.text[1], 0, g.text[1].size()) && g.text[2].size() <= 3 &&
+      Digits(g.text[2], 0, g.text[2].size()))
+    return true;
+  if (n == 3 && g.separators[0] == ':' && g.separators[1] == '-' && g.text[0] == "0" && g.text[1].size() >= 2 &&
+      g.text[1].size() <= 3 && Digits(g.text[1], 0, g.text[1].size()) && g.text[2].size() <= 3 &&
+      Digits(g.text[2], 0, g.text[2].size()))
+    return true;
+  return false;
+}
+
+// Widths as the FE or the DIN letters have them (30 % of W), neighbours within a group at
+// most 65 % of W apart, each separator gap 77 % .. 250 % of W.
+int OfficialLine(const CmSyntaxCandidate& c, bool din) {
+  const FeLine fe = MeasureFeLine(c);
+  const Strokes narrow = din ? NoStrokes(c) : fe.narrow;
+  const int64_t w = din ? UnitWidth(c, std::vector<int32_t>(Items(c), kDeDinM)) : fe.w;
+  if (w <= 0) return 0;
+  const Spans s = din ? InkSpans(c) : fe.spans;
+  auto ratio = [&](int32_t i, char x) { return din ? CmGermanTypefaceWidthRatio(x, kDeDinM) : FlatRatio(i, x); };
+  if (!Widths(c, w, ratio, [&](int32_t i, char) { return narrow[i] != 0; })) return 0;
+  int32_t previous = -1;
+  bool across = false;
+  for (int32_t i = 0; i < Items(c); ++i) {
+    if (!CmItemBox(c, i)) {
+      across = true;
+      continue;
+    }
+    if (previous >= 0 && !InRange(SpanGap(s, previous, i), across ? 77 : -13, across ? 250 : 65, w)) return 0;
+    previous = i;
+    across = false;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int CmCheckOfficialLine(const CmSyntaxCandidate& c) {
+  Groups g;
+  if (!SplitGroups(c, &g) || !OfficialFamily(g)) return 0;
+  return OfficialLine(c, false) == 1 || OfficialLine(c, true) == 1 ? 1 : 0;
 }
 
 int CmCheckFeTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, false); }
@@ -308,7 +548,7 @@ int CmCheckSyntaxGerman(const CmModuleDesc&, CmSyntaxCandidate* c) {
   const CmPlateArea* area = CmCandidateArea(*c);
   if (area && area->two_lines == 1) return CmCheckFeTwoLines(*c) == 1 || CmCheckDinTwoLines(*c) == 1 ? 1 : 0;
   if (CmCheckFeLettersLine(*c) != 1 && CmCheckDinLettersLine(*c) != 1 && CmCheckFeDigitsLine(*c) != 1 &&
-      CmCheckDinDigitsLine(*c) != 1)
+      CmCheckDinDigitsLine(*c) != 1 && CmCheckFeMarkLine(*c) != 1 && CmCheckOfficialLine(*c) != 1)
     return 0;
   CmWriteReadingBox(c);
   return 1;

@@ -22,6 +22,11 @@ int CmCheckFeLettersLine(const CmSyntaxCandidate& c);
 int CmCheckDinLettersLine(const CmSyntaxCandidate& c);
 int CmCheckFeDigitsLine(const CmSyntaxCandidate& c);
 int CmCheckDinDigitsLine(const CmSyntaxCandidate& c);
+// The FE plates with the E or H mark after the digits ('.' after the district).
+int CmCheckFeMarkLine(const CmSyntaxCandidate& c);
+// The authorities', federal, federal heads' and diplomatic plates on one line ("NRW4:12",
+// "BG.1-23", "0-1", "0:12-34"), in FE or DIN widths.
+int CmCheckOfficialLine(const CmSyntaxCandidate& c);
 // Two-line checks: 1 fits, 0 not, -1 when the reading is not of their family.
 int CmCheckFeTwoLines(const CmSyntaxCandidate& c);
 int CmCheckDinTwoLines(const CmSyntaxCandidate& c);

@@ -132,15 +132,165 @@ std::vector<Item> TwoLine(const std::string& upper, const std::string& lower, in
 
 TEST(GermanSyntax, TwoLinePlatesByTypefaceHypothesisAndAlignment) {
   EXPECT_EQ(Check(TwoLine("AB", "CD123"), 1), 1);
-  // The upper line reaching further right than the last digit fails the alignment.
-  EXPECT_EQ(Check(TwoLine("ABC", "D1", 0), 1), 0);
-  // The upper line starting left of the lower one fails too.
-  EXPECT_EQ(Check(TwoLine("AB", "CD123", -400), 1), 0);
-  // A digit family reading on two lines is dropped.
-  std::vector<Item> digits = TwoLine("AB", "1234");
-  EXPECT_EQ(Check(digits, 1), 0);
+  // The lines are centred over each other: a district line longer than the number below
+  // ("STD" over "B 9") stands, as does one shifted by less than half the lower line.
+  EXPECT_EQ(Check(TwoLine("ABC", "D1", -300), 1), 1);
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", -400), 1), 1);
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", 1700), 1), 1);
+  // An upper line whose centre lies outside the lower line, and the lower's outside it, fails.
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", -1000), 1), 0);
+  EXPECT_EQ(Check(TwoLine("AB", "CD123", 2000), 1), 0);
+  EXPECT_EQ(Check(TwoLine("ABC", "D1", 1200), 1), 0);
+  // Digits alone below the district (the authorities' square plates) stand; two digits are
+  // too few for the digit family.
+  EXPECT_EQ(Check(TwoLine("AB", "1234"), 1), 1);
+  EXPECT_EQ(Check(TwoLine("AB", "12"), 1), 0);
+  // The square "04" plates: the point after the district, "04" and the number below.
+  std::vector<Item> zero_four = TwoLine("AB", "04123");
+  zero_four[2].symbol = '.';
+  EXPECT_EQ(Check(zero_four, 1), 1);
+  zero_four[3].symbol = '5';  // "05..." is no such plate
+  EXPECT_EQ(Check(zero_four, 1), 0);
   // On a one-line area the same two-line reading fits no line check.
   EXPECT_EQ(Check(TwoLine("AB", "CD123"), 2), 0);
+}
+
+// Narrows the box of every 'I' and '1' to a stroke of `ink` (1/10 mm) about its middle.
+std::vector<Item> Strokes(std::vector<Item> items, int ink) {
+  for (Item& i : items)
+    if (i.boxed && (i.symbol == 'I' || i.symbol == '1')) {
+      const int middle = (i.left + i.right) / 2;
+      i.left = middle - ink / 2;
+      i.right = i.left + ink;
+    }
+  return items;
+}
+
+// The FE 'I' and '1' are strokes in whole cells: the ink of one is far narrower than its
+// cell and the gaps beside it far wider than between letters. Such a stroke is measured by
+// its cell; an 'I' or '1' as wide as a letter is measured as it stands.
+TEST(GermanSyntax, FeStrokesAreMeasuredByTheirCells) {
+  struct Case {
+    std::string text;
+    int close, separator, boundary, ink;
+    int two_lines;
+    int kept;
+  } cases[] = {
+      {"K:AI12", 10, 130, 50, 90, 2, 1},     // both strokes narrow, gaps of their cells
+      {"KI:1234", 10, 130, 0, 90, 2, 1},     // the digits family
+      {"B:IB123", 10, 130, 50, 70, 2, 1},
+      {"K:AI12", 10, 130, 50, 475, 2, 1},    // strokes as wide as letters
+      {"K:AI12", 60, 130, 50, 90, 2, 0},     // close gaps too wide even from the cells
+      {"K:AI12", 10, 180, 50, 90, 2, 0},     // separator beyond 172 %
+      {"K:AI12", 10, 130, 10, 90, 2, 0},     // boundary below 15 %
+      {"K:AB12", 10, 130, 50, 90, 2, 1},     // a narrow '1' among digits
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Check(Strokes(FeLine(c.text, c.close, c.separator, c.boundary), c.ink), c.two_lines), c.kept)
+        << c.text << " close " << c.close << " ink " << c.ink;
+  // A narrow letter that is no stroke still fails its width test.
+  std::vector<Item> narrow_b = FeLine("K:AB12", 10, 130, 50);
+  const int middle = (narrow_b[3].left + narrow_b[3].right) / 2;
+  narrow_b[3].left = middle - 45, narrow_b[3].right = middle + 45;
+  EXPECT_EQ(Check(narrow_b), 0);
+  // On two lines: "G" over "AI7" with a narrow 'I' in its cell.
+  EXPECT_EQ(Check(Strokes(TwoLine("G", "AI7"), 90), 1), 1);
+  EXPECT_EQ(Check(Strokes(TwoLine("G", "AB7"), 90), 1), 1);
+}
+
+// The FE plates of electric and historic vehicles: the district, '.', up to two letters, one
+// to four digits and the 'E' or 'H' right after them, measured as the FE letters and digits.
+TEST(GermanSyntax, TheElectricAndHistoricMarks) {
+  struct Case {
+    std::string text;
+    int close, separator, boundary;
+    int kept;
+  } cases[] = {
+      {"B.AB123E", 10, 130, 50, 1}, {"KLE.12H", 10, 150, 0, 1},  {"M.X1E", 10, 130, 50, 1},
+      {"B.AB123X", 10, 130, 50, 0},  // no mark
+      {"B:AB123E", 10, 130, 50, 0},  // the mark follows the point only
+      {"B.AB123E", 10, 180, 50, 0},  // separator beyond 172 %
+      {"B.AB123E", 70, 130, 50, 0},  // close gaps beyond 65 %
+      {"B.ABC12E", 10, 130, 50, 0},  // three letters after the point
+      {"KLE.12345H", 10, 150, 0, 0},  // five digits
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Check(FeLine(c.text, c.close, c.separator, c.boundary)), c.kept) << c.text << " " << c.separator;
+  // On two lines: "AB" over "CD12E".
+  std::vector<Item> square = TwoLine("AB", "CD12E");
+  square[2].symbol = '.';
+  EXPECT_EQ(Check(square, 1), 1);
+}
+
+// The plates of the authorities, the federal government and its heads and the missions, in
+// FE widths: neighbours 0.1 unit widths apart, `separator` at each mark.
+TEST(GermanSyntax, TheOfficialPlates) {
+  auto line = [](const std::string& text, int separator) {
+    std::vector<Item> items;
+    int x = 1000;
+    bool after_mark = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == ':' || c == '.' || c == '-' || c == '=') {
+        items.push_back({c, false, 0, 0, 0, 0, 0});
+        after_mark = true;
+        continue;
+      }
+      if (i > 0) x += (after_mark ? separator : 10) * 475 / 100;
+      after_mark = false;
+      const int width = c >= '0' && c <= '9' ? 445 : 475;
+      items.push_back({c, true, x, x + width, 100, 850, 800});
+      x += width;
+    }
+    return items;
+  };
+  struct Case {
+    std::string text;
+    int separator;
+    int kept;
+  } cases[] = {
+      {"B1:23", 130, 1},     {"NRW4:123", 130, 1}, {"BD12:3", 130, 1},  {"BG.12-345", 130, 1},
+      {"BW.1-2", 100, 1},    {"0-1", 130, 1},      {"1=1", 130, 1},     {"0:12-34", 130, 1},
+      {"0:123-4", 200, 1},
+      {"B1:23", 300, 0},      // beyond 250 % of W
+      {"B1:23", 50, 0},       // below 77 %
+      {"NRW4:1234", 130, 0},  // four digits after the prefix
+      {"BX.12-345", 130, 0},  // no federal prefix
+      {"2-1", 130, 0},        {"0:1-34", 130, 0}, {"BG.123-4", 130, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check(line(c.text, c.separator)), c.kept) << c.text << " " << c.separator;
+  // A character too wide still fails.
+  std::vector<Item> wide = line("0:12-34", 130);
+  wide[2].right += 300;
+  for (size_t i = 3; i < wide.size(); ++i) wide[i].left += 300, wide[i].right += 300;
+  EXPECT_EQ(Check(wide), 0);
+}
+
+// The NATO (X) and Bundeswehr (Y) numbers in DIN widths: the letter, '-' and one to six
+// digits; a dash after two letters, or seven digits, is of no family.
+TEST(GermanSyntax, TheDashedMilitaryNumbers) {
+  auto din = [](const std::string& text, int boundary) {
+    std::vector<Item> items;
+    int x = 1000;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '-') {
+        items.push_back({c, false, 0, 0, 0, 0, 0});
+        x += boundary - 100;
+        continue;
+      }
+      const int w = CmGermanTypefaceWidth(c, kDeDinM);
+      items.push_back({c, true, x, x + w, 100, 850, 800});
+      x += w + 100;
+    }
+    return items;
+  };
+  EXPECT_EQ(Check(din("X-2847", 700)), 1);
+  EXPECT_EQ(Check(din("Y-284726", 700)), 1);
+  EXPECT_EQ(Check(din("X-2", 700)), 1);
+  EXPECT_EQ(Check(din("X-2847", 1400)), 0);   // the dash gap beyond 250 % of W
+  EXPECT_EQ(Check(din("XY-2847", 700)), 0);
+  EXPECT_EQ(Check(din("X-2847263", 700)), 0);
 }
 
 }  // namespace

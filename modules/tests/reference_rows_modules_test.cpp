@@ -1,5 +1,5 @@
 // The modules that run BG's syntax-row check with tables of their own (TR, HKJ and
-// USA_KS), one table row each: records, bulk sizes of the catalogue, the layouts their
+// USA_KS), one table row each checked here: records, bulk sizes of the catalogue, the layouts their
 // automata accept, readchar, trained networks, and plates laid out by their rows.
 #include <gtest/gtest.h>
 
@@ -224,6 +224,55 @@ TEST(ReferenceRowsTr, ASquarePlateIsKeptOnItsTwoLines) {
   moved.area.left_edge = 60;
   moved.area.right_edge = 380;
   EXPECT_EQ(a.check(&moved.candidate), 0);
+}
+
+// A Turkish 'I' drawn as a bare stroke (11 mm) and spaced as a letter stands, as does the
+// serif 'I' of a letter's width; any other letter drawn as narrow does not.
+TEST(ReferenceRowsTr, AnIIsKeptAsAStrokeOrAsAWholeLetter) {
+  Module m("TR");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  struct Case {
+    std::string text;
+    char stroke;  // the letter laid out 11 mm wide, 0 none
+    int kept;
+  } cases[] = {
+      {"08_GI_306", 'I', 1}, {"08_GI_306", 0, 1}, {"12_I_7228", 'I', 1},
+      {"12_I_7228", 0, 1},   {"08_GA_306", 0, 1}, {"08_GA_306", 'A', 0}, {"12_A_7228", 'A', 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Entry> table = TrGeometry();
+    if (c.stroke) table.insert(table.begin(), {c.stroke, 350, 1100, 350, 7500});
+    Reading r(LayOut(c.text, table, "_"));
+    r.area.left_edge = 60;
+    r.area.right_edge = 580;
+    EXPECT_EQ(a.check(&r.candidate), c.kept) << c.text << " " << c.stroke;
+    if (c.kept) {
+      EXPECT_EQ(r.Symbols(), c.text);
+    }
+  }
+}
+
+// Jordan's army and air force numbers (six or seven digits) and civil defence plates (a code,
+// a blank, four digits) are read by the automaton and kept by a row of their own.
+TEST(ReferenceRowsHkj, DigitsWithoutADashAreKept) {
+  Module m("HKJ");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const std::vector<Entry> table = {
+      {'1', 2169, 1112, 2169, 7500}, {'-', 0, 3500, 0, 7500}, {'_', 0, 5550, 0, 7500}, {0, 500, 4450, 500, 7500}};
+  for (const std::string text : {"6121811", "708817", "48_1711", "4_1711", "12-_3456"}) {
+    Reading r(LayOut(text, table, "_-"));
+    r.area.left_edge = 60;
+    r.area.right_edge = 580;
+    EXPECT_EQ(a.check(&r.candidate), 1) << text;
+    EXPECT_EQ(r.Symbols(), text);
+  }
+  // A digit far out of its place still fails.
+  std::vector<Item> items = LayOut("6121811", table, "_-");
+  for (size_t i = 4; i < items.size(); ++i) items[i].left += 3000, items[i].right += 3000;
+  Reading r(items);
+  r.area.left_edge = 60;
+  r.area.right_edge = 580;
+  EXPECT_EQ(a.check(&r.candidate), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, ReferenceRows, ::testing::ValuesIn(kModules),

@@ -230,6 +230,42 @@ TEST(BSyntax, AGInThirdPlaceMayNotStandFarFromItsNeighbour) {
   EXPECT_EQ(Check(m, Plate("ABG-234", 450, 200, 465, 300)), 1);  // 300 = 1.5 x 200
 }
 
+// The '1' of the narrow model is a bare stroke; the flagged '1' of other cuts is as wide as
+// a digit. A reading that fails with the narrow model is measured with its '1' as a digit.
+TEST(BSyntax, AOneAsWideAsADigitIsMeasuredAsADigit) {
+  Module m("B");
+  // Table 1 at W = 100: letters and digits 450, '1' 255 with 85 before and 110 after it.
+  // Close gaps at the row's model: 232 on the passenger rows, 150 on the six digits.
+  auto with_ones = [](const std::string& text, int one_width) {
+    std::vector<Item> items = Plate(text, 450, text.size() == 6 ? 150 : 232, 465);
+    int shift = 0;
+    for (Item& i : items) {
+      if (!i.boxed) continue;
+      i.left += shift, i.right += shift;
+      if (i.symbol == '1') {
+        shift += one_width - 450;
+        i.right = i.left + one_width;
+      }
+    }
+    return items;
+  };
+  struct Case {
+    std::string text;
+    int one_width;
+    int kept;
+  } cases[] = {
+      {"ABC-123", 450, 1}, {"314-AUP", 450, 1}, {"ABC-111", 450, 1}, {"708817", 450, 1},
+      {"ABC-123", 255, 1},  // the narrow '1' still stands
+      {"ABC-123", 700, 0},  // wider than a digit: neither model
+      {"ABC-234", 450, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check(m, with_ones(c.text, c.one_width)), c.kept) << c.text << " " << c.one_width;
+  // A letter measured as a digit gains nothing: a narrow 'B' fails with or without a '1'.
+  std::vector<Item> narrow = with_ones("ABC-123", 450);
+  narrow[1].right = narrow[1].left + 200;
+  EXPECT_EQ(Check(m, narrow), 0);
+}
+
 TEST(BSyntax, OtherLayoutsAndUnmeasurableReadingsAreDropped) {
   Module m("B");
   EXPECT_EQ(Check(m, Plate("234567", 450, 150, 0)), 1);

@@ -289,7 +289,8 @@ std::string Sample(const std::string& layout, int seed, bool military) {
 }
 
 // The reading of a plate text: the mark the automaton inserts at the group gap (' ', '-'
-// or '/'), or nothing when the text is of no family the German checks know.
+// or '/'), or nothing when the text is of no family the German checks know. The NATO (X)
+// and Bundeswehr (Y) numbers are read with their dash on one line and on two.
 struct Family {
   std::string reading;  // symbols with the separator
   size_t gap = 0;       // list index of the separator
@@ -299,7 +300,13 @@ bool Letter(char c) { return c >= 'A' && c <= 'Z'; }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 bool FamilyOf(const std::string& text, bool din, int rows, Family* f) {
-  if (text[0] == 'X' || text[0] == 'Y') return false;  // the dash of the NATO and Bundeswehr plates
+  if ((text[0] == 'X' || text[0] == 'Y') && text.size() >= 3 && (text[1] == '-' || text[1] == '/')) {
+    const std::string rest = text.substr(2);
+    if (rest.size() > 6 || rest.find_first_not_of("0123456789") != std::string::npos) return false;
+    f->reading = text.substr(0, 1) + '-' + rest;
+    f->gap = 1;
+    return true;
+  }
   size_t c = 0;
   while (c < text.size() && Letter(text[c])) ++c;
   if (c < 1 || c > 3 || c >= text.size()) return false;
@@ -314,7 +321,6 @@ bool FamilyOf(const std::string& text, bool din, int rows, Family* f) {
   if (b >= 1) {
     if (b > 2 || n < 1 || n > 4 || c + b + n > 8) return false;
   } else {
-    if (rows == 2) return false;  // digits alone on two lines are dropped
     if (!din && rest.rfind("04", 0) == 0) {
       if (n < 3 || c + n > 8) return false;
       separator = '.';
@@ -389,7 +395,8 @@ TEST(DSyntax, EveryStylesPlatesAreReadAndKeptAndAWrongClassIsDropped) {
       const std::string text = Sample(layout, seed++, std::string(p.series_id) == "MILITARY");
       Family f;
       if (!FamilyOf(text, din, p.rows, &f)) {
-        // Layouts of no German family (dashes, a leading digit, the mission number) are dropped.
+        // Layouts of none of the families above (the official plates, judged with their
+        // marks by the official check) are dropped read without their marks.
         std::string symbols;
         for (char ch : text)
           if (Letter(ch) || Digit(ch)) symbols += ch;
@@ -412,11 +419,16 @@ TEST(DSyntax, EveryStylesPlatesAreReadAndKeptAndAWrongClassIsDropped) {
       const int close = letter * (din ? 20 : 10) / 100, gap = letter * 135 / 100, boundary = letter * 53 / 100;
       std::vector<Item> items = Boxes(f.reading, f.gap, typeface, p.rows, close, gap, boundary);
       std::string symbols;
-      // On two lines the upper line must stand within the lower one (alignment test), and a
-      // DIN reading needs a close gap for the median ("l=ld" has none).
-      const bool aligned = p.rows == 1 || (items[0].left >= items[f.gap + 1].left &&
-                                           items[f.gap - 1].right <= items.back().right);
-      const bool median = !(din && p.rows == 2 && f.reading.size() == 4);
+      // On two lines the lines must be centred over each other (either centre within the
+      // other line), and a DIN reading needs a close gap for the median ("l=ld" and "X-2"
+      // have none).
+      const int upper = items[0].left + items[f.gap - 1].right, lower = items[f.gap + 1].left + items.back().right;
+      const bool aligned = p.rows == 1 || std::abs(upper - lower) <= std::max(items[f.gap - 1].right - items[0].left,
+                                                                              items.back().right - items[f.gap + 1].left);
+      int close_gaps = 0;
+      for (size_t i = 1; i < f.reading.size(); ++i)
+        close_gaps += i != f.gap && i != f.gap + 1 && Letter(f.reading[i - 1]) == Letter(f.reading[i]);
+      const bool median = !(din && p.rows == 2 && close_gaps == 0);
       EXPECT_EQ(Check(m, items, p.rows == 2 ? 1 : 0, &symbols), aligned && median ? 1 : 0);
       if (!aligned || !median) continue;
       EXPECT_EQ(symbols, f.reading);  // the check never changes a symbol
@@ -433,19 +445,17 @@ TEST(DSyntax, EveryStylesPlatesAreReadAndKeptAndAWrongClassIsDropped) {
     styles_kept += any;
     if (!any) never.push_back(p.id);
   }
-  // Every style of the district registrations (standard, historical, tax exempt) has plates
-  // that are kept; the diplomatic, federal and military ones (leading digits, dashes,
-  // numbers of a mission or an authority) are of no German family and are all dropped.
+  // Every style of the district registrations (standard, historical, tax exempt) and of the
+  // military plates (US forces, NATO, Bundeswehr) has plates that are kept here; the
+  // diplomatic ones (a leading digit, the number of a mission) are none of these families.
   for (int i = 0; i < c.style_count; ++i) {
     const std::string series = c.styles[i].series_id, id = c.styles[i].id;
     const bool kept = std::find(never.begin(), never.end(), id) == never.end();
-    // Of the military plates only the US forces' carry district letters.
-    const bool us_forces = (Number(c.styles[i]) >= 35 && Number(c.styles[i]) <= 38) || id == "P167";
-    if (series == "NORMAL" || series == "HISTORICAL" || series == "EXEMPT") {
+    if (series == "NORMAL" || series == "HISTORICAL" || series == "EXEMPT" || series == "MILITARY") {
       EXPECT_TRUE(kept) << id;
     }
-    if (series == "DIPLOMATIC" || series == "MILITARY") {
-      EXPECT_EQ(kept, us_forces) << id;
+    if (series == "DIPLOMATIC") {
+      EXPECT_FALSE(kept) << id;
     }
   }
   EXPECT_GE(styles_kept, 60);

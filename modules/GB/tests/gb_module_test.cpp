@@ -110,6 +110,18 @@ std::string Sample(const std::string& layout, int seed) {
     else
       s += c;
   }
+  // The year letter of a suffix mark ("ABC 123D") is none of I, O, Q, U, Z; that of a prefix
+  // mark ("A123 BCD") none of I, O, U, Z (a Q stands for a vehicle of unknown age).
+  auto year = [](char& letter, const char* never) {
+    if (std::strchr(never, letter)) letter = letter == 'Z' ? 'Y' : static_cast<char>(letter + 1);
+  };
+  const size_t mark = layout.find_first_of(" /");
+  if (mark == 3 && layout.compare(0, 3, "LLL") == 0 && layout.back() == 'L' && layout.size() >= 6 &&
+      layout.find_first_not_of('D', 4) == layout.size() - 1)
+    year(s.back(), "IOQUZ");
+  if (mark != std::string::npos && mark >= 2 && layout[0] == 'L' && layout.find_first_not_of('D', 1) == mark &&
+      layout.compare(mark + 1, std::string::npos, "LLL") == 0)
+    year(s[0], "IOUZ");
   return s;
 }
 
@@ -191,6 +203,23 @@ TEST(GbAutomaton, EveryStylesLayoutsAreAcceptedAndOnlyTheListedLayoutsAre) {
     }
   for (const char* text : {"AB51ABCD", "1", "A", "ABCD1234", "12345ABC", "AB-51ABC", ""})
     EXPECT_TRUE(cm_test::Walk(a, text).empty()) << text;
+}
+
+// The year letters of the suffix and prefix marks: no I, O, Q, U or Z after the digits, no I,
+// O, U or Z before them (Q marks a vehicle of unknown age). So a '0' read as 'O' at the end
+// of "LRU 70" has no reading.
+TEST(GbAutomaton, YearLettersOfTheSuffixAndPrefixMarks) {
+  Module m("GB");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  for (const char* read : {"LRU70", "ABC123D", "ABC1Y", "ABC12A", "A123BCD", "Q123ABC", "Y12ABC", "LRU7P"})
+    EXPECT_FALSE(cm_test::Walk(a, read).empty()) << read;
+  for (const char* letter : {"I", "O", "Q", "U", "Z"}) {
+    EXPECT_TRUE(cm_test::Walk(a, std::string("LRU7") + letter).empty()) << letter;
+    EXPECT_TRUE(cm_test::Walk(a, std::string("ABC123") + letter).empty()) << letter;
+    if (std::string(letter) != "Q") {
+      EXPECT_TRUE(cm_test::Walk(a, std::string(letter) + "123ABC").empty()) << letter;
+    }
+  }
 }
 
 // ---- Template networks ----

@@ -112,6 +112,20 @@ TEST(HNeural, CleanGlyphsAreRead) {
   EXPECT_LE(misses * 100, g.count * 3) << g.wrong;
 }
 
+// Every letter the automaton reads is a class the network reports: a letter trained under
+// an output but missing from the classes would be read as its nearest neighbour ('Q' as 'R').
+TEST(HNeural, EveryLetterOfTheLayoutsIsAClass) {
+  Module m("H");
+  const CmModelSet& models = Models(m);
+  const std::string classes = models.neural->class_string;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const std::string plate = std::string(3, c) + "123";
+    if (cm_test::Walk(*models.syntax, plate).empty()) continue;
+    EXPECT_NE(classes.find(c), std::string::npos) << c;
+  }
+  EXPECT_FALSE(cm_test::Walk(*models.syntax, "QQQ123").empty());
+}
+
 // "ABC-123" as model1 lays it out at 100 box units per millimetre.
 std::vector<Item> Plate() {
   const int top = 1000;

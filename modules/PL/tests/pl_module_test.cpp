@@ -55,6 +55,22 @@ TEST(PlAutomaton, SomeOfItsLayouts) {
   for (const char* wrong : {"WQ12345", "1A12345", "WA1234567", "WA"}) EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << wrong;
 }
 
+// The vehicle part of a district plate holds no B, D, I, O or Z (they pass for 8, 0, 1, 0
+// and 2), so a '0' read as 'O' there has no reading; the district itself, and the letters
+// of an individual plate, may hold them.
+TEST(PlAutomaton, TheVehiclePartHoldsNoLetterThatPassesForADigit) {
+  Module m("PL");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  for (const char* vehicle : {"BXR93A6", "AOH07A4", "WA1234C", "KRA1A23", "WZ12345"})
+    EXPECT_FALSE(cm_test::Walk(a, vehicle).empty()) << vehicle;
+  for (const char* letter : {"B", "D", "I", "O", "Z"}) {
+    for (const std::string plate : {std::string("BXR93") + letter + "6", std::string("WA1234") + letter,
+                                    std::string("KRA1") + letter + "23", std::string("AOH07") + letter + "4"})
+      EXPECT_TRUE(cm_test::Walk(a, plate).empty()) << plate;
+  }
+  EXPECT_FALSE(cm_test::Walk(a, "W1BDOIZ").empty());  // an individual plate
+}
+
 TEST(PlReadchar, ZeroAndOBringTheirSecondClass) {
   Module m("PL");
   const CmModelSet& s = m.Models();

@@ -222,6 +222,31 @@ TEST(RchSyntax, EveryMeasureWithinThirtyPerCentOfW) {
   }
 }
 
+// A '1' spaced like the other digits, as the engine boxed one on a plate 230 pixels wide
+// (1/100 pixel): its gaps fail the '1' model's wide spaces and fit the digits' model.
+TEST(RchSyntax, AOneSpacedAsADigitIsMeasuredByTheDigitsModel) {
+  Module m("RCH");
+  const int boxes[6][2] = {{147, 165}, {165, 185}, {197, 210}, {212, 232}, {238, 257}, {260, 277}};
+  auto plate = [&](const std::string& text, int one_shift) {
+    std::vector<Item> items;
+    for (size_t i = 0, k = 0; i < text.size(); ++i) {
+      if (text[i] == 's' || text[i] == '.') {
+        items.push_back({text[i], false, 0, 0, 0, 0, 0});
+        continue;
+      }
+      const int shift = text[i] == '1' ? one_shift : 0;
+      items.push_back({text[i], true, boxes[k][0] * 100 + shift, boxes[k][1] * 100 + shift, 1400, 4500, 900});
+      ++k;
+    }
+    return items;
+  };
+  EXPECT_EQ(Check(m, plate("FAs14.29", 0)), 1);
+  EXPECT_EQ(Check(m, plate("FAs74.29", 0)), 1);   // a '7' there fits the digits' model too
+  EXPECT_EQ(Check(m, plate("FAs14.29", 400)), 0);  // the '1' against the '4': neither model
+  // The '1' of its own model still stands without the second measure.
+  EXPECT_EQ(Check(m, Plate("ABs12.34")), 1);
+}
+
 TEST(RchSyntax, OtherFormatsAndUnboxedCharactersAreDropped) {
   Module m("RCH");
   EXPECT_EQ(Check(m, Plate("ABs12.3")), 0);    // seven items
