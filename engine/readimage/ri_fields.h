@@ -35,7 +35,7 @@ int32_t RiCombAlternation(const ImageArray& region);
 constexpr int32_t kRiCombAlternating = 300;
 // The alternation left after the shift from which the rows are smoothed (white noise alone
 // gives about 167).
-constexpr int32_t kRiCombLeft = 150;
+constexpr int32_t kRiCombLeft = 60;
 // Every inner row replaced by a quarter of each neighbour and half of itself: what comb is
 // left after the fields are lined up is evened out at little cost in sharpness.
 void RiSmoothRows(const ImageArray& region);
