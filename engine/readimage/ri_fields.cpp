@@ -12,8 +12,6 @@ constexpr int32_t kStrongChange = 24;
 // The agreement of the fields' mean and difference (-1..1) below which no horizontal shift
 // explains a comb: clean or compressed fields moved sideways fit at 0.8 and more.
 constexpr double kMinFieldFit = 0.3;
-// The share of the best agreement from which a shift is weighed by the comb it leaves.
-constexpr double kNearFit = 0.7;
 
 }  // namespace
 
@@ -70,9 +68,8 @@ int32_t FitFields(const ImageArray& region, int32_t reach, double* fit) {
     }
   }
   const size_t rows = m.size() / static_cast<size_t>(width);
-  // How well each shift lines the fields up.
-  std::vector<double> agreement(static_cast<size_t>(2 * reach + 1), 0.0);
   double best = 0;
+  int32_t best_shift = 0;
   for (int32_t d = -reach; d <= reach; ++d) {
     if (d == 0) continue;
     double ds = 0, dd = 0, ss = 0;
@@ -92,35 +89,14 @@ int32_t FitFields(const ImageArray& region, int32_t reach, double* fit) {
       ss += static_cast<double>(rss);
     }
     if (ds <= 0 || dd <= 0 || ss <= 0) continue;
-    agreement[static_cast<size_t>(d + reach)] = ds / std::sqrt(dd * ss);
-    best = std::max(best, agreement[static_cast<size_t>(d + reach)]);
-  }
-  *fit = best;
-  if (best <= 0) return 0;
-  // On noisy or blurred plates the agreement drifts to larger shifts, whose longer reach
-  // stands out better from the noise, and a wrong shift leaves a double image of every
-  // stroke. Of the shifts that agree nearly as well as the best, the one leaving the least
-  // comb.
-  int64_t least = -1;
-  int32_t best_shift = 0;
-  for (int32_t d = -reach; d <= reach; ++d) {
-    if (agreement[static_cast<size_t>(d + reach)] < kNearFit * best) continue;
-    int64_t left = 0;
-    for (int32_t y = 1; y + 1 < region.height; y += 2) {
-      const uint8_t* up = region.grey8[y - 1];
-      const uint8_t* row = region.grey8[y];
-      const uint8_t* down = region.grey8[y + 1];
-      for (int32_t x = reach; x < width - reach; ++x) {
-        const int64_t r = 2 * int32_t{row[x + d]} - up[x] - down[x];
-        left += r * r;
-      }
-    }
-    // On equal comb the smaller shift: no evidence, no move.
-    if (least < 0 || left < least || (left == least && std::abs(d) < std::abs(best_shift))) {
-      least = left;
+    const double agreement = ds / std::sqrt(dd * ss);
+    // On equal agreement the smaller shift: no evidence, no move.
+    if (agreement > best + 1e-9 || (agreement > best - 1e-9 && best > 0 && std::abs(d) < std::abs(best_shift))) {
+      best = agreement;
       best_shift = d;
     }
   }
+  *fit = best;
   return best_shift;
 }
 

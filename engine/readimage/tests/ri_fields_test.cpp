@@ -184,53 +184,6 @@ TEST(RiFields, SmallAndCompressedCombsAreFoundAndEvenedOut) {
   }
 }
 
-namespace {
-
-// A lens out of focus: every pixel the mean of itself and its `radius` neighbours each way,
-// along rows and then along columns.
-void Blur(const ImageArray& a, int32_t radius) {
-  ImageArray before = ImCopyArray(a);
-  for (int32_t y = 0; y < a.height; ++y)
-    for (int32_t x = 0; x < a.width; ++x) {
-      int32_t sum = 0;
-      for (int32_t d = -radius; d <= radius; ++d) sum += before.grey8[y][std::clamp(x + d, 0, a.width - 1)];
-      a.grey8[y][x] = static_cast<uint8_t>(sum / (2 * radius + 1));
-    }
-  ImFreeArray(&before);
-  before = ImCopyArray(a);
-  for (int32_t y = 0; y < a.height; ++y)
-    for (int32_t x = 0; x < a.width; ++x) {
-      int32_t sum = 0;
-      for (int32_t d = -radius; d <= radius; ++d) sum += before.grey8[std::clamp(y + d, 0, a.height - 1)][x];
-      a.grey8[y][x] = static_cast<uint8_t>(sum / (2 * radius + 1));
-    }
-  ImFreeArray(&before);
-}
-
-}  // namespace
-
-TEST(RiFields, BlurredNoisyCombsAreLinedUpByTheirOwnShift) {
-  // Soft strokes under sensor noise: a longer shift lines up differences that stand out
-  // better from the noise, which must not win over the shift the fields really moved by.
-  struct Case {
-    int32_t shift, blur, noise;
-  } cases[] = {{1, 3, 16}, {1, 2, 24}, {-1, 2, 16}, {1, 4, 10}, {2, 4, 24}, {-2, 3, 24}, {3, 3, 24}, {4, 4, 24}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "shift " << k.shift << " blur " << k.blur << " noise " << k.noise);
-    ImageArray region = Plate(40, 150);
-    Blur(region, k.blur);
-    Comb(region, k.shift);
-    Noise(region, k.noise, 11u + static_cast<uint32_t>(k.noise + k.shift));
-    EXPECT_EQ(RiFieldShift(region, kRiFieldReach), k.shift);
-    ImageArray repaired = ImCopyArray(region);
-    EXPECT_EQ(RiUndoFieldMotion(repaired), 1);
-    // Lined up by the right shift, the fields keep little comb.
-    EXPECT_LT(RiCombAlternation(repaired), kRiCombLeft);
-    ImFreeArray(&repaired);
-    ImFreeArray(&region);
-  }
-}
-
 TEST(RiFields, NoisyAndSmoothedPlainRegionsDoNotAlternate) {
   // Sensor noise, and noise after a vertical blur, flicker from row to row without a comb.
   for (const int32_t amplitude : {8, 20, 40}) {
