@@ -32,9 +32,10 @@ int32_t RiCombAlternation(const ImageArray& region);
 // The alternation from which a region is taken as combed even when its strong changes do not
 // say so: fields shifted by a pixel or two, or fields that compression has mixed.
 constexpr int32_t kRiCombAlternating = 300;
-// The alternation left after the shift from which the rows are smoothed (white noise alone
-// gives about 167).
-constexpr int32_t kRiCombLeft = 150;
+// The alternation left after the shift from which the rows are smoothed. Below what white
+// noise alone gives (about 167): compressed fields leave a comb about as faint as noise,
+// which still costs readings; only fields lined up cleanly are left sharp.
+constexpr int32_t kRiCombLeft = 60;
 // Every inner row replaced by a quarter of each neighbour and half of itself: what comb is
 // left after the fields are lined up is evened out at little cost in sharpness.
 void RiSmoothRows(const ImageArray& region);

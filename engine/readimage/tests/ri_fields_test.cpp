@@ -184,6 +184,56 @@ TEST(RiFields, SmallAndCompressedCombsAreFoundAndEvenedOut) {
   }
 }
 
+namespace {
+
+// A lens a little out of focus: every pixel the mean of itself and its neighbours along the
+// row, then along the column.
+void Soften(const ImageArray& a) {
+  for (int32_t y = 0; y < a.height; ++y) {
+    std::vector<uint8_t> row(a.grey8[y], a.grey8[y] + a.width);
+    for (int32_t x = 0; x < a.width; ++x)
+      a.grey8[y][x] = static_cast<uint8_t>(
+          (row[std::max(x - 1, 0)] + row[x] + row[std::min(x + 1, a.width - 1)]) / 3);
+  }
+  ImageArray before = ImCopyArray(a);
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x)
+      a.grey8[y][x] = static_cast<uint8_t>(
+          (before.grey8[std::max(y - 1, 0)][x] + before.grey8[y][x] + before.grey8[std::min(y + 1, a.height - 1)][x]) / 3);
+  ImFreeArray(&before);
+}
+
+// How far the odd rows stand off the rows around them, summed.
+int64_t Flicker(const ImageArray& a) {
+  int64_t sum = 0;
+  for (int32_t y = 1; y + 1 < a.height; y += 2)
+    for (int32_t x = 0; x < a.width; ++x) sum += std::abs(2 * a.grey8[y][x] - a.grey8[y - 1][x] - a.grey8[y + 1][x]);
+  return sum;
+}
+
+}  // namespace
+
+TEST(RiFields, NoiseLeftOnLinedUpFieldsIsEvenedOut) {
+  // Fields taken under noise and lined up again still flicker about as faintly as noise does;
+  // that flicker is evened out rather than read.
+  struct Case {
+    int32_t shift, noise;
+  } cases[] = {{2, 6}, {3, 6}, {-3, 6}, {2, 8}, {3, 8}, {-3, 8}, {-2, 10}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "shift " << k.shift << " noise " << k.noise);
+    ImageArray region = Plate(40, 150);
+    Soften(region);
+    Comb(region, k.shift);
+    Noise(region, k.noise, 3u + static_cast<uint32_t>(k.noise + k.shift));
+    ImageArray lined_up = ImCopyArray(region);
+    RiShiftOddRows(lined_up, k.shift);
+    EXPECT_EQ(RiUndoFieldMotion(region), 1);
+    EXPECT_LT(Flicker(region) * 2, Flicker(lined_up)) << Flicker(region) << " " << Flicker(lined_up);
+    ImFreeArray(&lined_up);
+    ImFreeArray(&region);
+  }
+}
+
 TEST(RiFields, NoisyAndSmoothedPlainRegionsDoNotAlternate) {
   // Sensor noise, and noise after a vertical blur, flicker from row to row without a comb.
   for (const int32_t amplitude : {8, 20, 40}) {
