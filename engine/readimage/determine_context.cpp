@@ -272,11 +272,20 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       }
     }
 
-    const RecognitionCandidate& c = pass->candidates[i];
-    if (const SyntaxResultEntry* best = BestReading(c)) {
-      if (CountsAsPlate(*best, context)) ++*plate_count;
-      if (best->score1 >= 750 && centre_count < 10)
-        centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
+    // A widened region that found no characters hands the reading back to the region it
+    // widened, read once more without the plate's frame.
+    const bool fall_back = context->steps != 2 && i > 0 && pass->candidates[i].widened &&
+                           !pass->candidates[i].graph && !pass->candidates[i - 1].widened &&
+                           !pass->candidates[i - 1].graph && pass->candidates[i - 1].rows == 1 &&
+                           ImArrayValid(pass->candidates[i - 1].crop);
+    if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[i - 1]) == 3) return 3;
+    for (int32_t k = fall_back ? i - 1 : i; k <= i; ++k) {
+      const RecognitionCandidate& c = pass->candidates[k];
+      if (const SyntaxResultEntry* best = BestReading(c)) {
+        if (CountsAsPlate(*best, context)) ++*plate_count;
+        if (best->score1 >= kNaSureReading && centre_count < 10)
+          centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
+      }
     }
     if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
   }

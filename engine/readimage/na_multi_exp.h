@@ -17,6 +17,16 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
                   int32_t* widen);
 constexpr int32_t kNaWidenSideways = 2;
 
+// The run once more on a one-row candidate that asked to be widened, for when its widened
+// region found no characters: character finding without the need for the plate's top and
+// bottom borders, and no widening asked. A small plate's widened region is read at a
+// coarser scale and can lose the text that its own region showed; the frame it missed is
+// then no reason to lose the reading. Only a reading whose weakest character scores
+// kNaSureReading or more is kept; otherwise the candidate is left without a graph, as it
+// was. 0 or an error code, as NaMultiExpert.
+constexpr int32_t kNaSureReading = 750;
+int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate);
+
 // The character-finding request of a candidate: heights, rows and the width percentage.
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request);
 

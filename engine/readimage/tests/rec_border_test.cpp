@@ -138,6 +138,33 @@ TEST(RecBorder, OneRowRegionInsideThePlateIsRetriedWiderAndReads) {
   ImFreeArray(&image);
 }
 
+// The last try of a region whose widened copy found nothing: read as it is, without the
+// frame, and no wider region asked for.
+TEST(RecBorder, RegionReadWithoutBordersKeepsOnlyASureReading) {
+  Context ctx("USA_ID");
+  ImageArray image = Fixture("one_row_plate_scene.jpg");
+  ASSERT_TRUE(ImArrayValid(image));
+  Candidate tight(image, 44, 190, 168, 728, 1, 52);
+  tight.c.area_confidence = 321;
+  ASSERT_EQ(NaMultiExpertWithoutBorders(ctx.c, RiClockNow(), &tight.c), 0);
+  ASSERT_NE(tight.c.graph, nullptr);
+  EXPECT_EQ(tight.Best(), "1XR9306");
+  EXPECT_EQ(tight.c.area_confidence, 1000);
+  EXPECT_NE(tight.c.frame, nullptr);
+
+  // A piece of the plate holding part of its text reads doubtfully ("1JCR930", its weakest
+  // character near 530): the candidate is left as it came, without graph, frame or a raised
+  // area confidence.
+  Candidate piece(image, 44, 190, 264, 584, 1, 52);
+  piece.c.area_confidence = 321;
+  ASSERT_EQ(NaMultiExpertWithoutBorders(ctx.c, RiClockNow(), &piece.c), 0);
+  EXPECT_EQ(piece.c.graph, nullptr) << piece.Best();
+  EXPECT_EQ(piece.c.frame, nullptr);
+  EXPECT_EQ(piece.c.frame_scales[0], -1);
+  EXPECT_EQ(piece.c.area_confidence, 321);
+  ImFreeArray(&image);
+}
+
 TEST(RecBorder, WidenedRegionStillMissingTheFrameReadsWithoutIt) {
   Context ctx("USA_ID");
   ImageArray image = Fixture("one_row_wide_margin_scene.jpg");
