@@ -237,6 +237,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   Centre centres[10];
   int32_t centre_count = 0;
   int32_t segment_rank = 0;
+  // The widened candidate whose region found the text and missed only the plate's frame.
+  int32_t text_found_at = -1;
   // By index: a widened candidate inserted below moves the array.
   for (int32_t i = 0; i < pass->candidate_count; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
@@ -255,7 +257,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
 
     if (context->steps != 2) {
       int32_t widen = 0;
-      const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen);
+      bool text_found = false;
+      const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen, &text_found);
       if (rc == 3) return 3;
       int32_t top, bottom, left, right;
       const RecognitionCandidate* here = &pass->candidates[i];
@@ -269,12 +272,13 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
         if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, kRiAnyCharHeight,
                               c.polarity, c.rows, 1) != 0)
           return 3;
+        if (text_found) text_found_at = i + 1;
       }
     }
 
     // A widened region that found no characters hands the reading back to the region it
-    // widened, read once more without the plate's frame.
-    const bool fall_back = context->steps != 2 && i > 0 && pass->candidates[i].widened &&
+    // widened, when that one had found the text: read once more without the plate's frame.
+    const bool fall_back = context->steps != 2 && i > 0 && i == text_found_at && pass->candidates[i].widened &&
                            !pass->candidates[i].graph && !pass->candidates[i - 1].widened &&
                            !pass->candidates[i - 1].graph && pass->candidates[i - 1].rows == 1 &&
                            ImArrayValid(pass->candidates[i - 1].crop);

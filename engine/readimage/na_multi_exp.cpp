@@ -77,8 +77,9 @@ void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate
 namespace {
 
 int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate, int32_t* widen,
-        bool borders) {
+        bool borders, bool* text_found) {
   *widen = 0;
+  if (text_found) *text_found = false;
   if (!context || !candidate) return 0;
   if (Over(context, start)) return 0;
   FcRun fc;
@@ -109,6 +110,7 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
     const bool sideways = CutAtASide(rc) && !candidate->widened;
     if ((tight || sideways) && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
       *widen = tight ? 1 : kNaWidenSideways;
+      if (text_found) *text_found = NaMissedPlateBorders(rc, state);
       return 0;
     }
     // Room enough around the text, or widened already: the frame lies beyond the search.
@@ -159,14 +161,19 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
 
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen) {
-  return Run(context, start, candidate, widen, true);
+  return Run(context, start, candidate, widen, true, nullptr);
+}
+
+int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                  int32_t* widen, bool* text_found) {
+  return Run(context, start, candidate, widen, true, text_found);
 }
 
 int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate) {
   int32_t widen = 0;
   if (!candidate) return 0;
   const int32_t confidence = candidate->area_confidence;
-  const int rc = Run(context, start, candidate, &widen, false);
+  const int rc = Run(context, start, candidate, &widen, false, nullptr);
   const SyntaxResultEntry* best = nullptr;
   int32_t hit = -1;
   if (candidate->graph) RiSelectBestReading(nullptr, 0, candidate->graph, &best, &hit);

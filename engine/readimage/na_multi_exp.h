@@ -16,9 +16,13 @@ struct FcRequest;
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen);
 constexpr int32_t kNaWidenSideways = 2;
+// The same; *text_found (when given) tells whether a widening was asked for with the text
+// found and only the plate's frame missed (not for text at the region's edge).
+int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                  int32_t* widen, bool* text_found);
 
-// The run once more on a one-row candidate that asked to be widened, for when its widened
-// region found no characters: character finding without the need for the plate's top and
+// The run once more on a one-row candidate that asked to be widened with its text found,
+// for when its widened region found no characters: character finding without the need for the plate's top and
 // bottom borders, and no widening asked. A small plate's widened region is read at a
 // coarser scale and can lose the text that its own region showed; the frame it missed is
 // then no reason to lose the reading. Only a reading whose weakest character scores

@@ -138,6 +138,34 @@ TEST(RecBorder, OneRowRegionInsideThePlateIsRetriedWiderAndReads) {
   ImFreeArray(&image);
 }
 
+// A widening asked for with the text found and only the frame missed is told apart from
+// one asked for text reaching the region's side: only the first may fall back on the region.
+TEST(RecBorder, WideningTellsWhetherTheTextWasFound) {
+  Context ctx("USA_ID");
+  ImageArray image = Fixture("one_row_plate_scene.jpg");
+  ASSERT_TRUE(ImArrayValid(image));
+  struct Case {
+    const char* name;
+    int32_t top, bottom, left, right, char_height;
+    int32_t widen;
+    bool text_found;
+  } cases[] = {
+      {"frame missed", 44, 190, 168, 728, 52, 1, true},
+      {"text cut on the right", 0, image.height - 1, 180, 585, 52, kNaWidenSideways, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Candidate region(image, k.top, k.bottom, k.left, k.right, 1, k.char_height);
+    int32_t widen = -1;
+    bool text_found = !k.text_found;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &region.c, &widen, &text_found), 0);
+    EXPECT_EQ(widen, k.widen);
+    EXPECT_EQ(text_found, k.text_found);
+    EXPECT_EQ(region.c.graph, nullptr);
+  }
+  ImFreeArray(&image);
+}
+
 // The last try of a region whose widened copy found nothing: read as it is, without the
 // frame, and no wider region asked for.
 TEST(RecBorder, RegionReadWithoutBordersKeepsOnlyASureReading) {
