@@ -237,6 +237,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   Centre centres[10];
   int32_t centre_count = 0;
   int32_t segment_rank = 0;
+  // The widened candidate whose region found the text and missed only the plate's frame.
+  int32_t text_found_at = -1;
   // By index: a widened candidate inserted below moves the array.
   for (int32_t i = 0; i < pass->candidate_count; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
@@ -255,7 +257,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
 
     if (context->steps != 2) {
       int32_t widen = 0;
-      const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen);
+      bool text_found = false;
+      const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen, &text_found);
       if (rc == 3) return 3;
       int32_t top, bottom, left, right;
       const RecognitionCandidate* here = &pass->candidates[i];
@@ -269,14 +272,24 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
         if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, kRiAnyCharHeight,
                               c.polarity, c.rows, 1) != 0)
           return 3;
+        if (text_found) text_found_at = i + 1;
       }
     }
 
-    const RecognitionCandidate& c = pass->candidates[i];
-    if (const SyntaxResultEntry* best = BestReading(c)) {
-      if (CountsAsPlate(*best, context)) ++*plate_count;
-      if (best->score1 >= 750 && centre_count < 10)
-        centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
+    // A widened region that found no characters hands the reading back to the region it
+    // widened, when that one had found the text: read once more without the plate's frame.
+    const bool fall_back = context->steps != 2 && i > 0 && i == text_found_at && pass->candidates[i].widened &&
+                           !pass->candidates[i].graph && !pass->candidates[i - 1].widened &&
+                           !pass->candidates[i - 1].graph && pass->candidates[i - 1].rows == 1 &&
+                           ImArrayValid(pass->candidates[i - 1].crop);
+    if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[i - 1]) == 3) return 3;
+    for (int32_t k = fall_back ? i - 1 : i; k <= i; ++k) {
+      const RecognitionCandidate& c = pass->candidates[k];
+      if (const SyntaxResultEntry* best = BestReading(c)) {
+        if (CountsAsPlate(*best, context)) ++*plate_count;
+        if (best->score1 >= kNaSureReading && centre_count < 10)
+          centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
+      }
     }
     if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
   }

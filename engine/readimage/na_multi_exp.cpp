@@ -5,6 +5,8 @@
 #include "../fc/fc_records.h"
 #include "../image/im_transform.h"
 #include "../segment/segment.h"
+#include "../syntax/syntax.h"
+#include "area_readings.h"
 #include "context.h"
 #include "model_table.h"
 #include "result_records.h"
@@ -73,9 +75,12 @@ void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate
   if (context->camera_position == 1) request->width_percentage = 71;
 }
 
-int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
-                  int32_t* widen) {
+namespace {
+
+int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate, int32_t* widen,
+        bool borders, bool* text_found) {
   *widen = 0;
+  if (text_found) *text_found = false;
   if (!context || !candidate) return 0;
   if (Over(context, start)) return 0;
   FcRun fc;
@@ -90,20 +95,23 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   state->region_column_offset = candidate->left;
   state->full_image_width = &pass_width;
   fc.config->max_time = context->max_time == -1 ? -1 : RiRemainingTime(start, context->max_time) * 8 / 10;
+  if (!borders) fc.config->need_plate_top_bottom = 0;
 
   int rc = FcFindCharacters(fc.config, request, state);
   if (rc == kFcNoMemory) return 3;
-  if (candidate->rows != 1 && NaMissedPlateBorders(rc, state)) {
+  // Without borders it is the region's last try: whatever it finds is read, no wider region asked.
+  if (borders && candidate->rows != 1 && NaMissedPlateBorders(rc, state)) {
     rc = NaRetryWithoutPlateBorders(fc.config, request, state);
     if (rc == kFcNoMemory) return 3;
   }
-  if (candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
+  if (borders && candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);
     const bool tight = height > 0 && int64_t{3} * height > candidate->crop.height;
     const bool sideways = CutAtASide(rc) && !candidate->widened;
     if ((tight || sideways) && !(candidate->widened && NaMissedPlateBorders(rc, state))) {
       *widen = tight ? 1 : kNaWidenSideways;
+      if (text_found) *text_found = NaMissedPlateBorders(rc, state);
       return 0;
     }
     // Room enough around the text, or widened already: the frame lies beyond the search.
@@ -149,4 +157,36 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (int code = SgEnumeratePaths(graph)) return code;
   if (Over(context, start)) return 0;
   return SgSyntax(context, start, graph);
+}
+
+}  // namespace
+
+int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                  int32_t* widen) {
+  return Run(context, start, candidate, widen, true, nullptr);
+}
+
+int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                  int32_t* widen, bool* text_found) {
+  return Run(context, start, candidate, widen, true, text_found);
+}
+
+int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate) {
+  int32_t widen = 0;
+  if (!candidate) return 0;
+  const int32_t confidence = candidate->area_confidence;
+  const int rc = Run(context, start, candidate, &widen, false, nullptr);
+  const SyntaxResultEntry* best = nullptr;
+  int32_t hit = -1;
+  if (candidate->graph) RiSelectBestReading(nullptr, 0, candidate->graph, &best, &hit);
+  if (best && best->score1 >= kNaSureReading) return rc;
+  // A region that asked for more room may be a piece of a plate: only a sure reading of it
+  // stands, a doubtful one would stand in for the plate.
+  SgDestroyExpertRun(candidate->graph);
+  candidate->graph = nullptr;
+  if (candidate->frame) ImDestroyTransform(candidate->frame);
+  candidate->frame = nullptr;
+  candidate->frame_scales[0] = candidate->frame_scales[1] = -1;
+  candidate->area_confidence = confidence;
+  return rc;
 }

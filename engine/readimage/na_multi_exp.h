@@ -16,6 +16,20 @@ struct FcRequest;
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen);
 constexpr int32_t kNaWidenSideways = 2;
+// The same; *text_found (when given) tells whether a widening was asked for with the text
+// found and only the plate's frame missed (not for text at the region's edge).
+int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                  int32_t* widen, bool* text_found);
+
+// The run once more on a one-row candidate that asked to be widened with its text found,
+// for when its widened region found no characters: character finding without the need for the plate's top and
+// bottom borders, and no widening asked. A small plate's widened region is read at a
+// coarser scale and can lose the text that its own region showed; the frame it missed is
+// then no reason to lose the reading. Only a reading whose weakest character scores
+// kNaSureReading or more is kept; otherwise the candidate is left without a graph, as it
+// was. 0 or an error code, as NaMultiExpert.
+constexpr int32_t kNaSureReading = 750;
+int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate);
 
 // The character-finding request of a candidate: heights, rows and the width percentage.
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request);

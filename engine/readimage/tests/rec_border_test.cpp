@@ -138,6 +138,61 @@ TEST(RecBorder, OneRowRegionInsideThePlateIsRetriedWiderAndReads) {
   ImFreeArray(&image);
 }
 
+// A widening asked for with the text found and only the frame missed is told apart from
+// one asked for text reaching the region's side: only the first may fall back on the region.
+TEST(RecBorder, WideningTellsWhetherTheTextWasFound) {
+  Context ctx("USA_ID");
+  ImageArray image = Fixture("one_row_plate_scene.jpg");
+  ASSERT_TRUE(ImArrayValid(image));
+  struct Case {
+    const char* name;
+    int32_t top, bottom, left, right, char_height;
+    int32_t widen;
+    bool text_found;
+  } cases[] = {
+      {"frame missed", 44, 190, 168, 728, 52, 1, true},
+      {"text cut on the right", 0, image.height - 1, 180, 585, 52, kNaWidenSideways, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Candidate region(image, k.top, k.bottom, k.left, k.right, 1, k.char_height);
+    int32_t widen = -1;
+    bool text_found = !k.text_found;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &region.c, &widen, &text_found), 0);
+    EXPECT_EQ(widen, k.widen);
+    EXPECT_EQ(text_found, k.text_found);
+    EXPECT_EQ(region.c.graph, nullptr);
+  }
+  ImFreeArray(&image);
+}
+
+// The last try of a region whose widened copy found nothing: read as it is, without the
+// frame, and no wider region asked for.
+TEST(RecBorder, RegionReadWithoutBordersKeepsOnlyASureReading) {
+  Context ctx("USA_ID");
+  ImageArray image = Fixture("one_row_plate_scene.jpg");
+  ASSERT_TRUE(ImArrayValid(image));
+  Candidate tight(image, 44, 190, 168, 728, 1, 52);
+  tight.c.area_confidence = 321;
+  ASSERT_EQ(NaMultiExpertWithoutBorders(ctx.c, RiClockNow(), &tight.c), 0);
+  ASSERT_NE(tight.c.graph, nullptr);
+  EXPECT_EQ(tight.Best(), "1XR9306");
+  EXPECT_EQ(tight.c.area_confidence, 1000);
+  EXPECT_NE(tight.c.frame, nullptr);
+
+  // A piece of the plate holding part of its text reads doubtfully ("1JCR930", its weakest
+  // character near 530): the candidate is left as it came, without graph, frame or a raised
+  // area confidence.
+  Candidate piece(image, 44, 190, 264, 584, 1, 52);
+  piece.c.area_confidence = 321;
+  ASSERT_EQ(NaMultiExpertWithoutBorders(ctx.c, RiClockNow(), &piece.c), 0);
+  EXPECT_EQ(piece.c.graph, nullptr) << piece.Best();
+  EXPECT_EQ(piece.c.frame, nullptr);
+  EXPECT_EQ(piece.c.frame_scales[0], -1);
+  EXPECT_EQ(piece.c.area_confidence, 321);
+  ImFreeArray(&image);
+}
+
 TEST(RecBorder, WidenedRegionStillMissingTheFrameReadsWithoutIt) {
   Context ctx("USA_ID");
   ImageArray image = Fixture("one_row_wide_margin_scene.jpg");
