@@ -11,12 +11,15 @@
 #include "ri_char_limits.h"
 #include "ri_clock.h"
 #include "sg_expert.h"
+#include "sg_expert_cores.h"
 #include "sg_bar_piece.h"
 #include "sg_dg.h"
 #include "sg_graph.h"
 #include "sg_nonchar.h"
 #include "sg_paths.h"
 #include "sg_prune.h"
+#include "sg_prune_bright_cut.h"
+#include "sg_prune_faint.h"
 #include "sg_split_merged.h"
 #include "sg_syntax.h"
 
@@ -133,10 +136,13 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (int code = SgRecognize(context, graph, start)) return code;
   if (Over(context, start)) return 0;
   if (int code = SgRereadBars(context, graph)) return code;
+  if (int code = SgReadDarkCores(context, graph, start)) return code;
   if (int code = SgSplitFallback(context, graph, start)) return code;
   if (int code = SgTrimMargins(context, graph)) return code;
   if (int code = SgSplitWideUsaFl(context, graph)) return code;
   if (int code = SgSplitWideUsaTx(context, graph)) return code;
+  if (int code = SgPassFaintBlobs(graph)) return code;
+  if (int code = SgCutAtBrightColumns(context, graph)) return code;
   if (int code = SgSplitMergedPairs(context, graph)) return code;
   if (int code = SgRejectOverlapped(graph)) return code;
   if (int code = SgRejectInnerPieces(graph)) return code;
