@@ -136,7 +136,6 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (int code = SgRecognize(context, graph, start)) return code;
   if (Over(context, start)) return 0;
   if (int code = SgRereadBars(context, graph)) return code;
-  if (int code = SgReadDarkCores(context, graph, start)) return code;
   if (int code = SgSplitFallback(context, graph, start)) return code;
   if (int code = SgTrimMargins(context, graph)) return code;
   if (int code = SgSplitWideUsaFl(context, graph)) return code;
@@ -144,6 +143,8 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
   if (int code = SgPassFaintBlobs(graph)) return code;
   if (int code = SgCutAtBrightColumns(context, graph)) return code;
   if (int code = SgSplitMergedPairs(context, graph)) return code;
+  // After every cut: a core handed on to the sides of a cut would read its halves as characters.
+  if (int code = SgReadDarkCores(context, graph, start)) return code;
   if (int code = SgRejectOverlapped(graph)) return code;
   if (int code = SgRejectInnerPieces(graph)) return code;
   if (int code = SgRejectCoveredWide(graph)) return code;
