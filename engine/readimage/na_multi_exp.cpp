@@ -13,6 +13,7 @@
 #include "ri_char_limits.h"
 #include "ri_clock.h"
 #include "sg_expert.h"
+#include "sg_expert_cores.h"
 #include "sg_bar_piece.h"
 #include "sg_dg.h"
 #include "sg_graph.h"
@@ -20,6 +21,8 @@
 #include "sg_nonchar_faint.h"
 #include "sg_paths.h"
 #include "sg_prune.h"
+#include "sg_prune_bright_cut.h"
+#include "sg_prune_faint.h"
 #include "sg_split_merged.h"
 #include "sg_syntax.h"
 
@@ -146,7 +149,11 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   if (int code = SgTrimMargins(context, graph)) return code;
   if (int code = SgSplitWideUsaFl(context, graph)) return code;
   if (int code = SgSplitWideUsaTx(context, graph)) return code;
+  if (int code = SgPassFaintBlobs(graph)) return code;
+  if (int code = SgCutAtBrightColumns(context, graph)) return code;
   if (int code = SgSplitMergedPairs(context, graph)) return code;
+  // After every cut: a core handed on to the sides of a cut would read its halves as characters.
+  if (int code = SgReadDarkCores(context, graph, start)) return code;
   if (int code = SgGapFaintHypotheses(graph)) return code;
   if (int code = SgRejectOverlapped(graph)) return code;
   if (int code = SgRejectInnerPieces(graph)) return code;

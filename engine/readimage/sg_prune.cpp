@@ -65,18 +65,21 @@ int SgCutHypothesis(SgHypothesis* h, int32_t offset, int32_t k, SgHypothesis** l
     return 3;
   *left_new = *left && (*left)->pieces && SgPieceCount(*left) == 0;
   *right_new = *right && (*right)->pieces && SgPieceCount(*right) == 0;
+  // Each new side gets the part of every piece that lies on it, when that part is more than
+  // two columns wide: a piece lying wholly on one side goes to it whole, so the ink of a
+  // character cut off a blank margin is never lost and its side never turns into a gap.
   for (int32_t i = 0; i < SgPieceCount(h); ++i) {
     const SgPiece* p = SgGetPiece(h, i);
-    if (!(c - p->left > 2 && p->right - c + 1 > 2)) continue;
-    const int32_t split = c - p->left;
     const ImageArray& img = p->image;
+    const int32_t split = std::clamp(c - p->left, 0, img.width);
     for (int side = 0; side < 2; ++side) {
       if (!(side == 0 ? *left_new : *right_new)) continue;
       const int32_t x0 = side == 0 ? 0 : split, x1 = side == 0 ? split : img.width;
+      if (x1 - x0 <= 2) continue;
       ImageArray part = ImCreateArray(img.height, x1 - x0, 1);
       if (!ImArrayValid(part)) return 3;
       for (int32_t y = 0; y < img.height; ++y) std::memcpy(part.grey8[y], img.grey8[y] + x0, static_cast<size_t>(x1 - x0));
-      if (SgAddPiece(side == 0 ? *left : *right, part, p->top, side == 0 ? p->left : c, 100, p->contrast)) return 3;
+      if (SgAddPiece(side == 0 ? *left : *right, part, p->top, p->left + x0, 100, p->contrast)) return 3;
     }
   }
   return 0;
