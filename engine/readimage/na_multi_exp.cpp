@@ -18,7 +18,6 @@
 #include "sg_dg.h"
 #include "sg_graph.h"
 #include "sg_nonchar.h"
-#include "sg_nonchar_faint.h"
 #include "sg_paths.h"
 #include "sg_prune.h"
 #include "sg_prune_bright_cut.h"

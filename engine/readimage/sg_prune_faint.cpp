@@ -6,12 +6,17 @@
 
 namespace {
 
-// Readings at or above this make a hypothesis one of the line's characters.
+// Readings at or above this make a hypothesis one of the line's characters for the first test.
 constexpr int32_t kWellRead = 800;
 // A blob below this share of the characters' contrast is no character of the line.
 constexpr int32_t kFaintPercent = 30;
+// The test after the readers: characters read at this measure the line, marks this faint go.
+constexpr int32_t kReadCharacter = 600;
+constexpr int32_t kMarkPercent = 25;
 
 bool Special(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
+bool Bar(char s) { return s == '1' || s == 'I'; }
+bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
 
 bool WellRead(const SgHypothesis* h, int32_t experts) {
   for (int32_t k = 0; k < experts; ++k) {
@@ -19,6 +24,39 @@ bool WellRead(const SgHypothesis* h, int32_t experts) {
     if (r && !Special(r->symbol) && r->score >= kWellRead) return true;
   }
   return false;
+}
+
+bool ReadAsCharacter(const SgHypothesis* h, int32_t experts) {
+  for (int32_t k = 0; k < experts; ++k) {
+    const SgCandidate* r = SgReadingOf(h, k);
+    if (r && !Bar(r->symbol) && Readable(r->symbol) && r->score >= kReadCharacter) return true;
+  }
+  return false;
+}
+
+bool ReadAsLetterOrDigit(const SgHypothesis* h, int32_t experts) {
+  for (int32_t k = 0; k < experts; ++k) {
+    const SgCandidate* r = SgReadingOf(h, k);
+    if (r && Readable(r->symbol)) return true;
+  }
+  return false;
+}
+
+// The median contrast of the line's hypotheses that `character` takes (only those with ink of
+// known contrast when `known_only`); -1 with fewer than three, too few to say what the line's
+// ink looks like.
+template <typename Character>
+int32_t ReferenceContrast(SgLine* line, bool known_only, Character character) {
+  std::vector<int32_t> contrasts;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    const SgHypothesis* h = SgEdgeAt(line, i);
+    if (h->empty || !character(h)) continue;
+    const int32_t contrast = SgHypothesisContrast(h);
+    if (!known_only || contrast > 0) contrasts.push_back(contrast);
+  }
+  if (contrasts.size() < 3) return -1;
+  std::sort(contrasts.begin(), contrasts.end());
+  return contrasts[contrasts.size() / 2];
 }
 
 }  // namespace
@@ -34,23 +72,43 @@ bool SgFaintBeside(int32_t contrast, int32_t reference) {
 }
 
 int SgPassFaintBlobs(SgExpertRun* run) {
-  for (int32_t li = 0; li < SgLineCount(run); ++li) {
-    SgLine* line = SgGetLine(run, li);
-    std::vector<int32_t> contrasts;
-    for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
-      const SgHypothesis* h = SgEdgeAt(line, i);
-      if (!h->empty && WellRead(h, run->expert_count)) contrasts.push_back(SgHypothesisContrast(h));
+  if (!run) return 0;
+  try {
+    for (int32_t li = 0; li < SgLineCount(run); ++li) {
+      SgLine* line = SgGetLine(run, li);
+      const int32_t reference =
+          ReferenceContrast(line, false, [run](const SgHypothesis* h) { return WellRead(h, run->expert_count); });
+      if (reference < 0) continue;
+      for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+        SgHypothesis* h = SgEdgeAt(line, i);
+        // A faint blob some expert reads well is left to the readings.
+        if (!h->empty && !WellRead(h, run->expert_count) && SgFaintBeside(SgHypothesisContrast(h), reference))
+          SgMakeGap(h);
+      }
     }
-    // Too few characters to say what the line's ink looks like.
-    if (contrasts.size() < 3) continue;
-    std::sort(contrasts.begin(), contrasts.end());
-    const int32_t reference = contrasts[contrasts.size() / 2];
-    for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
-      SgHypothesis* h = SgEdgeAt(line, i);
-      // A faint blob some expert reads well is left to the readings.
-      if (!h->empty && !WellRead(h, run->expert_count) && SgFaintBeside(SgHypothesisContrast(h), reference))
-        SgMakeGap(h);
+  } catch (...) {
+    return 3;
+  }
+  return 0;
+}
+
+int SgGapFaintHypotheses(SgExpertRun* run) {
+  if (!run) return 0;
+  try {
+    for (int32_t li = 0; li < SgLineCount(run); ++li) {
+      SgLine* line = SgGetLine(run, li);
+      const int32_t reference = ReferenceContrast(
+          line, true, [run](const SgHypothesis* h) { return ReadAsCharacter(h, run->expert_count); });
+      if (reference < 0) continue;
+      for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+        SgHypothesis* h = SgEdgeAt(line, i);
+        if (h->empty || !ReadAsLetterOrDigit(h, run->expert_count)) continue;
+        const int32_t contrast = SgHypothesisContrast(h);
+        if (contrast >= 0 && int64_t{contrast} * 100 < int64_t{reference} * kMarkPercent) SgMakeGap(h);
+      }
     }
+  } catch (...) {
+    return 3;
   }
   return 0;
 }

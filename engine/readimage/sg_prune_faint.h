@@ -1,16 +1,23 @@
-// Shadows, dirt and the smear of a blurred plate leave faint blobs between the characters,
-// which character finding may hand on as hypotheses with no gap beside them, so that every
-// reading has to pass through one. A hypothesis whose ink is far fainter than the line's
-// well-read characters (below 30 % of their median contrast, with at least three of them) and
-// that no expert reads well is no character: it becomes a gap.
+// Shadows, dirt, the smear of a blurred plate or the rim of a hole leave blobs far fainter than
+// the printed characters, which character finding and ink verification may still hand on as
+// hypotheses. Printed characters of one plate share their ink, so each line's well-read
+// characters (at least three of them) give the reference contrast such blobs are judged by.
 #pragma once
 
 #include <cstdint>
 
 #include "sg_graph.h"
 
-// 0 (the step needs no memory of its own).
+// A hypothesis that no expert reads at 800 or more and whose contrast is below 30 % of the
+// line's reference (its characters read at 800 or more) becomes a gap, so that the readings
+// need not pass through it. 0 (the step needs no memory of its own).
 int SgPassFaintBlobs(SgExpertRun* run);
+
+// After the readers: each hypothesis read as a letter or digit whose contrast is below a quarter
+// of the line's reference (its characters read at 600 or more, bars aside: a frame edge is read
+// as one and may be of any contrast) becomes a gap the paths step over. Marks keep their
+// readings. 0, or 3 when memory runs out.
+int SgGapFaintHypotheses(SgExpertRun* run);
 
 // The ink contrast of a hypothesis: the highest contrast of its pieces, -1 without pieces.
 int32_t SgHypothesisContrast(const SgHypothesis* h);

@@ -2,7 +2,7 @@
 // gap the paths step over; marks, bars and lines without evidence of characters keep theirs.
 #include <gtest/gtest.h>
 
-#include "readimage/sg_nonchar_faint.h"
+#include "readimage/sg_prune_faint.h"
 #include "readimage/sg_paths.h"
 #include "readimage/tests/sg_fixture.h"
 
