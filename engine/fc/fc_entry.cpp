@@ -46,6 +46,38 @@ int ProfileAndVerified(FcConfig* c, FcRequest* r, FcState* s) {
   return result ? result : FcVerifiedInkImage(c, r, s);
 }
 
+// The scale levels as far as the time allows, their votes, and the text lines.
+int LevelsAndLines(FcConfig* config, FcRequest* request, FcState* state, int64_t start) {
+  int r;
+  config->stack_increment = 2;
+  if ((r = Run(state, 2, FcRunLevels, config, request))) return r;
+  if (config->max_time == -1 && state->next_level < state->level_count) {
+    // Without a time budget the remaining levels run as one step: the same levels and votes,
+    // the votes made once instead of after every level.
+    config->stack_increment = 0;
+    r = Run(state, 2, FcRunLevels, config, request);
+    config->stack_increment = 1;
+    if (r) return r;
+  }
+  config->stack_increment = 1;
+  while (state->next_level < state->level_count &&
+         (config->max_time == -1 || !RiTimeExceeded(start, config->max_time)))
+    if ((r = Run(state, 2, FcRunLevels, config, request))) return r;
+
+  // A repeated run refills everything after the levels; free the first run's results first.
+  FcResetLaterStages(state);
+  if ((r = Run(state, 10, FcFlatMask, config, request))) return r;
+  if ((r = Run(state, 1000, StackStage, config, request))) return r;
+  if ((r = Run(state, 1005, FcRunClasses, config, request))) return r;
+  r = Run(state, 1015, FcFindTextLines, config, request);
+  if (r == 10 && request->rows == 1) {
+    FcResetComponents(state);
+    FcBlankWideRuns(state);
+    r = Run(state, 1015, FcFindTextLines, config, request);
+  }
+  return r;
+}
+
 }  // namespace
 
 int FcLatticeWithRetries(FcConfig* config, FcRequest* request, FcState* state) {
@@ -81,31 +113,15 @@ int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state) {
     if ((r = Run(state, 0, FcBuildLevels, config, request))) return r;
     if ((r = Run(state, 1, FcCreateAccumulators, config, request))) return r;
   }
-  config->stack_increment = 2;
-  if ((r = Run(state, 2, FcRunLevels, config, request))) return r;
-  if (config->max_time == -1 && state->next_level < state->level_count) {
-    // Without a time budget the remaining levels run as one step: the same levels and votes,
-    // the votes made once instead of after every level.
-    config->stack_increment = 0;
-    r = Run(state, 2, FcRunLevels, config, request);
-    config->stack_increment = 1;
-    if (r) return r;
-  }
-  config->stack_increment = 1;
-  while (state->next_level < state->level_count &&
-         (config->max_time == -1 || !RiTimeExceeded(start, config->max_time)))
-    if ((r = Run(state, 2, FcRunLevels, config, request))) return r;
-
-  // A repeated run refills everything after the levels; free the first run's results first.
-  FcResetLaterStages(state);
-  if ((r = Run(state, 10, FcFlatMask, config, request))) return r;
-  if ((r = Run(state, 1000, StackStage, config, request))) return r;
-  if ((r = Run(state, 1005, FcRunClasses, config, request))) return r;
-  r = Run(state, 1015, FcFindTextLines, config, request);
-  if (r == 10 && request->rows == 1) {
-    FcResetComponents(state);
-    FcBlankWideRuns(state);
-    r = Run(state, 1015, FcFindTextLines, config, request);
+  r = LevelsAndLines(config, request, state, start);
+  // The grey table stretches a washed-out region so that its image of the bright level lies
+  // below the ink of faint characters, which the levels then take as light: a region whose
+  // levels gave no text line is looked at once more with the level on the levels' own scale.
+  if (r == 10 && !state->own_scale_bright && FcTableHidesInk(state)) {
+    state->own_scale_bright = 1;
+    if ((r = Run(state, 0, FcBuildLevels, config, request))) return r;
+    if ((r = Run(state, 1, FcCreateAccumulators, config, request))) return r;
+    r = LevelsAndLines(config, request, state, start);
   }
   if (r) return r;
   if ((r = Run(state, 1020, FcLineGeometry, config, request))) return r;

@@ -30,6 +30,12 @@ int FcFlatMask(FcConfig* config, FcRequest* request, FcState* state);
 // samples flat in every level; the plain loop it must agree with.
 void FcFlatMaskOf(const ImageArray& ternary_counts, int32_t g, const ImageArray& mask, int32_t* always_flat);
 void FcFlatMaskPlain(const ImageArray& ternary_counts, int32_t g, const ImageArray& mask, int32_t* always_flat);
+// The bright level the scale levels compare their grey with: the grey table's image of the
+// region's bright level, or with own_scale_bright the level itself; 255 without a grey table.
+int32_t FcLevelBrightLevel(const FcState* state);
+// True when the grey table's image of the bright level lies at least 8 grey levels below the
+// level itself, so that the levels take faint ink between the two as light (a washed-out region).
+bool FcTableHidesInk(const FcState* state);
 // With into of the level's size, the image is written there and into is returned.
 ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, const ImageArray& gradient,
                           int32_t bright_level, int32_t min_gradient, const ImageArray* into = nullptr);

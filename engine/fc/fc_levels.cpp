@@ -20,6 +20,9 @@ namespace {
 constexpr uint8_t kInk = 0, kFlat = 127, kLight = 255;
 // Largest level (samples) whose work images a thread keeps between runs.
 constexpr size_t kKeptLevelSamples = size_t{1} << 18;
+// Grey levels between the table's image of the bright level and the level itself from which
+// faint ink may lie between them; fewer barely change the levels and are not worth a second run.
+constexpr int32_t kHiddenInkLevels = 8;
 
 struct LevelSizes {
   int32_t min_height, max_height;
@@ -820,6 +823,18 @@ int FcCreateAccumulators(FcConfig* config, FcRequest* request, FcState* state) {
   return 0;
 }
 
+int32_t FcLevelBrightLevel(const FcState* state) {
+  const int32_t bright = state->bright_level;
+  if (!state->grey_table_valid || bright < 0 || bright > 255) return 255;
+  return state->own_scale_bright ? bright : state->grey_table[bright];
+}
+
+bool FcTableHidesInk(const FcState* state) {
+  const int32_t bright = state->bright_level;
+  return state->grey_table_valid && bright >= 0 && bright <= 255 &&
+         bright - state->grey_table[bright] >= kHiddenInkLevels;
+}
+
 int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   if (!config || config->check != config) return 7;
   if (!request || request->check != request) return 6;
@@ -837,10 +852,8 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t H = source.height, W = source.width;
   LevelSizes sizes{request->min_char_height <= 10 ? request->min_char_height : request->min_char_height - 2,
                    request->max_char_height, request->rows == 2};
-  int32_t bright = state->bright_level;
-  if (state->grey_table_valid && bright >= 0 && bright <= 255) bright = state->grey_table[bright];
-  else bright = 255;
-  LevelParams params{m, config->min_gradient, bright, state->dark_count.height, state->dark_count.width};
+  LevelParams params{m, config->min_gradient, FcLevelBrightLevel(state), state->dark_count.height,
+                     state->dark_count.width};
   int32_t last = state->level_count;
   if (config->stack_increment > 0) last = std::min(last, state->next_level + config->stack_increment);
   bool stopped = false;

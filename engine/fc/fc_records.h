@@ -223,6 +223,9 @@ struct FcState {
   // scale levels
   int32_t min_char_height, max_char_height;  // adjusted
   int32_t next_level, level_count, valid_level_count;
+  // Non-zero: the levels take the bright level on the grey region's own scale (the levels are
+  // cut from the grey region), as the second look at a washed-out region does.
+  int32_t own_scale_bright;
   FcLevel* levels;
   // votes (stack frame)
   ImageArray dark_count, removal_count, dark_votes, removal_votes, ternary_counts, flat_mask;

@@ -37,12 +37,21 @@ inline int64_t RoundFifth(int64_t k) {
 // Nearest integer of n / d (d > 0), halves away from zero.
 inline int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
 
-// Brightest minus darkest grey level of a box of a grey 8-bit array (inclusive bounds).
-int32_t GreyRange(const ImageArray& a, int64_t top, int64_t bottom, int64_t left, int64_t right) {
+// Brightest minus darkest grey of the samples that make the box's strokes: each stroke
+// position with the sides it was measured against. Columns without strokes (the ground
+// beside a plate) do not count. 0 when the box holds no stroke.
+int32_t StrokeGreyRange(const ImageArray& a, const uint8_t* stroke_map, int64_t top, int64_t bottom, int64_t left,
+                        int64_t right) {
+  const int64_t w = a.width;
   uint8_t low = 255, high = 0;
   for (int64_t r = top; r <= bottom; ++r) {
+    const uint8_t* in = stroke_map + static_cast<size_t>(r) * w;
     const uint8_t* row = a.grey8[r];
-    for (int64_t c = left; c <= right; ++c) low = std::min(low, row[c]), high = std::max(high, row[c]);
+    for (int64_t c = left; c <= right; ++c) {
+      if (!in[c]) continue;
+      for (int64_t k = std::max<int64_t>(c - 3, 0); k <= std::min<int64_t>(c + 4, w - 1); ++k)
+        low = std::min(low, row[k]), high = std::max(high, row[k]);
+    }
   }
   return high >= low ? high - low : 0;
 }
@@ -344,11 +353,12 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       const int32_t reach = detector == kOneRow ? std::abs(v) + 15 : 43;
       const bool measured = cy - reach >= 0 && cy + reach < height;
       // One of the two tests passed as it is: weak clutter fails both, and raising both at
-      // once would let much of it through. A raised score also needs grey levels pressed
-      // together (glare, dark): weak texture of full contrast is no faint plate.
+      // once would let much of it through. A raised score also needs the grey levels of its
+      // strokes pressed together (glare, dark): weak texture of full contrast is no faint
+      // plate, while the ground beside a plate narrower than the box does not count.
       const bool one_passed = blob.score >= accept ||
                               (raise_faint && strokes > needed && level_image->kind == 1 &&
-                               GreyRange(*level_image, top, bottom, left, right) < kFaintStrokeRange);
+                               StrokeGreyRange(*level_image, stroke_map, top, bottom, left, right) < kFaintStrokeRange);
       if (raise_faint && blob.rejected && one_passed && measured && blob.rows <= kFaintStrokeMaxRows &&
           FaintStrokeScore(strokes, strength, strokes) > needed &&
           FaintStrokeScore(blob.score, strength, strokes) >= accept) {

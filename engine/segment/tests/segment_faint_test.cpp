@@ -114,6 +114,67 @@ TEST(SegmentFaintStrokes, WhichBlobsAreRaised) {
   }
 }
 
+Scored ScoreOn(const std::vector<uint8_t>& map, int32_t height, int32_t width, int32_t offset, const ImageArray& image) {
+  segment::GroupIntegral integral;
+  integral.Build(map.data(), height, width, 44, 16);
+  std::vector<uint8_t> detector(size_t(height) * integral.groups());
+  segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
+  std::vector<segment::Blob> blobs =
+      segment::ScoreBlobs(integral, map.data(), width, detector.data(), segment::kOneRow, 0, offset, 1, &image);
+  EXPECT_EQ(blobs.size(), 1u);
+  return blobs.empty() ? Scored{0, true} : Scored{blobs[0].score, blobs[0].rejected != 0};
+}
+
+// A faint band narrower than the scoring box (a small washed-out plate): its box reaches the
+// ground beside it, which may be dark or textured without making the strokes any deeper.
+TEST(SegmentFaintStrokes, GroundBesideTheBandDoesNotCount) {
+  const int32_t height = 100, width = 400, first = 175, last = 224;
+  std::vector<uint8_t> band(size_t(height) * width, 0);
+  for (int32_t r = 45; r <= 54; ++r)
+    for (int32_t c = first; c <= last; ++c) band[size_t(r) * width + c] = 13;
+  // Light plate ground over the strokes and the sides they are measured against.
+  auto inside = [&](int32_t x) { return x >= first - 3 && x <= last + 4; };
+  enum class Ground { kLight, kDark, kTexture };
+  enum class Band { kFlat, kContrast };
+  auto make = [&](Ground ground, Band within) {
+    ImageArray image = ImCreateArray(height, width, 1);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        uint8_t v = 235;
+        if (inside(x)) v = within == Band::kContrast && y == 50 ? (x % 2 ? 20 : 230) : 235;
+        else if (ground == Ground::kDark) v = 60;
+        else if (ground == Ground::kTexture) v = (x + y) % 3 ? 230 : 10;
+        image.grey8[y][x] = v;
+      }
+    return image;
+  };
+  ImageArray light = make(Ground::kLight, Band::kFlat);
+  // Acceptance one above the band's own score: only a raised score passes.
+  const Scored alone = ScoreOn(band, height, width, 1000, light);
+  ASSERT_TRUE(alone.rejected);
+  ImFreeArray(&light);
+  const int32_t offset = static_cast<int32_t>(alone.score) - 169;
+  struct Case {
+    const char* why;
+    Ground ground;
+    Band within;
+    bool raised;
+  } cases[] = {
+      {"light ground all round", Ground::kLight, Band::kFlat, true},
+      {"dark ground beside the plate", Ground::kDark, Band::kFlat, true},
+      {"texture of full contrast beside the plate", Ground::kTexture, Band::kFlat, true},
+      {"full contrast among the strokes", Ground::kLight, Band::kContrast, false},
+      {"full contrast among the strokes, dark beside", Ground::kDark, Band::kContrast, false},
+  };
+  for (const Case& c : cases) {
+    ImageArray image = make(c.ground, c.within);
+    const Scored got = ScoreOn(band, height, width, offset, image);
+    ImFreeArray(&image);
+    EXPECT_EQ(!got.rejected, c.raised) << c.why;
+    EXPECT_EQ(got.score, c.raised ? alone.score + 1 : alone.score) << c.why;
+  }
+}
+
 // The plate's characters inside a candidate whose level fits them (as the scene search test).
 bool Holds(const SegmentCandidate& c, const scene::Scene& s) {
   const int32_t row = (s.text.top + s.text.bottom) / 2, column = (s.text.left + s.text.right) / 2;
