@@ -466,6 +466,7 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
   for (const Span& s : first) {
     bool found = false;
     for (const Span& t : second) {
+      if (s.line != t.line) continue;
       const int32_t overlap = std::min(s.end, t.end) - std::max(s.start, t.start) + 1;
       if (overlap <= 0) continue;
       if (overlap * 100 >= (s.end - s.start + 1) * 80 || overlap * 100 >= (t.end - t.start + 1) * 80) {
@@ -479,15 +480,17 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
 }
 
 // The column spans of a reading's characters scoring above 600, without the bars; its bars
-// (any score); and its other characters, read weakly. A first or last character whose ink runs
-// past both line edges (a plate border, frame corner or screw beside the text) counts as a bar.
+// (any score); and its other characters, read weakly. A first or last character of a line whose
+// ink runs past both line edges (a plate border, frame corner or screw beside the text) counts
+// as a bar.
 void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector<Span>* bars,
                     std::vector<Span>* weak) {
   const std::vector<Placed> placed = PlacedCharacters(r);
   for (size_t i = 0; i < placed.size(); ++i) {
     const Placed& p = placed[i];
-    const Span span{p.hypothesis->start, p.hypothesis->end};
-    const bool end = i == 0 || i + 1 == placed.size();
+    const Span span{p.hypothesis->start, p.hypothesis->end, p.hypothesis->line};
+    const bool end = i == 0 || i + 1 == placed.size() || placed[i - 1].hypothesis->line != p.hypothesis->line ||
+                     placed[i + 1].hypothesis->line != p.hypothesis->line;
     if (SgBarLikeStroke(p.option, p.hypothesis) || (end && SgPastBothLineEdges(p.hypothesis)))
       bars->push_back(span);
     else if (p.option->score > 600)
@@ -499,6 +502,7 @@ void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector
 
 // At least 80 % of span s lies within span t.
 bool Within(const Span& s, const Span& t) {
+  if (s.line != t.line) return false;
   const int32_t overlap = std::min(s.end, t.end) - std::max(s.start, t.start) + 1;
   return overlap > 0 && overlap * 100 >= (s.end - s.start + 1) * 80;
 }
@@ -553,7 +557,7 @@ int RiCharacterSpansOf(const PlateReading* r, RiCharacterSpanSet* spans) {
   spans->solid.clear();
   spans->bars.clear();
   spans->weak.clear();
-  if (!r->candidate || !r->candidate->graph || SgLineCount(r->candidate->graph) > 1) return 0;
+  if (!r->candidate || !r->candidate->graph) return 0;
   try {
     CharacterSpans(r, &spans->solid, &spans->bars, &spans->weak);
   } catch (...) {
