@@ -282,4 +282,39 @@ TEST(RecArea, CharacterSpansMatchOnTheirOwnLineOnly) {
   }
 }
 
+// On a two-line plate a character standing apart at a line's end (a band letter, a screw or
+// frame text beside the text) is no evidence that a reading without it missed a character:
+// the reading that only adds it loses. Beside the line's other characters it counts.
+TEST(RecArea, TwoLineCharacterApartFromItsLineIsNoEvidence) {
+  struct Case {
+    const char* what;
+    int32_t start;  // first column of the lower line's first character
+    const char* first;
+  } cases[] = {
+      {"apart from its line", 0, "A123"},
+      {"beside its line", 30, "AB123"},
+  };
+  for (const Case& k : cases) {
+    Graph g({{{"AB123", 700}}, {{"A123", 1000}}});
+    SgLine upper = g.line;
+    upper.top = 0;
+    upper.bottom = 4;
+    g.hypotheses[0].line = &upper;
+    g.hypotheses[0].start = 50;
+    g.hypotheses[0].end = 65;
+    g.hypotheses[1].start = k.start;
+    g.hypotheses[1].end = k.start + 15;
+    for (int i = 2; i < 5; ++i) {
+      g.hypotheses[i].start = 10 + 20 * i;
+      g.hypotheses[i].end = 25 + 20 * i;
+    }
+    const int32_t records[4] = {0, 2, 3, 4};
+    for (int32_t i = 0; i < 4; ++i) g.entries[1][0].ordered[i].record = records[i];
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1) << k.what;
+    EXPECT_STREQ(p.area.readings[0].text, k.first) << k.what;
+  }
+}
+
 }  // namespace
