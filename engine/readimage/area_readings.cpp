@@ -466,6 +466,7 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
   for (const Span& s : first) {
     bool found = false;
     for (const Span& t : second) {
+      if (s.line != t.line) continue;
       const int32_t overlap = std::min(s.end, t.end) - std::max(s.start, t.start) + 1;
       if (overlap <= 0) continue;
       if (overlap * 100 >= (s.end - s.start + 1) * 80 || overlap * 100 >= (t.end - t.start + 1) * 80) {
@@ -479,16 +480,48 @@ bool Covers(const std::vector<Span>& first, const std::vector<Span>& second) {
 }
 
 // The column spans of a reading's characters scoring above 600, without the bars; its bars
-// (any score); and its other characters, read weakly. A first or last character whose ink runs
-// past both line edges (a plate border, frame corner or screw beside the text) counts as a bar.
+// (any score); and its other characters, read weakly. A first or last character of a line whose
+// ink runs past both line edges (a plate border, frame corner or screw beside the text), or that
+// stands apart from a two-line reading's line, counts as a bar.
+// Characters of a reading on several lines that stand at a line's end further than one and a
+// half mean character widths from the rest of that line: a band letter, screw or frame text
+// beside a two-line plate's text, not a part of it. One-line readings keep every character.
+std::vector<bool> IsolatedLineEnds(const std::vector<Placed>& placed) {
+  std::vector<bool> isolated(placed.size(), false);
+  if (placed.empty()) return isolated;
+  int64_t widths = 0;
+  bool lines = false;
+  for (const Placed& p : placed) {
+    widths += p.hypothesis->end - p.hypothesis->start + 1;
+    lines = lines || p.hypothesis->line != placed.front().hypothesis->line;
+  }
+  if (!lines) return isolated;
+  const int64_t count = static_cast<int64_t>(placed.size());
+  auto far = [&](const Placed& a, const Placed& b) {  // a left of b; gap * 2 > 3 * mean width
+    const int64_t gap = int64_t{b.hypothesis->start} - a.hypothesis->end - 1;
+    return gap * 2 * count > 3 * widths;
+  };
+  for (size_t first = 0; first < placed.size();) {
+    size_t last = first;
+    while (last + 1 < placed.size() && placed[last + 1].hypothesis->line == placed[first].hypothesis->line) ++last;
+    size_t a = first, b = last;
+    while (a < b && far(placed[a], placed[a + 1])) isolated[a++] = true;
+    while (b > a && far(placed[b - 1], placed[b])) isolated[b--] = true;
+    first = last + 1;
+  }
+  return isolated;
+}
+
 void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector<Span>* bars,
                     std::vector<Span>* weak) {
   const std::vector<Placed> placed = PlacedCharacters(r);
+  const std::vector<bool> isolated = IsolatedLineEnds(placed);
   for (size_t i = 0; i < placed.size(); ++i) {
     const Placed& p = placed[i];
-    const Span span{p.hypothesis->start, p.hypothesis->end};
-    const bool end = i == 0 || i + 1 == placed.size();
-    if (SgBarLikeStroke(p.option, p.hypothesis) || (end && SgPastBothLineEdges(p.hypothesis)))
+    const Span span{p.hypothesis->start, p.hypothesis->end, p.hypothesis->line};
+    const bool end = i == 0 || i + 1 == placed.size() || placed[i - 1].hypothesis->line != p.hypothesis->line ||
+                     placed[i + 1].hypothesis->line != p.hypothesis->line;
+    if (SgBarLikeStroke(p.option, p.hypothesis) || (end && SgPastBothLineEdges(p.hypothesis)) || isolated[i])
       bars->push_back(span);
     else if (p.option->score > 600)
       solid->push_back(span);
@@ -499,6 +532,7 @@ void CharacterSpans(const PlateReading* r, std::vector<Span>* solid, std::vector
 
 // At least 80 % of span s lies within span t.
 bool Within(const Span& s, const Span& t) {
+  if (s.line != t.line) return false;
   const int32_t overlap = std::min(s.end, t.end) - std::max(s.start, t.start) + 1;
   return overlap > 0 && overlap * 100 >= (s.end - s.start + 1) * 80;
 }
@@ -553,7 +587,7 @@ int RiCharacterSpansOf(const PlateReading* r, RiCharacterSpanSet* spans) {
   spans->solid.clear();
   spans->bars.clear();
   spans->weak.clear();
-  if (!r->candidate || !r->candidate->graph || SgLineCount(r->candidate->graph) > 1) return 0;
+  if (!r->candidate || !r->candidate->graph) return 0;
   try {
     CharacterSpans(r, &spans->solid, &spans->bars, &spans->weak);
   } catch (...) {

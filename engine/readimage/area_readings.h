@@ -8,6 +8,7 @@
 #include "result_records.h"
 
 struct SgExpertRun;
+struct SgLine;
 struct SyntaxResultEntry;
 
 // Fills the area of a candidate; on memory failure the area has no readings.
@@ -30,11 +31,13 @@ int RiCompareSeparators(const PlateReading* a, const PlateReading* b, int32_t* s
 
 // A reading's character column spans as the character-set duel weighs them: they hang on
 // its characters only, so an area's duels make them once per reading instead of per pair.
+// Spans of different text lines never match: columns count along each line on its own.
 struct RiSpan {
   int32_t start, end;
+  const SgLine* line = nullptr;
 };
 struct RiCharacterSpanSet {
-  bool comparable = false;  // one text line on a built graph
+  bool comparable = false;  // a built graph
   std::vector<RiSpan> solid, bars, weak;
 };
 // 0, or 3 when memory ran out.

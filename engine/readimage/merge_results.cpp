@@ -31,14 +31,15 @@ bool Blocked(const RecognitionArea* areas, int32_t j, const RecognitionArea& m) 
 
 // Two readings one above the other on one plate (a city, state or dealer line over the
 // registration): they share most of the narrower one's columns and the gap between them is
-// below the taller one's height.
+// below the shorter one's height. Lines on one plate sit closer than that; a grille, bumper
+// strip or sign above or below the plate, read as a line of tall strokes, lies further off.
 bool StackedLines(const ImageComponent& a, const ImageComponent& b) {
   const int64_t overlap = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
   const int64_t narrower = std::min(int64_t{a.right} - a.left + 1, int64_t{b.right} - b.left + 1);
   if (narrower <= 0 || overlap * 2 < narrower) return false;
   const int64_t gap = std::max(int64_t{a.top} - b.bottom, int64_t{b.top} - a.bottom) - 1;
-  const int64_t taller = std::max(int64_t{a.bottom} - a.top + 1, int64_t{b.bottom} - b.top + 1);
-  return gap < taller;
+  const int64_t shorter = std::min(int64_t{a.bottom} - a.top + 1, int64_t{b.bottom} - b.top + 1);
+  return gap < shorter;
 }
 
 }  // namespace

@@ -236,4 +236,85 @@ TEST(RecArea, CandidateWithoutOptionsHasNoReadings) {
   EXPECT_EQ(hit, -1);
 }
 
+// Two-line plates: a reading that leaves out a well-read character of one line raises its
+// weakest score and must still lose to the reading that keeps it. Columns count along each
+// line, so a character of the upper line standing over one of the lower is no match for it.
+TEST(RecArea, TwoLineReadingWithoutAWellReadCharacterLosesTheDuel) {
+  Graph g({{{"AB123", 800}}, {{"B123", 1000}}});
+  SgLine upper = g.line;
+  upper.top = 0;
+  upper.bottom = 4;
+  g.hypotheses[0].line = &upper;
+  g.hypotheses[0].start = g.hypotheses[1].start;  // right over the 'B'
+  g.hypotheses[0].end = g.hypotheses[1].end;
+  for (int32_t i = 0; i < 4; ++i) g.entries[1][0].ordered[i].record = i + 1;
+  Pass p;
+  p.Build(g);
+  ASSERT_EQ(p.area.reading_count, 1);
+  EXPECT_STREQ(p.area.readings[0].text, "AB123");
+}
+
+TEST(RecArea, CharacterSpansMatchOnTheirOwnLineOnly) {
+  SgLine upper{}, lower{};
+  const RiSpan u1{10, 25, &upper}, l1{10, 25, &lower}, l2{30, 45, &lower}, l3{50, 65, &lower};
+  struct Case {
+    const char* what;
+    std::vector<RiSpan> solid_a, weak_a, solid_b, weak_b;
+    int32_t score;
+  } cases[] = {
+      {"a keeps a good upper character over b's first", {u1, l1, l2, l3}, {}, {l1, l2, l3}, {}, 1000},
+      {"b keeps it", {l1, l2, l3}, {}, {u1, l1, l2, l3}, {}, -1000},
+      {"both read it", {u1, l1, l2, l3}, {}, {u1, l1, l2, l3}, {}, 0},
+      {"read poorly it is no evidence", {l1, l2, l3}, {u1}, {l1, l2, l3}, {}, 0},
+      {"one line each, same columns", {u1}, {}, {l1}, {}, 0},
+      {"one line, one character more", {l1, l2, l3}, {}, {l1, l2}, {}, 1000},
+  };
+  for (const Case& k : cases) {
+    RiCharacterSpanSet a, b;
+    a.comparable = b.comparable = true;
+    a.solid = k.solid_a;
+    a.weak = k.weak_a;
+    b.solid = k.solid_b;
+    b.weak = k.weak_b;
+    int32_t score = 7;
+    ASSERT_EQ(RiCompareCharacterSpanSets(a, b, &score), 0) << k.what;
+    EXPECT_EQ(score, k.score) << k.what;
+  }
+}
+
+// On a two-line plate a character standing apart at a line's end (a band letter, a screw or
+// frame text beside the text) is no evidence that a reading without it missed a character:
+// the reading that only adds it loses. Beside the line's other characters it counts.
+TEST(RecArea, TwoLineCharacterApartFromItsLineIsNoEvidence) {
+  struct Case {
+    const char* what;
+    int32_t start;  // first column of the lower line's first character
+    const char* first;
+  } cases[] = {
+      {"apart from its line", 0, "A123"},
+      {"beside its line", 30, "AB123"},
+  };
+  for (const Case& k : cases) {
+    Graph g({{{"AB123", 700}}, {{"A123", 1000}}});
+    SgLine upper = g.line;
+    upper.top = 0;
+    upper.bottom = 4;
+    g.hypotheses[0].line = &upper;
+    g.hypotheses[0].start = 50;
+    g.hypotheses[0].end = 65;
+    g.hypotheses[1].start = k.start;
+    g.hypotheses[1].end = k.start + 15;
+    for (int i = 2; i < 5; ++i) {
+      g.hypotheses[i].start = 10 + 20 * i;
+      g.hypotheses[i].end = 25 + 20 * i;
+    }
+    const int32_t records[4] = {0, 2, 3, 4};
+    for (int32_t i = 0; i < 4; ++i) g.entries[1][0].ordered[i].record = records[i];
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1) << k.what;
+    EXPECT_STREQ(p.area.readings[0].text, k.first) << k.what;
+  }
+}
+
 }  // namespace

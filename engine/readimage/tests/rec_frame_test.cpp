@@ -540,6 +540,14 @@ TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
        {0, 260, 40, 70, 120, 329, 159, nullptr}, 700, 400, true},
       {"far above", {0, 100, 15, 150, 20, 249, 34, nullptr},
        {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+      // Bars of a grille or bumper strip read as a tall line above the registration: further
+      // from it than the registration's own height, but closer than their height.
+      {"a little under its own height below", {0, 100, 15, 150, 174, 249, 188, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, true},
+      {"its own height below", {0, 100, 15, 150, 175, 249, 189, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
+      {"twice its height under tall bars", {0, 100, 15, 150, 190, 249, 204, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
       {"side by side", {0, 100, 15, 400, 130, 499, 144, nullptr},
        {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, false},
       {"about one height", {0, 100, 30, 150, 80, 249, 109, nullptr},
