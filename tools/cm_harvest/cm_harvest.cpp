@@ -26,7 +26,7 @@ int Usage() {
   std::cerr << "usage: korvane-cm-harvest --countries CC[,CC...] --engine CC[,CC...] --count N --seed N\n"
                "       [--min-width N] [--max-width N] [--good-light] [--no-non-characters]\n"
                "       [--max-per-symbol N] [--max-non-characters N (0 all)] [--threads N]\n"
-               "       [--modules DIR] OUT\n";
+               "       [--modules DIR] [--font NAME] OUT\n";
   return 2;
 }
 
@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
       o.max_non_characters = static_cast<int>(v);
     } else if (a == "--threads" && has_value && Number(argv[++i], 1, 64, &v)) {
       o.threads = static_cast<int>(v);
+    } else if (a == "--font" && has_value) {
+      o.font = argv[++i];
     } else if (a == "--modules" && has_value) {
       o.modules = argv[++i];
     } else if (a == "--good-light") {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "api/data_object.h"
@@ -18,6 +19,7 @@
 #include "readimage/context.h"
 #include "readimage/result_records.h"
 #include "readimage/sg_graph.h"
+#include "glyph_render.h"
 #include "synth_run.h"
 #include "synth_styles.h"
 
@@ -245,6 +247,14 @@ bool Harvest(const Options& o, std::vector<training::HarvestedPiece>* out, Stati
     *error = "bad options: scene and engine countries needed, count >= 0, 20 <= min width <= max width <= 1000";
     return false;
   }
+  if (!o.font.empty()) {
+    try {
+      glyphs::FontByName(o.font);
+    } catch (const std::exception& e) {
+      *error = e.what();
+      return false;
+    }
+  }
   // The scene list as the scene tool draws it: every style in turn, its texts by seed.
   std::vector<synth::Layouts> layouts(o.scene_countries.size());
   std::vector<std::vector<synth::Style>> styles(o.scene_countries.size());
@@ -255,6 +265,9 @@ bool Harvest(const Options& o, std::vector<training::HarvestedPiece>* out, Stati
   std::vector<Entry> entries;
   for (size_t c = 0; c < o.scene_countries.size(); ++c) {
     if (!synth::LoadCountry(o.modules, o.scene_countries[c], &styles[c], &layouts[c], error)) return false;
+    // Another face for every plate: pieces of a typeface the training never saw.
+    if (!o.font.empty())
+      for (synth::Style& s : styles[c]) s.font = o.font;
     for (const synth::Style& s : styles[c]) {
       if (s.sample.empty()) continue;
       synth::Random probe(synth::SceneSeed(o.seed, -1 - s.index, 2));
@@ -345,7 +358,7 @@ std::string FormatFile(const Options& o, const Statistics& s, const std::vector<
   char header[512];
   std::snprintf(header, sizeof header,
                 "# Character pieces harvested by korvane-cm-harvest: --countries %s --engine %s --count %d "
-                "--seed %llu --min-width %d --max-width %d%s%s --max-per-symbol %d%s\n"
+                "--seed %llu --min-width %d --max-width %d%s%s --max-per-symbol %d%s%s\n"
                 "# %d scenes, %d pieces found, %d labelled, %d non-characters, %d dropped or repeated, "
                 "%d beyond the maximum per symbol\n",
                 countries.c_str(), o.engine_countries.c_str(), o.count, static_cast<unsigned long long>(o.seed),
@@ -354,7 +367,7 @@ std::string FormatFile(const Options& o, const Statistics& s, const std::vector<
                 o.max_per_symbol,
                 o.max_non_characters >= 0 ? (" --max-non-characters " + std::to_string(o.max_non_characters)).c_str()
                                           : "",
-                s.scenes, s.pieces, s.labelled, s.non_characters,
+                o.font.empty() ? "" : (" --font " + o.font).c_str(), s.scenes, s.pieces, s.labelled, s.non_characters,
                 s.pieces - s.labelled - s.non_characters, s.capped);
   std::string text = header;
   for (const training::HarvestedPiece& p : pieces) text += training::FormatPiece(p) + "\n";

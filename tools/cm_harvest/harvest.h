@@ -39,6 +39,7 @@ struct Options {
   bool non_characters = true;  // keep the '-' pieces
   int max_per_symbol = 0;      // the first so many pieces of each symbol, in scene order; 0 all
   int max_non_characters = -1; // the same for the non-characters; -1 as max_per_symbol
+  std::string font;            // when set, every plate is drawn in this face instead of its style's
 };
 
 struct Statistics {

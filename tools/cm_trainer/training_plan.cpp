@@ -55,6 +55,11 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
     } else if (key == "width") {
       w >> s.min_width >> s.max_width;
       if (!(s.min_width > 0 && s.min_width <= s.max_width)) throw std::runtime_error(path + ": width MIN MAX: " + line);
+    } else if (key == "stroke") {
+      s.stroke_set = true;
+      if (!(w >> s.min_stroke >> s.max_stroke) || s.min_stroke < -0.1 || s.max_stroke > 0.2 ||
+          s.min_stroke > s.max_stroke)
+        throw std::runtime_error(path + ": stroke MIN MAX, -0.1 <= MIN <= MAX <= 0.2: " + line);
     } else if (key == "small") {
       w >> s.small;
     } else if (key == "jpeg") {
@@ -222,6 +227,10 @@ Variation PlanVariation(const TrainingPlan& plan, bool degraded) {
   if (plan.max_width > 0) {
     v.min_width_factor = plan.min_width;
     v.max_width_factor = plan.max_width;
+  }
+  if (plan.stroke_set) {
+    v.min_stroke = plan.min_stroke;
+    v.max_stroke = plan.max_stroke;
   }
   if (degraded) {
     v.min_jpeg = plan.min_jpeg;

@@ -7,6 +7,9 @@
 //   seed N                 the base seed
 //   epochs N
 //   width MIN MAX          range of the width factor of the training glyphs (0.8 1.3 without)
+//   stroke MIN MAX         range of the stroke growth of the training glyphs, a share of the
+//                          glyph's height (-0.02 0.05 without): heavy faces that binarisation
+//                          thickens further
 //   small N                further degraded samples per character and font at 9 to 12 rows
 //   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
 //   extra C                a character of a label entry outside the class string, trained
@@ -46,6 +49,8 @@ struct TrainingPlan {
   int min_jpeg = 0, max_jpeg = 0;
   int small = 0;
   double min_width = 0.0, max_width = 0.0;
+  bool stroke_set = false;
+  double min_stroke = 0.0, max_stroke = 0.0;
   int outputs = 0;
   struct Shape {
     int output;

@@ -65,7 +65,39 @@ TEST(TrainingPlan, SecondShapesTakeTheirEntrysOutputInTheirFonts) {
   EXPECT_DOUBLE_EQ(training::PlanVariation(plan, false).min_width_factor, 0.9);
   EXPECT_DOUBLE_EQ(training::SmallVariation(plan).max_width_factor, 1.2);
   EXPECT_EQ(training::SmallVariation(plan).max_height, 12);
+  // Without a stroke line the training's own range holds.
+  EXPECT_DOUBLE_EQ(degraded.max_stroke, training::TrainingVariation(true).max_stroke);
+  EXPECT_DOUBLE_EQ(degraded.min_stroke, training::TrainingVariation(true).min_stroke);
   std::remove(path.c_str());
+}
+
+TEST(TrainingPlan, AStrokeRangeReachesEveryTrainingMixture) {
+  const std::string path = Write("korvane-tools-stroke-plan.txt", std::string(kPlan) + "shape a 3 OSP-DIN\nstroke 0.01 0.09\n");
+  const training::TrainingPlan plan = training::ReadTrainingPlan(path);
+  for (const training::Variation& v :
+       {training::PlanVariation(plan, false), training::PlanVariation(plan, true), training::SmallVariation(plan)}) {
+    EXPECT_DOUBLE_EQ(v.min_stroke, 0.01);
+    EXPECT_DOUBLE_EQ(v.max_stroke, 0.09);
+  }
+  std::remove(path.c_str());
+}
+
+TEST(Degradation, AHeavierStrokeGivesMoreInk) {
+  glyphs::Renderer renderer;
+  const glyphs::FontFace& font = glyphs::FontByName("DejaVuSansCondensed-Bold");
+  training::Variation thin = training::CleanVariation(), heavy = training::CleanVariation();
+  thin.phase = heavy.phase = false;
+  thin.min_height = thin.max_height = heavy.min_height = heavy.max_height = 30;
+  thin.min_width_factor = thin.max_width_factor = heavy.min_width_factor = heavy.max_width_factor = 1.0;
+  heavy.min_stroke = heavy.max_stroke = 0.09;
+  for (char c : std::string("WM0")) {
+    const glyphs::Grey a = training::MakePiece(renderer, font, c, thin, 3);
+    const glyphs::Grey b = training::MakePiece(renderer, font, c, heavy, 3);
+    const auto ink = [](const glyphs::Grey& g) {
+      return static_cast<double>(std::count(g.pixels.begin(), g.pixels.end(), 0)) / g.pixels.size();
+    };
+    EXPECT_GT(ink(b), ink(a) + 0.1) << c;
+  }
 }
 
 TEST(TrainingPlan, ASecondPairNamesItsClassesAndVariants) {
@@ -119,6 +151,9 @@ TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
       {"shape a 7 OSP-DIN\n"},      // '7' is no class character
       {"shape a 3 OSP-DIN\njpeg 0 40\n"},
       {"shape a 3 OSP-DIN\nwidth 1.2 0.9\n"},
+      {"shape a 3 OSP-DIN\nstroke 0.09 0.01\n"},
+      {"shape a 3 OSP-DIN\nstroke 0.01 0.5\n"},
+      {"shape a 3 OSP-DIN\nstroke 0.01\n"},
       {"shape a 3 OSP-DIN\npair 27 B A\n"},  // '7' is no class character of the second pair
       {"shape a 3 OSP-DIN\npair 22 B A\n"},  // a class twice
       {"shape a 3 OSP-DIN\npair 2 B A\n"},   // one output

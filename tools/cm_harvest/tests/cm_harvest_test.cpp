@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +294,34 @@ TEST(Harvest, BadOptionsAndUnknownCountriesAreRefused) {
   error.clear();
   EXPECT_FALSE(harvest::Harvest(o, &out, &s, &error));
   EXPECT_NE(error.find("ZZ"), std::string::npos) << error;
+  o = Small(1);
+  o.font = "NoSuchFace-Bold";
+  error.clear();
+  EXPECT_FALSE(harvest::Harvest(o, &out, &s, &error));
+  EXPECT_NE(error.find("NoSuchFace-Bold"), std::string::npos) << error;
+}
+
+TEST(Harvest, AnotherFaceDrawsEveryPlateAndIsNamedInTheHeader) {
+  std::vector<training::HarvestedPiece> plain, other;
+  harvest::Statistics sp, so;
+  std::string error;
+  ASSERT_TRUE(harvest::Harvest(Small(2), &plain, &sp, &error)) << error;
+  harvest::Options o = Small(2);
+  o.font = "RobotoCondensed-Bold";
+  ASSERT_TRUE(harvest::Harvest(o, &other, &so, &error)) << error;
+  EXPECT_GE(so.labelled, 4 * 5);
+  for (const training::HarvestedPiece& p : other) EXPECT_EQ(p.font, "RobotoCondensed-Bold");
+  // Other glyphs, other features.
+  std::set<std::string> a, b;
+  for (const training::HarvestedPiece& p : plain)
+    if (p.symbol != training::kNonCharacter) a.insert(training::FormatPiece(p).substr(p.font.size() + 2));
+  for (const training::HarvestedPiece& p : other)
+    if (p.symbol != training::kNonCharacter) b.insert(training::FormatPiece(p).substr(p.font.size() + 2));
+  std::vector<std::string> common;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+  EXPECT_LT(common.size(), b.size() / 4);
+  EXPECT_NE(harvest::FormatFile(o, so, other).find("--font RobotoCondensed-Bold"), std::string::npos);
+  EXPECT_EQ(harvest::FormatFile(Small(2), sp, plain).find("--font"), std::string::npos);
 }
 
 }  // namespace
