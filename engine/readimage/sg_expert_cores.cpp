@@ -9,6 +9,7 @@
 #include "context.h"
 #include "ri_clock.h"
 #include "sg_expert.h"
+#include "sg_prune_faint.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ constexpr int32_t kCorePercent = 40;
 constexpr int32_t kMinContrast = 24;
 // A bar is at most this share of its height wide.
 constexpr int32_t kBarPercent = 30;
-
-bool Special(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
-
-int32_t BestScore(const SgHypothesis* h, int32_t experts) {
-  int32_t best = -1;
-  for (int32_t k = 0; k < experts; ++k) {
-    const SgCandidate* r = SgReadingOf(h, k);
-    if (r && !Special(r->symbol)) best = std::max(best, r->score);
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -99,7 +89,7 @@ int SgReadDarkCores(const RecognitionContext* context, SgExpertRun* run, int64_t
       if (h->empty || SgPieceCount(h) == 0 || h->top < 0) continue;
       // Wider than two characters: no one character's strokes to find.
       if (int64_t{h->end - h->start + 1} * 100 > int64_t{h->bottom - h->top + 1} * 130) continue;
-      if (BestScore(h, run->expert_count) < kPoorlyRead) poor.push_back(h);
+      if (SgBestReadScore(h, run->expert_count) < kPoorlyRead) poor.push_back(h);
     }
     for (SgHypothesis* h : poor) {
       if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;

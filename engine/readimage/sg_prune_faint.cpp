@@ -18,13 +18,7 @@ bool Special(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
 bool Bar(char s) { return s == '1' || s == 'I'; }
 bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
 
-bool WellRead(const SgHypothesis* h, int32_t experts) {
-  for (int32_t k = 0; k < experts; ++k) {
-    const SgCandidate* r = SgReadingOf(h, k);
-    if (r && !Special(r->symbol) && r->score >= kWellRead) return true;
-  }
-  return false;
-}
+bool WellRead(const SgHypothesis* h, int32_t experts) { return SgBestReadScore(h, experts) >= kWellRead; }
 
 bool ReadAsCharacter(const SgHypothesis* h, int32_t experts) {
   for (int32_t k = 0; k < experts; ++k) {
@@ -60,6 +54,15 @@ int32_t ReferenceContrast(SgLine* line, bool known_only, Character character) {
 }
 
 }  // namespace
+
+int32_t SgBestReadScore(const SgHypothesis* h, int32_t experts) {
+  int32_t best = -1;
+  for (int32_t k = 0; k < experts; ++k) {
+    const SgCandidate* r = SgReadingOf(h, k);
+    if (r && !Special(r->symbol)) best = std::max(best, r->score);
+  }
+  return best;
+}
 
 int32_t SgHypothesisContrast(const SgHypothesis* h) {
   int32_t best = -1;

@@ -19,6 +19,9 @@ int SgPassFaintBlobs(SgExpertRun* run);
 // readings. 0, or 3 when memory runs out.
 int SgGapFaintHypotheses(SgExpertRun* run);
 
+// The best score an expert gives the hypothesis as a character (marks and '?' aside), -1 when none.
+int32_t SgBestReadScore(const SgHypothesis* h, int32_t experts);
+
 // The ink contrast of a hypothesis: the highest contrast of its pieces, -1 without pieces.
 int32_t SgHypothesisContrast(const SgHypothesis* h);
 
