@@ -54,6 +54,14 @@ const CmSyntaxRow kSyntaxRows[] = {
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };
 
+// The blank of the army and civil defence numbers is a gap of a whole character: five evenly
+// spaced digits are the lower line of a square plate, not such a number, and must not stand
+// as one (which ends the search before the two-row region around the whole plate is read).
+const CmGeometryVariant kGeometryVariant = [] {
+  CmGeometryVariant v = kCmReferenceGeometry;
+  v.strict_rows = 3;
+  return v;
+}();
 
 static_assert(cm_data::kClassCount == 12 && cm_data::kStateCount == 32 && cm_data::kAcceptingCount == 2,
               "HKJ automaton: 12 classes, 32 states, 2 accepting");
@@ -84,7 +92,7 @@ const CmModuleDesc kDesc = {
                .max_lines = 2,
                .layout_rows = nullptr,
                .spacing_rule = nullptr,
-               .geometry_variant = nullptr,
+               .geometry_variant = &kGeometryVariant,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
                .pair_low = 0,

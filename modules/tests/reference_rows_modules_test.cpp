@@ -275,6 +275,36 @@ TEST(ReferenceRowsHkj, DigitsWithoutADashAreKept) {
   EXPECT_EQ(a.check(&r.candidate), 0);
 }
 
+// The lower line of a square plate alone (five evenly spaced digits) is no civil defence
+// number, whose blank is a gap a character wide: taken as one, it would end the search
+// before the region around both lines is read.
+TEST(ReferenceRowsHkj, FiveEvenlySpacedDigitsAreNoNumberWithABlank) {
+  Module m("HKJ");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  const std::vector<Entry> table = {
+      {'1', 2169, 1112, 2169, 7500}, {'-', 0, 3500, 0, 7500}, {'_', 0, 5550, 0, 7500}, {0, 500, 4450, 500, 7500}};
+  struct Case {
+    const char* laid_out;  // as the boxes stand
+    size_t blank_at;       // where the reading puts its blank
+    bool kept;
+  };
+  const Case cases[] = {
+      {"69306", 1, false},   // the lower line alone
+      {"123456", 2, false},  // six digits, one blank made up between them
+      {"6_9306", 1, true},   // a real gap
+      {"62_7362", 2, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> items = LayOut(c.laid_out, table, "_");
+    const bool has_blank = std::string(c.laid_out).find('_') != std::string::npos;
+    if (!has_blank) items.insert(items.begin() + static_cast<std::ptrdiff_t>(c.blank_at), Item{'_', false, 0, 0, 0, 0, 0});
+    Reading r(items);
+    r.area.left_edge = 60;
+    r.area.right_edge = 580;
+    EXPECT_EQ(a.check(&r.candidate), c.kept ? 1 : 0) << c.laid_out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, ReferenceRows, ::testing::ValuesIn(kModules),
                          [](const ::testing::TestParamInfo<ReferenceModule>& info) {
                            return std::string(info.param.code);
