@@ -25,10 +25,6 @@ struct Measure {
     return static_cast<int64_t>(CmItemBox(c, b)->left) - CmItemBox(c, a)->right;
   }
   int64_t Narrow(int32_t i) const { return PercentOf(p.narrow, CmItemSymbol(c, i)); }
-  // A measured width or gap within [low, high] up to the box error.
-  bool Fits(int64_t v, int64_t low, int64_t high) const {
-    return CmWithinBoxError(v, CmBoxError(c), low, high, [](int64_t x) { return x; });
-  }
 
   // W over the boxed items, marks included; 0 when nothing can be measured.
   bool UnitWidth() {
@@ -47,7 +43,7 @@ struct Measure {
     for (int32_t i = 0; i < c.list_count && i < CM_SYNTAX_MAX_LIST; ++i)
       if (const CmCharBox* b = CmItemBox(c, i)) {
         const int64_t d = (static_cast<int64_t>(b->right) - b->left) - PercentOf(units, CmItemSymbol(c, i)) * w / 100;
-        if (!Fits(d, p.width_low * w / 100, p.width_high * w / 100)) return false;
+        if (d < p.width_low * w / 100 || d > p.width_high * w / 100) return false;
       }
     return true;
   }
@@ -59,7 +55,7 @@ struct Measure {
       const int64_t allowance = wide ? 0 : Narrow(a) + Narrow(b);
       const int64_t e = scaled ? allowance * w * 26 / 4000 : allowance * w / 100;
       const int64_t g = Gap(a, b);
-      if (!Fits(g, e + p.close_low * w / 100, e + p.close_high * w / 100)) return false;
+      if (g < e + p.close_low * w / 100 || g > e + p.close_high * w / 100) return false;
     }
     for (int32_t k = 0; k < l.boundary_count; ++k) {
       const CmSpacingBoundary& s = l.boundaries[k];
@@ -67,7 +63,7 @@ struct Measure {
       const int64_t g = Gap(s.a, s.b);
       const int64_t low = scaled ? (65 + allowance) * w * 26 / 4000 : (s.low + allowance) * w / 100;
       const int64_t high = scaled ? (149 + allowance) * w * 26 / 4000 : (s.high + allowance) * w / 100;
-      if (!Fits(g, low, high)) return false;
+      if (g < low || g > high) return false;
     }
     return Symmetric(l);
   }
@@ -79,9 +75,8 @@ struct Measure {
     const CmSpacingBoundary& b = l.boundaries[1];
     int64_t allowance = Narrow(a.a) + Narrow(a.b);
     if (!wide) allowance += Narrow(b.a) + Narrow(b.b);
-    // A difference of two gaps carries the error of both.
-    const int64_t limit = (p.symmetry + allowance) * w / 100;
-    return CmWithinBoxError(Gap(a.a, a.b) - Gap(b.a, b.b), 2 * CmBoxError(c), -limit, limit, [](int64_t d) { return d; });
+    const int64_t d = Gap(a.a, a.b) - Gap(b.a, b.b);
+    return (d < 0 ? -d : d) <= (p.symmetry + allowance) * w / 100;
   }
 };
 

@@ -45,12 +45,6 @@ const CmGeometryRow& GeometryOf(const CmModuleDesc& desc, int32_t row, char symb
 // Box units to model units at a scale of box units per millimetre.
 int32_t ToModel(int64_t v, int32_t scale) { return scale < 1 ? 0 : static_cast<int32_t>(v * 100 / scale); }
 
-// A deviation of a measured distance less the box error (box units), towards zero.
-int32_t LessBoxError(int32_t d, int64_t error, int32_t scale) {
-  const int32_t e = ToModel(error, scale);
-  return d > e ? d - e : d < -e ? d + e : 0;
-}
-
 int32_t Median(int32_t* values, int n) {
   std::sort(values, values + n);
   return values[n / 2];
@@ -253,7 +247,6 @@ struct Geometry {
         const int32_t w = Width(s);
         const int32_t m = ToModel(b->right - b->left, scale);
         const bool narrow = OneOf(s, v.narrow_symbols);
-        const int32_t excess = LessBoxError(m - w, CmBoxError(c), scale);
         if (m > 2 * w) {
           if (!(narrow && m <= 4 * w)) {
             line.symbol[k] = '#';
@@ -262,8 +255,8 @@ struct Geometry {
         } else if (narrow) {
           continue;
         } else if (v.wide_rule == CmWideRule::kCap && OneOf(s, v.capped_wide_symbols)) {
-          if (excess > 3 * w / 4 || excess < w / (-3)) line.confidence[k] = std::min(line.confidence[k], 650);
-        } else if (excess > w / 2 || excess < w / (-3)) {
+          if (m - w > 3 * w / 4 || m - w < w / (-3)) line.confidence[k] = std::min(line.confidence[k], 650);
+        } else if (m - w > w / 2 || m - w < w / (-3)) {
           if (v.wide_rule == CmWideRule::kCap)
             line.confidence[k] = std::min(line.confidence[k], 500);
           else
@@ -312,8 +305,7 @@ struct Geometry {
       const CmPlateLine& line = lines[l];
       const int32_t centre =
           (ModelCentre(line, 0, scale) + ModelCentre(line, line.count - 1, scale)) / 2;
-      const int32_t d = LessBoxError(centre - previous, CmBoxError(c), scale);
-      if (l > 0 && (d < -tolerance || d > tolerance)) return 0;
+      if (l > 0 && (centre - previous < -tolerance || centre - previous > tolerance)) return 0;
       previous = centre;
     }
     return 1;
@@ -343,7 +335,7 @@ struct Geometry {
       const int64_t measured =
           scale < 1 ? 0 : (static_cast<int64_t>(i.top + i.bottom) - (p.top + p.bottom)) * 100 / scale / 2;
       const int64_t model = ((i.model[0][2] + i.model[0][3]) - (p.model[0][2] + p.model[0][3])) / 2;
-      const int64_t d = LessBoxError(static_cast<int32_t>(measured - model), CmBoxError(c), scale);
+      const int64_t d = measured - model;
       if (d < -tolerance || d > tolerance) result = 0;
     }
     return result;
@@ -363,7 +355,7 @@ struct Geometry {
         if (!b || OneOf(line.symbol[k], v.skipped_symbols)) continue;
         const int32_t measured = ToModel(Centre(*b) - Centre(*Box(line, prev)), scale);
         const int32_t model = ((line.model[k][0] + line.model[k][1]) - (line.model[prev][0] + line.model[prev][1])) / 2;
-        const int32_t d = LessBoxError(measured - model, CmBoxError(c), scale);
+        const int32_t d = measured - model;
         if (d < -tolerance || d > tolerance) {
           if (row < v.strict_rows && (d < -3 * tolerance / 2 || d > 3 * tolerance / 2)) result = 0;
           if (v.pair_rule == CmPairRule::kRejectAny) {

@@ -203,39 +203,4 @@ TEST(BoxError, GapRowsAllowAPixelOfTheGap) {
   }
 }
 
-// Pattern spacing: three letters, three digits, the group gap 60 % .. 150 % of W.
-const CmSymbolPercent kUnits[] = {{0, 100}};
-const CmSymbolPercent kNoNarrow[] = {{0, 0}};
-const CmPatternLayout kLayouts[] = {{"lllddd", {{0, 1}, {1, 2}, {3, 4}, {4, 5}}, 4, {{2, 3, 60, 150}}, 1, 0}};
-
-TEST(BoxError, PatternSpacingAllowsAPixelAtTheGroupGap) {
-  CmPatternSpacing p{};
-  p.layouts = kLayouts;
-  p.layout_count = 1;
-  p.units = kUnits;
-  p.narrow = kNoNarrow;
-  p.width_low = -30;
-  p.width_high = 30;
-  p.close_low = 10;
-  p.close_high = 50;
-  CmModuleDesc desc{};
-  desc.syntax.pattern_spacing = &p;
-  const struct {
-    int px, extra, kept;
-  } cases[] = {
-      {10, 300, 1},    // 60 %
-      {10, 200, 1},    // a pixel short
-      {10, 100, 0},    // two pixels short
-      {10, 1300, 1},   // 150 % and a pixel
-      {10, 1500, 0},   // misplaced
-      {100, 3000, 1},
-      {100, 2900, 1},
-      {100, 2000, 0},  // the small plate's relative shortfall
-  };
-  for (const auto& c : cases) {
-    Reading r(Row("ABC234", c.px, c.extra));
-    EXPECT_EQ(CmCheckSyntaxPatternSpacing(desc, &r.candidate), c.kept) << c.px << " px, " << c.extra;
-  }
-}
-
 }  // namespace
