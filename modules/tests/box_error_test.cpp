@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "char_models.h"
 #include "gap_rows.h"
 #include "module_fixture.h"
 #include "syntax_check.h"
@@ -200,6 +201,48 @@ TEST(BoxError, GapRowsAllowAPixelOfTheGap) {
   for (const auto& c : cases) {
     Reading r(Row("ABC234", c.px, c.extra));
     EXPECT_EQ(CmCheckGapRows(kGapRows, r.candidate, 0), c.kept) << c.px << " px, " << c.extra;
+  }
+}
+
+// Interval rows: centre distances of 130 % of W, each pair within 14 % either way.
+const CmIntervalEntry kIntervalModels[] = {{0, 15, 100, 15, -15, 15}};
+const CmIntervalRow kIntervalRows[] = {{"six", "dddddd", 0, kIntervalModels}, {nullptr, nullptr, 0, nullptr}};
+
+TEST(BoxError, IntervalRowsAllowAPixelOfTheCentreDistance) {
+  CmModuleDesc desc{};
+  desc.syntax.interval_rows = kIntervalRows;
+  const struct {
+    int px, extra, kept;
+  } cases[] = {
+      {10, 140, 1},  {10, 240, 1},  {10, 241, 0},  {10, 340, 0},  {10, -240, 1}, {10, -241, 0},
+      {100, 1400, 1}, {100, 1500, 1}, {100, 1501, 0}, {100, 2400, 0}, {100, -2400, 0},
+  };
+  for (const auto& c : cases) {
+    Reading r(Row("234567", c.px, c.extra));
+    EXPECT_EQ(CmCheckSyntaxIntervalRows(desc, &r.candidate), c.kept) << c.px << " px, " << c.extra;
+  }
+}
+
+// Models by symbol rows: every symbol 100 % wide with 15 % either side, close gaps
+// -30 % .. 35 % of W.
+TEST(BoxError, ModelRowsAllowAPixelOfACloseGap) {
+  CmCharModelSpacing spacing{};
+  spacing.missing = {100, 15, 15};
+  spacing.width_low = -35;
+  spacing.width_high = 35;
+  spacing.close_low = -30;
+  spacing.close_high = 35;
+  spacing.spaced_low = -30;
+  spacing.spaced_high = 60;
+  const struct {
+    int px, extra, kept;
+  } cases[] = {
+      {10, -300, 1}, {10, -400, 1}, {10, -500, 0}, {10, 450, 1}, {10, 550, 0},
+      {100, -3000, 1}, {100, -3100, 1}, {100, -4000, 0}, {100, 4500, 0},
+  };
+  for (const auto& c : cases) {
+    Reading r(Row("FJG921", c.px, c.extra));
+    EXPECT_EQ(CmCheckSpacingByModels(spacing, r.candidate), c.kept) << c.px << " px, " << c.extra;
   }
 }
 
