@@ -278,7 +278,8 @@ int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgE
   std::memset(&in, 0, sizeof(in));
   in.box_count = count;
   in.boxes = s->records;
-  in.context0 = 0;
+  // The modules' spacing checks judge each box edge up to a pixel of the run's picture.
+  in.context0 = 100;
   in.polarity_class = run->polarity == 1 ? 2 : 1;
   in.left_edge = left_column;
   in.right_edge = right_column == run->image_width ? -1 : right_column;

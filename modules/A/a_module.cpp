@@ -82,15 +82,19 @@ int CommonTests(const CmSyntaxCandidate& c, const Gaps& g) {
     }
   if (units <= 0) return 0;
   const int64_t w = widths * 100 / units;
+  // Box units within [low, high] per cent of W, up to the box error.
+  auto fits = [&](int64_t v, int64_t low, int64_t high) {
+    return CmWithinBoxError(v, CmBoxError(c), low * w / 100, high * w / 100, [](int64_t x) { return x; });
+  };
   for (int32_t i = 0; i < n; ++i)
     if (const CmCharBox* b = CmItemBox(c, i)) {
       const int64_t d = (static_cast<int64_t>(b->right) - b->left) - SymbolUnit(CmItemSymbol(c, i)) * w / 100;
-      if (d < -30 * w / 100 || d > 30 * w / 100) return 0;
+      if (!fits(d, -30, 30)) return 0;
     }
   for (int32_t k = 0; k < g.count; ++k)
-    if (g.close[k] < -20 * w / 100 || g.close[k] > 55 * w / 100) return 0;
-  if (g.mark < 100 * w / 100 || g.mark > 230 * w / 100) return 0;
-  if (g.has_blank && (g.blank < 30 * w / 100 || g.blank > 100 * w / 100)) return 0;
+    if (!fits(g.close[k], -20, 55)) return 0;
+  if (!fits(g.mark, 100, 230)) return 0;
+  if (g.has_blank && !fits(g.blank, 30, 100)) return 0;
   return 1;
 }
 

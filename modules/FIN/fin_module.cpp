@@ -91,7 +91,7 @@ const CmLayoutRow kLayoutRows[] = {{"Predominant", "lll-ddd", 0, kModels, 0}, {n
 // Every centre distance within -70 % .. 60 % of the unit width.
 int SpacingRule(int32_t, const CmRowSpacing& s) {
   for (int32_t k = 0; k < s.pair_count; ++k)
-    if (s.deviation[k] < -70 || s.deviation[k] > 60) return 0;
+    if (!CmPairWithin(s, k, -70, 60)) return 0;
   return 1;
 }
 

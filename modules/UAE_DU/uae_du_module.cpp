@@ -49,7 +49,6 @@ const CmLayoutRow kLayoutRows[] = {
     {"EU_LDDD", "l=ddd", 3, kDu4, 0},           {nullptr, nullptr, 0, nullptr, 0},
 };
 
-bool Within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
 
 // Rows 0 and 1 (the short plates) hold the letter close to the digits; the long
 // plates allow a wider first gap, and a final '1', narrow and easily misplaced, may
@@ -57,18 +56,17 @@ bool Within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high
 int SpacingRule(int32_t row, const CmRowSpacing& s) {
   bool ok = true;
   for (int32_t k = 0; k < s.pair_count; ++k) {
-    const int32_t d = s.deviation[k];
     if (k == 0)
-      ok = ok && (row <= 1 ? Within(d, -60, 60) : Within(d, -130, 180));
+      ok = ok && (row <= 1 ? CmPairWithin(s, k, -60, 60) : CmPairWithin(s, k, -130, 180));
     else
-      ok = ok && Within(d, -100, 60);
+      ok = ok && CmPairWithin(s, k, -100, 60);
   }
   if (ok && row >= 2 && s.pair_count == 5 && s.last_symbol == '1') {
     const int32_t e1 = s.measured[1] - s.nominal[1], e2 = s.measured[2] - s.nominal[2],
                   e3 = s.measured[3] - s.nominal[3];
     const int32_t m = (e1 + e2 + e3) / 3;
     const int32_t limit = (m * 100) / s.unit_width + 20;
-    ok = s.deviation[4] <= limit;
+    ok = s.deviation[4] <= limit + s.box_error;
   }
   return ok ? 1 : 0;
 }

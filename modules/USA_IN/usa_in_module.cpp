@@ -81,8 +81,7 @@ int CheckSyntax(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
   CmRowSpacing spacing;
   if (!CmMeasureRowSpacing(desc, *c, row, &spacing)) return 0;
   for (int32_t k = 0; k < spacing.pair_count; ++k)
-    if (spacing.deviation[k] < -desc.syntax.pair_tolerance || spacing.deviation[k] > desc.syntax.pair_tolerance)
-      return 0;
+    if (!CmPairWithin(spacing, k, -desc.syntax.pair_tolerance, desc.syntax.pair_tolerance)) return 0;
   bool boxed = false;
   for (int32_t i = 0; i < c->list_count && i < CM_SYNTAX_MAX_LIST; ++i)
     if (const CmCharBox* b = CmItemBox(*c, i)) {

@@ -15,18 +15,28 @@ CmCharModel CmLookupCharacterModel(const CmCharModelSpacing& s, char symbol) {
 
 namespace {
 
-bool Within(int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
-
 // Deviation of a measure from its nominal value, in per cent of the unit width.
 int64_t Deviation(int64_t measured, int64_t nominal, int64_t unit) {
   return ((measured - (nominal * unit) / 100) * 100) / unit;
 }
 
+// The deviations of a measure one box error below and one above what was measured.
+struct Spread {
+  int64_t down, up;
+};
+
+Spread DeviationSpread(int64_t measured, int64_t nominal, int64_t unit, int64_t error) {
+  return {Deviation(measured - error, nominal, unit), Deviation(measured + error, nominal, unit)};
+}
+
+// Some value within the box error of the measure lies in the range.
+bool Within(const Spread& v, int64_t low, int64_t high) { return low <= high && v.down <= high && v.up >= low; }
+
 // The deviations of one reading, in list order.
 struct Measures {
-  int64_t widths[CM_SYNTAX_MAX_LIST];
-  int64_t close[CM_SYNTAX_MAX_LIST];
-  int64_t spaced[CM_SYNTAX_MAX_LIST];
+  Spread widths[CM_SYNTAX_MAX_LIST];
+  Spread close[CM_SYNTAX_MAX_LIST];
+  Spread spaced[CM_SYNTAX_MAX_LIST];
   int32_t width_count = 0, close_count = 0, spaced_count = 0;
   char layout[CM_SYNTAX_MAX_LIST + 1] = {};
   char symbols[CM_SYNTAX_MAX_LIST + 1] = {};
@@ -52,6 +62,7 @@ bool Measure(const CmCharModelSpacing& s, const CmSyntaxCandidate& c, Measures* 
   if (nominal_sum <= 0) return false;
   const int64_t unit = (width_sum * 100) / nominal_sum;
   if (unit <= 0) return false;
+  const int64_t error = CmBoxError(c);
   const CmCharBox* previous = nullptr;
   CmCharModel previous_model{};
   int32_t first_mark = -1;  // the first unboxed item since the previous boxed one
@@ -62,16 +73,16 @@ bool Measure(const CmCharModelSpacing& s, const CmSyntaxCandidate& c, Measures* 
       if (first_mark < 0) first_mark = i;
       continue;
     }
-    m->widths[m->width_count++] = Deviation(static_cast<int64_t>(b->right) - b->left, percent(model.width), unit);
+    m->widths[m->width_count++] = DeviationSpread(static_cast<int64_t>(b->right) - b->left, percent(model.width), unit, error);
     // Across a line break of a two-line plate there is no gap to measure.
     if (previous && !CmStartsLowerLine(*previous, *b)) {
       const int64_t gap = static_cast<int64_t>(b->left) - previous->right;
       if (first_mark < 0) {
-        m->close[m->close_count++] = Deviation(gap, percent(previous_model.after + model.before), unit);
+        m->close[m->close_count++] = DeviationSpread(gap, percent(previous_model.after + model.before), unit, error);
       } else {
         const CmCharModel u = CmLookupCharacterModel(s, CmItemSymbol(c, first_mark));
         m->spaced[m->spaced_count++] =
-            Deviation(gap, percent(previous_model.after + u.before + u.width + u.after + model.before), unit);
+            DeviationSpread(gap, percent(previous_model.after + u.before + u.width + u.after + model.before), unit, error);
       }
     }
     previous = b;
@@ -81,7 +92,7 @@ bool Measure(const CmCharModelSpacing& s, const CmSyntaxCandidate& c, Measures* 
   return true;
 }
 
-bool AllWithin(const int64_t* v, int32_t n, int64_t low, int64_t high) {
+bool AllWithin(const Spread* v, int32_t n, int64_t low, int64_t high) {
   for (int32_t i = 0; i < n; ++i)
     if (!Within(v[i], low, high)) return false;
   return true;

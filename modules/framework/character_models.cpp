@@ -31,9 +31,10 @@ int CmCheckReadingSpacing(const CmCharacterModels& models, const CmSyntaxCandida
   if (nominal_widths <= 0) return 0;
   const int64_t w = widths * 100 / nominal_widths;
   if (w <= 0) return 0;
+  const int64_t error = CmBoxError(c);
   auto within = [&](int64_t measured, int64_t nominal_value, int64_t tolerance) {
-    const int64_t d = (measured - nominal_value * w / 100) * 100 / w;
-    return d >= -tolerance && d <= tolerance;
+    return CmWithinBoxError(measured, error, -tolerance, tolerance,
+                            [&](int64_t m) { return (m - nominal_value * w / 100) * 100 / w; });
   };
   int32_t previous = -1, first_unboxed = -1;
   for (int32_t i = 0; i < n; ++i) {
@@ -89,9 +90,9 @@ int CheckFixed(const CmCharacterModels& models, const CmSyntaxCandidate& c, bool
   const int64_t w = widths * 100 / nominal_widths;
   if (w <= 0) return 0;
   const int64_t low = (-static_cast<int64_t>(f->percent) * w) / 100, high = (f->percent * w) / 100;
+  const int64_t error = CmBoxError(c);
   auto fits = [&](int64_t measured, int64_t nominal_value) {
-    const int64_t x = measured - nominal_value * w / 100;
-    return x >= low && x <= high;
+    return CmWithinBoxError(measured, error, low, high, [&](int64_t m) { return m - nominal_value * w / 100; });
   };
   for (int32_t i = 0; i < n; ++i)
     if (const CmCharBox* b = CmItemBox(c, i))

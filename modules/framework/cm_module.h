@@ -188,6 +188,7 @@ struct CmRowSpacing {
   int32_t nominal[CM_SYNTAX_MAX_LIST];
   int32_t deviation[CM_SYNTAX_MAX_LIST];  // per cent of W
   char last_symbol;                       // symbol of the last boxed item
+  int32_t box_error;                      // one pixel of the boxes' picture in the deviations' units
 };
 
 using CmSyntaxProcedure = int (*)(const CmModuleDesc& desc, CmSyntaxCandidate* candidate);

@@ -13,7 +13,10 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // x per cent of v, the product first (64 bits: never overflows).
 int64_t Percent(int64_t x, int64_t v) { return x * v / 100; }
 
-bool Within(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
+// A width or gap in box units, judged up to the box error.
+bool Within(int64_t value, int64_t low, int64_t high, int64_t error) {
+  return CmWithinBoxError(value, error, low, high, [](int64_t x) { return x; });
+}
 
 // One format: a first group of n digits and a middle group of m, then two digits.
 int CheckGroups(const CmSyntaxCandidate& c, int32_t n, int32_t m) {
@@ -25,6 +28,7 @@ int CheckGroups(const CmSyntaxCandidate& c, int32_t n, int32_t m) {
   auto gap = [&](int32_t a, int32_t b) {
     return static_cast<int64_t>(CmItemBox(c, b)->left) - CmItemBox(c, a)->right;
   };
+  const int64_t error = CmBoxError(c);
   const int64_t first_boundary = gap(n - 1, n + 1);
   const int64_t second_boundary = gap(n + m, n + m + 2);
   int64_t close[7];
@@ -50,17 +54,18 @@ int CheckGroups(const CmSyntaxCandidate& c, int32_t n, int32_t m) {
   for (int32_t i = 0; i < count; ++i) {
     if (!CmItemBox(c, i)) continue;
     if (CmItemSymbol(c, i) == '1') {
-      if (!Within(f - width(i), Percent(-75, f), Percent(75, f))) return 0;
-    } else if (!Within(e - width(i), Percent(-30, e), Percent(30, e))) {
+      if (!Within(f - width(i), Percent(-75, f), Percent(75, f), error)) return 0;
+    } else if (!Within(e - width(i), Percent(-30, e), Percent(30, e), error)) {
       return 0;
     }
   }
   for (int32_t k = 0; k < closes; ++k)
-    if (!Within(close[k], Percent(-20, e), Percent(75, e))) return 0;
-  if (!Within(first_boundary, 0, Percent(250, e)) || !Within(second_boundary, 0, Percent(250, e))) return 0;
+    if (!Within(close[k], Percent(-20, e), Percent(75, e), error)) return 0;
+  if (!Within(first_boundary, 0, Percent(250, e), error) || !Within(second_boundary, 0, Percent(250, e), error)) return 0;
   const int64_t difference = first_boundary > second_boundary ? first_boundary - second_boundary
                                                                : second_boundary - first_boundary;
-  return difference <= Percent(100, e) ? 1 : 0;
+  // A difference of two gaps carries the error of both.
+  return difference <= Percent(100, e) + 2 * error ? 1 : 0;
 }
 
 int CheckMiddle(const CmSyntaxCandidate& c, int32_t m) {

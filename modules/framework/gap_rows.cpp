@@ -14,11 +14,11 @@ const CmSpacingEntry& EntryOf(const CmSpacingEntry* table, char symbol, bool wid
   return *table;
 }
 
-// Deviation in per cent of the nominal value; false when there is no nominal value.
-bool Within(int64_t measured, int64_t nominal, int32_t low, int32_t high) {
+// Deviation in per cent of the nominal value, up to the box error; false when there is
+// no nominal value.
+bool Within(int64_t measured, int64_t nominal, int32_t low, int32_t high, int64_t error) {
   if (nominal == 0) return false;
-  const int64_t d = (measured - nominal) * 100 / nominal;
-  return d >= low && d <= high;
+  return CmWithinBoxError(measured, error, low, high, [&](int64_t m) { return (m - nominal) * 100 / nominal; });
 }
 
 }  // namespace
@@ -36,6 +36,7 @@ int CheckRow(const CmGapRow& row, const CmSyntaxCandidate& c, char second_gap_sy
   if (models <= 0) return 0;
   const int64_t w = widths * 100 / models;
   if (w <= 0) return 0;
+  const int64_t error = CmBoxError(c);
   bool ok = true;
   int32_t previous = -1, close_count = 0;
   int64_t close_gaps[2] = {0, 0};
@@ -43,16 +44,16 @@ int CheckRow(const CmGapRow& row, const CmSyntaxCandidate& c, char second_gap_sy
     const CmCharBox* b = CmItemBox(c, i);
     if (!b) continue;
     const CmSpacingEntry& m = EntryOf(row.table, CmItemSymbol(c, i), wide_one);
-    ok = ok && Within(static_cast<int64_t>(b->right) - b->left, m.width * w / 100, row.width_low, row.width_high);
+    ok = ok && Within(static_cast<int64_t>(b->right) - b->left, m.width * w / 100, row.width_low, row.width_high, error);
     if (previous >= 0) {
       const CmSpacingEntry& a = EntryOf(row.table, CmItemSymbol(c, previous), wide_one);
       const int64_t gap = static_cast<int64_t>(b->left) - CmItemBox(c, previous)->right;
       if (previous == i - 1) {
-        ok = ok && Within(gap, (a.after + row.close_extra + m.before) * w / 100, row.close_low, row.close_high);
+        ok = ok && Within(gap, (a.after + row.close_extra + m.before) * w / 100, row.close_low, row.close_high, error);
         if (close_count < 2) close_gaps[close_count] = gap;
         ++close_count;
       } else {
-        ok = ok && Within(gap, (a.after + row.spaced_extra + m.before) * w / 100, row.spaced_low, row.spaced_high);
+        ok = ok && Within(gap, (a.after + row.spaced_extra + m.before) * w / 100, row.spaced_low, row.spaced_high, error);
       }
     }
     previous = i;

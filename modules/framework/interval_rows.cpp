@@ -51,6 +51,7 @@ int CmCheckIntervalRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int
   if (model_widths <= 0) return 0;  // nothing to measure W by
   // W = widths x 100 / model widths, kept as that fraction: with model widths of 4400 a
   // whole-number W of 30 to 40 is off by up to 3 % of every bound.
+  const int64_t error = CmBoxError(c);
   int32_t a = -1, unboxed = -1;
   for (int32_t i = 0; i < n; ++i) {
     const CmCharBox* box = CmItemBox(c, i);
@@ -72,7 +73,7 @@ int CmCheckIntervalRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int
       // W x (D + H) leaves 32 bits on wide plates and across a row break: 64-bit products.
       const int64_t lower = widths * (d + low) / model_widths, upper = widths * (d + high) / model_widths;
       const int64_t measured = Centre(*box) - Centre(*CmItemBox(c, a));
-      if (measured < lower || measured > upper) return 0;
+      if (!CmWithinBoxError(measured, error, lower, upper, [](int64_t x) { return x; })) return 0;
     }
     a = i;
     unboxed = -1;

@@ -24,6 +24,11 @@ bool LineBreak(const CmCharBox& a, const CmCharBox& b) {
 
 }  // namespace
 
+int64_t CmBoxError(const CmSyntaxCandidate& c) {
+  const CmPlateArea* area = CmCandidateArea(c);
+  return area && area->context0 > 0 ? area->context0 : 0;
+}
+
 int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c) {
   char layout[CM_SYNTAX_MAX_LIST + 1];
   const int32_t n = c.list_count < 0 ? 0 : c.list_count > CM_SYNTAX_MAX_LIST ? CM_SYNTAX_MAX_LIST : c.list_count;
@@ -93,6 +98,8 @@ int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, in
   if (w <= 0) return 0;
   out->unit_width = static_cast<int32_t>(w);
   out->pair_count = 0;
+  // A centre distance is off by up to a pixel: that pixel in model units, rounded up.
+  out->box_error = static_cast<int32_t>((CmBoxError(c) * nominal_span + span - 1) / span);
   int32_t a = -1, unboxed = -1;
   for (int32_t i = 0; i < n; ++i) {
     const CmCharBox* box = CmItemBox(c, i);
@@ -135,7 +142,7 @@ int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
     const int32_t high = desc.syntax.pair_tolerance;
     const int32_t low = desc.syntax.pair_low ? desc.syntax.pair_low : -high;
     for (int32_t k = 0; k < spacing.pair_count; ++k)
-      if (spacing.deviation[k] < low || spacing.deviation[k] > high) return 0;
+      if (!CmPairWithin(spacing, k, low, high)) return 0;
   }
   // The plate box runs over the boxed items: the first and last, and the mean top and bottom.
   int32_t first = -1, last = -1, boxes = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "cm_module.h"
 
@@ -23,6 +24,23 @@ struct CmPlateLine {
   char symbol[kCmLineItems];
   int32_t count;
 };
+
+// A box edge is found to about a pixel of the picture it was measured on (blur widens a
+// character by about that much), so a width, a gap or a centre distance may be off by that
+// much whatever the plate's size: each measure is judged as the value within the box error
+// of it that lies nearest the tolerated range. On a large plate a pixel is a small part of
+// a tolerance; on a small one it may be more than the whole tolerance. The engine gives
+// the error in the plate area's first context word, in box units; 0 judges boxes as exact.
+int64_t CmBoxError(const CmSyntaxCandidate& c);
+
+// Whether some value within `error` of `measured` gives a deviation within [low, high];
+// `deviation` must be monotonic (a falling one: a negative nominal value).
+template <typename Deviation>
+bool CmWithinBoxError(int64_t measured, int64_t error, int64_t low, int64_t high, Deviation deviation) {
+  int64_t a = deviation(measured - error), b = deviation(measured + error);
+  if (a > b) std::swap(a, b);
+  return low <= high && a <= high && b >= low;
+}
 
 // Candidate access.
 const CmPlateArea* CmCandidateArea(const CmSyntaxCandidate& c);
@@ -73,6 +91,10 @@ int CmFindLayoutRow(const CmModuleDesc& desc, const CmSyntaxCandidate& c);
 // of two text lines (a box whose middle lies outside the rows of the box before it starts
 // the next line) is measured line by line: W over the lines' spans, no pair across the break.
 int CmMeasureRowSpacing(const CmModuleDesc& desc, const CmSyntaxCandidate& c, int32_t row, CmRowSpacing* spacing);
+// Whether pair k's deviation lies within [low, high] up to the spacing's box error.
+inline bool CmPairWithin(const CmRowSpacing& s, int32_t k, int32_t low, int32_t high) {
+  return low <= high && s.deviation[k] >= low - s.box_error && s.deviation[k] <= high + s.box_error;
+}
 int CmCheckSyntaxLayoutRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 
 // Integer means of the tops and bottoms of the list items' boxes; 0 when no item has one.
