@@ -61,11 +61,6 @@ const SgCandidate* OptionOf(const PlateReading* r, const PlateCharacter& c) {
   return syntax->candidates[c.position->record];
 }
 
-const SgHypothesis* HypothesisOf(const PlateReading* r, const PlateCharacter& c) {
-  const SgCandidate* option = OptionOf(r, c);
-  return option && option->model_result ? option->model_result->hypothesis : nullptr;
-}
-
 }  // namespace
 
 void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_count, const SgExpertRun* run,

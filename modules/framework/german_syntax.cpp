@@ -471,11 +471,6 @@ bool SplitGroups(const CmSyntaxCandidate& c, Groups* g) {
   return true;
 }
 
-bool Letters(const std::string& t, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i)
-    if (!IsLetter(t[i])) return false;
-  return true;
-}
 bool Digits(const std::string& t, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i)
     if (!IsDigit(t[i])) return false;
