@@ -156,6 +156,8 @@ SgHypothesis* SgEdgeAt(const SgLine* line, int32_t i);
 SgModelResult* SgResultOf(const SgHypothesis* h, int32_t k);
 // The reading (first candidate) of expert k, or null.
 SgCandidate* SgReadingOf(const SgHypothesis* h, int32_t k);
+// A symbol the experts give what is no character: a mark, a gap, a doubt or a rejection.
+inline bool SgMarkSymbol(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
 inline int32_t SgCandidateCount(const SgModelResult* r) { return r && r->candidates ? r->candidates->count : 0; }
 inline SgCandidate* SgGetCandidate(const SgModelResult* r, int32_t i) {
   return reinterpret_cast<SgCandidate*>(DuArrayItems(r->candidates)[i]);

@@ -12,12 +12,10 @@ namespace {
 // Readings at or above this count towards the line's character width.
 constexpr int32_t kWellRead = 600;
 
-bool Special(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
-
 // The score of a hypothesis read as a character, -1 when it is not one.
 int32_t CharacterScore(const SgHypothesis* h, int32_t k) {
   const SgCandidate* r = h && !h->empty ? SgReadingOf(h, k) : nullptr;
-  return r && !Special(r->symbol) ? r->score : -1;
+  return r && !SgMarkSymbol(r->symbol) ? r->score : -1;
 }
 
 // Rejected and worth nothing, so no later rule takes the side for a well-read character

@@ -14,7 +14,6 @@ constexpr int32_t kFaintPercent = 30;
 constexpr int32_t kReadCharacter = 600;
 constexpr int32_t kMarkPercent = 25;
 
-bool Special(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
 bool Bar(char s) { return s == '1' || s == 'I'; }
 bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
 
@@ -59,7 +58,7 @@ int32_t SgBestReadScore(const SgHypothesis* h, int32_t experts) {
   int32_t best = -1;
   for (int32_t k = 0; k < experts; ++k) {
     const SgCandidate* r = SgReadingOf(h, k);
-    if (r && !Special(r->symbol)) best = std::max(best, r->score);
+    if (r && !SgMarkSymbol(r->symbol)) best = std::max(best, r->score);
   }
   return best;
 }

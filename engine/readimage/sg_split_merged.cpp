@@ -15,13 +15,11 @@ constexpr int32_t kWellRead = 600;
 // Below this a reading of a wide hypothesis is no reason to keep it whole.
 constexpr int32_t kPoorlyRead = 500;
 
-bool Special(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
-
 // The score of a side read as a character, -1 when it is not one; bars are what half a
 // character most often reads as, so they do not count.
 int32_t SideScore(const SgHypothesis* h, int32_t k) {
   const SgCandidate* r = h->empty ? nullptr : SgReadingOf(h, k);
-  return r && !Special(r->symbol) && r->symbol != '1' && r->symbol != 'I' ? r->score : -1;
+  return r && !SgMarkSymbol(r->symbol) && r->symbol != '1' && r->symbol != 'I' ? r->score : -1;
 }
 
 // Rejected and worth nothing, so no later rule takes the side for a well-read character
@@ -72,7 +70,7 @@ int SgSplitMergedPairs(const RecognitionContext* context, SgExpertRun* run) {
         // About two characters: a pair and the gap between them.
         if (width * 100 < int64_t{median} * 170 || width * 100 > int64_t{median} * 260) continue;
         const SgCandidate* r = SgReadingOf(h, k);
-        if (!r || Special(r->symbol) || r->score >= kPoorlyRead) continue;
+        if (!r || SgMarkSymbol(r->symbol) || r->score >= kPoorlyRead) continue;
         if (SgIsUnsplit(h, k)) wide.push_back(h);
       }
       for (SgHypothesis* h : wide) {
