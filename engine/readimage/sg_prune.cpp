@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "../font/rc.h"
@@ -93,6 +94,14 @@ int SgCutAndTreat(const RecognitionContext* context, SgHypothesis* h, int32_t of
   if (c.left && SgTreatSide(context, c.left, k)) return 3;
   if (c.right && SgTreatSide(context, c.right, k)) return 3;
   return 0;
+}
+
+void SgCloseNewSides(const SgCutSides& cut, int32_t k) {
+  for (const auto& [side, made] : {std::pair{cut.left, cut.left_new}, std::pair{cut.right, cut.right_new}}) {
+    if (!side || !made) continue;
+    SgRejectCandidate(side, k);
+    if (SgCandidate* r = SgReadingOf(side, k)) r->score = 0;
+  }
 }
 
 int SgTreatSide(const RecognitionContext* context, SgHypothesis* side, int32_t k) {

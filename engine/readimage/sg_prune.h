@@ -31,6 +31,10 @@ struct SgCutSides {
 // when it is given.
 int SgCutAndTreat(const RecognitionContext* context, SgHypothesis* h, int32_t offset, int32_t k,
                   SgCutSides* sides = nullptr);
+// A cut that does not stand: the sides it made are rejected for expert k and worth nothing, so
+// no reading passes through half a character and no later rule takes a side for a well-read
+// character covering its whole.
+void SgCloseNewSides(const SgCutSides& cut, int32_t k);
 // 1 when exactly one path of hypotheses of source -1 or k joins the hypothesis's ends.
 int SgIsUnsplit(const SgHypothesis* h, int32_t k);
 // The median reading width in columns of expert k over readings scoring at least limit; -1 none.

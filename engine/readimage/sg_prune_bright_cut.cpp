@@ -18,13 +18,6 @@ int32_t CharacterScore(const SgHypothesis* h, int32_t k) {
   return r && !SgMarkSymbol(r->symbol) ? r->score : -1;
 }
 
-// Rejected and worth nothing, so no later rule takes the side for a well-read character
-// covering its whole.
-void Close(SgHypothesis* h, int32_t k) {
-  SgRejectCandidate(h, k);
-  if (SgCandidate* r = SgReadingOf(h, k)) r->score = 0;
-}
-
 int32_t Percentile(std::vector<int32_t> values, int32_t percent) {
   if (values.empty()) return 0;
   const size_t i = static_cast<size_t>(int64_t{percent} * (values.size() - 1) / 100);
@@ -109,8 +102,7 @@ int SgCutAtBrightColumns(const RecognitionContext* context, SgExpertRun* run) {
         if (SgCutAndTreat(context, h, column + line->first_node - h->start, k, &cut)) return 3;
         if (!cut.left || !cut.right || (!cut.left_new && !cut.right_new)) continue;
         if (SgBrightCutStands(whole, CharacterScore(cut.left, k), CharacterScore(cut.right, k))) continue;
-        if (cut.left_new) Close(cut.left, k);
-        if (cut.right_new) Close(cut.right, k);
+        SgCloseNewSides(cut, k);
       }
     }
   }

@@ -22,13 +22,6 @@ int32_t SideScore(const SgHypothesis* h, int32_t k) {
   return r && !SgMarkSymbol(r->symbol) && r->symbol != '1' && r->symbol != 'I' ? r->score : -1;
 }
 
-// Rejected and worth nothing, so no later rule takes the side for a well-read character
-// covering its whole.
-void Close(SgHypothesis* h, int32_t k) {
-  SgRejectCandidate(h, k);
-  if (SgCandidate* r = SgReadingOf(h, k)) r->score = 0;
-}
-
 }  // namespace
 
 bool SgMergedCutStands(int32_t whole, int32_t left, int32_t right) {
@@ -85,8 +78,7 @@ int SgSplitMergedPairs(const RecognitionContext* context, SgExpertRun* run) {
         // one of them well; else the new sides are closed, so no reading passes through a
         // half of one character.
         if (!left || !right || SgMergedCutStands(whole, SideScore(left, k), SideScore(right, k))) continue;
-        if (cut.left_new) Close(left, k);
-        if (cut.right_new) Close(right, k);
+        SgCloseNewSides(cut, k);
       }
     }
   }
