@@ -36,7 +36,7 @@ std::vector<Placed> PlacedCharacters(const PlateReading* r) {
     const SgHypothesis* h = option && option->model_result ? option->model_result->hypothesis : nullptr;
     if (!option || !h || !h->line) continue;
     const char s = r->characters[i].symbol;
-    const bool bar = s == '1' || s == 'I' || SgPastBothLineEdges(h);
+    const bool bar = SgBarSymbol(s) || SgPastBothLineEdges(h);
     const int32_t piece = option->difference_piece >= 0 ? option->difference_piece : option->piece_index;
     const int32_t contrast = piece >= 0 && piece < SgPieceCount(h) ? SgGetPiece(h, piece)->contrast : -1;
     out.push_back({h, {option->left, option->right, option->top, option->bottom, s, option->score, bar, contrast,

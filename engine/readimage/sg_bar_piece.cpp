@@ -11,14 +11,12 @@
 
 namespace {
 
-bool Bar(char s) { return s == '1' || s == 'I'; }
-
 bool LineHasCharacters(const SgLine* line, int32_t k) {
   int32_t n = 0;
   for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
     const SgHypothesis* h = SgEdgeAt(line, i);
     const SgCandidate* r = h->empty ? nullptr : SgReadingOf(h, k);
-    if (r && !Bar(r->symbol) && !SgMarkSymbol(r->symbol) && r->score >= 600) ++n;
+    if (r && !SgBarSymbol(r->symbol) && !SgMarkSymbol(r->symbol) && r->score >= 600) ++n;
   }
   return n >= 3;
 }

@@ -158,6 +158,8 @@ SgModelResult* SgResultOf(const SgHypothesis* h, int32_t k);
 SgCandidate* SgReadingOf(const SgHypothesis* h, int32_t k);
 // A symbol the experts give what is no character: a mark, a gap, a doubt or a rejection.
 inline bool SgMarkSymbol(char s) { return s == '#' || s == '-' || s == '?' || s == '*'; }
+// A bare stroke: what a frame edge, a screw or half a character most often reads as.
+inline bool SgBarSymbol(char s) { return s == '1' || s == 'I'; }
 inline int32_t SgCandidateCount(const SgModelResult* r) { return r && r->candidates ? r->candidates->count : 0; }
 inline SgCandidate* SgGetCandidate(const SgModelResult* r, int32_t i) {
   return reinterpret_cast<SgCandidate*>(DuArrayItems(r->candidates)[i]);

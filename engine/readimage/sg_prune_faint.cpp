@@ -14,7 +14,6 @@ constexpr int32_t kFaintPercent = 30;
 constexpr int32_t kReadCharacter = 600;
 constexpr int32_t kMarkPercent = 25;
 
-bool Bar(char s) { return s == '1' || s == 'I'; }
 bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
 
 bool WellRead(const SgHypothesis* h, int32_t experts) { return SgBestReadScore(h, experts) >= kWellRead; }
@@ -22,7 +21,7 @@ bool WellRead(const SgHypothesis* h, int32_t experts) { return SgBestReadScore(h
 bool ReadAsCharacter(const SgHypothesis* h, int32_t experts) {
   for (int32_t k = 0; k < experts; ++k) {
     const SgCandidate* r = SgReadingOf(h, k);
-    if (r && !Bar(r->symbol) && Readable(r->symbol) && r->score >= kReadCharacter) return true;
+    if (r && !SgBarSymbol(r->symbol) && Readable(r->symbol) && r->score >= kReadCharacter) return true;
   }
   return false;
 }

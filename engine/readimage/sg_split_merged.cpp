@@ -19,7 +19,7 @@ constexpr int32_t kPoorlyRead = 500;
 // character most often reads as, so they do not count.
 int32_t SideScore(const SgHypothesis* h, int32_t k) {
   const SgCandidate* r = h->empty ? nullptr : SgReadingOf(h, k);
-  return r && !SgMarkSymbol(r->symbol) && r->symbol != '1' && r->symbol != 'I' ? r->score : -1;
+  return r && !SgMarkSymbol(r->symbol) && !SgBarSymbol(r->symbol) ? r->score : -1;
 }
 
 }  // namespace
