@@ -107,8 +107,11 @@ static_assert(sizeof kStyles / sizeof kStyles[0] == 70, "USA_CA has 70 plate sty
 const CmCountryInfo kCountry = {"USA - California Country Module", "USA_CA", "USA_CA", 8, kSeries, 1, kFonts, 70,
                                 kStyles};
 
-// ---- Character model: one for every symbol (before, width, after), unit 100 ----
-const CmSpacingEntry kModel[] = {{0, 13, 100, 13}};
+// ---- Character models (before, width, after), unit 100 ----
+// The plate 'I' is a bare stroke of a third to a half of a digit's width, while the '1'
+// carries a flag and a foot as wide as a digit: the widths tell the two apart where the
+// layout cannot (a digit-wide box read as 'I' lies outside the tolerance of this model).
+const CmSpacingEntry kModel[] = {{'I', 13, 35, 13}, {0, 13, 100, 13}};
 const CmCharacterModels kModels = {kModel, 100, 50, 50, 100};
 
 static_assert(cm_data::kClassCount == 49 && cm_data::kStateCount == 29 && cm_data::kAcceptingCount == 1,

@@ -176,4 +176,25 @@ TEST(UsaCaSyntax, WidthsAndGapsWithinFiftyPerCent) {
   EXPECT_EQ(Check(m, {}), 0);
 }
 
+// The bare-stroke 'I' is measured with a narrow model, the flagged '1' with the digits': a
+// stroke read as '1' and a digit-wide box read as 'I' both fall outside.
+TEST(UsaCaSyntax, TheNarrowIAndTheWideOneAreToldApartByWidth) {
+  Module m("USA_CA");
+  struct Case {
+    const char* text;
+    int at;     // the box made narrow
+    int width;  // its width, centred in its cell of 100
+    int kept;
+  };
+  for (const Case& k : {Case{"8IUU126", 1, 45, 1}, Case{"3MI7446", 2, 40, 1}, Case{"3MI7446", 2, 55, 1},
+                        Case{"81UU126", 1, 40, 0}, Case{"3M17446", 2, 40, 0}, Case{"8IUU126", 1, 100, 0},
+                        Case{"4YI7119", 2, 100, 0}, Case{"4Y17119", 2, 100, 1}}) {
+    std::vector<Item> items = Plate(k.text);
+    const int margin = (100 - k.width) / 2;
+    items[k.at].left += margin;
+    items[k.at].right = items[k.at].left + k.width;
+    EXPECT_EQ(Check(m, items), k.kept) << k.text << " " << k.width;
+  }
+}
+
 }  // namespace
