@@ -76,7 +76,7 @@ const CmLayoutRow kLayoutRows[] = {
     {"style_4", "dddddd.l|dd_ddd.l", 3, kStyle4, 0},
     {"style_5", "dd_ddd.l", 4, kStyle5, 0},
     {"style_6", "ll_dddd", 5, kStyle6, 0},
-    {"style_7", "$Tddd_ddd|$Tdddddd|$Pdddddd", 6, kStyle7, 0},
+    {"style_7", "lddd_ddd|ldddddd", 6, kStyle7, 0},
     {nullptr, nullptr, 0, nullptr, 0},
 };
 

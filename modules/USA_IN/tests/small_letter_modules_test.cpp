@@ -306,6 +306,34 @@ TEST_P(SmallLetterModules, CleanGlyphsAreReadAndSmallLettersTakeTheSecondPair) {
   EXPECT_GE(right * 100, shown * 90) << right << " of " << shown;
 }
 
+// The trailer plates carry any series letter before their digits, not only the catalogue
+// pictures' 'T' and 'P'.
+TEST(SmallLetterModulesIl, TrailerNumbersOfEverySeriesLetterAreMeasured) {
+  Module m("USA_IL");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  struct Case {
+    const char* plate;
+    int kept;
+  };
+  for (const Case& k : {Case{"T123_456", 1}, Case{"E320_744", 1}, Case{"Z905_118", 1}, Case{"P123456", 1},
+                        Case{"D035744", 1}, Case{"K700001", 1}, Case{"7320_744", 0}, Case{"ED35744", 0}}) {
+    if (k.kept) {
+      const std::vector<std::string> read = cm_test::Walk(a, Unmarked(k.plate));
+      EXPECT_NE(std::find(read.begin(), read.end(), Bracketed(k.plate)), read.end()) << k.plate;
+    }
+    Reading r(LayOut(k.plate, kIl7));
+    EXPECT_EQ(a.check(&r.candidate), k.kept) << k.plate;
+    if (k.kept) {
+      EXPECT_EQ(r.Symbols(), k.plate);
+    }
+  }
+  // A trailer number with a group moved past the tolerance is still refused.
+  std::vector<Item> moved = LayOut("E320_744", kIl7);
+  for (size_t i = 5; i < moved.size(); ++i) moved[i].left += 1500, moved[i].right += 1500;
+  Reading r(moved);
+  EXPECT_EQ(a.check(&r.candidate), 0);
+}
+
 TEST(SmallLetterModulesIn, ThePlateBoxStartsAtTheFirstBoxAndEitherPolarityFitsTheOpenRows) {
   Module m("USA_IN");
   const CmModelSet& s = m.Models();
