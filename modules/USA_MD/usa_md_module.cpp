@@ -66,7 +66,7 @@ const CmGeometryRow kGeometry[] = {{'I', 1000, 2000, 1000, 7000}, {'1', 1325, 13
 const CmSyntaxRow kSyntaxRows[] = {
     {"normal_style",
      "dll$mldd|dll$%ldd|lll$mddd|lll$%ddd|ddddddl|ldddddd|dddlddd|dddddld|ddl$mddd|ddl$%ddd|ddd$mddd|ddd$%ddd|"
-     "ddd$mldd|ddd$%ldd|ddd$mddl|ddd$%ddl|dlddddd|dddddl",
+     "ddd$mldd|ddd$%ldd|ddd$mddl|ddd$%ddl|ddd$blll|dlddddd|dddddl",
      0, kGeometry, 0, 0x41},
     {nullptr, nullptr, 0, nullptr, 0, 0},
 };

@@ -124,6 +124,44 @@ TEST(UsaMdSyntax, TheWheelchairIsNeitherMeasuredNorPaired) {
   EXPECT_EQ(letter.At(3).symbol, '#');
 }
 
+TEST(UsaMdSyntax, TheDealerNumberAcrossItsBlankIsMeasured) {
+  Module m("USA_MD");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  // "456 ABC": three digits, the inserted blank, three letters, each at the default model
+  // (5 + 30 + 5 mm); the blank stands in a character's place.
+  auto dealer = [](const std::string& text) {
+    std::vector<Item> items;
+    int x = 10000;
+    for (char c : text) {
+      if (c == 'b') {
+        items.push_back({'b', false, 0, 0, 0, 0, 0});
+        x += 4000;
+        continue;
+      }
+      items.push_back({c, true, x, x + 3000, 1000, 8000, 800});
+      x += 4000;
+    }
+    return items;
+  };
+  struct Case {
+    const char* text;
+    int kept;
+  };
+  for (const Case& k : {Case{"456bABC", 1}, Case{"456bAB7", 0}, Case{"45AbABC", 0}}) {
+    Reading r(dealer(k.text));
+    ASSERT_EQ(a.check(&r.candidate), k.kept) << k.text;
+    if (!k.kept) continue;
+    EXPECT_EQ(r.Symbols(), k.text);
+    for (int i : {0, 1, 2, 4, 5, 6}) EXPECT_EQ(r.At(i).confidence, 800) << k.text << " " << i;
+  }
+  // The letters a blank too far off: the pair across it is misplaced and costs its penalty.
+  std::vector<Item> far = dealer("456bABC");
+  for (int i = 4; i < 7; ++i) far[i].left += 700, far[i].right += 700;
+  Reading f(far);
+  ASSERT_EQ(a.check(&f.candidate), 1);
+  EXPECT_LT(f.At(4).confidence, 800);
+}
+
 TEST(UsaMdSyntax, ATwoLineAreaIsReadAsOneLine) {
   Module m("USA_MD");
   const CmSyntaxModel& a = *m.Models().syntax;
