@@ -108,10 +108,11 @@ const CmCountryInfo kCountry = {"USA - California Country Module", "USA_CA", "US
                                 kStyles};
 
 // ---- Character models (before, width, after), unit 100 ----
-// The plate 'I' is a bare stroke of a third to a half of a digit's width, while the '1'
-// carries a flag and a foot as wide as a digit: the widths tell the two apart where the
-// layout cannot (a digit-wide box read as 'I' lies outside the tolerance of this model).
-const CmSpacingEntry kModel[] = {{'I', 13, 35, 13}, {0, 13, 100, 13}};
+// The plate 'I' is a bare stroke, about a third of a digit's width, while the '1' carries a
+// flag and a foot as wide as a digit: the widths tell the two apart where the layout cannot.
+// The tolerance of half a unit takes any stroke up to 80 %, and a digit-wide box read as
+// 'I' stays outside it even with the pixel a box may be off.
+const CmSpacingEntry kModel[] = {{'I', 13, 30, 13}, {0, 13, 100, 13}};
 const CmCharacterModels kModels = {kModel, 100, 50, 50, 100};
 
 static_assert(cm_data::kClassCount == 49 && cm_data::kStateCount == 29 && cm_data::kAcceptingCount == 1,
