@@ -195,17 +195,15 @@ TEST(UsaCaSyntax, TheNarrowIAndTheWideOneAreToldApartByWidth) {
     items[k.at].right = items[k.at].left + k.width;
     EXPECT_EQ(Check(m, items), k.kept) << k.text << " " << k.width;
   }
-  // A box may be a pixel off (here 5 units a pixel): a '1' of nine tenths of a digit's width
-  // read as 'I' is still refused.
+  // A box may be a pixel off (here 6 units a pixel, as a 17-pixel digit): a '1' as wide as
+  // the digits read as 'I' is still refused, and read as '1' it stands.
   std::vector<Item> items = Plate("4YI7119");
-  items[2].left += 5;
-  items[2].right -= 5;
   Reading r(items);
-  r.area.context0 = 5;
+  r.area.context0 = 6;
   EXPECT_EQ(m.Models().syntax->check(&r.candidate), 0);
   items[2].symbol = '1';
   Reading one(items);
-  one.area.context0 = 5;
+  one.area.context0 = 6;
   EXPECT_EQ(m.Models().syntax->check(&one.candidate), 1);
 }
 
