@@ -107,20 +107,29 @@ int32_t FitFields(const ImageArray& region, int32_t reach, double* fit, std::vec
 
 // The comb left after the odd rows are moved by d: the summed square of each odd row's
 // difference from the mean of the even rows around it, over the columns every shift fills.
+// Compression mixes each odd row with the even rows around it in place, so an odd row moved
+// by d also holds a share of the even rows at x + d; that share, up to a half, is taken out
+// before the comb is counted, else a shift smaller than the true one would leave less.
 double CombLeft(const ImageArray& region, int32_t reach, int32_t d) {
-  double sum = 0;
+  double left = 0, along = 0, mixed = 0;
   for (int32_t y = 1; y + 1 < region.height; y += 2) {
     const uint8_t* up = region.grey8[y - 1];
     const uint8_t* row = region.grey8[y];
     const uint8_t* down = region.grey8[y + 1];
-    int64_t r = 0;
+    int64_t l = 0, a = 0, m = 0;
     for (int32_t x = reach; x < region.width - reach; ++x) {
       const int64_t v = 2 * row[x + d] - up[x] - down[x];
-      r += v * v;
+      const int64_t q = up[x + d] + down[x + d] - up[x] - down[x];
+      l += v * v;
+      a += v * q;
+      m += q * q;
     }
-    sum += static_cast<double>(r);
+    left += static_cast<double>(l);
+    along += static_cast<double>(a);
+    mixed += static_cast<double>(m);
   }
-  return sum;
+  const double share = mixed > 0 ? std::clamp(along / mixed, 0.0, 0.5) : 0.0;
+  return left - 2 * share * along + share * share * mixed;
 }
 
 // On blurred or compressed edges a larger shift differs from the true one by little more

@@ -377,7 +377,9 @@ TEST(RiFields, SmearedCompressedFieldsAreShiftedByTheirOwnShiftNotMore) {
     int32_t shift, smear, slope, quality;
   } cases[] = {{false, 1, 5, 0, 60}, {false, 1, 5, 2, 40}, {false, -1, 3, 0, 25}, {false, -1, 7, 1, 40},
                {false, -1, 5, 0, 60}, {true, 1, 7, 0, 60},  {true, 1, 7, 1, 40},   {true, 2, 3, 0, 40},
-               {false, 2, 3, 0, 60},  {false, 3, 3, 1, 40}, {true, -3, 3, 0, 60}};
+               {false, 2, 3, 0, 60},  {false, 3, 3, 1, 40}, {true, -3, 3, 0, 60},
+               // Heavy compression mixes the fields in place: a smaller shift would leave less comb.
+               {false, 2, 7, 0, 25},  {false, 2, 5, 2, 25}, {true, 2, 7, 1, 60}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << (k.boxes ? "boxes" : "bars") << " shift " << k.shift << " smear " << k.smear
                                     << " slope " << k.slope << "/2 quality " << k.quality);
