@@ -12,6 +12,8 @@ constexpr int32_t kStrongChange = 24;
 // The agreement of the fields' mean and difference (-1..1) below which no horizontal shift
 // explains a comb: clean or compressed fields moved sideways fit at 0.8 and more.
 constexpr double kMinFieldFit = 0.3;
+// A shift whose agreement is at least this share of the best one's fits about as well.
+constexpr double kNearlyAsWell = 0.9;
 
 }  // namespace
 
@@ -48,9 +50,11 @@ void RiKeepOneField(const ImageArray& region) {
 
 namespace {
 
-// The field shift and how well it fits, -1..1 (0 when none fits).
-int32_t FitFields(const ImageArray& region, int32_t reach, double* fit) {
+// The field shift and how well it fits, -1..1 (0 when none fits); every shift's agreement
+// (0 where it does not fit) goes to agreements[d + reach] when given.
+int32_t FitFields(const ImageArray& region, int32_t reach, double* fit, std::vector<double>* agreements = nullptr) {
   *fit = 0;
+  if (agreements) agreements->assign(static_cast<size_t>(2 * reach + 1), 0.0);
   if (!ImArrayValid(region) || region.kind != 1 || region.height < 4 || region.width <= 4 * reach) return 0;
   // Per odd row, the mean of the two fields (4m) and half their difference (4n); where the
   // odd field is the even one moved by d, m(x + d) - m(x) = g (n(x + d) + n(x)), with g = 1 for
@@ -90,6 +94,7 @@ int32_t FitFields(const ImageArray& region, int32_t reach, double* fit) {
     }
     if (ds <= 0 || dd <= 0 || ss <= 0) continue;
     const double agreement = ds / std::sqrt(dd * ss);
+    if (agreements) (*agreements)[static_cast<size_t>(d + reach)] = agreement;
     // On equal agreement the smaller shift: no evidence, no move.
     if (agreement > best + 1e-9 || (agreement > best - 1e-9 && best > 0 && std::abs(d) < std::abs(best_shift))) {
       best = agreement;
@@ -100,11 +105,59 @@ int32_t FitFields(const ImageArray& region, int32_t reach, double* fit) {
   return best_shift;
 }
 
+// The comb left after the odd rows are moved by d: the summed square of each odd row's
+// difference from the mean of the even rows around it, over the columns every shift fills.
+// Compression mixes each odd row with the even rows around it in place, so an odd row moved
+// by d also holds a share of the even rows at x + d; that share, up to a half, is taken out
+// before the comb is counted, else a shift smaller than the true one would leave less.
+double CombLeft(const ImageArray& region, int32_t reach, int32_t d) {
+  double left = 0, along = 0, mixed = 0;
+  for (int32_t y = 1; y + 1 < region.height; y += 2) {
+    const uint8_t* up = region.grey8[y - 1];
+    const uint8_t* row = region.grey8[y];
+    const uint8_t* down = region.grey8[y + 1];
+    int64_t l = 0, a = 0, m = 0;
+    for (int32_t x = reach; x < region.width - reach; ++x) {
+      const int64_t v = 2 * row[x + d] - up[x] - down[x];
+      const int64_t q = up[x + d] + down[x + d] - up[x] - down[x];
+      l += v * v;
+      a += v * q;
+      m += q * q;
+    }
+    left += static_cast<double>(l);
+    along += static_cast<double>(a);
+    mixed += static_cast<double>(m);
+  }
+  const double share = mixed > 0 ? std::clamp(along / mixed, 0.0, 0.5) : 0.0;
+  return left - 2 * share * along + share * share * mixed;
+}
+
+// On blurred or compressed edges a larger shift differs from the true one by little more
+// than a gain, and the fields' difference fits it nearly as well: noise tipped a one-pixel
+// comb to two or three. Among the shifts that fit about as well as the best, the one that
+// leaves the least comb is taken; on sharp edges only the true shift fits that well.
+int32_t ShiftAndFit(const ImageArray& region, int32_t reach, double* fit) {
+  std::vector<double> agreements;
+  const int32_t guess = FitFields(region, reach, fit, &agreements);
+  if (guess == 0) return 0;
+  int32_t best = guess;
+  double least = CombLeft(region, reach, guess);
+  for (int32_t d = -reach; d <= reach; ++d) {
+    if (d == guess || agreements[static_cast<size_t>(d + reach)] < *fit * kNearlyAsWell) continue;
+    const double left = CombLeft(region, reach, d);
+    if (left < least || (left == least && std::abs(d) < std::abs(best))) {
+      best = d;
+      least = left;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 int32_t RiFieldShift(const ImageArray& region, int32_t reach) {
   double fit = 0;
-  return FitFields(region, reach, &fit);
+  return ShiftAndFit(region, reach, &fit);
 }
 
 void RiShiftOddRows(const ImageArray& region, int32_t shift) {
@@ -164,7 +217,7 @@ void RiSmoothRows(const ImageArray& region) {
 int RiUndoFieldMotion(const ImageArray& region) {
   if (RiCombingShare(region) < kRiCombedShare && RiCombAlternation(region) < kRiCombAlternating) return 0;
   double fit = 0;
-  const int32_t shift = FitFields(region, kRiFieldReach, &fit);
+  const int32_t shift = ShiftAndFit(region, kRiFieldReach, &fit);
   RiShiftOddRows(region, shift);
   // No shift explains the comb (the vehicle moved up or down as well): one field. A good fit
   // whose rows still comb strongly is the mixing of compression, which smoothing evens out.

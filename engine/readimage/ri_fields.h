@@ -19,9 +19,10 @@ constexpr int32_t kRiCombedShare = 250;
 // full height.
 void RiKeepOneField(const ImageArray& region);
 // The horizontal shift, -reach..reach, that best lines the odd rows up with the even rows
-// around them: the way the vehicle moved between the two fields. Found from how the two
-// fields differ rather than from the rows alone, so that it holds where compression has
-// mixed the fields; 0 when no shift fits.
+// around them: the way the vehicle moved between the two fields. Of the shifts that explain
+// how the two fields differ about as well as the best (which holds where compression has
+// mixed the fields), the one that leaves the least comb; 0 when no sideways shift fits or
+// the region is too small to tell.
 int32_t RiFieldShift(const ImageArray& region, int32_t reach);
 // Moves every odd row by `shift` columns (row[x] takes row[x + shift]; the edges repeat).
 void RiShiftOddRows(const ImageArray& region, int32_t shift);

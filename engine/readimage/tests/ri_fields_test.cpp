@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "image/image_array.h"
 #include "readimage/ri_fields.h"
@@ -275,3 +279,118 @@ TEST(RiFields, SmoothedRowsTakeHalfOfThemselvesAndAQuarterOfEachNeighbour) {
   ImFreeArray(&a);
 }
 
+namespace {
+
+// A vehicle moving while the shutter is open: every pixel the mean of `length` pixels along
+// its row, so every edge becomes a ramp.
+void Smear(const ImageArray& a, int32_t length) {
+  for (int32_t y = 0; y < a.height; ++y) {
+    std::vector<uint8_t> row(a.grey8[y], a.grey8[y] + a.width);
+    for (int32_t x = 0; x < a.width; ++x) {
+      int32_t sum = 0;
+      for (int32_t i = 0; i < length; ++i) sum += row[std::clamp(x - length / 2 + i, 0, a.width - 1)];
+      a.grey8[y][x] = static_cast<uint8_t>((sum + length / 2) / length);
+    }
+  }
+}
+
+// The region stored as a grey JPEG of the given quality and read back, as a camera's
+// compressed frame reaches us.
+void Compress(const ImageArray& a, int quality) {
+  jpeg_compress_struct out;
+  jpeg_error_mgr error;
+  out.err = jpeg_std_error(&error);
+  jpeg_create_compress(&out);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &data, &size);
+  out.image_width = static_cast<JDIMENSION>(a.width);
+  out.image_height = static_cast<JDIMENSION>(a.height);
+  out.input_components = 1;
+  out.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&out);
+  jpeg_set_quality(&out, quality, TRUE);
+  jpeg_start_compress(&out, TRUE);
+  for (int32_t y = 0; y < a.height; ++y) {
+    JSAMPROW row = a.grey8[y];
+    jpeg_write_scanlines(&out, &row, 1);
+  }
+  jpeg_finish_compress(&out);
+  jpeg_destroy_compress(&out);
+  jpeg_decompress_struct in;
+  in.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&in);
+  jpeg_mem_src(&in, data, size);
+  jpeg_read_header(&in, TRUE);
+  jpeg_start_decompress(&in);
+  for (int32_t y = 0; y < a.height; ++y) {
+    JSAMPROW row = a.grey8[y];
+    jpeg_read_scanlines(&in, &row, 1);
+  }
+  jpeg_finish_decompress(&in);
+  jpeg_destroy_decompress(&in);
+  std::free(data);
+}
+
+}  // namespace
+
+namespace {
+
+// Motion along a slant: every pixel the mean of `length` pixels on a line of slope num / den.
+void SmearDiag(const ImageArray& a, int32_t length, int32_t num, int32_t den) {
+  ImageArray b = ImCopyArray(a);
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      int32_t sum = 0;
+      for (int32_t i = 0; i < length; ++i) {
+        const int32_t t = i - length / 2;
+        sum += b.grey8[std::clamp(y + t * num / den, 0, a.height - 1)][std::clamp(x + t, 0, a.width - 1)];
+      }
+      a.grey8[y][x] = static_cast<uint8_t>(sum / length);
+    }
+  ImFreeArray(&b);
+}
+
+// Characters with horizontal strokes as well: outlined boxes, every other one with a bar
+// across its middle.
+ImageArray Boxes(int32_t height, int32_t width) {
+  ImageArray a = ImCreateArray(height, width, 1);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t cell = x % 16, top = height / 5, bottom = height - height / 5;
+      const bool in = y >= top && y < bottom && cell >= 3 && cell < 13;
+      const bool bar = y >= height / 2 - 1 && y <= height / 2 && (x / 16) % 2 == 1;
+      const bool stroke = in && (cell < 5 || cell >= 11 || y < top + 2 || y >= bottom - 2 || bar);
+      a.grey8[y][x] = static_cast<uint8_t>(stroke ? 50 : 200);
+    }
+  return a;
+}
+
+}  // namespace
+
+TEST(RiFields, SmearedCompressedFieldsAreShiftedByTheirOwnShiftNotMore) {
+  // Softened and smeared edges are ramps, on which a larger shift differs from a smaller one
+  // by little more than a gain: how the fields differ hardly tells them apart, the comb each
+  // leaves does. Sharp-edged fields keep their shift.
+  struct Case {
+    bool boxes;
+    int32_t shift, smear, slope, quality;
+  } cases[] = {{false, 1, 5, 0, 60}, {false, 1, 5, 2, 40}, {false, -1, 3, 0, 25}, {false, -1, 7, 1, 40},
+               {false, -1, 5, 0, 60}, {true, 1, 7, 0, 60},  {true, 1, 7, 1, 40},   {true, 2, 3, 0, 40},
+               {false, 2, 3, 0, 60},  {false, 3, 3, 1, 40}, {true, -3, 3, 0, 60},
+               // Heavy compression mixes the fields in place: a smaller shift would leave less comb.
+               {false, 2, 7, 0, 25},  {false, 2, 5, 2, 25}, {true, 2, 7, 1, 60}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.boxes ? "boxes" : "bars") << " shift " << k.shift << " smear " << k.smear
+                                    << " slope " << k.slope << "/2 quality " << k.quality);
+    ImageArray region = k.boxes ? Boxes(40, 160) : Plate(40, 150);
+    if (k.slope) SmearDiag(region, k.smear, k.slope, 2);
+    else Smear(region, k.smear);
+    Soften(region);
+    Comb(region, k.shift);
+    Noise(region, 3, 5u + static_cast<uint32_t>(k.smear + k.quality));
+    Compress(region, k.quality);
+    EXPECT_EQ(RiFieldShift(region, kRiFieldReach), k.shift);
+    ImFreeArray(&region);
+  }
+}
