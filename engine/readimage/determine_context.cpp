@@ -301,21 +301,22 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       }
     }
 
-    // A widened region that found no characters hands the reading back to the region it
-    // widened, when that one had found the text: read once more without the plate's frame.
-    // Not when the widened region handed the reading on to one widened toward a cut character.
-    const bool fall_back = context->steps != 2 && i > 0 && i == text_found_at && toward_ink_at != i + 1 &&
-                           pass->candidates[i].widened &&
-                           !pass->candidates[i].graph && !pass->candidates[i - 1].widened &&
-                           !pass->candidates[i - 1].graph && pass->candidates[i - 1].rows == 1 &&
-                           ImArrayValid(pass->candidates[i - 1].crop);
-    if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[i - 1]) == 3) return 3;
     // The region widened toward a cut character found none (it may take in the car beside
     // the plate): the region it came from is read as it is, rather than losing the plate.
     const bool as_it_was = context->steps != 2 && i > 0 && i == toward_ink_at && !pass->candidates[i].graph &&
                            !pass->candidates[i - 1].graph && ImArrayValid(pass->candidates[i - 1].crop);
     if (as_it_was && ReadAsItIs(context, start, &pass->candidates[i - 1]) == 3) return 3;
-    for (int32_t k = fall_back || as_it_was ? i - 1 : i; k <= i; ++k) {
+    // A widened region that found no characters hands the reading back to the region it
+    // widened, when that one had found the text: read once more without the plate's frame.
+    // A region that handed its reading on toward a cut character waits for that one's outcome.
+    const int32_t failed = as_it_was ? i - 1 : i;
+    const bool fall_back = context->steps != 2 && failed > 0 && failed == text_found_at &&
+                           (as_it_was || toward_ink_at != i + 1) && pass->candidates[failed].widened &&
+                           !pass->candidates[failed].graph && !pass->candidates[failed - 1].widened &&
+                           !pass->candidates[failed - 1].graph && pass->candidates[failed - 1].rows == 1 &&
+                           ImArrayValid(pass->candidates[failed - 1].crop);
+    if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[failed - 1]) == 3) return 3;
+    for (int32_t k = fall_back ? failed - 1 : as_it_was ? i - 1 : i; k <= i; ++k) {
       const RecognitionCandidate& c = pass->candidates[k];
       if (const SyntaxResultEntry* best = BestReading(c)) {
         if (CountsAsPlate(*best, context)) ++*plate_count;
