@@ -66,6 +66,8 @@ TEST(NaInkAtSides, CharactersCutBySidesAgainstFramesAndBodies) {
       // A city's name printed dark above the text, clear of it: the stem is still a character's.
       {"a stem cut below a dark name band", {{0, 5, 0, 119}, {10, 29, 0, 5}}, kNaInkAtLeft},
       {"a frame beside a dark name band", {{0, 5, 0, 119}, {0, 39, 0, 3}}, 0},
+      {"a stem cut above the plate's dark rim", {{34, 39, 0, 119}, {10, 29, 0, 5}}, kNaInkAtLeft},
+      {"a stem running into the rim", {{30, 39, 0, 119}, {10, 29, 0, 5}}, 0},
   };
   for (const Case& c : cases) {
     Region region;
