@@ -85,8 +85,8 @@ int SidesCuttingACharacter(const RecognitionCandidate* candidate, const FcState*
     last = std::max(last, node->end);
   }
   if (first > last) return 0;
-  int32_t fy = state->first_line_top, ly2 = state->first_line_top;
-  if (FcRectifiedToRegion(state, &first, &fy) || FcRectifiedToRegion(state, &last, &ly2)) return 0;
+  int32_t first_row = state->first_line_top, last_row = state->first_line_top;
+  if (FcRectifiedToRegion(state, &first, &first_row) || FcRectifiedToRegion(state, &last, &last_row)) return 0;
   if (first > height) sides &= ~kNaInkAtLeft;
   if (candidate->crop.width - 1 - last > height) sides &= ~kNaInkAtRight;
   return sides;
