@@ -18,6 +18,7 @@
 #include "read_image.h"
 #include "ri_clock.h"
 #include "na_multi_exp.h"
+#include "na_side_ink.h"
 #include "polarity_retry.h"
 #include "ri_fields.h"
 
@@ -197,6 +198,16 @@ bool CountsAsPlate(const SyntaxResultEntry& best, const RecognitionContext* cont
   return best.score1 >= context->min_confidence && !IsGenericCode(best.country);
 }
 
+// The multi-expert run on a region that asks for no widening this time; its code.
+int ReadAsItIs(const RecognitionContext* context, int64_t start, RecognitionCandidate* c) {
+  const int32_t widened = c->widened;
+  c->widened = kNaMostWidenings;
+  int32_t widen = 0;
+  const int rc = NaMultiExpert(context, start, c, &widen);
+  c->widened = widened;
+  return rc;
+}
+
 }  // namespace
 
 int RiCentreSkipsCandidate(int32_t row, int32_t column, int32_t centre_rows, const RecognitionCandidate& c) {
@@ -239,6 +250,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   int32_t segment_rank = 0;
   // The widened candidate whose region found the text and missed only the plate's frame.
   int32_t text_found_at = -1;
+  // The candidate widened toward a character its region's side cut.
+  int32_t toward_ink_at = -1;
   // By index: a widened candidate inserted below moves the array.
   for (int32_t i = 0; i < pass->candidate_count; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
@@ -262,7 +275,19 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       if (rc == 3) return 3;
       int32_t top, bottom, left, right;
       const RecognitionCandidate* here = &pass->candidates[i];
-      if (widen && (RiIsWidenable(here, *pass->image, &top, &bottom, &left, &right) ||
+      if (widen & kNaWidenToInk) {
+        const RecognitionCandidate c = pass->candidates[i];
+        // The rows held the text already; the segment level's character height still holds.
+        if (NaWidenTowardInk(&c, pass->image->width, NaWidenToInkSides(widen), NaWidenToInkColumns(widen), &left,
+                             &right)) {
+          if (RiInsertCandidate(pass, i + 1, context, c.top, c.bottom, left, right, c.area_confidence,
+                                c.char_height, c.polarity, c.rows, c.widened + 1) != 0)
+            return 3;
+          toward_ink_at = i + 1;
+        } else if (ReadAsItIs(context, start, &pass->candidates[i]) == 3) {
+          return 3;
+        }
+      } else if (widen && (RiIsWidenable(here, *pass->image, &top, &bottom, &left, &right) ||
                     (widen == kNaWidenSideways
                          ? RiWidenSidewaysWithinImage(here, *pass->image, &top, &bottom, &left, &right)
                          : RiWidenWithinImage(here, *pass->image, &top, &bottom, &left, &right)))) {
@@ -276,14 +301,22 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
       }
     }
 
+    // The region widened toward a cut character found none (it may take in the car beside
+    // the plate): the region it came from is read as it is, rather than losing the plate.
+    const bool as_it_was = context->steps != 2 && i > 0 && i == toward_ink_at && !pass->candidates[i].graph &&
+                           !pass->candidates[i - 1].graph && ImArrayValid(pass->candidates[i - 1].crop);
+    if (as_it_was && ReadAsItIs(context, start, &pass->candidates[i - 1]) == 3) return 3;
     // A widened region that found no characters hands the reading back to the region it
     // widened, when that one had found the text: read once more without the plate's frame.
-    const bool fall_back = context->steps != 2 && i > 0 && i == text_found_at && pass->candidates[i].widened &&
-                           !pass->candidates[i].graph && !pass->candidates[i - 1].widened &&
-                           !pass->candidates[i - 1].graph && pass->candidates[i - 1].rows == 1 &&
-                           ImArrayValid(pass->candidates[i - 1].crop);
-    if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[i - 1]) == 3) return 3;
-    for (int32_t k = fall_back ? i - 1 : i; k <= i; ++k) {
+    // A region that handed its reading on toward a cut character waits for that one's outcome.
+    const int32_t failed = as_it_was ? i - 1 : i;
+    const bool fall_back = context->steps != 2 && failed > 0 && failed == text_found_at &&
+                           (as_it_was || toward_ink_at != i + 1) && pass->candidates[failed].widened &&
+                           !pass->candidates[failed].graph && !pass->candidates[failed - 1].widened &&
+                           !pass->candidates[failed - 1].graph && pass->candidates[failed - 1].rows == 1 &&
+                           ImArrayValid(pass->candidates[failed - 1].crop);
+    if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[failed - 1]) == 3) return 3;
+    for (int32_t k = fall_back ? failed - 1 : as_it_was ? i - 1 : i; k <= i; ++k) {
       const RecognitionCandidate& c = pass->candidates[k];
       if (const SyntaxResultEntry* best = BestReading(c)) {
         if (CountsAsPlate(*best, context)) ++*plate_count;

@@ -1,6 +1,9 @@
 // The multi-expert run of one candidate region.
 #include "na_multi_exp.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "../env/du.h"
 #include "../fc/fc_records.h"
 #include "../image/im_transform.h"
@@ -9,6 +12,7 @@
 #include "area_readings.h"
 #include "context.h"
 #include "model_table.h"
+#include "na_side_ink.h"
 #include "result_records.h"
 #include "ri_char_limits.h"
 #include "ri_clock.h"
@@ -50,6 +54,43 @@ bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <
 // Text reaching the region's left or right edge: the plate goes on beyond it, however much
 // room the region leaves above and below the text.
 bool CutAtASide(int rc) { return rc == 27 || rc == 28; }
+
+// The sides of a one-row region that cut a character although character finding found a
+// cut there (between the last whole character and the cut one), kept where the image
+// leaves room to widen by about half a character; 0 for none. A region widened once may
+// still cut the plate when the region it came from lay off the plate's centre, so it may
+// be widened once more, toward the cut character only.
+int SidesCuttingACharacter(const RecognitionCandidate* candidate, const FcState* state, int32_t* columns) {
+  if (candidate->rows != 1 || candidate->widened >= kNaMostWidenings || !state->lattice || !candidate->pass ||
+      !candidate->pass->image)
+    return 0;
+  if (state->first_line_top < 0 || state->last_line_bottom < state->first_line_top) return 0;
+  int32_t lx = state->text_left, ly = state->first_line_top, rx = state->text_right, ry = state->first_line_top;
+  int32_t lbx = state->text_left, lby = state->last_line_bottom, rbx = state->text_right, rby = state->last_line_bottom;
+  if (FcRectifiedToRegion(state, &lx, &ly) || FcRectifiedToRegion(state, &rx, &ry) ||
+      FcRectifiedToRegion(state, &lbx, &lby) || FcRectifiedToRegion(state, &rbx, &rby))
+    return 0;
+  const int32_t top = std::min(ly, ry), bottom = std::max(lby, rby);
+  int sides = NaInkAtSides(candidate->crop, top, bottom);
+  const int32_t height = bottom - top + 1, need = std::max(1, height / 2);
+  *columns = height;
+  if (candidate->left < need) sides &= ~kNaInkAtLeft;
+  if (candidate->pass->image->width - 1 - candidate->right < need) sides &= ~kNaInkAtRight;
+  // A cut character stands a gap from the lattice's characters; ink further off is the
+  // car's or a frame's.
+  int32_t first = INT32_MAX, last = INT32_MIN;
+  for (int32_t n = 0; n < state->lattice->node_count; ++n) {
+    const FcNode* node = state->lattice->nodes[n];
+    first = std::min(first, node->start);
+    last = std::max(last, node->end);
+  }
+  if (first > last) return 0;
+  int32_t first_row = state->first_line_top, last_row = state->first_line_top;
+  if (FcRectifiedToRegion(state, &first, &first_row) || FcRectifiedToRegion(state, &last, &last_row)) return 0;
+  if (first > height) sides &= ~kNaInkAtLeft;
+  if (candidate->crop.width - 1 - last > height) sides &= ~kNaInkAtRight;
+  return sides;
+}
 
 }  // namespace
 
@@ -123,6 +164,13 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
     }
   }
   if (!state->lattice) return 0;
+  // Only a run with the plate's borders may ask for more room: the one without is the last try.
+  int32_t columns = 0;
+  if (borders)
+    if (const int sides = SidesCuttingACharacter(candidate, state, &columns)) {
+      *widen = NaWidenToInk(sides, columns);
+      return 0;
+    }
 
   candidate->area_confidence = 1000;
   if (Over(context, start)) return 0;

@@ -10,12 +10,22 @@ struct RecognitionCandidate;
 struct FcRequest;
 
 // 0 or an error code (3 no memory, also when character finding ran out of memory). Sets
-// *widen to 0 first, to 1 when the caller should retry with a widened candidate, or to
-// kNaWidenSideways when the text only reached the region's left or right edge. The time
+// *widen to 0 first, to 1 when the caller should retry with a widened candidate, to
+// kNaWidenSideways when the text only reached the region's left or right edge, or to
+// kNaWidenToInk with the sides that cut a character. The time
 // limit ends the run quietly with 0 and what the candidate holds by then.
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen);
 constexpr int32_t kNaWidenSideways = 2;
+// With kNaInkAtLeft and kNaInkAtRight or-ed in and the columns to add above bit 8: the
+// region's sides cut a character, and the caller should retry with the region widened by
+// about a character toward those sides only (more would take in the car around the plate).
+constexpr int32_t kNaWidenToInk = 4;
+constexpr int32_t NaWidenToInk(int sides, int32_t columns) { return kNaWidenToInk | (sides & 3) | (columns << 8); }
+constexpr int NaWidenToInkSides(int32_t widen) { return widen & 3; }
+constexpr int32_t NaWidenToInkColumns(int32_t widen) { return widen >> 8; }
+// A region is widened at most this often (the widened field counts the widenings).
+constexpr int32_t kNaMostWidenings = 2;
 // The same; *text_found (when given) tells whether a widening was asked for with the text
 // found and only the plate's frame missed (not for text at the region's edge).
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,

@@ -42,7 +42,9 @@ int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, Recog
   if (!ImArrayValid(other.crop)) return 3;
   ImInvertArray(other.crop);
   int32_t widen = 0;  // the first run has had its chance to widen the region
+  other.widened = kNaMostWidenings;  // so this run reads the region as it is
   const int rc = NaMultiExpert(context, start, &other, &widen);
+  other.widened = candidate->widened;
   if (rc != 0 || !RiCandidateHasReading(&other)) {
     Release(&other);
     return rc == 3 ? 3 : 0;

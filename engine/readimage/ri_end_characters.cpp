@@ -136,7 +136,69 @@ int RiExtraBoxesStray(const RiEndBox* shared, int32_t shared_count, const RiEndB
   return 1;
 }
 
+int RiPairAgainstOne(const RiEndBox* shared, int32_t shared_count, const RiEndBox& one, const RiEndBox pair[2]) {
+  if (!shared || !pair) return 0;
+  std::vector<int32_t> widths, heights, tops, bottoms, gaps;
+  for (int32_t i = 0; i < shared_count; ++i) {
+    if (i > 0 && !shared[i].bar && !shared[i - 1].bar) gaps.push_back(shared[i].left - shared[i - 1].right);
+    if (shared[i].bar) continue;
+    widths.push_back(shared[i].right - shared[i].left);
+    heights.push_back(shared[i].bottom - shared[i].top);
+    tops.push_back(shared[i].top);
+    bottoms.push_back(shared[i].bottom);
+  }
+  if (widths.size() < 3) return 0;
+  const int64_t w = Median(widths), h = Median(heights), top = Median(tops), bottom = Median(bottoms);
+  const int64_t gap = gaps.empty() ? 0 : Median(gaps);
+  if (w <= 0 || h <= 0) return 0;
+  const auto width = [](const RiEndBox& b) { return int64_t{b.right} - b.left; };
+  const auto on_line = [&](const RiEndBox& b) {
+    const int64_t bh = b.bottom - b.top;
+    return bh * 100 >= h * 90 && bh * 100 <= h * 110 && std::llabs(b.top - top) * 100 <= h * 10 &&
+           std::llabs(b.bottom - bottom) * 100 <= h * 10;
+  };
+  const int64_t ow = width(one);
+  if (!one.bar && Readable(one.symbol) && ow * 100 >= w * 70 && ow * 100 <= w * 150 && on_line(one)) {
+    int32_t narrow = 0, others = 0;
+    for (int k = 0; k < 2; ++k) {
+      if (pair[k].bar) continue;
+      ++others;
+      if (width(pair[k]) * 100 < w * 70) ++narrow;
+    }
+    if (others > 0 && narrow == others) return 1;
+  }
+  // Two characters keep the line's gap between them; the halves a wide 'W' or 'M' falls into
+  // ("VV", "NN") touch or overlap.
+  if (ow * 100 > w * 150 && gap > 0 && 2 * (int64_t{pair[1].left} - pair[0].right) >= gap) {
+    for (int k = 0; k < 2; ++k) {
+      const int64_t pw = width(pair[k]);
+      if (pair[k].bar || !Readable(pair[k].symbol) || pair[k].score < kLeastExtraScore) return 0;
+      if (pw * 100 < w * 70 || pw * 100 > w * 150 || !on_line(pair[k])) return 0;
+    }
+    return -1;
+  }
+  return 0;
+}
+
 namespace {
+
+// The place k where the shorter reading (one character fewer) reads one character for the
+// longer one's k and k + 1, every other character the same; -1 when there is none.
+int32_t PairPlace(const std::vector<Placed>& longer, const std::vector<Placed>& shorter) {
+  if (longer.size() != shorter.size() + 1) return -1;
+  size_t k = 0;
+  while (k < shorter.size() && SameCharacter(shorter[k], longer[k])) ++k;
+  if (k == shorter.size()) return -1;
+  for (size_t i = k + 1; i < shorter.size(); ++i)
+    if (!SameCharacter(shorter[i], longer[i + 1])) return -1;
+  const SgHypothesis *one = shorter[k].hypothesis, *first = longer[k].hypothesis, *second = longer[k + 1].hypothesis;
+  if (one->line != first->line || one->line != second->line || SameCharacter(shorter[k], longer[k + 1])) return -1;
+  // The pair's columns together are the one's.
+  const int32_t start = first->start, end = second->end;
+  const int32_t overlap = std::min(end, one->end) - std::max(start, one->start) + 1;
+  const int32_t wider = std::max(end - start, one->end - one->start) + 1;
+  return overlap > 0 && overlap * 100 >= wider * 80 ? static_cast<int32_t>(k) : -1;
+}
 
 // One line's part of the duel: the longer reading's characters of that line around the
 // shorter one's, the extras outwards from the shared run.
@@ -176,6 +238,16 @@ int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t
     const std::vector<Placed>& shorter = pa.size() > pb.size() ? pb : pa;
     const size_t extra = longer.size() - shorter.size();
     if (shorter.size() < 3 || extra < 1 || extra > 2) return 0;
+    if (const int32_t k = PairPlace(longer, shorter); k >= 0) {
+      std::vector<RiEndBox> line;
+      for (size_t i = 0; i < shorter.size(); ++i)
+        if (static_cast<int32_t>(i) != k && shorter[i].hypothesis->line == shorter[k].hypothesis->line)
+          line.push_back(shorter[i].box);
+      const RiEndBox pair[2] = {longer[k].box, longer[k + 1].box};
+      const int r = RiPairAgainstOne(line.data(), static_cast<int32_t>(line.size()), shorter[k].box, pair);
+      if (r != 0) *score = (r > 0) == a_longer ? -1000 : 1000;
+      return 0;
+    }
     // Line by line: each line of the shorter reading is a run of the same line of the longer
     // one, and the characters left out stand at that line's ends. A line the shorter reading
     // lacks altogether is no end of a line.

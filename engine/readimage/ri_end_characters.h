@@ -39,3 +39,11 @@ int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox
 // and a real typeface never give within one line; 0 otherwise, or when fewer than two
 // shared boxes (bars aside) give the line.
 int RiExtraBoxesStray(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count);
+
+// One character against the two another reading reads in its place, measured on the line of
+// the shared boxes (bars aside, at least three): 1 when the one stands as the line's
+// characters do and every piece that is no bar is narrower than seven tenths of a character
+// (pieces of a character); -1 when the one is wider than one and a half characters while both
+// pieces stand on the line as characters, at least half the line's gap apart (two characters
+// read as one); 0 otherwise.
+int RiPairAgainstOne(const RiEndBox* shared, int32_t shared_count, const RiEndBox& one, const RiEndBox pair[2]);

@@ -15,6 +15,7 @@
 #include "readimage/context.h"
 #include "readimage/model_table.h"
 #include "readimage/na_multi_exp.h"
+#include "readimage/na_side_ink.h"
 #include "readimage/read_image.h"
 #include "readimage/result_records.h"
 #include "readimage/ri_clock.h"
@@ -96,6 +97,58 @@ TEST(RecSideways, TextCutAtASideIsRetriedWiderAndReads) {
     Candidate again(image, 0, image.height - 1, k.left, k.right, 52, 1);
     ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &again.c, &widen), 0);
     EXPECT_EQ(widen, 0);
+  }
+  ImFreeArray(&image);
+}
+
+// A region widened once already whose side cuts the last or first character, while the
+// rows hold the text: character finding finds a cut before the cut character, so the text
+// looks whole; the ink at the side asks for one more widening, toward that side only.
+TEST(RecSideways, WidenedRegionCuttingACharacterIsWidenedTowardIt) {
+  Context ctx("USA_ID");
+  ImageArray image = kImInvalidArray;
+  ASSERT_EQ(ImLoadArray(KORVANE_SIDEWAYS_FIXTURES "/one_row_plate_scene.jpg", 1, &image), 0);
+  RecognitionPass pass{};
+  pass.context = ctx.c;
+  pass.source8 = &image;
+  pass.image = &image;
+  pass.working = kImInvalidArray;
+  struct Case {
+    const char* name;
+    int32_t left, right;
+    int side;
+  } cases[] = {{"last character cut", 250, 585, kNaInkAtRight}, {"first character cut", 325, 680, kNaInkAtLeft}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Candidate cut(image, 60, 180, k.left, k.right, kRiAnyCharHeight, 1);
+    cut.c.pass = &pass;
+    int32_t widen = -1;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &cut.c, &widen), 0);
+    ASSERT_NE(widen & kNaWidenToInk, 0) << widen;
+    EXPECT_EQ(NaWidenToInkSides(widen), k.side);
+    // About a character: the text is about 70 rows high.
+    EXPECT_GE(NaWidenToInkColumns(widen), 50);
+    EXPECT_LE(NaWidenToInkColumns(widen), 100);
+    EXPECT_EQ(cut.c.graph, nullptr);
+
+    int32_t left, right;
+    ASSERT_EQ(NaWidenTowardInk(&cut.c, image.width, NaWidenToInkSides(widen), NaWidenToInkColumns(widen), &left,
+                               &right),
+              1);
+    EXPECT_EQ(k.side == kNaInkAtLeft ? right : left, k.side == kNaInkAtLeft ? k.right : k.left);
+    Candidate wide(image, 60, 180, left, right, kRiAnyCharHeight, cut.c.widened + 1);
+    wide.c.pass = &pass;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &wide.c, &widen), 0);
+    EXPECT_EQ(widen, 0);
+    ASSERT_NE(wide.c.graph, nullptr);
+    EXPECT_EQ(wide.Best(), "1XR9306");
+
+    // Widened twice already: the region is read as it is.
+    Candidate twice(image, 60, 180, k.left, k.right, kRiAnyCharHeight, 2);
+    twice.c.pass = &pass;
+    ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &twice.c, &widen), 0);
+    EXPECT_EQ(widen, 0);
+    EXPECT_NE(twice.c.graph, nullptr);
   }
   ImFreeArray(&image);
 }

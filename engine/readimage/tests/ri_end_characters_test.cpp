@@ -124,6 +124,40 @@ TEST(RiEndCharacters, ExtraBoxesPlainlyOffTheLine) {
   EXPECT_EQ(RiExtraBoxesStray(line.data(), 6, &tall, 0), 0);
 }
 
+// One character where another reading reads two in its place, on a line of 26 px characters.
+TEST(RiEndCharacters, OneCharacterAgainstTwoInItsPlace) {
+  const std::vector<RiEndBox> line = Line();
+  const RiEndBox bar = Box(23800, 600, 500, 4200, '1', 700, true);
+  struct Case {
+    const char* what;
+    RiEndBox one;
+    RiEndBox pair[2];
+    int expected;
+  } cases[] = {
+      {"a character read as two narrow pieces", Box(23800), {Box(23800, 1300), Box(25200, 1200)}, 1},
+      {"a frame edge read as a bar beside a narrow piece", Box(23800), {bar, Box(24500, 1700)}, 1},
+      {"pieces nearly as wide as characters", Box(23800), {Box(23800, 1900), Box(25800, 1900)}, 0},
+      {"the one itself off the line", Box(23800, 2600, 0, 4700), {Box(23800, 1300), Box(25200, 1200)}, 0},
+      {"only bars in its place", Box(23800), {bar, Box(25000, 600, 500, 4200, 'I', 700, true)}, 0},
+      {"two characters read as one wide", Box(23800, 5800), {Box(23800), Box(27000)}, -1},
+      {"wide, but a piece raised off the line", Box(23800, 5800), {Box(23800), Box(27000, 2600, 0, 4200)}, 0},
+      {"wide, but a piece narrow", Box(23800, 5800), {Box(23800), Box(27000, 1200)}, 0},
+      {"wide, but a piece a bar", Box(23800, 5800), {Box(23800), Box(27000, 2600, 500, 4200, '1', 700, true)}, 0},
+      {"wide, but a piece a guess", Box(23800, 5800), {Box(23800), Box(27000, 2600, 500, 4200, 'A', 60)}, 0},
+      {"as wide as one and a half characters", Box(23800, 3900), {Box(23800), Box(27000)}, 0},
+      // The line's gap is 6 px: a 'W' read as "VV" has halves that touch.
+      {"wide, halves touching", Box(23800, 5800), {Box(23800, 2900), Box(26700, 2900)}, 0},
+      {"wide, halves under half the line's gap apart", Box(23800, 5800), {Box(23800), Box(26600, 2900)}, 0},
+      {"wide, halves half the line's gap apart", Box(23800, 5800), {Box(23800), Box(26700, 2800)}, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RiPairAgainstOne(line.data(), 6, c.one, c.pair), c.expected) << c.what;
+  // Two characters and a bar give no measure of the line.
+  const RiEndBox few[3] = {Box(3200), Box(6400), bar};
+  const RiEndBox pieces[2] = {Box(23800, 1300), Box(25200, 1200)};
+  EXPECT_EQ(RiPairAgainstOne(few, 3, Box(23800), pieces), 0);
+  EXPECT_EQ(RiPairAgainstOne(line.data(), 6, Box(23800), nullptr), 0);
+}
+
 int32_t Country(const char* code) {
   int32_t index = -1;
   CsCountryIndex(code, &index);
@@ -132,15 +166,17 @@ int32_t Country(const char* code) {
 
 // One line of seven characters, character i at columns 10 + 32 i .. 36 + 32 i, rows 5..47;
 // every hit reads the characters from `first` to `last`. With `split` below 7 the characters
-// from `split` on stand on a second line below, at the same columns of its own frame.
+// from `split` on stand on a second line below, at the same columns of its own frame. Records
+// 7 and 8 are the first character's halves read as 'C' and '3', 7 and 12 columns wide: no
+// hit reads them unless a test points its records at them.
 struct Line7 {
   SgExpertRun run{};
   SgLine line{};
   SgLine second{};
-  SgHypothesis hypotheses[7]{};
-  SgModelResult results[7]{};
-  SgCandidate options[7]{};
-  SgCandidate* behind[7];
+  SgHypothesis hypotheses[9]{};
+  SgModelResult results[9]{};
+  SgCandidate options[9]{};
+  SgCandidate* behind[9];
   std::vector<SyntaxResultEntry> entries;
   std::vector<SgSyntaxRun> runs;
   std::vector<SgSyntaxHit> hits;
@@ -173,6 +209,21 @@ struct Line7 {
       options[i].bottom = 4700;
       behind[i] = &options[i];
     }
+    for (int i = 7; i < 9; ++i) {
+      hypotheses[i] = hypotheses[0];
+      results[i].hypothesis = &hypotheses[i];
+      options[i] = options[0];
+      options[i].model_result = &results[i];
+      behind[i] = &options[i];
+    }
+    hypotheses[7].end = 22;
+    hypotheses[8].start = 24;
+    options[7].symbol = 'C';
+    options[8].symbol = '3';
+    for (int i = 7; i < 9; ++i) {
+      options[i].left = 100 * hypotheses[i].start;
+      options[i].right = 100 * hypotheses[i].end;
+    }
     options[0].score = 370;
     run.line_height = 4300;
     DuArrayCreate(&lines);
@@ -196,7 +247,7 @@ struct Line7 {
       e.ordered_count = static_cast<int32_t>(list[h].text.size());
       for (int32_t i = 0; i < e.ordered_count; ++i)
         e.ordered[i] = {i, list[h].first + i, static_cast<unsigned char>(list[h].text[i]), 0, {}};
-      runs[h].record_count = 7;
+      runs[h].record_count = 9;
       runs[h].candidates = behind;
       runs[h].result.count = 1;
       runs[h].result.entries = &entries[h];
@@ -338,6 +389,38 @@ TEST(RiEndCharacters, EndsOfEachLineInsideTheReadingOrder) {
     p.Build(g);
     ASSERT_GE(p.area.reading_count, 1);
     EXPECT_STREQ(p.area.readings[0].text, "ODC38");
+  }
+}
+
+// A weak first character read once whole and once as two narrow pieces: the reading of the
+// whole character wins, though the pieces read better. And the other way round: two
+// characters that another reading takes for one wide character keep their places.
+TEST(RiEndCharacters, CharacterReadAsTwoPiecesLosesToTheWhole) {
+  {
+    // The pieces read a little better than the whole, and all three are weak.
+    Line7 g({{"C3DC9387", 380, 0}, {"ODC9387", 370, 0}});
+    g.options[7].score = 380;
+    g.options[8].score = 400;
+    g.entries[0].ordered[0].record = 7;
+    g.entries[0].ordered[1].record = 8;
+    for (int i = 2; i < 8; ++i) g.entries[0].ordered[i].record = i - 1;
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1);
+    EXPECT_STREQ(p.area.readings[0].text, "ODC9387");
+  }
+  {
+    // Records 7 and 8 stand for the characters 'O' and 'D' as a whole: one wide 'M' over the two.
+    Line7 g({{"MC9387", 600, 1}, {"ODC9387", 370, 0}});
+    g.hypotheses[7].start = 10, g.hypotheses[7].end = 68;
+    g.options[7].symbol = 'M';
+    g.options[7].left = 1000, g.options[7].right = 6800;
+    g.options[7].score = 600;
+    g.entries[0].ordered[0].record = 7;
+    Pass p;
+    p.Build(g);
+    ASSERT_GE(p.area.reading_count, 1);
+    EXPECT_STREQ(p.area.readings[0].text, "ODC9387");
   }
 }
 
