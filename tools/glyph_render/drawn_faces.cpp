@@ -10,6 +10,8 @@ namespace {
 // M x y (a new stroke), L x y, C x1 y1 x2 y2 x y (cubic), Z (closes the stroke).
 // The plate faces set M and W with upright stems and O and 0 as rounded rectangles: the
 // shapes of the DIN-like and state plate alphabets that the packaged fonts draw otherwise.
+// They draw no G: a heavy plate G and a plate 6 differ in details finer than a drawn face
+// shows, and the packaged fonts teach G.
 const std::map<char, const char*>& CommonSkeletons() {
   static const std::map<char, const char*> s = {
       {'0', "M 25 100 C 44 100 50 86 50 68 L 50 32 C 50 14 44 0 25 0 C 6 0 0 14 0 32 L 0 68 C 0 86 6 100 25 100 Z"},
@@ -34,8 +36,6 @@ const std::map<char, const char*>& CommonSkeletons() {
       {'D', "M 0 0 L 0 100 L 22 100 C 42 100 50 88 50 66 L 50 34 C 50 12 42 0 22 0 Z"},
       {'E', "M 48 100 L 0 100 L 0 0 L 48 0 M 0 52 L 40 52"},
       {'F', "M 48 100 L 0 100 L 0 0 M 0 52 L 40 52"},
-      {'G', "M 50 84 C 46 95 37 100 25 100 C 8 100 0 88 0 66 L 0 34 C 0 12 8 0 25 0 C 42 0 50 12 50 30 "
-            "L 50 46 L 28 46"},
       {'H', "M 0 0 L 0 100 M 50 0 L 50 100 M 0 52 L 50 52"},
       {'I', "M 0 0 L 0 100"},
       {'J', "M 50 100 L 50 28 C 50 8 40 0 25 0 C 10 0 0 8 0 24"},
@@ -46,7 +46,7 @@ const std::map<char, const char*>& CommonSkeletons() {
       {'O', "M 28 100 C 48 100 56 86 56 68 L 56 32 C 56 14 48 0 28 0 C 8 0 0 14 0 32 L 0 68 C 0 86 8 100 28 100 Z"},
       {'P', "M 0 0 L 0 100 L 28 100 C 44 100 50 90 50 74 C 50 58 44 48 28 48 L 0 48"},
       {'Q', "M 28 100 C 48 100 56 86 56 68 L 56 32 C 56 14 48 0 28 0 C 8 0 0 14 0 32 L 0 68 C 0 86 8 100 28 100 Z "
-            "M 32 22 L 56 0"},
+            "M 30 26 L 60 -8"},
       {'R', "M 0 0 L 0 100 L 28 100 C 44 100 50 90 50 74 C 50 58 44 48 28 48 L 0 48 M 26 48 L 50 0"},
       {'S', "M 48 86 C 43 96 35 100 25 100 C 10 100 2 92 2 76 C 2 60 14 56 25 52 C 38 48 50 42 50 24 "
             "C 50 8 40 0 25 0 C 12 0 4 6 0 16"},
@@ -75,10 +75,11 @@ const std::map<char, const char*>& RoundSkeletons() {
 }  // namespace
 
 const std::vector<DrawnFace>& DrawnFaces() {
-  // Half stroke widths in grid units: heavy enough that counters shrink to a stroke's width.
+  // Half stroke widths in grid units: the heavy plate strokes (a seventh of the height) before
+  // the training thickens them further.
   static const std::vector<DrawnFace> faces = {
-      {"KvPlateSquare", 9.0, 0.9, false},
-      {"KvPlateRound", 8.0, 1.1, true},
+      {"KvPlateSquare", 7.0, 0.9, false},
+      {"KvPlateRound", 6.0, 1.1, true},
   };
   return faces;
 }
