@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -263,6 +264,17 @@ bool Harvest(const Options& o, std::vector<training::HarvestedPiece>* out, Stati
     const synth::Layouts* layouts;
   };
   std::vector<Entry> entries;
+  // A face drawing every plate takes only the texts it has glyphs for (the drawn faces
+  // leave a character out).
+  glyphs::Renderer lookup;
+  const auto drawable = [&](const std::string& text) {
+    if (o.font.empty()) return true;
+    const glyphs::FontFace& face = glyphs::FontByName(o.font);
+    for (char ch : text)
+      if (std::isalnum(static_cast<unsigned char>(ch)) && !lookup.HasCharacter(face, static_cast<unsigned char>(ch)))
+        return false;
+    return true;
+  };
   for (size_t c = 0; c < o.scene_countries.size(); ++c) {
     if (!synth::LoadCountry(o.modules, o.scene_countries[c], &styles[c], &layouts[c], error)) return false;
     // Another face for every plate: pieces of a typeface the training never saw.
@@ -271,7 +283,8 @@ bool Harvest(const Options& o, std::vector<training::HarvestedPiece>* out, Stati
     for (const synth::Style& s : styles[c]) {
       if (s.sample.empty()) continue;
       synth::Random probe(synth::SceneSeed(o.seed, -1 - s.index, 2));
-      if (synth::DrawText(s, layouts[c], probe, [&](const std::string& t) { return synth::Accepts(s.country, t); })
+      if (synth::DrawText(s, layouts[c], probe,
+                          [&](const std::string& t) { return synth::Accepts(s.country, t) && drawable(t); })
               .empty())
         continue;
       entries.push_back({&s, &layouts[c]});
@@ -287,7 +300,7 @@ bool Harvest(const Options& o, std::vector<training::HarvestedPiece>* out, Stati
     synth::Random text_random(synth::SceneSeed(o.seed, i, 1));
     jobs[i].style = e.style;
     jobs[i].text = synth::DrawText(*e.style, *e.layouts, text_random,
-                                   [&](const std::string& t) { return synth::Accepts(e.style->country, t); });
+                                   [&](const std::string& t) { return synth::Accepts(e.style->country, t) && drawable(t); });
     jobs[i].seed = synth::SceneSeed(o.seed, i, 0);
     if (jobs[i].text.empty()) {
       *error = e.style->country + " " + e.style->name + ": no text found for scene " + std::to_string(i);

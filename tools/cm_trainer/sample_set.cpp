@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -69,7 +70,17 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
     style.phase_x = uniform(0.0, 1.0);
     style.phase_y = uniform(0.0, 1.0);
   }
-  const glyphs::Coverage glyph = glyphs::Pad(renderer.Render(font, character, height, style), 4, 4, 4, 4);
+  glyphs::Coverage glyph = glyphs::Pad(renderer.Render(font, character, height, style), 4, 4, 4, 4);
+  // Draws of their own, so sets without these keep their pieces.
+  std::mt19937_64 further(seed ^ 0x9e3779b97f4a7c15ull);
+  const auto further_uniform = [&](double a, double b) {
+    return a + (b - a) * std::uniform_real_distribution<double>(0, 1)(further);
+  };
+  if (v.hollow_percent > 0 && std::uniform_int_distribution<int>(0, 99)(further) < v.hollow_percent) {
+    const int rim = std::max(1, static_cast<int>(std::lround(further_uniform(0.6, 1.3) * height / 22.0)));
+    glyph = glyphs::HollowStrokes(glyph, rim, further_uniform(0.5, 0.95));
+  }
+  const double level = further_uniform(v.min_threshold, v.max_threshold);
   glyphs::Degradation d;
   const int contrast = std::uniform_int_distribution<int>(v.min_contrast, 250)(random);
   d.ink = std::uniform_int_distribution<int>(0, 255 - contrast)(random);
@@ -83,7 +94,10 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
     const int quality = std::uniform_int_distribution<int>(v.min_jpeg, v.max_jpeg)(random);
     grey = glyphs::JpegRoundTrip(grey, quality);
   }
-  glyphs::Grey piece = glyphs::CutPiece(grey, (d.ink + d.background + 1) / 2);
+  const int threshold = v.min_threshold == 0.5 && v.max_threshold == 0.5
+                            ? (d.ink + d.background + 1) / 2
+                            : static_cast<int>(std::lround(d.ink + level * (d.background - d.ink)));
+  glyphs::Grey piece = glyphs::CutPiece(grey, threshold);
   if (v.max_pad_rows > 0 && piece.width > 0) {
     // Drawn last, so sets without padding keep their pieces.
     const int top = std::uniform_int_distribution<int>(v.min_pad_rows, v.max_pad_rows)(random);

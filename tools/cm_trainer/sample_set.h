@@ -33,6 +33,12 @@ struct Variation {
   // Blank rows set above (min .. max) and below (min - 1 .. max - 1) the cut piece: a small
   // symbol amid the blank rows of its cell; 0 none.
   int min_pad_rows = 0, max_pad_rows = 0;
+  // The binarisation level between ink (0) and background (1); 0.5 .. 0.5 cuts at the middle.
+  // Blurred strokes cut nearer the background come out heavier, their counters closing.
+  double min_threshold = 0.5, max_threshold = 0.5;
+  // Per cent of the pieces whose strokes have a bright core (the light an embossed or
+  // reflective stroke throws back), which binarisation may leave as outlines.
+  int hollow_percent = 0;
 };
 
 // The training mixture: mostly degraded, down to 9 rows.

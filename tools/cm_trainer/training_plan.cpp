@@ -60,6 +60,13 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
       if (!(w >> s.min_stroke >> s.max_stroke) || s.min_stroke < -0.1 || s.max_stroke > 0.2 ||
           s.min_stroke > s.max_stroke)
         throw std::runtime_error(path + ": stroke MIN MAX, -0.1 <= MIN <= MAX <= 0.2: " + line);
+    } else if (key == "threshold") {
+      if (!(w >> s.min_threshold >> s.max_threshold) || s.min_threshold < 0.2 || s.max_threshold > 0.8 ||
+          s.min_threshold > s.max_threshold)
+        throw std::runtime_error(path + ": threshold MIN MAX, 0.2 <= MIN <= MAX <= 0.8: " + line);
+    } else if (key == "hollow") {
+      if (!(w >> s.hollow_percent) || s.hollow_percent < 0 || s.hollow_percent > 100)
+        throw std::runtime_error(path + ": hollow PERCENT, 0 to 100: " + line);
     } else if (key == "small") {
       w >> s.small;
     } else if (key == "jpeg") {
@@ -232,6 +239,9 @@ Variation PlanVariation(const TrainingPlan& plan, bool degraded) {
     v.min_stroke = plan.min_stroke;
     v.max_stroke = plan.max_stroke;
   }
+  v.min_threshold = plan.min_threshold;
+  v.max_threshold = plan.max_threshold;
+  v.hollow_percent = plan.hollow_percent;
   if (degraded) {
     v.min_jpeg = plan.min_jpeg;
     v.max_jpeg = plan.max_jpeg;

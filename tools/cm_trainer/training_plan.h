@@ -10,6 +10,9 @@
 //   stroke MIN MAX         range of the stroke growth of the training glyphs, a share of the
 //                          glyph's height (-0.02 0.05 without): heavy faces that binarisation
 //                          thickens further
+//   threshold MIN MAX      binarisation levels of the training pieces, a share from ink (0) to
+//                          background (1) (0.5 0.5 without)
+//   hollow PERCENT         that share of the training pieces drawn with bright stroke cores
 //   small N                further degraded samples per character and font at 9 to 12 rows
 //   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
 //   extra C                a character of a label entry outside the class string, trained
@@ -51,6 +54,8 @@ struct TrainingPlan {
   double min_width = 0.0, max_width = 0.0;
   bool stroke_set = false;
   double min_stroke = 0.0, max_stroke = 0.0;
+  double min_threshold = 0.5, max_threshold = 0.5;
+  int hollow_percent = 0;
   int outputs = 0;
   struct Shape {
     int output;

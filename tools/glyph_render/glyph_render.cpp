@@ -7,6 +7,11 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
+#include FT_STROKER_H
+
+#include <sstream>
+
+#include "drawn_faces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,16 +46,147 @@ const std::vector<FontFace>& UnseenFonts() {
   return fonts;
 }
 
+const std::vector<FontFace>& DrawnFonts() {
+  static const std::vector<FontFace> fonts = [] {
+    std::vector<FontFace> list;
+    for (const DrawnFace& f : DrawnFaces()) list.push_back({f.name, kDrawnPrefix + f.name});
+    return list;
+  }();
+  return fonts;
+}
+
 const FontFace& FontByName(const std::string& name) {
-  for (const auto* list : {&StandardFonts(), &UnseenFonts()})
+  for (const auto* list : {&StandardFonts(), &UnseenFonts(), &DrawnFonts()})
     for (const FontFace& f : *list)
       if (f.name == name) return f;
   throw std::runtime_error("unknown font " + name);
 }
 
+namespace {
+
+const DrawnFace* DrawnFaceOf(const FontFace& font) {
+  const std::string prefix = kDrawnPrefix;
+  return font.path.compare(0, prefix.size(), prefix) == 0 ? FindDrawnFace(font.path.substr(prefix.size())) : nullptr;
+}
+
+// A stroked character: points, tags and contour ends of an outline, every stroke's
+// contours turned the same way so that the non-zero fill joins overlapping strokes.
+struct DrawnOutline {
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> contours;
+};
+
+constexpr double kDrawnUnit = 10.0;  // outline units per grid unit
+
+// One stroke of a skeleton: its start, its segments (2 values a line, 6 a cubic) and
+// whether it closes on its start.
+struct Stroke {
+  double x = 0, y = 0;
+  std::vector<std::vector<double>> segments;
+  bool closed = false;
+};
+
+std::vector<Stroke> ParseSkeleton(const DrawnFace& face, const char* skeleton) {
+  std::vector<Stroke> strokes;
+  std::istringstream path(skeleton);
+  const auto values = [&](int n) {
+    std::vector<double> v(n);
+    for (double& d : v)
+      if (!(path >> d)) throw std::runtime_error("bad skeleton of drawn face " + face.name);
+    return v;
+  };
+  for (std::string command; path >> command;) {
+    if (command == "M") {
+      const std::vector<double> v = values(2);
+      strokes.push_back({v[0], v[1], {}, false});
+    } else if (strokes.empty() || strokes.back().closed) {
+      throw std::runtime_error("bad skeleton of drawn face " + face.name);
+    } else if (command == "L") {
+      strokes.back().segments.push_back(values(2));
+    } else if (command == "C") {
+      strokes.back().segments.push_back(values(6));
+    } else if (command == "Z") {
+      strokes.back().closed = true;
+    } else {
+      throw std::runtime_error("bad skeleton of drawn face " + face.name);
+    }
+  }
+  return strokes;
+}
+
+void AppendStroke(FT_Library library, const DrawnFace& face, const Stroke& stroke, DrawnOutline* out) {
+  FT_Stroker stroker = nullptr;
+  if (FT_Stroker_New(library, &stroker) != 0) throw std::runtime_error("no stroker");
+  const auto at = [&](double px, double py) {
+    return FT_Vector{std::lround(px * face.width * kDrawnUnit), std::lround(py * kDrawnUnit)};
+  };
+  FT_Stroker_Set(stroker, std::lround(face.pen * kDrawnUnit),
+                 face.round ? FT_STROKER_LINECAP_ROUND : FT_STROKER_LINECAP_SQUARE,
+                 face.round ? FT_STROKER_LINEJOIN_ROUND : FT_STROKER_LINEJOIN_MITER_FIXED, 4 << 16);
+  FT_Vector start = at(stroke.x, stroke.y);
+  FT_Stroker_BeginSubPath(stroker, &start, stroke.closed ? 0 : 1);
+  for (const std::vector<double>& v : stroke.segments) {
+    if (v.size() == 2) {
+      FT_Vector p = at(v[0], v[1]);
+      FT_Stroker_LineTo(stroker, &p);
+    } else {
+      FT_Vector c1 = at(v[0], v[1]), c2 = at(v[2], v[3]), p = at(v[4], v[5]);
+      FT_Stroker_CubicTo(stroker, &c1, &c2, &p);
+    }
+  }
+  FT_Stroker_EndSubPath(stroker);
+  FT_UInt points = 0, contours = 0;
+  FT_Stroker_GetCounts(stroker, &points, &contours);
+  std::vector<FT_Vector> p(points);
+  std::vector<char> t(points);
+  std::vector<short> c(contours);
+  FT_Outline o{};
+  o.points = p.data();
+  o.tags = t.data();
+  o.contours = c.data();
+  FT_Stroker_Export(stroker, &o);
+  FT_Stroker_Done(stroker);
+  if (FT_Outline_Get_Orientation(&o) == FT_ORIENTATION_FILL_LEFT) FT_Outline_Reverse(&o);
+  const short base = static_cast<short>(out->points.size());
+  out->points.insert(out->points.end(), p.begin(), p.begin() + o.n_points);
+  out->tags.insert(out->tags.end(), t.begin(), t.begin() + o.n_points);
+  for (int i = 0; i < o.n_contours; ++i) out->contours.push_back(static_cast<short>(base + c[i]));
+}
+
+DrawnOutline StrokeSkeleton(FT_Library library, const DrawnFace& face, const char* skeleton) {
+  DrawnOutline out;
+  for (const Stroke& stroke : ParseSkeleton(face, skeleton)) AppendStroke(library, face, stroke, &out);
+  return out;
+}
+
+}  // namespace
+
 struct Renderer::Impl {
   FT_Library library = nullptr;
   std::map<std::string, FT_Face> faces;
+  std::map<std::pair<std::string, uint32_t>, DrawnOutline> drawn;
+  DrawnOutline working;  // the drawn outline being styled
+  FT_Outline working_outline{};
+
+  FT_Outline* Drawn(const DrawnFace& face, uint32_t character) {
+    const auto key = std::make_pair(face.name, character);
+    auto it = drawn.find(key);
+    if (it == drawn.end()) {
+      const char* skeleton = DrawnSkeleton(face, character);
+      if (!skeleton) throw std::runtime_error("no outline for character " + std::to_string(character) + " in " + face.name);
+      it = drawn.emplace(key, StrokeSkeleton(library, face, skeleton)).first;
+    }
+    // Styling moves the points: a fresh copy each time.
+    working = it->second;
+    working_outline = FT_Outline{};
+    working_outline.n_points = static_cast<short>(working.points.size());
+    working_outline.n_contours = static_cast<short>(working.contours.size());
+    working_outline.points = working.points.data();
+    working_outline.tags = working.tags.data();
+    working_outline.contours = working.contours.data();
+    return &working_outline;
+  }
 
   FT_Face Face(const FontFace& font) {
     auto it = faces.find(font.path);
@@ -63,12 +199,17 @@ struct Renderer::Impl {
 
   // Loads the outline in font units, styled: strokes grown, then slanted.
   FT_Outline* Outline(const FontFace& font, uint32_t character, const GlyphStyle& style, FT_BBox* box) {
-    FT_Face face = Face(font);
-    if (FT_Set_Char_Size(face, 0, face->units_per_EM, 72, 72) != 0 ||
-        FT_Load_Char(face, character, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_NO_SCALE) != 0 ||
-        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
-      throw std::runtime_error("no outline for character " + std::to_string(character) + " in " + font.name);
-    FT_Outline* outline = &face->glyph->outline;
+    FT_Outline* outline = nullptr;
+    if (const DrawnFace* drawn_face = DrawnFaceOf(font)) {
+      outline = Drawn(*drawn_face, character);
+    } else {
+      FT_Face face = Face(font);
+      if (FT_Set_Char_Size(face, 0, face->units_per_EM, 72, 72) != 0 ||
+          FT_Load_Char(face, character, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_NO_SCALE) != 0 ||
+          face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
+        throw std::runtime_error("no outline for character " + std::to_string(character) + " in " + font.name);
+      outline = &face->glyph->outline;
+    }
     FT_Outline_Get_BBox(outline, box);
     const double height = box->yMax - box->yMin;
     if (style.stroke != 0.0) {
@@ -94,6 +235,7 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::HasCharacter(const FontFace& font, uint32_t character) {
+  if (const DrawnFace* face = DrawnFaceOf(font)) return DrawnSkeleton(*face, character) != nullptr;
   return FT_Get_Char_Index(impl_->Face(font), character) != 0;
 }
 
@@ -146,6 +288,27 @@ Coverage Pad(const Coverage& c, int left, int top, int right, int bottom) {
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) p.at(x + left, y + top) = c.at(x, y);
   return p;
+}
+
+Coverage HollowStrokes(const Coverage& c, int rim, double depth) {
+  // The core is the coverage eroded by a square of side 2 rim + 1 (separable minimum).
+  Coverage across = c, core = c;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      float m = 1.0f;
+      for (int i = -rim; i <= rim; ++i) m = std::min(m, (x + i < 0 || x + i >= c.width) ? 0.0f : c.at(x + i, y));
+      across.at(x, y) = m;
+    }
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      float m = 1.0f;
+      for (int i = -rim; i <= rim; ++i) m = std::min(m, (y + i < 0 || y + i >= c.height) ? 0.0f : across.at(x, y + i));
+      core.at(x, y) = m;
+    }
+  Coverage out = c;
+  for (size_t i = 0; i < out.pixels.size(); ++i)
+    out.pixels[i] = std::max(0.0f, c.pixels[i] - static_cast<float>(depth) * core.pixels[i]);
+  return out;
 }
 
 namespace {

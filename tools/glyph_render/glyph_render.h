@@ -34,6 +34,9 @@ struct FontFace {
 const std::vector<FontFace>& StandardFonts();
 // Further faces, used only to measure how the networks do on fonts they never saw.
 const std::vector<FontFace>& UnseenFonts();
+// Faces drawn by our own code (drawn_faces.h): the plate alphabets no packaged font has.
+const std::vector<FontFace>& DrawnFonts();
+inline constexpr char kDrawnPrefix[] = "drawn:";  // the path of a drawn face: prefix and name
 const FontFace& FontByName(const std::string& name);
 
 struct GlyphStyle {
@@ -67,6 +70,10 @@ class Renderer {
 
 // Places a coverage picture with margins of background around it.
 Coverage Pad(const Coverage& c, int left, int top, int right, int bottom);
+
+// The strokes' cores, `rim` pixels in from every edge, lightened by `depth` (0 .. 1 of the
+// coverage): a bright core inside a dark rim.
+Coverage HollowStrokes(const Coverage& c, int rim, double depth);
 
 struct Degradation {
   int background = 245;     // grey level of the plate

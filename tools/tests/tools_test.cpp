@@ -159,6 +159,11 @@ TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
       {"shape a 3 OSP-DIN\npair 2 B A\n"},   // one output
       {"shape a 3 OSP-DIN\npair 23 B C\n"},  // no such variant
       {"shape a 3 OSP-DIN\npair 23 B A tiny\n"},  // no such option
+      {"shape a 3 OSP-DIN\nthreshold 0.6 0.4\n"},
+      {"shape a 3 OSP-DIN\nthreshold 0.1 0.5\n"},  // below any ink level that keeps a stroke
+      {"shape a 3 OSP-DIN\nthreshold 0.4\n"},
+      {"shape a 3 OSP-DIN\nhollow 120\n"},
+      {"shape a 3 OSP-DIN\nhollow\n"},
   };
   for (const auto& c : cases) {
     const std::string path = Write("korvane-tools-bad-plan.txt", std::string(kPlan) + c.extra);
@@ -184,6 +189,168 @@ TEST(Degradation, AJpegRoundTripKeepsTheSizeAndBlursEdges) {
   }
   EXPECT_GT(changed, 0);  // the compression leaves its traces
   EXPECT_EQ(far, 0);      // but no pixel turns over
+}
+
+TEST(TrainingPlan, ThresholdsAndHollowStrokesReachEveryTrainingMixtureButNotTheMeasuringSets) {
+  const std::string path =
+      Write("korvane-tools-threshold-plan.txt", std::string(kPlan) + "shape a 3 OSP-DIN\nthreshold 0.35 0.7\nhollow 30\n");
+  const training::TrainingPlan plan = training::ReadTrainingPlan(path);
+  for (const training::Variation& v :
+       {training::PlanVariation(plan, false), training::PlanVariation(plan, true), training::SmallVariation(plan)}) {
+    EXPECT_DOUBLE_EQ(v.min_threshold, 0.35);
+    EXPECT_DOUBLE_EQ(v.max_threshold, 0.7);
+    EXPECT_EQ(v.hollow_percent, 30);
+  }
+  for (const training::Variation& v : {training::CleanVariation(), training::DegradedVariation()}) {
+    EXPECT_DOUBLE_EQ(v.min_threshold, 0.5);
+    EXPECT_DOUBLE_EQ(v.max_threshold, 0.5);
+    EXPECT_EQ(v.hollow_percent, 0);
+  }
+  std::remove(path.c_str());
+}
+
+int InkCount(const glyphs::Grey& g) { return static_cast<int>(std::count(g.pixels.begin(), g.pixels.end(), 0)); }
+
+training::Variation Fixed(int height) {
+  training::Variation v = training::CleanVariation();
+  v.phase = false;
+  v.min_height = v.max_height = height;
+  v.min_width_factor = v.max_width_factor = 1.0;
+  return v;
+}
+
+TEST(Degradation, ACutNearerTheBackgroundKeepsMoreOfABlurredStroke) {
+  glyphs::Renderer renderer;
+  const glyphs::FontFace& font = glyphs::FontByName("LiberationSansNarrow-Bold");
+  training::Variation low = Fixed(30), middle = Fixed(30), high = Fixed(30);
+  for (training::Variation* v : {&low, &middle, &high}) v->min_blur = v->max_blur = 1.2;
+  low.min_threshold = low.max_threshold = 0.3;
+  high.min_threshold = high.max_threshold = 0.7;
+  for (char c : std::string("W80")) {
+    const int a = InkCount(training::MakePiece(renderer, font, c, low, 5));
+    const int b = InkCount(training::MakePiece(renderer, font, c, middle, 5));
+    const int d = InkCount(training::MakePiece(renderer, font, c, high, 5));
+    EXPECT_LT(a, b) << c;
+    EXPECT_LT(b, d) << c;
+  }
+}
+
+TEST(Degradation, HollowStrokesKeepADarkRimAroundABrightCore) {
+  glyphs::Coverage c;
+  c.width = 20;
+  c.height = 12;
+  c.pixels.assign(20 * 12, 0.0f);
+  for (int y = 1; y < 11; ++y)
+    for (int x = 2; x < 12; ++x) c.at(x, y) = 1.0f;  // a block 10 x 10
+  for (int y = 1; y < 11; ++y) c.at(15, y) = c.at(16, y) = 1.0f;  // a stroke two columns wide
+  const glyphs::Coverage h = glyphs::HollowStrokes(c, 2, 0.9);
+  for (int y = 1; y < 11; ++y)
+    for (int x = 2; x < 12; ++x) {
+      const bool core = x >= 4 && x < 10 && y >= 3 && y < 9;
+      EXPECT_FLOAT_EQ(h.at(x, y), core ? 0.1f : 1.0f) << x << "," << y;
+    }
+  // Narrower than the two rims: no core, the stroke stays dark; the background stays blank.
+  for (int y = 1; y < 11; ++y) EXPECT_FLOAT_EQ(h.at(15, y), 1.0f);
+  EXPECT_FLOAT_EQ(h.at(0, 0), 0.0f);
+  EXPECT_FLOAT_EQ(h.at(19, 6), 0.0f);
+}
+
+TEST(Degradation, AHollowPieceOfAHeavyStrokeIsCutAsAnOutline) {
+  glyphs::Renderer renderer;
+  const glyphs::FontFace& font = glyphs::FontByName("DejaVuSansCondensed-Bold");
+  training::Variation solid = Fixed(44), hollow = Fixed(44);
+  hollow.hollow_percent = 100;
+  const glyphs::Grey a = training::MakePiece(renderer, font, 'I', solid, 2);
+  const glyphs::Grey b = training::MakePiece(renderer, font, 'I', hollow, 2);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  // The middle row of the solid bar is all ink; the hollow one has white between dark edges.
+  const int y = a.height / 2;
+  EXPECT_EQ(std::count(a.pixels.begin() + y * a.width, a.pixels.begin() + (y + 1) * a.width, 255), 0);
+  EXPECT_EQ(b.at(0, y), 0);
+  EXPECT_EQ(b.at(b.width - 1, y), 0);
+  EXPECT_EQ(b.at(b.width / 2, y), 255);
+}
+
+// Coverage of the rendered glyph at a share of its box (x from the left, y from the top).
+float At(const glyphs::Coverage& c, double x, double y) {
+  return c.at(std::min(c.width - 1, static_cast<int>(x * c.width)), std::min(c.height - 1, static_cast<int>(y * c.height)));
+}
+
+TEST(DrawnFaces, EveryDigitAndCapitalButGIsDrawnToTheRequestedHeight) {
+  glyphs::Renderer renderer;
+  for (const glyphs::FontFace& font : glyphs::DrawnFonts()) {
+    EXPECT_EQ(&glyphs::FontByName(font.name), &font);
+    for (char ch : std::string("0123456789ABCDEFHIJKLMNOPQRSTUVWXYZ")) {
+      ASSERT_TRUE(renderer.HasCharacter(font, ch)) << font.name << " " << ch;
+      const glyphs::Coverage c = renderer.Render(font, ch, 40, {});
+      EXPECT_EQ(c.height, 40) << font.name << " " << ch;
+      // The ink reaches every side of its box (a curve may graze the outer pixel).
+      float top = 0, bottom = 0, left = 0, right = 0;
+      for (int x = 0; x < c.width; ++x)
+        for (int d = 0; d < 2; ++d)
+          top = std::max(top, c.at(x, d)), bottom = std::max(bottom, c.at(x, c.height - 1 - d));
+      for (int y = 0; y < c.height; ++y)
+        for (int d = 0; d < 2; ++d)
+          left = std::max(left, c.at(d, y)), right = std::max(right, c.at(c.width - 1 - d, y));
+      EXPECT_GT(std::min({top, bottom, left, right}), 0.5f) << font.name << " " << ch;
+    }
+    EXPECT_FALSE(renderer.HasCharacter(font, 'a'));
+    EXPECT_FALSE(renderer.HasCharacter(font, 'G'));
+    EXPECT_THROW(renderer.Render(font, 'a', 40, {}), std::runtime_error);
+  }
+}
+
+TEST(DrawnFaces, OverlappingStrokesJoinAndCountersStayOpen) {
+  glyphs::Renderer renderer;
+  const struct {
+    char ch;
+    double x, y;
+    bool ink;
+  } cases[] = {
+      {'T', 0.5, 0.05, true},   // the stem meets the bar
+      {'H', 0.05, 0.48, true},  // the bar meets the stems
+      {'H', 0.95, 0.48, true},
+      {'X', 0.5, 0.5, true},    // the crossing
+      {'Q', 0.77, 0.8, true},   // the tail across the ring
+      {'0', 0.5, 0.5, false},   // the counter
+      {'0', 0.05, 0.5, true},
+      {'8', 0.5, 0.22, false},  // both counters
+      {'8', 0.5, 0.7, false},
+      {'8', 0.5, 0.45, true},   // where the loops meet
+      {'B', 0.05, 0.45, true},  // the stem through the waist
+      {'4', 0.7, 0.7, true},    // the bar across the stem
+  };
+  for (const glyphs::FontFace& font : glyphs::DrawnFonts())
+    for (const auto& k : cases) {
+      const glyphs::Coverage c = renderer.Render(font, k.ch, 60, {});
+      if (k.ink)
+        EXPECT_GT(At(c, k.x, k.y), 0.9f) << font.name << " " << k.ch << " " << k.x << "," << k.y;
+      else
+        EXPECT_LT(At(c, k.x, k.y), 0.1f) << font.name << " " << k.ch << " " << k.x << "," << k.y;
+    }
+}
+
+TEST(DrawnFaces, ThePlateFaceSetsMAndWOnUprightStems) {
+  glyphs::Renderer renderer;
+  const glyphs::FontFace& square = glyphs::FontByName("KvPlateSquare");
+  const glyphs::FontFace& round = glyphs::FontByName("KvPlateRound");
+  for (char ch : std::string("MW")) {
+    const glyphs::Coverage s = renderer.Render(square, ch, 60, {});
+    const glyphs::Coverage r = renderer.Render(round, ch, 60, {});
+    // The square face's first column is ink from the top to the bottom; the round face's
+    // slanted stems leave its first column blank at one end.
+    EXPECT_GT(At(s, 0.02, 0.05), 0.9f) << ch;
+    EXPECT_GT(At(s, 0.02, 0.95), 0.9f) << ch;
+    EXPECT_LT(std::min(At(r, 0.02, 0.05), At(r, 0.02, 0.95)), 0.1f) << ch;
+  }
+  // M's vertex hangs from the top, W's rises from the bottom.
+  const glyphs::Coverage m = renderer.Render(square, 'M', 60, {});
+  const glyphs::Coverage w = renderer.Render(square, 'W', 60, {});
+  EXPECT_GT(At(m, 0.5, 0.6), 0.9f);
+  EXPECT_LT(At(m, 0.5, 0.95), 0.1f);
+  EXPECT_GT(At(w, 0.5, 0.4), 0.9f);
+  EXPECT_LT(At(w, 0.5, 0.05), 0.1f);
 }
 
 }  // namespace

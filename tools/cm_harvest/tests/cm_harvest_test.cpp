@@ -324,4 +324,21 @@ TEST(Harvest, AnotherFaceDrawsEveryPlateAndIsNamedInTheHeader) {
   EXPECT_EQ(harvest::FormatFile(Small(2), sp, plain).find("--font"), std::string::npos);
 }
 
+TEST(Harvest, AFaceWithoutAGlyphDrawsOnlyTheTextsItCanSet) {
+  // The drawn plate faces have no G: scenes in them take texts without one.
+  harvest::Options o = Small(2);
+  o.count = 16;
+  o.font = "KvPlateSquare";
+  std::vector<training::HarvestedPiece> pieces;
+  harvest::Statistics s;
+  std::string error;
+  ASSERT_TRUE(harvest::Harvest(o, &pieces, &s, &error)) << error;
+  EXPECT_EQ(s.scenes, 16);
+  EXPECT_GE(s.labelled, 16 * 5);
+  std::set<char> symbols;
+  for (const training::HarvestedPiece& p : pieces) symbols.insert(p.symbol);
+  EXPECT_EQ(symbols.count('G'), 0u);
+  EXPECT_GE(symbols.size(), 10u);
+}
+
 }  // namespace
