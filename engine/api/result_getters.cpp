@@ -74,6 +74,11 @@ KorvaneReturnCode CharacterConfidence(KorvaneData d, const PlateReading* r, int3
   return KORVANE_RETURN_OK;
 }
 
+// The plate's box where the recognition made one, else the characters' box.
+const ImageComponent& PlateBox(const PlateReading* r) {
+  return r->plate_location.width > 0 ? r->plate_location : r->location;
+}
+
 }  // namespace
 
 #define GETTER_BEGIN(name)                     \
@@ -115,10 +120,11 @@ KORVANE_API KorvaneReturnCode KorvaneGetPlateLocation(KorvaneData d, int32_t pla
   const PlateReading* r = nullptr;
   GETTER_CHECK(Reading(d, plate, 0, &r));
   GETTER_OUTS(top, left, bottom, right);
-  *top = r->location.top;
-  *left = r->location.left;
-  *bottom = r->location.bottom;
-  *right = r->location.right;
+  const ImageComponent& box = PlateBox(r);
+  *top = box.top;
+  *left = box.left;
+  *bottom = box.bottom;
+  *right = box.right;
   GETTER_END(KORVANE_RETURN_OK);
 }
 
@@ -228,10 +234,11 @@ KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateLocation(KorvaneData d, 
   const PlateReading* r = nullptr;
   GETTER_CHECK(Reading(d, plate, alternative, &r));
   GETTER_OUTS(top, left, bottom, right);
-  *top = r->location.top;
-  *left = r->location.left;
-  *bottom = r->location.bottom;
-  *right = r->location.right;
+  const ImageComponent& box = PlateBox(r);
+  *top = box.top;
+  *left = box.left;
+  *bottom = box.bottom;
+  *right = box.right;
   GETTER_END(KORVANE_RETURN_OK);
 }
 

@@ -214,6 +214,22 @@ ImQuadrangle MappedBox(const RecognitionCandidate* c, int32_t top, int32_t left,
 
 }  // namespace
 
+void RiPlateFrameBox(const SgExpertRun* run, const SyntaxResultEntry* e, int32_t* top, int32_t* left,
+                     int32_t* bottom, int32_t* right) {
+  *top = e->top;
+  *left = e->left;
+  *bottom = e->bottom;
+  *right = e->right;
+  if (!run || e->right <= e->left || e->bottom <= e->top) return;
+  if (run->plate_top_found) *top = std::min(*top, 0);
+  if (run->plate_bottom_found && run->grey.height > 0)
+    *bottom = std::max(*bottom, (run->grey.height - 1) * 100);
+  // A frame end far beside the text is a bumper or body edge the border ran on into.
+  const int32_t reach = (e->bottom - e->top) / 2;
+  if (run->plate_left >= 0) *left = std::min(*left, std::max(run->plate_left * 100, e->left - reach));
+  if (run->plate_right >= 0) *right = std::max(*right, std::min(run->plate_right * 100, e->right + reach));
+}
+
 int RiReadingPositions(RecognitionCandidate* candidate, const SyntaxResultEntry* e, int32_t hit_index,
                        PlateReading* r) {
   r->position_count = 0;
@@ -713,6 +729,20 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
     r.location = ImageComponent{0, box.width, box.height, box.left, box.top, box.right, box.bottom, nullptr};
     ImQuadClip(&q, *pass->source8);
     r.quad = q;
+    {
+      int32_t top, left, bottom, right;
+      RiPlateFrameBox(c->graph, best, &top, &left, &bottom, &right);
+      ImQuadrangle plate = MappedBox(c, top, left, bottom, right);
+      ImQuadDivide(&plate, 100);
+      ImBox frame{};
+      ImBoxFromCorners(plate.tl_y, plate.tl_x, plate.tr_y, plate.tr_x, plate.br_y, plate.br_x, plate.bl_y, plate.bl_x,
+                       &frame);
+      ImBoxClip(&frame, *pass->source8);
+      frame.width = frame.right - frame.left + 1;
+      frame.height = frame.bottom - frame.top + 1;
+      r.plate_location =
+          ImageComponent{0, frame.width, frame.height, frame.left, frame.top, frame.right, frame.bottom, nullptr};
+    }
     r.char_height = c->graph->line_height;
     RiMeanCharWidth(&r);
     ++area->reading_count;

@@ -18,6 +18,13 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
 void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_count, const SgExpertRun* run,
                          const SyntaxResultEntry** best, int32_t* hit_index);
 
+// The box of a reading's plate in the candidate's character frame (hundredths of a pixel,
+// top, left, bottom, right): the entry's box of characters grown to the plate frame found
+// around them (the run's first and last rows, its frame ends), at most half the box's height to
+// either side, never shrunk.
+void RiPlateFrameBox(const SgExpertRun* run, const SyntaxResultEntry* entry, int32_t* top, int32_t* left,
+                     int32_t* bottom, int32_t* right);
+
 // Ranking of an area's readings; 0, or 3 when memory ran out (the area keeps its readings).
 int RiRankReadings(RecognitionArea* area, const RecognitionContext* context);
 void RiHalveFloridaTie(RecognitionArea* area);

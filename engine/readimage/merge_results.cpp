@@ -42,28 +42,38 @@ bool StackedLines(const ImageComponent& a, const ImageComponent& b) {
   return gap < shorter;
 }
 
-}  // namespace
-
-// 1 when reading a is on a line of markedly larger characters stacked with b's line and reads
-// with at least half b's confidence; -1 for the reverse; 0 otherwise. The registration is the
-// largest text of a plate.
-int RiTallerLine(const PlateReading* a, const PlateReading* b) {
-  const ImageComponent &la = a->location, &lb = b->location;
-  if (!StackedLines(la, lb)) return 0;
-  const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
-  if (ha * 10 >= hb * 14 && int64_t{a->confidence} * 2 >= b->confidence) return 1;
-  if (hb * 10 >= ha * 14 && int64_t{b->confidence} * 2 >= a->confidence) return -1;
-  return 0;
-}
-
-namespace {
-
 // Letters and digits of the registration text.
 int32_t CharacterCount(const PlateReading* r) {
   int32_t n = 0;
   for (const char* p = r->text; p && *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) != 0;
   return n;
 }
+
+}  // namespace
+
+bool RiConfidentForItsHeight(const PlateReading* a, const PlateReading* b) {
+  const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
+  const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
+  if (ha <= 0 || hb <= 0) return false;
+  // Bars of a grille or bumper read as a few tall strokes are no registration.
+  const int64_t ceiling = CharacterCount(a) >= kRiShortPlateCharacters ? kRiTallerShareCeiling : kRiTallerShareFloor;
+  const int64_t weight = std::clamp(ha, kRiTallerShareFloor * hb, ceiling * hb);
+  return int64_t{a->confidence} * weight >= int64_t{b->confidence} * hb;
+}
+
+// 1 when reading a is on a line of markedly larger characters stacked with b's line and is
+// confident enough for its height; -1 for the reverse; 0 otherwise. The registration is the
+// largest text of a plate.
+int RiTallerLine(const PlateReading* a, const PlateReading* b) {
+  const ImageComponent &la = a->location, &lb = b->location;
+  if (!StackedLines(la, lb)) return 0;
+  const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
+  if (ha * 10 >= hb * 14 && RiConfidentForItsHeight(a, b)) return 1;
+  if (hb * 10 >= ha * 14 && RiConfidentForItsHeight(b, a)) return -1;
+  return 0;
+}
+
+namespace {
 
 // Enough characters beside b's for a registration: as many as b has; or, on a line at least
 // as wide of characters three times as tall, as many as a short plate holds. A badge or model
@@ -82,7 +92,7 @@ bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, 
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
   const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
-  if (ha < 2 * hb || int64_t{a->confidence} * 2 < b->confidence) return 0;
+  if (ha < 2 * hb || !RiConfidentForItsHeight(a, b)) return 0;
   return EnoughCharacters(a, b, ha, hb) ? 1 : 0;
 }
 
