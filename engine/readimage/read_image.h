@@ -80,4 +80,11 @@ int RiTallerLine(const PlateReading* a, const PlateReading* b);
 // as wide), and is confident enough for its height: badges, labels and lettering are small
 // beside a registration.
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b);
+// Share (percent) of a reading's characters' box inside another reading's plate box that
+// makes it a part of that plate.
+constexpr int64_t kRiPartOfPlatePercent = 80;
+// 1 when reading b is a part of the plate a reads: b's characters' box lies mostly within a's
+// plate box, a has more characters, one of them outside b's box and more than a stroke, and
+// reads with at least half b's confidence; else 0.
+int RiFullerReading(const PlateReading* a, const PlateReading* b);
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

@@ -708,6 +708,52 @@ TEST_F(Rec, ATallerReadingNeedsTheOthersConfidenceSharedByTheHeightRatio) {
   }
 }
 
+TEST_F(Rec, AReadingOfAPartOfAnotherReadingsPlateYields) {
+  // A two-line plate read whole in one window ("BG" over "7401") and its lower line alone, more
+  // surely, in another. The whole reading ranks first when the part's characters lie within its
+  // plate box, it has more characters, one of those outside the part more than a stroke, and
+  // at least half the part's confidence.
+  struct Case {
+    const char* what;
+    const char* whole;
+    int32_t whole_confidence;
+    int32_t shift;  // columns the part's box is moved to the right
+    bool whole_first;
+  } cases[] = {
+      {"lower line of a two-line plate", "BG7401", 260, 0, true},
+      {"half the confidence", "BG7401", 156, 0, true},
+      {"under half the confidence", "BG7401", 155, 0, false},
+      {"only strokes beside the part", "II7401", 260, 0, false},
+      {"no more characters", "BG74", 260, 0, false},
+      {"part mostly beside the plate", "BG7401", 260, 60, false},
+      {"part reaching past the whole's characters", "BG7401", 260, 13, true},
+  };
+  for (const Case& k : cases) {
+    PlateReading whole = Reading(k.whole, k.whole_confidence, Country("D"));
+    whole.location = {0, 121, 60, 70, 455, 190, 514, nullptr};
+    whole.plate_location = {0, 156, 115, 54, 417, 209, 531, nullptr};
+    for (int32_t i = 0; i < whole.position_count; ++i) {
+      // Two characters on the upper line, the rest on the lower one.
+      const int32_t x = (i < 2 ? 100 + 30 * i : 80 + 30 * (i - 2)) * 100, y = (i < 2 ? 460 : 495) * 100;
+      whole.characters[i].quad = ImQuadrangle{y - 1500, x - 1000, y - 1500, x + 1000, y + 1500, x + 1000, y + 1500,
+                                              x - 1000};
+    }
+    PlateReading part = Reading("M017", 312, Country("D"));
+    part.location = {0, 130, 53, 67 + k.shift, 469, 196 + k.shift, 521, nullptr};
+    EXPECT_EQ(RiFullerReading(&whole, &part), k.whole_first ? 1 : 0) << k.what;
+    EXPECT_EQ(RiFullerReading(&part, &whole), 0) << k.what;
+    RecognitionContext* c = nullptr;
+    RiCreateContext(&c);
+    Areas areas;
+    areas.a.push_back(Area(0, 1000, {part}));
+    areas.a.push_back(Area(0, 1000, {whole}));
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.whole_first ? k.whole : "M017") << k.what;
+    RiDestroyContext(c);
+  }
+}
+
 TEST_F(Rec, ThePlateBoxGrowsToTheFoundFrame) {
   // Character frame hundredths: characters at rows 2000..5000, columns 3000..20000 of a grey
   // image 80 rows high. A found border takes the box to the image's first or last row; a frame
