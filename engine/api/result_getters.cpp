@@ -74,11 +74,6 @@ KorvaneReturnCode CharacterConfidence(KorvaneData d, const PlateReading* r, int3
   return KORVANE_RETURN_OK;
 }
 
-// The plate's box where the recognition made one, else the characters' box.
-const ImageComponent& PlateBox(const PlateReading* r) {
-  return r->plate_location.width > 0 ? r->plate_location : r->location;
-}
-
 }  // namespace
 
 #define GETTER_BEGIN(name)                     \
@@ -120,7 +115,7 @@ KORVANE_API KorvaneReturnCode KorvaneGetPlateLocation(KorvaneData d, int32_t pla
   const PlateReading* r = nullptr;
   GETTER_CHECK(Reading(d, plate, 0, &r));
   GETTER_OUTS(top, left, bottom, right);
-  const ImageComponent& box = PlateBox(r);
+  const ImageComponent& box = RiPlateBox(r);
   *top = box.top;
   *left = box.left;
   *bottom = box.bottom;
@@ -234,7 +229,7 @@ KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateLocation(KorvaneData d, 
   const PlateReading* r = nullptr;
   GETTER_CHECK(Reading(d, plate, alternative, &r));
   GETTER_OUTS(top, left, bottom, right);
-  const ImageComponent& box = PlateBox(r);
+  const ImageComponent& box = RiPlateBox(r);
   *top = box.top;
   *left = box.left;
   *bottom = box.bottom;

@@ -99,10 +99,6 @@ int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
 
 namespace {
 
-const ImageComponent& PlateBox(const PlateReading* r) {
-  return r->plate_location.width > 0 ? r->plate_location : r->location;
-}
-
 int64_t Overlap(const ImageComponent& a, const ImageComponent& b) {
   const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
   const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top) + 1;
@@ -130,7 +126,7 @@ bool AddsACharacter(const PlateReading* a, const ImageComponent& box) {
 int RiFullerReading(const PlateReading* a, const PlateReading* b) {
   const ImageComponent& lb = b->location;
   const int64_t area = (int64_t{lb.right} - lb.left + 1) * (int64_t{lb.bottom} - lb.top + 1);
-  if (area <= 0 || Overlap(PlateBox(a), lb) * 100 < area * kRiPartOfPlatePercent) return 0;
+  if (area <= 0 || Overlap(RiPlateBox(a), lb) * 100 < area * kRiPartOfPlatePercent) return 0;
   if (CharacterCount(a) <= CharacterCount(b) || int64_t{a->confidence} * 2 < b->confidence) return 0;
   return AddsACharacter(a, lb) ? 1 : 0;
 }

@@ -108,6 +108,11 @@ struct RecognitionResult {
   int32_t color_inversion;
 };
 
+// The reading's plate box where the recognition made one, else its characters' box.
+inline const ImageComponent& RiPlateBox(const PlateReading* reading) {
+  return reading->plate_location.width > 0 ? reading->plate_location : reading->location;
+}
+
 // Readings at most a reading list holds.
 constexpr int32_t kRiMaxReadings = 100;
 
