@@ -214,22 +214,6 @@ ImQuadrangle MappedBox(const RecognitionCandidate* c, int32_t top, int32_t left,
 
 }  // namespace
 
-void RiPlateFrameBox(const SgExpertRun* run, const SyntaxResultEntry* e, int32_t* top, int32_t* left,
-                     int32_t* bottom, int32_t* right) {
-  *top = e->top;
-  *left = e->left;
-  *bottom = e->bottom;
-  *right = e->right;
-  if (!run || e->right <= e->left || e->bottom <= e->top) return;
-  if (run->plate_top_found) *top = std::min(*top, 0);
-  if (run->plate_bottom_found && run->grey.height > 0)
-    *bottom = std::max(*bottom, (run->grey.height - 1) * 100);
-  // A frame end far beside the text is a bumper or body edge the border ran on into.
-  const int32_t reach = (e->bottom - e->top) / 2;
-  if (run->plate_left >= 0) *left = std::min(*left, std::max(run->plate_left * 100, e->left - reach));
-  if (run->plate_right >= 0) *right = std::max(*right, std::min(run->plate_right * 100, e->right + reach));
-}
-
 int RiReadingPositions(RecognitionCandidate* candidate, const SyntaxResultEntry* e, int32_t hit_index,
                        PlateReading* r) {
   r->position_count = 0;
@@ -267,6 +251,37 @@ void RiMeanCharWidth(PlateReading* r) {
     count += times;
   }
   r->mean_char_width = count ? static_cast<int32_t>(sum / count) : 0;
+}
+
+void RiPlateFrameBox(const SgExpertRun* run, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
+  if (!run || *right <= *left || *bottom <= *top) return;
+  const int32_t reach = (*bottom - *top) / 2;
+  if (run->plate_top_found) *top = std::min(*top, 0);
+  if (run->plate_bottom_found && run->grey.height > 0) *bottom = std::max(*bottom, (run->grey.height - 1) * 100);
+  // A frame end far beside the text is a bumper or body edge the border ran on into.
+  if (run->plate_left >= 0) *left = std::min(*left, std::max(run->plate_left * 100, *left - reach));
+  if (run->plate_right >= 0) *right = std::max(*right, std::min(run->plate_right * 100, *right + reach));
+}
+
+void RiCharactersBox(const PlateReading* r, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
+  *top = r->entry ? r->entry->top : 0;
+  *left = r->entry ? r->entry->left : 0;
+  *bottom = r->entry ? r->entry->bottom : 0;
+  *right = r->entry ? r->entry->right : 0;
+  bool any = r->entry && *right > *left && *bottom > *top;
+  for (int32_t i = 0; i < r->position_count; ++i) {
+    const SgCandidate* option = OptionOf(r, r->characters[i]);
+    if (!option || option->right <= option->left || option->bottom <= option->top) continue;
+    if (!any) {
+      *top = option->top, *left = option->left, *bottom = option->bottom, *right = option->right;
+      any = true;
+      continue;
+    }
+    *top = std::min(*top, option->top);
+    *left = std::min(*left, option->left);
+    *bottom = std::max(*bottom, option->bottom);
+    *right = std::max(*right, option->right);
+  }
 }
 
 namespace {
@@ -731,7 +746,8 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
     r.quad = q;
     {
       int32_t top, left, bottom, right;
-      RiPlateFrameBox(c->graph, best, &top, &left, &bottom, &right);
+      RiCharactersBox(&r, &top, &left, &bottom, &right);
+      RiPlateFrameBox(c->graph, &top, &left, &bottom, &right);
       ImQuadrangle plate = MappedBox(c, top, left, bottom, right);
       ImQuadDivide(&plate, 100);
       ImBox frame{};

@@ -778,35 +778,25 @@ TEST_F(Rec, ThePlateBoxGrowsToTheFoundFrame) {
     run.plate_bottom_found = k.bottom_found;
     run.plate_left = k.left;
     run.plate_right = k.right;
-    SyntaxResultEntry e{};
-    e.top = 2000;
-    e.bottom = 5000;
-    e.left = 3000;
-    e.right = 20000;
-    int32_t top = 0, left = 0, bottom = 0, right = 0;
-    RiPlateFrameBox(&run, &e, &top, &left, &bottom, &right);
+    int32_t top = 2000, left = 3000, bottom = 5000, right = 20000;
+    RiPlateFrameBox(&run, &top, &left, &bottom, &right);
     EXPECT_EQ(top, k.top) << k.what;
     EXPECT_EQ(left, k.left_out) << k.what;
     EXPECT_EQ(bottom, k.bottom) << k.what;
     EXPECT_EQ(right, k.right_out) << k.what;
   }
   // Without a run or with an empty box the characters' box stays.
-  SyntaxResultEntry empty{};
   SgExpertRun run{};
   run.plate_top_found = 1;
+  run.plate_bottom_found = 1;
+  run.plate_left = 0;
   run.grey.height = 80;
-  int32_t top = -1, left = -1, bottom = -1, right = -1;
-  RiPlateFrameBox(&run, &empty, &top, &left, &bottom, &right);
-  EXPECT_EQ(top, 0);
-  EXPECT_EQ(bottom, 0);
-  SyntaxResultEntry e{};
-  e.top = 2000;
-  e.bottom = 5000;
-  e.left = 3000;
-  e.right = 20000;
-  RiPlateFrameBox(nullptr, &e, &top, &left, &bottom, &right);
-  EXPECT_EQ(top, 2000);
-  EXPECT_EQ(bottom, 5000);
+  int32_t top = 3000, left = 3000, bottom = 3000, right = 20000;
+  RiPlateFrameBox(&run, &top, &left, &bottom, &right);
+  EXPECT_EQ(std::vector<int32_t>({top, left, bottom, right}), std::vector<int32_t>({3000, 3000, 3000, 20000}));
+  top = 2000, bottom = 5000;
+  RiPlateFrameBox(nullptr, &top, &left, &bottom, &right);
+  EXPECT_EQ(std::vector<int32_t>({top, left, bottom, right}), std::vector<int32_t>({2000, 3000, 5000, 20000}));
 }
 
 // A data handle holding a hand-made result: one plate with readings of the given texts.
