@@ -332,7 +332,8 @@ KORVANE_API KorvaneReturnCode KorvaneCreatePlateImage(KorvaneData d, int32_t pla
   const KorvaneReturnCode rc = LookUpPlate(d, plate, &area);
   if (rc != KORVANE_RETURN_OK) return Done(rc, kName);
   if (!out) return Done(KORVANE_RETURN_ILLEGAL_NULL_POINTER, kName);
-  return Cut(d, area, area->readings[0].location, out, kName);
+  // The plate image is the box the location getter reports.
+  return Cut(d, area, RiPlateBox(&area->readings[0]), out, kName);
 }
 
 KORVANE_API KorvaneReturnCode KorvaneCreateRectifiedPlateImage(KorvaneData d, int32_t plate, int32_t size,

@@ -115,10 +115,11 @@ KORVANE_API KorvaneReturnCode KorvaneGetPlateLocation(KorvaneData d, int32_t pla
   const PlateReading* r = nullptr;
   GETTER_CHECK(Reading(d, plate, 0, &r));
   GETTER_OUTS(top, left, bottom, right);
-  *top = r->location.top;
-  *left = r->location.left;
-  *bottom = r->location.bottom;
-  *right = r->location.right;
+  const ImageComponent& box = RiPlateBox(r);
+  *top = box.top;
+  *left = box.left;
+  *bottom = box.bottom;
+  *right = box.right;
   GETTER_END(KORVANE_RETURN_OK);
 }
 
@@ -228,10 +229,11 @@ KORVANE_API KorvaneReturnCode KorvaneGetAlternativePlateLocation(KorvaneData d, 
   const PlateReading* r = nullptr;
   GETTER_CHECK(Reading(d, plate, alternative, &r));
   GETTER_OUTS(top, left, bottom, right);
-  *top = r->location.top;
-  *left = r->location.left;
-  *bottom = r->location.bottom;
-  *right = r->location.right;
+  const ImageComponent& box = RiPlateBox(r);
+  *top = box.top;
+  *left = box.left;
+  *bottom = box.bottom;
+  *right = box.right;
   GETTER_END(KORVANE_RETURN_OK);
 }
 

@@ -253,6 +253,37 @@ void RiMeanCharWidth(PlateReading* r) {
   r->mean_char_width = count ? static_cast<int32_t>(sum / count) : 0;
 }
 
+void RiPlateFrameBox(const SgExpertRun* run, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
+  if (!run || *right <= *left || *bottom <= *top) return;
+  const int32_t reach = (*bottom - *top) / 2;
+  if (run->plate_top_found) *top = std::min(*top, 0);
+  if (run->plate_bottom_found && run->grey.height > 0) *bottom = std::max(*bottom, (run->grey.height - 1) * 100);
+  // A frame end far beside the text is a bumper or body edge the border ran on into.
+  if (run->plate_left >= 0) *left = std::min(*left, std::max(run->plate_left * 100, *left - reach));
+  if (run->plate_right >= 0) *right = std::max(*right, std::min(run->plate_right * 100, *right + reach));
+}
+
+void RiCharactersBox(const PlateReading* r, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
+  *top = r->entry ? r->entry->top : 0;
+  *left = r->entry ? r->entry->left : 0;
+  *bottom = r->entry ? r->entry->bottom : 0;
+  *right = r->entry ? r->entry->right : 0;
+  bool any = r->entry && *right > *left && *bottom > *top;
+  for (int32_t i = 0; i < r->position_count; ++i) {
+    const SgCandidate* option = OptionOf(r, r->characters[i]);
+    if (!option || option->right <= option->left || option->bottom <= option->top) continue;
+    if (!any) {
+      *top = option->top, *left = option->left, *bottom = option->bottom, *right = option->right;
+      any = true;
+      continue;
+    }
+    *top = std::min(*top, option->top);
+    *left = std::min(*left, option->left);
+    *bottom = std::max(*bottom, option->bottom);
+    *right = std::max(*right, option->right);
+  }
+}
+
 namespace {
 
 // Ink counts of a gap between two characters of a line, cut from the combined votes.
@@ -713,6 +744,21 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
     r.location = ImageComponent{0, box.width, box.height, box.left, box.top, box.right, box.bottom, nullptr};
     ImQuadClip(&q, *pass->source8);
     r.quad = q;
+    {
+      int32_t top, left, bottom, right;
+      RiCharactersBox(&r, &top, &left, &bottom, &right);
+      RiPlateFrameBox(c->graph, &top, &left, &bottom, &right);
+      ImQuadrangle plate = MappedBox(c, top, left, bottom, right);
+      ImQuadDivide(&plate, 100);
+      ImBox frame{};
+      ImBoxFromCorners(plate.tl_y, plate.tl_x, plate.tr_y, plate.tr_x, plate.br_y, plate.br_x, plate.bl_y, plate.bl_x,
+                       &frame);
+      ImBoxClip(&frame, *pass->source8);
+      frame.width = frame.right - frame.left + 1;
+      frame.height = frame.bottom - frame.top + 1;
+      r.plate_location =
+          ImageComponent{0, frame.width, frame.height, frame.left, frame.top, frame.right, frame.bottom, nullptr};
+    }
     r.char_height = c->graph->line_height;
     RiMeanCharWidth(&r);
     ++area->reading_count;

@@ -18,6 +18,16 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
 void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_count, const SgExpertRun* run,
                          const SyntaxResultEntry** best, int32_t* hit_index);
 
+// The box of a reading's plate in the candidate's character frame (hundredths of a pixel):
+// the box of its characters (top, left, bottom, right, in and out) grown to the plate frame
+// found around them (the run's first and last rows, its frame ends), at most half the box's
+// height to either side, never shrunk. An empty box stays as it is.
+void RiPlateFrameBox(const SgExpertRun* run, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right);
+// The box of a reading's characters in the character frame (hundredths of a pixel): the
+// union of its characters' boxes and the entry's box. The entry's box runs along the mean top
+// and bottom of the characters, between the lines of a two-line plate.
+void RiCharactersBox(const PlateReading* reading, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right);
+
 // Ranking of an area's readings; 0, or 3 when memory ran out (the area keeps its readings).
 int RiRankReadings(RecognitionArea* area, const RecognitionContext* context);
 void RiHalveFloridaTie(RecognitionArea* area);

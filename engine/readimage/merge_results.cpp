@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
 #include "read_image.h"
@@ -42,28 +43,38 @@ bool StackedLines(const ImageComponent& a, const ImageComponent& b) {
   return gap < shorter;
 }
 
-}  // namespace
-
-// 1 when reading a is on a line of markedly larger characters stacked with b's line and reads
-// with at least half b's confidence; -1 for the reverse; 0 otherwise. The registration is the
-// largest text of a plate.
-int RiTallerLine(const PlateReading* a, const PlateReading* b) {
-  const ImageComponent &la = a->location, &lb = b->location;
-  if (!StackedLines(la, lb)) return 0;
-  const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
-  if (ha * 10 >= hb * 14 && int64_t{a->confidence} * 2 >= b->confidence) return 1;
-  if (hb * 10 >= ha * 14 && int64_t{b->confidence} * 2 >= a->confidence) return -1;
-  return 0;
-}
-
-namespace {
-
 // Letters and digits of the registration text.
 int32_t CharacterCount(const PlateReading* r) {
   int32_t n = 0;
   for (const char* p = r->text; p && *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) != 0;
   return n;
 }
+
+}  // namespace
+
+bool RiConfidentForItsHeight(const PlateReading* a, const PlateReading* b) {
+  const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
+  const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
+  if (ha <= 0 || hb <= 0) return false;
+  // Bars of a grille or bumper read as a few tall strokes are no registration.
+  const int64_t ceiling = CharacterCount(a) >= kRiShortPlateCharacters ? kRiTallerShareCeiling : kRiTallerShareFloor;
+  const int64_t weight = std::clamp(ha, kRiTallerShareFloor * hb, ceiling * hb);
+  return int64_t{a->confidence} * weight >= int64_t{b->confidence} * hb;
+}
+
+// 1 when reading a is on a line of markedly larger characters stacked with b's line and is
+// confident enough for its height; -1 for the reverse; 0 otherwise. The registration is the
+// largest text of a plate.
+int RiTallerLine(const PlateReading* a, const PlateReading* b) {
+  const ImageComponent &la = a->location, &lb = b->location;
+  if (!StackedLines(la, lb)) return 0;
+  const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
+  if (ha * 10 >= hb * 14 && RiConfidentForItsHeight(a, b)) return 1;
+  if (hb * 10 >= ha * 14 && RiConfidentForItsHeight(b, a)) return -1;
+  return 0;
+}
+
+namespace {
 
 // Enough characters beside b's for a registration: as many as b has; or, on a line at least
 // as wide of characters three times as tall, as many as a short plate holds. A badge or model
@@ -82,8 +93,42 @@ bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, 
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
   const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
-  if (ha < 2 * hb || int64_t{a->confidence} * 2 < b->confidence) return 0;
+  if (ha < 2 * hb || !RiConfidentForItsHeight(a, b)) return 0;
   return EnoughCharacters(a, b, ha, hb) ? 1 : 0;
+}
+
+namespace {
+
+int64_t Overlap(const ImageComponent& a, const ImageComponent& b) {
+  const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
+  const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top) + 1;
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+bool Stroke(char c) { return c == '1' || c == 'I' || c == 'J' || c == 'L' || c == '|'; }
+
+// A character of a outside b's characters' box that is more than a stroke: frame edges, screws
+// and bars beside a registration read as '1', 'I', 'J' or 'L'.
+bool AddsACharacter(const PlateReading* a, const ImageComponent& box) {
+  for (int32_t i = 0; i < a->position_count; ++i) {
+    const PlateCharacter& c = a->characters[i];
+    if (!c.position || c.position->record < 0) continue;
+    if (!std::isalnum(static_cast<unsigned char>(c.symbol)) || Stroke(c.symbol)) continue;
+    const int64_t x = (int64_t{c.quad.tl_x} + c.quad.tr_x + c.quad.br_x + c.quad.bl_x) / 400;
+    const int64_t y = (int64_t{c.quad.tl_y} + c.quad.tr_y + c.quad.br_y + c.quad.bl_y) / 400;
+    if (x < box.left || x > box.right || y < box.top || y > box.bottom) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RiFullerReading(const PlateReading* a, const PlateReading* b) {
+  const ImageComponent& lb = b->location;
+  const int64_t area = (int64_t{lb.right} - lb.left + 1) * (int64_t{lb.bottom} - lb.top + 1);
+  if (area <= 0 || Overlap(RiPlateBox(a), lb) * 100 < area * kRiPartOfPlatePercent) return 0;
+  if (CharacterCount(a) <= CharacterCount(b) || int64_t{a->confidence} * 2 < b->confidence) return 0;
+  return AddsACharacter(a, lb) ? 1 : 0;
 }
 
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b) {
@@ -109,6 +154,23 @@ void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* co
     }
     if (areas[j].reading_count > 0) ++with_readings;
     if (areas[j].confidence > 500) ++recognized;
+  }
+  // A window cut through a plate reads a part of it (one line, the characters away from its
+  // edges), often more surely than a window around the whole plate reads all of it: the area
+  // of the fuller reading takes the place of the part. Each move puts a reading of more
+  // characters at j, so it ends.
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t m = j + 1; m < n; ++m) {
+      const RecognitionArea& a = areas[m];
+      const RecognitionArea& b = areas[j];
+      if (a.reading_count == 0 || b.reading_count == 0 || a.image_index != b.image_index) continue;
+      if (CountryClass(context, a.readings[0].country) != CountryClass(context, b.readings[0].country)) continue;
+      if (!RiFullerReading(&a.readings[0], &b.readings[0])) continue;
+      const RecognitionArea moved = areas[m];
+      std::memmove(&areas[j + 1], &areas[j], sizeof(RecognitionArea) * (m - j));
+      areas[j] = moved;
+      m = j;
+    }
   }
   // The registration is a plate's tallest line: an area read on a line of clearly taller
   // characters stacked with the line of an area ranked before it takes that area's place.

@@ -61,14 +61,30 @@ int RiMergeResults(RecognitionResult* result, const RecognitionContext* context)
 // above confidence 500.
 void RiRankAreas(RecognitionArea* areas, int32_t count, const RecognitionContext* context, int32_t* with_readings,
                  int32_t* recognized);
-// 1 when reading a lies on a line of clearly taller characters stacked over or under b's (and
-// reads with at least half its confidence), -1 for the reverse, else 0.
-int RiTallerLine(const PlateReading* a, const PlateReading* b);
 // Characters of a short registration.
 constexpr int32_t kRiShortPlateCharacters = 5;
+// Reading a, of taller characters than b's, against b's confidence: a needs b's confidence
+// shared by the height ratio, the ratio counted at least kRiTallerShareFloor and at most
+// kRiTallerShareCeiling (kRiTallerShareFloor for fewer than kRiShortPlateCharacters
+// characters). Stickers, dealer labels and a plate's city band are read from small, crisp
+// print and score higher than the worn registration beside them; the taller the registration
+// is beside them, the less their score says.
+constexpr int64_t kRiTallerShareFloor = 2;
+constexpr int64_t kRiTallerShareCeiling = 3;
+bool RiConfidentForItsHeight(const PlateReading* a, const PlateReading* b);
+// 1 when reading a lies on a line of clearly taller characters stacked over or under b's (and
+// is confident enough for its height), -1 for the reverse, else 0.
+int RiTallerLine(const PlateReading* a, const PlateReading* b);
 // 1 when reading a, anywhere in the picture, has characters at least twice as tall as b's, at
 // least as many of them (or kRiShortPlateCharacters, three times as tall, on a line at least
-// as wide), and at least half b's confidence: badges, labels and lettering are small beside a
-// registration.
+// as wide), and is confident enough for its height: badges, labels and lettering are small
+// beside a registration.
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b);
+// Share (percent) of a reading's characters' box inside another reading's plate box that
+// makes it a part of that plate.
+constexpr int64_t kRiPartOfPlatePercent = 80;
+// 1 when reading b is a part of the plate a reads: b's characters' box lies mostly within a's
+// plate box, a has more characters, one of them outside b's box and more than a stroke, and
+// reads with at least half b's confidence; else 0.
+int RiFullerReading(const PlateReading* a, const PlateReading* b);
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

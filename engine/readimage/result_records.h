@@ -60,6 +60,10 @@ struct PlateReading {
   ImQuadrangle fine_quad;  // hundredths of an input-image pixel, not clipped
   ImQuadrangle quad;       // pixels, clipped to the input image
   ImageComponent location; // bounding record of quad, clipped
+  // The plate's box: location grown to the plate's frame where character finding found it
+  // (the characters lie low on a plate with a city band, small on a square one); clipped.
+  // Width 0 when not made: location serves.
+  ImageComponent plate_location;
   char* text;              // registration text, owned
   char* symbols;           // one symbol per position, owned
   int32_t confidence;
@@ -103,6 +107,11 @@ struct RecognitionResult {
   RecognitionArea* areas;    // owned, ranked
   int32_t color_inversion;
 };
+
+// The reading's plate box where the recognition made one, else its characters' box.
+inline const ImageComponent& RiPlateBox(const PlateReading* reading) {
+  return reading->plate_location.width > 0 ? reading->plate_location : reading->location;
+}
 
 // Readings at most a reading list holds.
 constexpr int32_t kRiMaxReadings = 100;

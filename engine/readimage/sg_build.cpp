@@ -1,4 +1,5 @@
 // The segmentation graph built from character finding's hypothesis lattice.
+#include <algorithm>
 #include <cstdlib>
 
 #include "../fc/fc_records.h"
@@ -23,6 +24,15 @@ int CopyCuts(int32_t count, const FcCutEntry* source, int32_t* out_count, SgCutC
   for (int32_t i = 0; i < count; ++i) (*out)[i] = {source[i].marker, source[i].column, source[i].marker_again};
   *out_count = count;
   return 0;
+}
+
+// The outer end of the plate's found borders, -1 when neither border is known there.
+int32_t FrameEnd(const FcState* state, int32_t top_column, int32_t bottom_column, bool left) {
+  const int32_t top = state->top_found ? top_column : -1;
+  const int32_t bottom = state->bottom_found ? bottom_column : -1;
+  if (top < 0) return bottom;
+  if (bottom < 0) return top;
+  return left ? std::min(top, bottom) : std::max(top, bottom);
 }
 
 }  // namespace
@@ -106,6 +116,10 @@ int SgBuildGraph(const FcState* state, int32_t country_count, const int32_t* mod
   run->text_touches_bottom = state->touches_bottom;
   run->bright_bar = state->bright_bar;
   run->line_height = state->line_height_hundredths;
+  run->plate_top_found = state->top_found;
+  run->plate_bottom_found = state->bottom_found;
+  run->plate_left = FrameEnd(state, state->border_top_left, state->border_bottom_left, true);
+  run->plate_right = FrameEnd(state, state->border_top_right, state->border_bottom_right, false);
   for (int32_t i = 0; i < lattice->row_count; ++i) {
     const int32_t top = i < state->line_row_count ? state->line_rows[i].top : 0;
     const int32_t bottom = i < state->line_row_count ? state->line_rows[i].bottom : 0;

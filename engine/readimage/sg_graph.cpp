@@ -89,6 +89,7 @@ int SgCreateRun(int32_t image_width, const int32_t* model_ids, int32_t expert_co
   run->image_width = image_width;
   run->first_line_top = run->last_line_bottom = -1;
   run->left_cut_column = run->right_cut_column = -1;
+  run->plate_left = run->plate_right = -1;
   run->polarity = run->rows = 1;
   run->expert_count = expert_count;
   run->model_ids = static_cast<int32_t*>(std::calloc(expert_count > 0 ? expert_count : 1, sizeof(int32_t)));

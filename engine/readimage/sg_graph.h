@@ -42,6 +42,9 @@ struct SgExpertRun {
   DuArray* syntax_results;  // SgSyntaxHit*, made by the syntax stage
   DuArray* further_list;    // none
   int32_t band_above, text_touches_top, band_below, text_touches_bottom, bright_bar;
+  // The plate's frame as character finding saw it: its top (bottom) border is the grey image's
+  // first (last) row when found; its left and right ends are grey-image columns, -1 unknown.
+  int32_t plate_top_found, plate_bottom_found, plate_left, plate_right;
   int32_t line_height;  // x 100, region pixels
   int32_t expert_count;
   int32_t* model_ids;        // readchar model id per expert

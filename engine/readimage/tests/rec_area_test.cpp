@@ -105,6 +105,34 @@ struct Pass : korvane_test::AreaPass {
   void Build(Graph& g) { AreaPass::Build(&g.run); }
 };
 
+TEST(RecArea, ThePlateBoxHoldsEveryCharacterOfATwoLinePlate) {
+  // The entry's box runs along the characters' mean top and bottom: on a two-line plate it
+  // lies between the lines. The plate box holds every character, and grows to the frame found.
+  for (const bool frame : {false, true}) {
+    Graph g({{{"AB123", 800}}});
+    g.run.plate_left = g.run.plate_right = -1;
+    g.run.grey.height = 40;
+    g.run.plate_top_found = g.run.plate_bottom_found = frame;
+    for (int i = 0; i < 5; ++i) {
+      g.options[i].top = i < 2 ? 500 : 1600;
+      g.options[i].bottom = i < 2 ? 1400 : 3000;
+    }
+    g.entries[0][0].top = 1160;
+    g.entries[0][0].bottom = 2360;
+    Pass p;
+    p.Build(g);
+    ASSERT_EQ(p.area.reading_count, 1);
+    const PlateReading& r = p.area.readings[0];
+    EXPECT_EQ(r.location.top, 112);
+    EXPECT_EQ(r.location.bottom, 124);
+    EXPECT_EQ(r.plate_location.top, frame ? 100 : 105);
+    EXPECT_EQ(r.plate_location.bottom, frame ? 139 : 130);
+    EXPECT_EQ(r.plate_location.left, 210);
+    EXPECT_EQ(r.plate_location.right, 305);
+    EXPECT_EQ(r.plate_location.height, r.plate_location.bottom - r.plate_location.top + 1);
+  }
+}
+
 TEST(RecArea, OptionsBecomeReadingsBestFirstAndOnce) {
   Graph g({{{"A8123", 700}, {"AB123", 800}}, {{"AB123", 750}, {"AB128", 720}}});
   Pass p;

@@ -146,8 +146,17 @@ TEST_F(EndToEnd, RenderedPlatesAreReadWithTheirQuadrangle) {
     }
     int32_t top, left, bottom, right;
     ASSERT_EQ(KorvaneGetPlateLocation(d.d, 0, &top, &left, &bottom, &right), KORVANE_RETURN_OK);
-    EXPECT_NEAR(left, *std::min_element(image.scene.text_columns, image.scene.text_columns + 4), near);
-    EXPECT_NEAR(bottom, *std::max_element(image.scene.text_rows, image.scene.text_rows + 4), near);
+    // The location is the plate's box: the frame's top and bottom rows, the characters within,
+    // the sides no further out than half the characters' height beside the plate.
+    const auto low = [](const double* v) { return *std::min_element(v, v + 4); };
+    const auto high = [](const double* v) { return *std::max_element(v, v + 4); };
+    const double text_height = high(image.scene.text_rows) - low(image.scene.text_rows);
+    EXPECT_NEAR(top, low(image.scene.rows), near) << c.seed;
+    EXPECT_NEAR(bottom, high(image.scene.rows), near) << c.seed;
+    EXPECT_LE(left, low(image.scene.text_columns) + near) << c.seed;
+    EXPECT_GE(right, high(image.scene.text_columns) - near) << c.seed;
+    EXPECT_GE(left, low(image.scene.columns) - text_height / 2 - near) << c.seed;
+    EXPECT_LE(right, high(image.scene.columns) + text_height / 2 + near) << c.seed;
     // Every character has its place on the plate.
     for (int32_t p = 0; p < static_cast<int32_t>(plates[0].text.size()); ++p) {
       int32_t q[8];

@@ -20,6 +20,7 @@
 #include "readimage/context.h"
 #include "readimage/read_image.h"
 #include "readimage/result_records.h"
+#include "readimage/sg_graph.h"
 #include "settings/settings.h"
 #include "syntax/syntax.h"
 #include "syntax/tests/in_process_engine.h"
@@ -522,8 +523,9 @@ TEST_F(Rec, AreaRanking) {
 TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
   // A city line (small characters) over the registration: the registration's area ranks
   // first although the city line reads with more confidence, as long as the registration
-  // reads with at least half of it. Lines side by side, far apart or of about one height
-  // keep the confidence order.
+  // reads with the city line's confidence shared by the height ratio (at least half of it,
+  // never less than a third). Lines side by side, far apart or of about one height keep the
+  // confidence order.
   RecognitionContext* c = nullptr;
   RiCreateContext(&c);
   struct Case {
@@ -535,7 +537,15 @@ TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
       {"city line over the registration", {0, 100, 15, 150, 100, 249, 114, nullptr},
        {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 300, true},
       {"registration reads too weakly", {0, 100, 15, 150, 100, 249, 114, nullptr},
-       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 240, false},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 180, false},
+      {"registration 2.67 times as tall, 37 % of the confidence", {0, 100, 15, 150, 100, 249, 114, nullptr},
+       {0, 260, 40, 70, 120, 329, 159, nullptr}, 500, 188, true},
+      {"band of tiny print, registration under half its confidence", {0, 80, 9, 160, 110, 239, 118, nullptr},
+       {0, 260, 32, 70, 124, 329, 155, nullptr}, 433, 203, true},
+      {"four times as tall counts as three", {0, 80, 8, 160, 111, 239, 118, nullptr},
+       {0, 260, 32, 70, 124, 329, 155, nullptr}, 600, 199, false},
+      {"four times as tall, a third of the confidence", {0, 80, 8, 160, 111, 239, 118, nullptr},
+       {0, 260, 32, 70, 124, 329, 155, nullptr}, 600, 200, true},
       {"line under the registration", {0, 100, 15, 150, 170, 249, 184, nullptr},
        {0, 260, 40, 70, 120, 329, 159, nullptr}, 700, 400, true},
       {"far above", {0, 100, 15, 150, 20, 249, 34, nullptr},
@@ -590,8 +600,9 @@ TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
 
 TEST_F(Rec, AReadingOfMuchTallerCharactersAnywhereRanksFirst) {
   // A badge or a label read with more confidence than the plate elsewhere in the picture:
-  // the reading of characters at least twice as tall, no fewer of them and at least half
-  // the confidence ranks first. Otherwise confidence decides.
+  // the reading of characters at least twice as tall, no fewer of them and the label's
+  // confidence shared by the height ratio (half of it at twice the height, a third at three
+  // times or more) ranks first. Otherwise confidence decides.
   RecognitionContext* c = nullptr;
   RiCreateContext(&c);
   struct Case {
@@ -603,7 +614,11 @@ TEST_F(Rec, AReadingOfMuchTallerCharactersAnywhereRanksFirst) {
       {"plate beside a badge", "OZC8400", 44, 300, true},
       {"twice as tall exactly", "OZC8400", 40, 300, true},
       {"not quite twice as tall", "OZC8400", 39, 300, false},
-      {"too weak", "OZC8400", 44, 270, false},
+      {"too weak", "OZC8400", 44, 245, false},
+      {"2.2 times as tall, 49 % of the confidence", "OZC8400", 44, 270, true},
+      {"three times as tall, a third of the confidence", "OZC8400", 60, 183, true},
+      {"three times as tall, under a third", "OZC8400", 60, 182, false},
+      {"four times as tall counts as three", "OZC8400", 80, 182, false},
       {"fewer characters", "OZC8", 44, 300, false},
   };
   for (const Case& k : cases) {
@@ -659,6 +674,129 @@ TEST_F(Rec, AMuchTallerPlateBeatsABadgeOfManyNarrowLetters) {
     EXPECT_STREQ(areas.a[0].readings[0].text, k.plate_first ? k.text : "I1LII1LIJL") << k.what;
   }
   RiDestroyContext(c);
+}
+
+TEST_F(Rec, ATallerReadingNeedsTheOthersConfidenceSharedByTheHeightRatio) {
+  // Half the other's confidence at twice the height or less, a third at three times or more;
+  // a reading of fewer than five characters (grille bars read as strokes) never gets below half.
+  struct Case {
+    const char* what;
+    const char* text;
+    int32_t height, confidence;
+    bool enough;
+  } cases[] = {
+      {"as tall, as confident", "ABC1234", 20, 600, true},
+      {"as tall, less confident: half counts at most", "ABC1234", 20, 299, false},
+      {"twice as tall, half", "ABC1234", 40, 300, true},
+      {"twice as tall, under half", "ABC1234", 40, 299, false},
+      {"2.5 times as tall, two fifths", "ABC1234", 50, 240, true},
+      {"2.5 times as tall, under two fifths", "ABC1234", 50, 239, false},
+      {"five times as tall: a third", "ABC1234", 100, 200, true},
+      {"five times as tall: under a third", "ABC1234", 100, 199, false},
+      {"four strokes 2.5 times as tall, two fifths", "I1II", 50, 240, false},
+      {"four strokes 2.5 times as tall, half", "I1II", 50, 300, true},
+      {"five characters 2.5 times as tall", "AB-123", 50, 240, true},
+  };
+  for (const Case& k : cases) {
+    PlateReading label = Reading("CLEYSOM", 600, Country("D"));
+    label.location = {0, 70, 20, 100, 100, 169, 119, nullptr};
+    PlateReading tall = Reading(k.text, k.confidence, Country("D"));
+    tall.location = {0, 200, k.height, 300, 400, 499, 399 + k.height, nullptr};
+    EXPECT_EQ(RiConfidentForItsHeight(&tall, &label), k.enough) << k.what;
+    RiFreeReading(&label);
+    RiFreeReading(&tall);
+  }
+}
+
+TEST_F(Rec, AReadingOfAPartOfAnotherReadingsPlateYields) {
+  // A two-line plate read whole in one window ("BG" over "7401") and its lower line alone, more
+  // surely, in another. The whole reading ranks first when the part's characters lie within its
+  // plate box, it has more characters, one of those outside the part more than a stroke, and
+  // at least half the part's confidence.
+  struct Case {
+    const char* what;
+    const char* whole;
+    int32_t whole_confidence;
+    int32_t shift;  // columns the part's box is moved to the right
+    bool whole_first;
+  } cases[] = {
+      {"lower line of a two-line plate", "BG7401", 260, 0, true},
+      {"half the confidence", "BG7401", 156, 0, true},
+      {"under half the confidence", "BG7401", 155, 0, false},
+      {"only strokes beside the part", "II7401", 260, 0, false},
+      {"no more characters", "BG74", 260, 0, false},
+      {"part mostly beside the plate", "BG7401", 260, 60, false},
+      {"part reaching past the whole's characters", "BG7401", 260, 13, true},
+  };
+  for (const Case& k : cases) {
+    PlateReading whole = Reading(k.whole, k.whole_confidence, Country("D"));
+    whole.location = {0, 121, 60, 70, 455, 190, 514, nullptr};
+    whole.plate_location = {0, 156, 115, 54, 417, 209, 531, nullptr};
+    for (int32_t i = 0; i < whole.position_count; ++i) {
+      // Two characters on the upper line, the rest on the lower one.
+      const int32_t x = (i < 2 ? 100 + 30 * i : 80 + 30 * (i - 2)) * 100, y = (i < 2 ? 460 : 495) * 100;
+      whole.characters[i].quad = ImQuadrangle{y - 1500, x - 1000, y - 1500, x + 1000, y + 1500, x + 1000, y + 1500,
+                                              x - 1000};
+    }
+    PlateReading part = Reading("M017", 312, Country("D"));
+    part.location = {0, 130, 53, 67 + k.shift, 469, 196 + k.shift, 521, nullptr};
+    EXPECT_EQ(RiFullerReading(&whole, &part), k.whole_first ? 1 : 0) << k.what;
+    EXPECT_EQ(RiFullerReading(&part, &whole), 0) << k.what;
+    RecognitionContext* c = nullptr;
+    RiCreateContext(&c);
+    Areas areas;
+    areas.a.push_back(Area(0, 1000, {part}));
+    areas.a.push_back(Area(0, 1000, {whole}));
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.whole_first ? k.whole : "M017") << k.what;
+    RiDestroyContext(c);
+  }
+}
+
+TEST_F(Rec, ThePlateBoxGrowsToTheFoundFrame) {
+  // Character frame hundredths: characters at rows 2000..5000, columns 3000..20000 of a grey
+  // image 80 rows high. A found border takes the box to the image's first or last row; a frame
+  // end takes a side out, at most half the characters' height (1500) beyond them; an end
+  // inside the characters never shrinks the box.
+  struct Case {
+    const char* what;
+    int32_t top_found, bottom_found, left, right;
+    int32_t top, left_out, bottom, right_out;
+  } cases[] = {
+      {"no frame", 0, 0, -1, -1, 2000, 3000, 5000, 20000},
+      {"top border", 1, 0, -1, -1, 0, 3000, 5000, 20000},
+      {"bottom border", 0, 1, -1, -1, 2000, 3000, 7900, 20000},
+      {"both borders and near ends", 1, 1, 20, 205, 0, 2000, 7900, 20500},
+      {"ends far beside the text", 1, 1, 2, 400, 0, 1500, 7900, 21500},
+      {"ends inside the text", 0, 0, 40, 150, 2000, 3000, 5000, 20000},
+  };
+  for (const Case& k : cases) {
+    SgExpertRun run{};
+    run.grey.height = 80;
+    run.plate_top_found = k.top_found;
+    run.plate_bottom_found = k.bottom_found;
+    run.plate_left = k.left;
+    run.plate_right = k.right;
+    int32_t top = 2000, left = 3000, bottom = 5000, right = 20000;
+    RiPlateFrameBox(&run, &top, &left, &bottom, &right);
+    EXPECT_EQ(top, k.top) << k.what;
+    EXPECT_EQ(left, k.left_out) << k.what;
+    EXPECT_EQ(bottom, k.bottom) << k.what;
+    EXPECT_EQ(right, k.right_out) << k.what;
+  }
+  // Without a run or with an empty box the characters' box stays.
+  SgExpertRun run{};
+  run.plate_top_found = 1;
+  run.plate_bottom_found = 1;
+  run.plate_left = 0;
+  run.grey.height = 80;
+  int32_t top = 3000, left = 3000, bottom = 3000, right = 20000;
+  RiPlateFrameBox(&run, &top, &left, &bottom, &right);
+  EXPECT_EQ(std::vector<int32_t>({top, left, bottom, right}), std::vector<int32_t>({3000, 3000, 3000, 20000}));
+  top = 2000, bottom = 5000;
+  RiPlateFrameBox(nullptr, &top, &left, &bottom, &right);
+  EXPECT_EQ(std::vector<int32_t>({top, left, bottom, right}), std::vector<int32_t>({2000, 3000, 5000, 20000}));
 }
 
 // A data handle holding a hand-made result: one plate with readings of the given texts.
@@ -756,6 +894,23 @@ TEST_F(Rec, PlateAlternativeAndAreaIndexes) {
   const char* expected = nullptr;
   CsCountryName(Country("XA"), &expected);
   EXPECT_STREQ(name, expected);
+}
+
+TEST_F(Rec, TheLocationGettersGiveThePlateBox) {
+  // The plate's box where the recognition made one; the characters' box where it did not.
+  PlateReading framed = Reading("AB123", 870, Country("D"));
+  framed.location = {0, 41, 11, 10, 20, 50, 30, nullptr};
+  framed.plate_location = {0, 51, 24, 5, 12, 55, 35, nullptr};
+  PlateReading bare = Reading("AB128", 700, Country("D"));
+  bare.location = {0, 41, 11, 10, 20, 50, 30, nullptr};
+  Filled f({framed, bare});
+  int32_t top = 0, left = 0, bottom = 0, right = 0;
+  ASSERT_EQ(KorvaneGetPlateLocation(f.data.d, 0, &top, &left, &bottom, &right), KORVANE_RETURN_OK);
+  EXPECT_EQ(std::vector<int32_t>({top, left, bottom, right}), std::vector<int32_t>({12, 5, 35, 55}));
+  ASSERT_EQ(KorvaneGetAlternativePlateLocation(f.data.d, 0, 0, &top, &left, &bottom, &right), KORVANE_RETURN_OK);
+  EXPECT_EQ(std::vector<int32_t>({top, left, bottom, right}), std::vector<int32_t>({12, 5, 35, 55}));
+  ASSERT_EQ(KorvaneGetAlternativePlateLocation(f.data.d, 0, 1, &top, &left, &bottom, &right), KORVANE_RETURN_OK);
+  EXPECT_EQ(std::vector<int32_t>({top, left, bottom, right}), std::vector<int32_t>({20, 10, 30, 50}));
 }
 
 TEST_F(Rec, GettersRefuseNullOutsAndUnknownCountries) {

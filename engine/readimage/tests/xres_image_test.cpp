@@ -327,6 +327,17 @@ TEST(CutOutImages, AreaAndPlateBoxes) {
   EXPECT_EQ(clipped.Height(), 11);
   EXPECT_EQ(clipped.Width(), 11);
 
+  // A reading with a plate box gives the plate's cut, as its location getter does.
+  p.b.Area(0).readings[0].plate_location = xres_test::BoxOf(Quad(15, 30, 44, 130));
+  Made framed;
+  ASSERT_EQ(KorvaneCreatePlateImage(p.b.d, 0, &framed.image), KORVANE_RETURN_OK);
+  EXPECT_EQ(framed.Height(), 30);
+  EXPECT_EQ(framed.Width(), 101);
+  int32_t top = 0, left = 0, bottom = 0, right = 0;
+  ASSERT_EQ(KorvaneGetPlateLocation(p.b.d, 0, &top, &left, &bottom, &right), KORVANE_RETURN_OK);
+  EXPECT_EQ(framed.Height(), bottom - top + 1);
+  EXPECT_EQ(framed.Width(), right - left + 1);
+
   BuiltData none("NL");
   EXPECT_EQ(KorvaneCreateAreaImage(none.d, 0, &out), KORVANE_RETURN_ZERO_AREAS_IN_DATA);
   EXPECT_EQ(KorvaneCreatePlateImage(none.d, 0, &out), KORVANE_RETURN_ZERO_PLATES_IN_DATA);
