@@ -528,11 +528,31 @@ int OfficialLine(const CmSyntaxCandidate& c, bool din) {
   return 1;
 }
 
+// Whether a piece of the area as tall as the characters beside it (two thirds of their
+// height) lies wholly inside the place of a dash: a dash is a short stroke, so such a
+// piece is a character the reading skipped (the '0' of "008" read as "0-8").
+bool DashHoldsCharacter(const CmSyntaxCandidate& c) {
+  const CmPlateArea* area = CmCandidateArea(c);
+  if (!area || !area->boxes) return false;
+  for (int32_t i = 1; i + 1 < Items(c); ++i) {
+    const char mark = CmItemSymbol(c, i);
+    const CmCharBox* a = CmItemBox(c, i - 1);
+    const CmCharBox* b = CmItemBox(c, i + 1);
+    if ((mark != '-' && mark != '=') || CmItemBox(c, i) || !a || !b) continue;
+    const int64_t tall = (int64_t{a->bottom} - a->top + b->bottom - b->top) / 2;
+    for (int32_t k = 0; k < area->box_count; ++k) {
+      const CmCharBox& p = area->boxes[k];
+      if (p.left >= a->right && p.right <= b->left && (int64_t{p.bottom} - p.top) * 3 >= tall * 2) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int CmCheckOfficialLine(const CmSyntaxCandidate& c) {
   Groups g;
-  if (!SplitGroups(c, &g) || !OfficialFamily(g)) return 0;
+  if (!SplitGroups(c, &g) || !OfficialFamily(g) || DashHoldsCharacter(c)) return 0;
   return OfficialLine(c, false) == 1 || OfficialLine(c, true) == 1 ? 1 : 0;
 }
 

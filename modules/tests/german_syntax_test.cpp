@@ -259,6 +259,28 @@ TEST(GermanSyntax, TheOfficialPlates) {
       {"2-1", 130, 0},        {"0:1-34", 130, 0}, {"BG.123-4", 130, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Check(line(c.text, c.separator)), c.kept) << c.text << " " << c.separator;
+  // A piece in the place of a dash as tall as a character is a character the reading
+  // skipped (the lower line "008" of a square plate read as "0-8"); a dash's stroke, or a
+  // tall piece beside the place, leaves the reading standing.
+  struct Piece {
+    const char* text;
+    int left, right, top, bottom, kept;
+  } pieces[] = {
+      {"0-8", 1460, 1900, 150, 800, 0},  // a digit in the dash's place
+      {"0=8", 1460, 1900, 300, 800, 0},  // two thirds of the height
+      {"0-8", 1460, 1900, 420, 520, 1},  // the dash itself
+      {"0-8", 1400, 1900, 150, 800, 1},  // reaching into the '0': one of its own cuts
+      {"BG.12-345", 3600, 4100, 150, 800, 0},
+      {"B1:23", 2000, 2500, 150, 800, 1},  // the sticker place of ':' holds the seals
+  };
+  for (const Piece& p : pieces) {
+    Reading r(line(p.text, 130));
+    r.boxes.push_back({'0', 9, 0, 800, p.left, p.right, p.top, p.bottom, {-1, -1}});
+    r.area.boxes = r.boxes.data();
+    r.area.box_count = static_cast<int32_t>(r.boxes.size());
+    CmModuleDesc desc{};
+    EXPECT_EQ(CmCheckSyntaxGerman(desc, &r.candidate), p.kept) << p.text << " " << p.left << " " << p.top;
+  }
   // A character too wide still fails.
   std::vector<Item> wide = line("0:12-34", 130);
   wide[2].right += 300;
