@@ -2,6 +2,9 @@
 // against the templates of the neural symbol and of its confusable partner, and the
 // syntax check tries every layout row of the reading against its widths and gaps.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "cm_data.h"
 #include "cm_module.h"
 #include "gap_rows.h"
@@ -80,9 +83,48 @@ const CmGapRow kRows[] = {
     {nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr},
 };
 
+// The motorcycle plates set the letter over the four digits: the digits are judged as a
+// row of their own, the letter by its place over them.
+const CmGapRow kMotorcycleDigits = {"l/dddd digits", "dddd", 2, -35, 35, -100, 100, 0, 0, 150, 0, kTable1};
+
+// 1 when the reading is a letter wholly above four digits (the inserted point between
+// them), as tall as they are within a quarter and standing over their span; the digits
+// must pass their row. The plate box spans both lines.
+int CheckMotorcycle(CmSyntaxCandidate* c) {
+  if (c->list_count != 6 || CmItemSymbol(*c, 1) != '.' || CmItemBox(*c, 1)) return 0;
+  const CmCharBox* letter = CmItemBox(*c, 0);
+  if (!letter) return 0;
+  CmSyntaxCandidate digits = *c;
+  digits.list_count = 4;
+  int64_t left = letter->left, right = letter->right, bottom = letter->bottom, heights = 0;
+  int64_t digits_left = INT64_MAX, digits_right = INT64_MIN;
+  for (int32_t k = 0; k < 4; ++k) {
+    digits.list[k] = c->list[k + 2];
+    const CmCharBox* b = CmItemBox(*c, k + 2);
+    if (!b || letter->bottom >= b->top) return 0;
+    heights += int64_t{b->bottom} - b->top;
+    digits_left = std::min<int64_t>(digits_left, b->left);
+    digits_right = std::max<int64_t>(digits_right, b->right);
+    bottom = std::max<int64_t>(bottom, b->bottom);
+  }
+  const int64_t height = int64_t{letter->bottom} - letter->top, mean = heights / 4;
+  const int64_t centre = (int64_t{letter->left} + letter->right) / 2;
+  if (mean <= 0 || height * 4 < mean * 3 || height * 4 > mean * 5) return 0;
+  if (centre < digits_left || centre > digits_right) return 0;
+  if (!CmCheckGapRow(kMotorcycleDigits, digits, 0)) return 0;
+  c->plate_box[0] = static_cast<int32_t>(std::min(left, digits_left));
+  c->plate_box[1] = static_cast<int32_t>(std::max(right, digits_right));
+  c->plate_box[2] = letter->top;
+  c->plate_box[3] = static_cast<int32_t>(bottom);
+  return 1;
+}
+
 // A 'G' in third place may not stand further from its right neighbour than 1.5 times
 // the first gap: a wide gap there reads a 'C' beside a blank as 'G'.
-int CheckSyntax(const CmModuleDesc&, CmSyntaxCandidate* c) { return CmCheckSyntaxGapRows(kRows, c, 'G'); }
+int CheckSyntax(const CmModuleDesc&, CmSyntaxCandidate* c) {
+  if (CmCheckSyntaxGapRows(kRows, c, 'G')) return 1;
+  return CheckMotorcycle(c);
+}
 
 static_assert(cm_data::kClassCount == 38 && cm_data::kStateCount == 47 && cm_data::kAcceptingCount == 1,
               "B automaton: 38 classes, 47 states, 1 accepting");

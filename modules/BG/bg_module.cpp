@@ -70,6 +70,13 @@ const CmGeometryRow kGeometryG[] = {{'1', 1650, 2300, 1650, 7500}, BG_DIGITS(650
 #undef BG_DIGITS
 
 const char kModel2[] = "ll_dddd_ll|l-dddd_ll|ll_dddd-l|l-dddd-l";
+// The reference checks; spacing that fails at the widths' scale is judged at the centres'.
+const CmGeometryVariant kBulgarianGeometry = [] {
+  CmGeometryVariant v = kCmReferenceGeometry;
+  v.pitch_scale = 1;
+  return v;
+}();
+
 const CmSyntaxRow kSyntaxRows[] = {
     {"model2", kModel2, 0, kGeometryA, 52000, 0x147},
     {"model2", kModel2, 0, kGeometryA, 52000, 0x147},
@@ -114,7 +121,7 @@ const CmModuleDesc kBg = {
                .max_lines = 2,
                .layout_rows = nullptr,
                .spacing_rule = nullptr,
-               .geometry_variant = nullptr,
+               .geometry_variant = &kBulgarianGeometry,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
                .pair_low = 0,

@@ -87,6 +87,7 @@ const CmGeometryVariant kHungarianGeometry = {
     .blank_breaks = 0,
     .pair_scale = 0,
     .line_end_whole = 0,
+    .pitch_scale = 1,
 };
 
 

@@ -84,6 +84,7 @@ const CmGeometryVariant kNorwegianGeometry = {
     .blank_breaks = 0,
     .pair_scale = 1,  // the older generation's scales, from the spans of character pairs
     .line_end_whole = 0,
+    .pitch_scale = 1,
 };
 
 static_assert(cm_data::kClassCount == 34 && cm_data::kStateCount == 35 && cm_data::kAcceptingCount == 3,

@@ -1,6 +1,7 @@
-// Romania: a county code of one or two letters, two or three digits and three letters, and the numbers of the provisional, official and trade plates; every reading is kept.
+// Romania: a county code of one or two letters, two or three digits and three letters, and the numbers of the provisional, official and trade plates; a reading is kept when the blank its syntax inserts stands at a gap between groups.
 #include <iterator>
 
+#include "blank_gaps.h"
 #include "cm_data.h"
 #include "cm_module.h"
 #include "neural_net.h"
@@ -84,7 +85,7 @@ const CmModuleDesc kDesc = {
                .transitions = cm_data::kTransitions,
                .class_count = cm_data::kClassCount,
                .accepting = cm_data::kAccepting,
-               .check = CmCheckSyntaxKeepAll,
+               .check = CmCheckSyntaxKeepAllGroupBlanks,
                .rows = nullptr,
                .max_lines = 1,
                .layout_rows = nullptr,

@@ -67,6 +67,13 @@ const CmGeometryRow kGeometry[] = {{'1', 1350, 2300, 1350, 7500}, {'0', 350, 430
 const CmGeometryRow kGeometryNarrowI[] = {{'1', 1350, 2300, 1350, 7500}, {'0', 350, 4300, 350, 7500}, {'2', 350, 4300, 350, 7500}, {'3', 350, 4300, 350, 7500}, {'4', 350, 4300, 350, 7500}, {'5', 350, 4300, 350, 7500}, {'6', 350, 4300, 350, 7500}, {'7', 350, 4300, 350, 7500}, {'8', 350, 4300, 350, 7500}, {'9', 350, 4300, 350, 7500},
                                    {'_', 0, 2300, 0, 7500}, {'I', 350, 1100, 350, 7500}, {0, 350, 4700, 350, 7500}};
 
+// The reference checks; spacing that fails at the widths' scale is judged at the centres'.
+const CmGeometryVariant kTurkishGeometry = [] {
+  CmGeometryVariant v = kCmReferenceGeometry;
+  v.pitch_scale = 1;
+  return v;
+}();
+
 const CmSyntaxRow kSyntaxRows[] = {
     {"standard_model", "dd_ll_ddd|dd_ll_dddd|dd_l_dddd|dd_lll_dd|dd_l_ddddd", 0, kGeometry, 52000, 0x147},
     {"standard_square", "dd_ll/ddd|dd_ll/dddd|dd_l/dddd|dd_lll/dd|dd_l/ddddd", 1, kGeometry, 32000, 0x347},
@@ -105,7 +112,7 @@ const CmModuleDesc kDesc = {
                .max_lines = 2,
                .layout_rows = nullptr,
                .spacing_rule = nullptr,
-               .geometry_variant = nullptr,
+               .geometry_variant = &kTurkishGeometry,
                .rows_by_pattern = 0,
                .pair_tolerance = 0,
                .pair_low = 0,

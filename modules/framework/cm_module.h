@@ -135,6 +135,10 @@ struct CmGeometryVariant {
   // 1: the scales of the older generation (pairs of characters, the whole plate's height).
   int32_t pair_scale;
   int32_t line_end_whole;  // 1: the line-end tolerance is the whole width of `line_end_symbol`
+  // 1: spacing that fails at the scale of the box widths is judged once more at the scale of
+  // the longest line's centre span, when the two agree within 15 %: light or blur thins or
+  // thickens every stroke by a pixel, which moves the widths but not the centres.
+  int32_t pitch_scale = 0;
 };
 
 extern const CmGeometryVariant kCmReferenceGeometry;

@@ -528,12 +528,72 @@ int OfficialLine(const CmSyntaxCandidate& c, bool din) {
   return 1;
 }
 
+// Whether a piece of the area as tall as the characters beside it (two thirds of their
+// height) lies wholly inside the place of a dash: a dash is a short stroke, so such a
+// piece is a character the reading skipped (the '0' of "008" read as "0-8").
+bool DashHoldsCharacter(const CmSyntaxCandidate& c) {
+  const CmPlateArea* area = CmCandidateArea(c);
+  if (!area || !area->boxes) return false;
+  for (int32_t i = 1; i + 1 < Items(c); ++i) {
+    const char mark = CmItemSymbol(c, i);
+    const CmCharBox* a = CmItemBox(c, i - 1);
+    const CmCharBox* b = CmItemBox(c, i + 1);
+    if ((mark != '-' && mark != '=') || CmItemBox(c, i) || !a || !b) continue;
+    const int64_t tall = (int64_t{a->bottom} - a->top + b->bottom - b->top) / 2;
+    for (int32_t k = 0; k < area->box_count; ++k) {
+      const CmCharBox& p = area->boxes[k];
+      if (p.left >= a->right && p.right <= b->left && (int64_t{p.bottom} - p.top) * 3 >= tall * 2) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int CmCheckOfficialLine(const CmSyntaxCandidate& c) {
   Groups g;
-  if (!SplitGroups(c, &g) || !OfficialFamily(g)) return 0;
+  if (!SplitGroups(c, &g) || !OfficialFamily(g) || DashHoldsCharacter(c)) return 0;
   return OfficialLine(c, false) == 1 || OfficialLine(c, true) == 1 ? 1 : 0;
+}
+
+int CmCheckOfficialTwoLines(const CmSyntaxCandidate& c) {
+  Groups g;
+  if (!SplitGroups(c, &g) || !OfficialFamily(g) || DashHoldsCharacter(c)) return 0;
+  const char first = g.separators[0];
+  if (first != ':' && first != '.' && first != '=') return 0;
+  // The prefix alone on the upper line, the number on the lower one.
+  const int32_t prefix = static_cast<int32_t>(g.text[0].size());
+  CmSyntaxCandidate upper = c, lower = c;
+  upper.list_count = prefix;
+  lower.list_count = Items(c) - prefix - 1;
+  for (int32_t i = 0; i < lower.list_count; ++i) lower.list[i] = c.list[prefix + 1 + i];
+  int64_t upper_bottom = INT64_MIN, lower_top = INT64_MAX, upper_height = 0, lower_height = 0;
+  int64_t upper_left = INT64_MAX, upper_right = INT64_MIN, lower_left = INT64_MAX, lower_right = INT64_MIN;
+  int32_t lower_count = 0;
+  for (int32_t i = 0; i < Items(c); ++i) {
+    const CmCharBox* b = CmItemBox(c, i);
+    if (!b) continue;
+    if (i < prefix) {
+      upper_bottom = std::max<int64_t>(upper_bottom, b->bottom);
+      upper_height = std::max<int64_t>(upper_height, int64_t{b->bottom} - b->top);
+      upper_left = std::min<int64_t>(upper_left, b->left);
+      upper_right = std::max<int64_t>(upper_right, b->right);
+    } else {
+      lower_top = std::min<int64_t>(lower_top, b->top);
+      lower_height += int64_t{b->bottom} - b->top;
+      lower_left = std::min<int64_t>(lower_left, b->left);
+      lower_right = std::max<int64_t>(lower_right, b->right);
+      ++lower_count;
+    }
+  }
+  if (lower_count == 0 || upper_bottom >= lower_top) return 0;
+  // Both lines in the same character height, centred over each other as on every square plate.
+  lower_height /= lower_count;
+  if (upper_height * 4 < lower_height * 3 || upper_height * 3 > lower_height * 4) return 0;
+  const int64_t offset = std::llabs((upper_left + upper_right) - (lower_left + lower_right));
+  if (offset > std::max(upper_right - upper_left, lower_right - lower_left)) return 0;
+  auto line = [](const CmSyntaxCandidate& part) { return OfficialLine(part, false) == 1 || OfficialLine(part, true) == 1; };
+  return line(upper) && line(lower) ? 1 : 0;
 }
 
 int CmCheckFeTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, false); }
@@ -541,7 +601,8 @@ int CmCheckDinTwoLines(const CmSyntaxCandidate& c) { return TwoLines(c, true); }
 
 int CmCheckSyntaxGerman(const CmModuleDesc&, CmSyntaxCandidate* c) {
   const CmPlateArea* area = CmCandidateArea(*c);
-  if (area && area->two_lines == 1) return CmCheckFeTwoLines(*c) == 1 || CmCheckDinTwoLines(*c) == 1 ? 1 : 0;
+  if (area && area->two_lines == 1)
+    return CmCheckFeTwoLines(*c) == 1 || CmCheckDinTwoLines(*c) == 1 || CmCheckOfficialTwoLines(*c) == 1 ? 1 : 0;
   if (CmCheckFeLettersLine(*c) != 1 && CmCheckDinLettersLine(*c) != 1 && CmCheckFeDigitsLine(*c) != 1 &&
       CmCheckDinDigitsLine(*c) != 1 && CmCheckFeMarkLine(*c) != 1 && CmCheckOfficialLine(*c) != 1)
     return 0;

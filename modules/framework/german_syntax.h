@@ -27,6 +27,9 @@ int CmCheckFeMarkLine(const CmSyntaxCandidate& c);
 // The authorities', federal, federal heads' and diplomatic plates on one line ("NRW4:12",
 // "BG.1-23", "0-1", "0:12-34"), in FE or DIN widths.
 int CmCheckOfficialLine(const CmSyntaxCandidate& c);
+// The official plates on two lines ("BG/12-345", "0/123-45", "B1/23"): the prefix alone over
+// the number, both lines as tall and centred, each judged as the one-line plates are.
+int CmCheckOfficialTwoLines(const CmSyntaxCandidate& c);
 // Two-line checks: 1 fits, 0 not, -1 when the reading is not of their family.
 int CmCheckFeTwoLines(const CmSyntaxCandidate& c);
 int CmCheckDinTwoLines(const CmSyntaxCandidate& c);

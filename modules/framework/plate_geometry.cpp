@@ -3,6 +3,7 @@
 // model are measured, and the syntax row's flags choose the checks.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "syntax_check.h"
@@ -378,6 +379,28 @@ struct Geometry {
     return result;
   }
 
+  // The centre span of the line with most boxed characters over its model span, or -1
+  // when no line has two boxed characters.
+  int32_t MeasurePitchScale() const {
+    int64_t measured = 0, model = 0;
+    int32_t most = 1;
+    for (int32_t l = 0; l < n; ++l) {
+      const CmPlateLine& line = lines[l];
+      int32_t first = -1, last = -1, boxed = 0;
+      for (int32_t k = 0; k < line.count; ++k) {
+        if (!Box(line, k) || OneOf(line.symbol[k], v.skipped_symbols)) continue;
+        if (first < 0) first = k;
+        last = k;
+        ++boxed;
+      }
+      if (boxed <= most) continue;
+      most = boxed;
+      measured = int64_t{Centre(*Box(line, last))} - Centre(*Box(line, first));
+      model = ((line.model[last][0] + line.model[last][1]) - (line.model[first][0] + line.model[first][1])) / 2;
+    }
+    return model > 0 && measured > 0 ? static_cast<int32_t>(measured * 100 / model) : -1;
+  }
+
   int CheckPlateWidth(const CmPlateArea& area, int32_t scale) {
     int32_t penalty = 0;
     if (n == 1) {
@@ -439,7 +462,16 @@ int CmCheckPlateGeometry(const CmModuleDesc& desc, const CmSyntaxCandidate& c, i
   // character below the upper one, beyond the edge of every two-line plate of such a table.
   const bool line_distance = GeometryOf(desc, row, '/').character == '/';
   if (!v.no_alignment && line_distance && (flags & alignment_flag) && !g.CheckLineAlignment(vertical, v.alignment_tolerance)) return 0;
-  if ((flags & kGeoSpacing) && !g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)) return 0;
+  if (flags & kGeoSpacing) {
+    CmPlateLine kept[kCmMaxLines];
+    std::copy(lines, lines + g.n, kept);
+    if (!g.CheckCharacterSpacing(horizontal, v.spacing_tolerance)) {
+      const int32_t pitch = v.pitch_scale ? g.MeasurePitchScale() : -1;
+      if (pitch < 1 || std::abs(pitch - horizontal) * 100 > 15 * int64_t{horizontal}) return 0;
+      std::copy(kept, kept + g.n, lines);  // the first pass's penalties are not the second's
+      if (!g.CheckCharacterSpacing(pitch, v.spacing_tolerance)) return 0;
+    }
+  }
   if ((flags & kGeoPlateWidth) && !g.CheckPlateWidth(*area, horizontal)) return 0;
   return 1;
 }

@@ -259,11 +259,95 @@ TEST(GermanSyntax, TheOfficialPlates) {
       {"2-1", 130, 0},        {"0:1-34", 130, 0}, {"BG.123-4", 130, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Check(line(c.text, c.separator)), c.kept) << c.text << " " << c.separator;
+  // A piece in the place of a dash as tall as a character is a character the reading
+  // skipped (the lower line "008" of a square plate read as "0-8"); a dash's stroke, or a
+  // tall piece beside the place, leaves the reading standing.
+  struct Piece {
+    const char* text;
+    int left, right, top, bottom, kept;
+  } pieces[] = {
+      {"0-8", 1460, 1900, 150, 800, 0},  // a digit in the dash's place
+      {"0=8", 1460, 1900, 300, 800, 0},  // two thirds of the height
+      {"0-8", 1460, 1900, 420, 520, 1},  // the dash itself
+      {"0-8", 1400, 1900, 150, 800, 1},  // reaching into the '0': one of its own cuts
+      {"BG.12-345", 3600, 4100, 150, 800, 0},
+      {"B1:23", 2000, 2500, 150, 800, 1},  // the sticker place of ':' holds the seals
+  };
+  for (const Piece& p : pieces) {
+    Reading r(line(p.text, 130));
+    r.boxes.push_back({'0', 9, 0, 800, p.left, p.right, p.top, p.bottom, {-1, -1}});
+    r.area.boxes = r.boxes.data();
+    r.area.box_count = static_cast<int32_t>(r.boxes.size());
+    CmModuleDesc desc{};
+    EXPECT_EQ(CmCheckSyntaxGerman(desc, &r.candidate), p.kept) << p.text << " " << p.left << " " << p.top;
+  }
   // A character too wide still fails.
   std::vector<Item> wide = line("0:12-34", 130);
   wide[2].right += 300;
   for (size_t i = 3; i < wide.size(); ++i) wide[i].left += 300, wide[i].right += 300;
   EXPECT_EQ(Check(wide), 0);
+}
+
+// The official plates in two lines: the prefix over the number, set in FE widths with
+// close gaps of 10 % and 130 % across a dash; `shift` moves the upper line right, `top`
+// and `height` place it.
+std::vector<Item> OfficialSquare(const std::string& prefix, char separator, const std::string& number, int shift = 0,
+                                 int top = 100, int height = 750) {
+  auto set = [](const std::string& text, int y, int h) {
+    std::vector<Item> line;
+    int x = 0;
+    bool after_mark = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '-') {
+        line.push_back({c, false, 0, 0, 0, 0, 0});
+        after_mark = true;
+        continue;
+      }
+      if (i > 0) x += (after_mark ? 130 : 10) * 475 / 100;
+      after_mark = false;
+      const int width = c >= '0' && c <= '9' ? 445 : 475;
+      line.push_back({c, true, x, x + width, y, y + h, 800});
+      x += width;
+    }
+    return std::pair{line, x};
+  };
+  auto [upper, upper_width] = set(prefix, top, height);
+  auto [lower, lower_width] = set(number, 1100, 750);
+  // Both lines centred about x = 5000, the upper one moved by `shift`.
+  for (Item& i : upper)
+    if (i.boxed) i.left += 5000 - upper_width / 2 + shift, i.right += 5000 - upper_width / 2 + shift;
+  for (Item& i : lower)
+    if (i.boxed) i.left += 5000 - lower_width / 2, i.right += 5000 - lower_width / 2;
+  std::vector<Item> items = upper;
+  items.push_back({separator, false, 0, 0, 0, 0, 0});
+  items.insert(items.end(), lower.begin(), lower.end());
+  return items;
+}
+
+TEST(GermanSyntax, TheOfficialPlatesOnTwoLines) {
+  struct Case {
+    const char* what;
+    std::vector<Item> items;
+    int kept;
+  } cases[] = {
+      {"a mission's number", OfficialSquare("0", ':', "684-98"), 1},
+      {"the federal government", OfficialSquare("BG", '.', "87-39"), 1},
+      {"an authority", OfficialSquare("B6", ':', "78"), 1},
+      {"a state's ministry", OfficialSquare("NRW4", ':', "123"), 1},
+      {"upper line off the number's centre", OfficialSquare("0", ':', "684-98", 2500), 0},
+      {"upper line into the number's rows", OfficialSquare("0", ':', "684-98", 0, 500), 0},
+      {"upper line of half the height", OfficialSquare("BG", '.', "87-39", 0, 100, 375), 0},
+      {"no official prefix", OfficialSquare("BX", '.', "87-39"), 0},
+      {"a mission's number without its dash", OfficialSquare("0", ':', "68498"), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Check(c.items, 1), c.kept) << c.what;
+    Reading r(c.items, 1);
+    EXPECT_EQ(CmCheckOfficialTwoLines(r.candidate), c.kept) << c.what;
+  }
+  // On one line the number's dash is judged as before; the two-line check asks for two lines.
+  EXPECT_EQ(Check(OfficialSquare("0", ':', "684-98"), 2), 0);
 }
 
 // The NATO (X) and Bundeswehr (Y) numbers in DIN widths: the letter, '-' and one to six

@@ -1,6 +1,7 @@
 // The modules that keep every reading, one table row each: records, bulk sizes of the
 // catalogue, the layouts their automata accept, their readchar alternatives and
-// trained networks, and the check that only writes the plate box.
+// trained networks, and the check that only writes the plate box (Romania's also judges
+// the blanks its syntax inserts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,6 +190,30 @@ TEST_P(KeepAll, EveryReadingIsKeptWithItsPlateBox) {
   EXPECT_EQ(r.candidate.plate_box[3], 2501);
   EXPECT_EQ(r.Symbols(), "_AB-");
   EXPECT_EQ(r.At(1).confidence, 700);
+}
+
+// Romanian groups are printed apart: a reading whose blank stands at a close gap while the
+// plate's group gap lies elsewhere puts a letter of the county among the digits ("V 0226"
+// of "VO 226"); Iceland keeps it as it keeps everything.
+TEST(KeepAllBlanks, RomaniaRefusesABlankAtACloseGap) {
+  auto plate = [](bool blank_first) {
+    std::vector<Item> items;
+    const char* text = "VO226";
+    const int gaps[] = {60, 400, 60, 60};
+    int x = 1000;
+    for (int i = 0; i < 5; ++i) {
+      if (i > 0) x += gaps[i - 1];
+      if ((blank_first && i == 1) || (!blank_first && i == 2)) items.push_back({'_', false, 0, 0, 0, 0, 0});
+      items.push_back({text[i], true, x, x + 400, 0, 1000, 800});
+      x += 400;
+    }
+    return items;
+  };
+  Module ro("RO"), is("IS");
+  Reading at_gap(plate(false)), at_close(plate(true)), kept(plate(true));
+  EXPECT_EQ(ro.Models().syntax->check(&at_gap.candidate), 1);
+  EXPECT_EQ(ro.Models().syntax->check(&at_close.candidate), 0);
+  EXPECT_EQ(is.Models().syntax->check(&kept.candidate), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, KeepAll, ::testing::ValuesIn(kModules),

@@ -321,4 +321,53 @@ TEST(SyntaxGeometryVariants, TheAlignmentRunsUnderTheVariantsFlag) {
   EXPECT_EQ(CheckWith(PairDesc(&own_flag), TwoLines("AB", "CDE", 10000)), 1);
 }
 
+// Characters 10 mm wide with 45 mm on either side: a pitch of 100 mm, whose error at a
+// scale 10 % wrong passes the tolerance of 9.5 mm.
+const CmGeometryRow kWidePitch[] = {{0, 4500, 1000, 4500, 2000}};
+const CmSyntaxRow kPitchRows[] = {
+    {"spaced", "xxxx", 0, kWidePitch, 50000, kGeoSpacing},
+    {nullptr, nullptr, 0, nullptr, 0, 0},
+};
+
+TEST(SyntaxGeometryVariants, ThinnedStrokesAreSpacedAtTheScaleOfTheCentres) {
+  // Four characters at 100 box units per mm, every box `width` wide about its model centre;
+  // `moved` shifts the third one right.
+  auto line = [](int width, int moved) {
+    std::vector<Item> items;
+    for (int k = 0; k < 4; ++k) {
+      const int centre = 10000 + 5000 + 10000 * k + (k == 2 ? moved : 0);
+      items.push_back({static_cast<char>('A' + k), true, centre - width / 2, centre + width / 2, 1000, 3000, 800});
+    }
+    return items;
+  };
+  CmGeometryVariant widths = Variant(950, CmPairRule::kRejectAny, 0, kGeoLineAlign);
+  CmGeometryVariant pitch = widths;
+  pitch.pitch_scale = 1;
+  auto desc = [](const CmGeometryVariant& v) {
+    CmModuleDesc d{};
+    d.syntax.rows = kPitchRows;
+    d.syntax.max_lines = 1;
+    d.syntax.check = CmCheckSyntaxRows;
+    d.syntax.geometry_variant = &v;
+    return d;
+  };
+  struct Case {
+    const char* what;
+    int width, moved;
+    int by_widths, by_pitch;
+  } cases[] = {
+      {"model widths", 1000, 0, 1, 1},
+      {"5 % thinner: 526 off a pair", 950, 0, 1, 1},
+      {"12 % thinner: 1364 off a pair", 880, 0, 0, 1},
+      {"12 % thicker: 1071 off a pair", 1120, 0, 0, 1},
+      {"20 % thinner: the scales part by more than 15 %", 800, 0, 0, 0},
+      {"a character 10 mm out of place", 1000, 1000, 0, 0},
+      {"thinner and a character out of place", 880, 1000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckWith(desc(widths), line(c.width, c.moved)), c.by_widths) << c.what;
+    EXPECT_EQ(CheckWith(desc(pitch), line(c.width, c.moved)), c.by_pitch) << c.what;
+  }
+}
+
 }  // namespace

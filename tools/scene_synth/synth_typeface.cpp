@@ -447,10 +447,11 @@ PlateTypeface BulgarianShort() {
   return f;
 }
 
-// Turkey: as Bulgaria, 23 mm between the groups.
+// Turkey: as Bulgaria, 23 mm between the groups. The plate face draws 'I' as a bare
+// stroke of 11 mm spaced as a letter; stretched to a letter's place it would be a block.
 PlateTypeface Turkish() {
   return FromGeometry("TR", 7500, {"", 350, 4700, 350},
-                      {{"1", 1350, 2300, 1350}, {"023456789", 350, 4300, 350}}, 2300);
+                      {{"1", 1350, 2300, 1350}, {"023456789", 350, 4300, 350}, {"I", 350, 1100, 350}}, 2300);
 }
 
 // Jordan: digits 44.5 mm (75 mm high) in cells of 54.5 mm, a narrow '1', the dash after

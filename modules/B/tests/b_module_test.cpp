@@ -266,6 +266,51 @@ TEST(BSyntax, AOneAsWideAsADigitIsMeasuredAsADigit) {
   EXPECT_EQ(Check(m, narrow), 0);
 }
 
+// The motorcycle plate: a letter over four digits, the point inserted between the lines.
+TEST(BSyntax, AMotorcycleLetterStandsOverItsFourDigits) {
+  Module m("B");
+  // Digits 450 wide, 150 apart (the six digits' close model), 1000 to 1800 high; the
+  // letter 500 wide over the middle of their span.
+  auto plate = [](int letter_left, int letter_top, int letter_bottom, int gap) {
+    std::vector<Item> items = {{'H', true, letter_left, letter_left + 500, letter_top, letter_bottom, 800},
+                               {'.', false, 0, 0, 0, 0, 0}};
+    int x = 1000;
+    for (char d : std::string("5438")) {
+      items.push_back({d, true, x, x + 450, 1000, 1800, 800});
+      x += 450 + gap;
+    }
+    return items;
+  };
+  struct Case {
+    const char* what;
+    int letter_left, letter_top, letter_bottom, gap, kept;
+  } cases[] = {
+      {"letter over the digits", 1800, 100, 900, 150, 1},
+      {"close digits", 1700, 100, 900, 20, 1},
+      {"letter over the first digit", 1000, 100, 900, 150, 1},
+      {"letter touching the digits' rows", 1800, 200, 1000, 150, 0},
+      {"letter beside the digits", 3200, 100, 900, 150, 0},
+      {"letter half the digits' height", 1800, 500, 900, 150, 0},
+      {"letter half as tall again", 1800, -300, 900, 150, 0},
+      {"digits far apart", 1800, 100, 900, 400, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Check(m, plate(c.letter_left, c.letter_top, c.letter_bottom, c.gap)), c.kept) << c.what;
+  Reading r(plate(1800, 100, 900, 150), 1);
+  ASSERT_EQ(m.Models().syntax->check(&r.candidate), 1);
+  EXPECT_EQ(r.candidate.plate_box[0], 1000);
+  EXPECT_EQ(r.candidate.plate_box[1], 1000 + 4 * 450 + 3 * 150);
+  EXPECT_EQ(r.candidate.plate_box[2], 100);
+  EXPECT_EQ(r.candidate.plate_box[3], 1800);
+  // Without the inserted point, or with a fifth digit, no row holds the reading.
+  std::vector<Item> unmarked = plate(1800, 100, 900, 150);
+  unmarked.erase(unmarked.begin() + 1);
+  EXPECT_EQ(Check(m, unmarked), 0);
+  std::vector<Item> five = plate(1800, 100, 900, 150);
+  five.push_back({'2', true, 3400, 3850, 1000, 1800, 800});
+  EXPECT_EQ(Check(m, five), 0);
+}
+
 TEST(BSyntax, OtherLayoutsAndUnmeasurableReadingsAreDropped) {
   Module m("B");
   EXPECT_EQ(Check(m, Plate("234567", 450, 150, 0)), 1);

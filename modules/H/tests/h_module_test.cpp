@@ -160,4 +160,27 @@ TEST(HSyntax, APlateOfItsModelIsKeptAndAnyMisplacedPairRejectsIt) {
   }
 }
 
+// Light or blur thins every stroke alike: boxes 12 % narrower about their centres put every
+// pair 9.5 mm or more off at the widths' scale, in both rows; the centres' own span keeps
+// the plate. A '2' out of place fails at either scale.
+TEST(HSyntax, ThinnedCharactersAreSpacedByTheirCentres) {
+  Module m("H");
+  const CmSyntaxModel& a = *Models(m).syntax;
+  for (auto [shift, kept] : {std::pair{0, 1}, std::pair{1000, 0}}) {
+    std::vector<Item> items = Plate();
+    for (Item& i : items) {
+      if (!i.boxed) continue;
+      const int centre = (i.left + i.right) / 2, half = (i.right - i.left) * 44 / 100;
+      i.left = centre - half;
+      i.right = centre + half;
+    }
+    items[5].left += shift;
+    items[5].right += shift;
+    Reading r(items);
+    r.area.left_edge = 60;
+    r.area.right_edge = 580;
+    EXPECT_EQ(a.check(&r.candidate), kept) << shift;
+  }
+}
+
 }  // namespace

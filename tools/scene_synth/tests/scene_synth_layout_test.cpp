@@ -500,6 +500,15 @@ TEST(SceneSynthLayout, NarrowCharactersKeepTheirPlaceInTheTypeface) {
   EXPECT_TRUE(gb.chars[0].natural);
   EXPECT_FALSE(gb.chars[1].natural);
   EXPECT_NEAR(gb.chars[1].width, 1400 / 5000.0, 1e-9);
+  // Turkey's 'I' is a bare stroke in a narrow place of its own, drawn with its own ink.
+  s.country = "TR";
+  const synth::SetLine tr = synth::LayoutLine(*synth::TypefaceOf(s), "34 IA 12", 100);
+  ASSERT_EQ(tr.chars.size(), 6u);
+  EXPECT_TRUE(tr.chars[2].natural);
+  EXPECT_FALSE(tr.chars[3].natural);
+  EXPECT_NEAR(tr.chars[2].width, 1100 / 4700.0, 1e-9);
+  EXPECT_NEAR(tr.chars[3].width, 1.0, 1e-9);
+  EXPECT_NEAR(tr.chars[3].left - (tr.chars[2].left + tr.chars[2].width), 700 / 4700.0, 1e-9);
   // Countries whose plates follow the font's own proportions have no table.
   s.country = "X_XX";
   EXPECT_EQ(synth::TypefaceOf(s), nullptr);
