@@ -765,14 +765,6 @@ int FcBuildLevels(FcConfig* config, FcRequest* request, FcState* state) {
     else if (e > hi) lo = std::max(lo, hi - 5);
     else lo = std::max(lo, e - 10), hi = std::min(hi, e + 10);
   }
-  if (e == 0) {
-    // A region asked for any character height (a wider retry of a region that misled the
-    // search) still holds none taller than itself, a line of a two-row region none taller
-    // than half of it. Searched heights reaching beyond twice that get levels that see nothing
-    // of its text and outvote the levels that see it.
-    const int32_t tallest = state->region->height / (request->rows == 1 ? 1 : 2);
-    if (tallest >= lo && int64_t{tallest} * 2 < hi) hi = tallest;
-  }
   if (hi - lo < 6) {
     if (lo > 3) hi += 3, lo -= 3;
     else hi += 6;

@@ -184,44 +184,6 @@ TEST(FcLevels, ScaleRange) {
   }
 }
 
-// Asked for any height, a small region is searched for characters no taller than itself
-// (than half of itself with two rows); a region at least half as high as the tallest height
-// searched keeps the whole range, and a known height keeps its own range.
-TEST(FcLevels, AnyHeightSearchStopsAtTheRegionHeight) {
-  struct Case {
-    const char* name;
-    int expected, rows, height;
-    int hi;
-  } cases[] = {
-      {"small region", 0, 1, 64, 64},
-      // Nothing said about the height is no request for any height.
-      {"small region, no height given", -1, 1, 64, 140},
-      {"two rows", 0, 2, 64, 32},
-      {"just under half the range", 0, 1, 69, 69},
-      {"half the range", 0, 1, 70, 140},
-      {"large region", 0, 1, 200, 140},
-      {"known height", 13, 1, 64, 23},
-      {"region lower than the smallest height", 0, 1, 8, 140},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FcRun run;
-    run.request->min_char_height = 10;
-    run.request->max_char_height = 140;
-    run.request->expected_char_height = c.expected;
-    run.request->rows = c.rows;
-    ImageArray a = MakeImage(c.height, 200, [](int, int) { return 100; });
-    run.region = a;
-    run.state->region = &run.region;
-    ASSERT_EQ(FcBuildLevels(run.config, run.request, run.state), 0);
-    EXPECT_EQ(run.state->min_char_height, 10);
-    EXPECT_EQ(run.state->max_char_height, c.hi);
-    // The coarsest level makes the tallest searched height the ideal one.
-    EXPECT_EQ(run.state->levels[0].vertical_scale, 3465 / c.hi);
-    ImFreeArray(&a);
-  }
-}
-
 TEST(FcLevels, BuildRefusals) {
   ImageArray a = MakeImage(40, 100, [](int, int) { return 100; });
   struct Case {
