@@ -148,6 +148,9 @@ void FcForceClearPixels(FcState* state);
 int FcRunClasses(FcConfig* config, FcRequest* request, FcState* state);
 int FcFindTextLines(FcConfig* config, FcRequest* request, FcState* state);
 void FcBlankWideRuns(FcState* state);
+// Whether a component of the stack frame is wide enough for a character rather than a bar
+// (height under 3.5 widths); horizontal_scale is the stack's width in percent of the region's.
+bool FcShapedLikeCharacter(int32_t width, int32_t height, int32_t horizontal_scale);
 int FcDominantHeight(int32_t count, const FcComponentInfo* infos, int32_t tolerance, int32_t* height);
 // Heights in the stack frame that can pass the region checks after line grouping: gathering
 // means lowest_mean .. highest_mean, and no character lower than lowest_component.

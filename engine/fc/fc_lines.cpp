@@ -157,6 +157,14 @@ void FcBlankWideRuns(FcState* state) {
   }
 }
 
+bool FcShapedLikeCharacter(int32_t width, int32_t height, int32_t horizontal_scale) {
+  // Both edges of a stroke may each lose about a pixel of the region to blur and the
+  // compression before the ink is thresholded: a narrow character of a small plate, enlarged
+  // to the stack, looks like a bar unless its width is judged with those two pixels.
+  const int64_t lost = 2 * int64_t{std::max(horizontal_scale, 0)};
+  return int64_t{height} * 200 < (int64_t{width} * 100 + lost) * 7;
+}
+
 int FcDominantHeight(int32_t count, const FcComponentInfo* infos, int32_t tolerance, int32_t* height) {
   return FcDominantHeightWithin(count, infos, tolerance, FcHeightRange{INT32_MIN, INT32_MAX, 0}, height);
 }
@@ -333,7 +341,8 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
   int32_t accepted = 0;
   bool shaped = false;
   for (int32_t i = 0; i < list.count; ++i)
-    if (infos[i].status == 1) ++accepted, shaped = shaped || infos[i].height * 2 < infos[i].width * 7;
+    if (infos[i].status == 1)
+      ++accepted, shaped = shaped || FcShapedLikeCharacter(infos[i].width, infos[i].height, state->horizontal_scale);
   if (accepted < 3) return 10;
   if (accepted >= 16) return 9;
   if (!shaped) return 24;

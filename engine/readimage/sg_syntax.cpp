@@ -253,6 +253,20 @@ int32_t SgBuildSyntaxRecords(const SgPath* path, const uint8_t* mask, const RiMo
   return position;
 }
 
+int32_t SgBoxErrorUnits(const SgExpertRun* run) {
+  constexpr int32_t kOnePixel = 100;
+  if (!run || run->line_height <= 0 || !run->lines || run->lines->count <= 0) return kOnePixel;
+  // The boxes are in the rectified frame, which enlarges a small region several times: a
+  // pixel of the region is the mean rectified line height over the line's height there.
+  int64_t rows = 0;
+  for (int32_t i = 0; i < run->lines->count; ++i) {
+    const SgLine* line = static_cast<SgLine* const*>(run->lines->items)[i];
+    rows += int64_t{line->bottom} - line->top + 1;
+  }
+  const int64_t units = rows * 100 * 100 / (int64_t{run->lines->count} * run->line_height);
+  return static_cast<int32_t>(std::clamp<int64_t>(units, kOnePixel, 100 * kOnePixel));
+}
+
 int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
                         SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
                         int32_t right_column, int32_t right_marker) {
@@ -278,8 +292,8 @@ int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgE
   std::memset(&in, 0, sizeof(in));
   in.box_count = count;
   in.boxes = s->records;
-  // The modules' spacing checks judge each box edge up to a pixel of the run's picture.
-  in.context0 = 100;
+  // The modules' spacing checks judge each box edge up to a pixel of the picture it was seen in.
+  in.context0 = SgBoxErrorUnits(run);
   in.polarity_class = run->polarity == 1 ? 2 : 1;
   in.left_edge = left_column;
   in.right_edge = right_column == run->image_width ? -1 : right_column;

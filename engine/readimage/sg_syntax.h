@@ -34,6 +34,9 @@ constexpr int32_t kSgMaxRecordPositions = 15;
 int SgSyntax(const RecognitionContext* context, int64_t start, SgExpertRun* run);
 int SgSyntaxExpert(const RecognitionContext* context, SgExpertRun* run, int32_t country, SgPath* path,
                    int64_t start, int32_t* progress);
+// One pixel of the region the run was found in, in the 1/100 pixels of the boxes of its
+// rectified frame (at least 100, one rectified pixel).
+int32_t SgBoxErrorUnits(const SgExpertRun* run);
 // mask: one flag per hypothesis of the path.
 int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
                         SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,

@@ -155,4 +155,51 @@ TEST(FcHeights, SmallPrintAloneIsNoText) {
   EXPECT_EQ(run.state->line_count, 0);
 }
 
+// A bar is a component higher than 3.5 widths; a character's ink may be narrower than the
+// character by the two region pixels its stroke edges lose, which is much of the width of a
+// condensed character once a small region is enlarged to the stack.
+TEST(FcHeights, CharacterShapeAllowsTheLostEdgePixels) {
+  struct Case {
+    const char* name;
+    int32_t width, height, horizontal_scale;
+    bool shaped;
+  } cases[] = {
+      {"condensed digit of an enlarged region", 16, 69, 220, true},
+      {"the same ink at the region's own scale", 16, 69, 100, false},
+      {"a bar of an enlarged region", 6, 69, 220, false},
+      {"wide character of a reduced region", 20, 69, 50, true},
+      {"bar of a reduced region", 18, 69, 50, false},
+      // Without scale the plain rule: height under 3.5 widths, strictly.
+      {"exactly 3.5 widths", 2, 7, 0, false},
+      {"just under 3.5 widths", 2, 6, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FcShapedLikeCharacter(c.width, c.height, c.horizontal_scale), c.shaped);
+  }
+}
+
+// Seven condensed characters of a small plate enlarged 2.2 times: their ink boxes are narrow
+// enough for bars, and only the scale of the region tells them from a row of bars.
+TEST(FcHeights, CondensedCharactersOfAnEnlargedRegionMakeALine) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < 7; ++i) blocks.push_back({40 + i * 30, 30, 11, 50});
+  struct Case {
+    int32_t horizontal_scale;
+    int rc;
+  } cases[] = {{220, 0}, {100, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.horizontal_scale);
+    FcRun run;
+    DrawVotes(run, 336, 112, blocks);
+    run.state->horizontal_scale = run.state->vertical_scale = c.horizontal_scale;
+    ASSERT_EQ(FcRunClasses(run.config, run.request, run.state), 0);
+    ASSERT_EQ(FcFindTextLines(run.config, run.request, run.state), c.rc);
+    if (c.rc != 0) continue;
+    ASSERT_EQ(run.state->line_count, 1);
+    EXPECT_EQ(run.state->lines[0].member_count, 7);
+    EXPECT_EQ(run.state->dominant_height, 50);
+  }
+}
+
 }  // namespace
