@@ -136,6 +136,10 @@ int CmCheckSyntaxIntervalRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 struct CmLookAlikePairs {
   const char* both;
   const char* to_digit;
+  // Letters that turn into a digit only when read unsurely (confidence below
+  // kCmUnsurePercent of the reading's median): worn or heavy strokes make a '1' a 'T' or
+  // 'J', a '0' a 'Q' or 'G', where a sure reading of them is a letter.
+  const char* unsure_to_digit = nullptr;
 };
 extern const CmLookAlikePairs kCmLookAlikePairs;
 // A gap between neighbours breaks a group when it is wider than the reading's usual gap by
@@ -145,12 +149,18 @@ constexpr int32_t kCmGroupGapPercent = 20;
 // A character narrower than this per cent of the reading's usual width is a bar ('1', 'I')
 // whose cell may be wider than its box.
 constexpr int32_t kCmNarrowPercent = 60;
+// Among choices with as many switches between letters and digits, one whose switches lie
+// at gaps wider by more than this per cent of the character height wins over fewer edits.
+constexpr int32_t kCmSwitchGapPercent = 6;
+// A reading below this per cent of the median confidence of its reading is unsure.
+constexpr int32_t kCmUnsurePercent = 75;
 // The group of each list item (-1 for a mark, an item without a box, anything but a letter
 // or digit): items are grouped until a mark, a line break or a wide gap; returns the count.
 int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group);
 // Within each group of at least one character without a twin, the look-alikes take the
-// classes of the single best choice (fewest changes between letters and digits, then fewest
-// symbols changed), which changes a symbol only where the group's count strictly falls;
+// classes of the single best choice: fewest changes between letters and digits, then the
+// changes at clearly wider gaps (kCmSwitchGapPercent), then fewest symbols changed, so a
+// symbol changes only where the group's count strictly falls or a gap shows the change;
 // returns the number of symbols changed.
 int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs);
 // The generic module's callback: look-alikes settled, the plate box written, every reading kept.
