@@ -284,12 +284,14 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) 
 }
 
 int CmCheckSyntaxLookAlikes(const CmModuleDesc&, CmSyntaxCandidate* c) {
+  CmDropStrayEnds(c, kCmGenericMinLength);
   CmSettleLookAlikes(c, kCmLookAlikePairs);
   CmWriteReadingBox(c);
   return 1;
 }
 
 int CmCheckSyntaxRowsLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
+  CmDropStrayEnds(c, kCmGenericRowsMinLength);
   if (!CmCheckSyntaxRows(desc, c)) return 0;
   CmSettleLookAlikes(c, kCmLookAlikePairs);
   return 1;

@@ -163,7 +163,22 @@ int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group);
 // symbol changes only where the group's count strictly falls or a gap shows the change;
 // returns the number of symbols changed.
 int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs);
-// The generic module's callback: look-alikes settled, the plate box written, every reading kept.
+// Runs of at most kCmStrayMaxRun items at either end of a text line, parted from the rest
+// (more items, at least two) by a gap of at least kCmStrayGapPercent of the rest's median
+// height, each item of the run read unsurely (kCmUnsurePercent of the rest's median
+// confidence) or more than kCmStrayHeightPercent lower or taller than the rest: the plate's
+// band, frame or screws. They are deleted from the reading unless fewer than `min_kept`
+// items would stay; returns how many.
+constexpr int32_t kCmStrayMaxRun = 3;
+constexpr int32_t kCmStrayGapPercent = 80;
+constexpr int32_t kCmStrayHeightPercent = 20;
+int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept);
+// The fewest characters the generic modules read: any string of 5 or more, and the rows of
+// 3 or more.
+constexpr int32_t kCmGenericMinLength = 5;
+constexpr int32_t kCmGenericRowsMinLength = 3;
+// The generic module's callback: stray ends dropped, look-alikes settled, the plate box
+// written, every reading kept.
 int CmCheckSyntaxLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c);
-// The syntax rows' check, then the look-alikes settled in a reading it keeps.
+// Stray ends dropped, the syntax rows' check, then the look-alikes settled in a reading it keeps.
 int CmCheckSyntaxRowsLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c);

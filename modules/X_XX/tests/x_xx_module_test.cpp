@@ -185,6 +185,20 @@ TEST(XxxSyntax, LookAlikesTakeTheClassOfTheirGroupInTheKeptReading) {
   }
 }
 
+TEST(XxxSyntax, AnUnsurePieceFarBeforeThePlateIsNotRead) {
+  Module m("X_XX");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  for (int gap : {4000, 2000}) {
+    std::vector<Item> items = Plate("TIO 7129");
+    items.insert(items.begin(), {'I', true, 10000 - gap - 800, 10000 - gap, 1500, 6500, 250});
+    Reading r(items);
+    ASSERT_EQ(a.check(&r.candidate), 1);
+    // Apart by more than the character height it goes, and the box is the plate's alone.
+    EXPECT_EQ(r.Symbols(), gap == 4000 ? "TIO7129" : "ITIO7129") << gap;
+    EXPECT_EQ(r.candidate.plate_box[0], gap == 4000 ? 10000 : 10000 - gap - 800) << gap;
+  }
+}
+
 TEST(XxxSyntax, BoxIndexesOutsideTheTableAreNotRead) {
   Module m("X_XX");
   const CmSyntaxModel& a = *m.Models().syntax;
