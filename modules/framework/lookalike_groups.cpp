@@ -217,6 +217,26 @@ const char* Find(const char* pairs, char s) {
   return nullptr;
 }
 
+// The record the reader offered for list item i as `symbol` (0: its best of the other class
+// that is read at least kCmOfferedPercent as surely as the item), or -1.
+int32_t OfferedAlternative(const CmSyntaxCandidate& c, int32_t i, char symbol) {
+  const CmPlateArea* area = CmCandidateArea(c);
+  const CmCharBox* box = CmItemBox(c, i);
+  if (!area || !box) return -1;
+  const char read = CmItemSymbol(c, i);
+  const int32_t conf = c.positions[c.list[i]].confidence;
+  int32_t best = -1;
+  for (int32_t j = 0; j < area->box_count; ++j) {
+    const CmCharBox& b = area->boxes[j];
+    const char s = static_cast<char>(b.symbol & 0xFF);
+    if (&b == box || b.position_index != box->position_index || b.position_index < 0) continue;
+    if (symbol ? s != symbol : !((IsDigit(read) && IsLetter(s)) || (IsLetter(read) && IsDigit(s)))) continue;
+    if (!symbol && (conf < 0 || int64_t{b.confidence} * 100 < int64_t{kCmOfferedPercent} * conf)) continue;
+    if (best < 0 || b.confidence > area->boxes[best].confidence) best = j;
+  }
+  return best;
+}
+
 }  // namespace
 
 int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) {
@@ -236,6 +256,7 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) 
     // Per character: the classes it may take (bit 0 letter, bit 1 digit), the one read and its twin.
     int allowed[CM_SYNTAX_MAX_LIST], read[CM_SYNTAX_MAX_LIST];
     char twin[CM_SYNTAX_MAX_LIST];
+    int32_t offered[CM_SYNTAX_MAX_LIST];  // the reader's record of the twin, or -1
     int64_t gap[CM_SYNTAX_MAX_LIST];
     bool anchored = false;  // a character of one class only
     for (int32_t k = 0; k < m; ++k) {
@@ -249,6 +270,8 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) 
           int64_t{conf} * 100 < int64_t{kCmUnsurePercent} * usual_confidence)
         twin[k] = p[1];
       read[k] = IsDigit(s) ? kDigit : kLetter;
+      offered[k] = OfferedAlternative(*c, first + k, twin[k]);
+      if (!twin[k] && offered[k] >= 0) twin[k] = static_cast<char>(CmCandidateArea(*c)->boxes[offered[k]].symbol & 0xFF);
       allowed[k] = (1 << read[k]) | (twin[k] ? 1 << (1 - read[k]) : 0);
       anchored = anchored || allowed[k] != 3;
       gap[k] = spacing.gap[first + k];
@@ -273,8 +296,13 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) 
     if (take) {
       for (int32_t k = 0; k < m; ++k) {
         if (take->cls[k] == read[k]) continue;
-        const int32_t at = c->list[first + k];
-        c->positions[at].symbol = static_cast<unsigned char>(twin[k]);
+        CmSyntaxPosition& p = c->positions[c->list[first + k]];
+        p.symbol = static_cast<unsigned char>(twin[k]);
+        // What the reader offered comes with its own record and confidence.
+        if (offered[k] >= 0) {
+          p.box_index = offered[k];
+          p.confidence = CmCandidateArea(*c)->boxes[offered[k]].confidence;
+        }
         ++changed;
       }
     }
@@ -284,15 +312,19 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) 
 }
 
 int CmCheckSyntaxLookAlikes(const CmModuleDesc&, CmSyntaxCandidate* c) {
-  CmDropStrayEnds(c, kCmGenericMinLength);
+  int32_t doubt = -1;
+  CmDropStrayEnds(c, kCmGenericMinLength, &doubt);
   CmSettleLookAlikes(c, kCmLookAlikePairs);
+  CmKeepDoubt(c, doubt);
   CmWriteReadingBox(c);
   return 1;
 }
 
 int CmCheckSyntaxRowsLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c) {
-  CmDropStrayEnds(c, kCmGenericRowsMinLength);
+  int32_t doubt = -1;
+  CmDropStrayEnds(c, kCmGenericRowsMinLength, &doubt);
   if (!CmCheckSyntaxRows(desc, c)) return 0;
   CmSettleLookAlikes(c, kCmLookAlikePairs);
+  CmKeepDoubt(c, doubt);
   return 1;
 }

@@ -49,7 +49,21 @@ bool Stray(const Item* line, int32_t first, int32_t last, int32_t rest_first, in
 
 }  // namespace
 
-int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept) {
+// The reading keeps the doubt of what was cut: a cut mends its text but never lifts it
+// above the readings it lost to.
+void CmKeepDoubt(CmSyntaxCandidate* c, int32_t doubt) {
+  if (doubt < 0) return;
+  const int32_t n = std::clamp(c->list_count, 0, static_cast<int32_t>(CM_SYNTAX_MAX_LIST));
+  CmSyntaxPosition* lowest = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!CmItemBox(*c, i)) continue;
+    CmSyntaxPosition& p = c->positions[c->list[i]];
+    if (p.confidence >= 0 && (!lowest || p.confidence < lowest->confidence)) lowest = &p;
+  }
+  if (lowest) lowest->confidence = std::min(lowest->confidence, doubt);
+}
+
+int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept, int32_t* keep_doubt) {
   const int32_t n = std::clamp(c->list_count, 0, static_cast<int32_t>(CM_SYNTAX_MAX_LIST));
   bool drop[CM_SYNTAX_MAX_LIST] = {};
   Item line[CM_SYNTAX_MAX_LIST];
@@ -97,6 +111,7 @@ int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept) {
     if (conf >= 0 && (doubt < 0 || conf < doubt)) doubt = conf;
   }
   // A reading cut below what the module reads is no reading of its plates: keep it whole.
+  if (keep_doubt) *keep_doubt = -1;
   if (dropped == 0 || n - dropped < min_kept) return 0;
   for (int32_t i = 0; i < n; ++i) {
     if (drop[i]) {
@@ -106,17 +121,7 @@ int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept) {
     c->list[kept++] = c->list[i];
   }
   c->list_count = kept;
-  // The reading keeps the doubt of what was cut: a cut mends its text but never lifts it
-  // above the readings it lost to.
-  int32_t lowest = -1;
-  for (int32_t i = 0; i < kept; ++i) {
-    const CmSyntaxPosition& p = c->positions[c->list[i]];
-    if (p.box_index >= 0 && p.confidence >= 0 && (lowest < 0 || p.confidence < c->positions[c->list[lowest]].confidence))
-      lowest = i;
-  }
-  if (lowest >= 0 && doubt >= 0) {
-    int32_t& conf = c->positions[c->list[lowest]].confidence;
-    conf = std::min(conf, doubt);
-  }
+  if (keep_doubt) *keep_doubt = doubt;
+  else CmKeepDoubt(c, doubt);
   return dropped;
 }

@@ -154,6 +154,9 @@ constexpr int32_t kCmNarrowPercent = 60;
 constexpr int32_t kCmSwitchGapPercent = 6;
 // A reading below this per cent of the median confidence of its reading is unsure.
 constexpr int32_t kCmUnsurePercent = 75;
+// A character without a twin may take the reader's own alternative of the other class for
+// its position when that was read at least this per cent as surely.
+constexpr int32_t kCmOfferedPercent = 40;
 // The group of each list item (-1 for a mark, an item without a box, anything but a letter
 // or digit): items are grouped until a mark, a line break or a wide gap; returns the count.
 int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group);
@@ -168,11 +171,15 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs);
 // height, each item of the run read unsurely (kCmUnsurePercent of the rest's median
 // confidence) or more than kCmStrayHeightPercent lower or taller than the rest: the plate's
 // band, frame or screws. They are deleted from the reading unless fewer than `min_kept`
-// items would stay; returns how many.
+// items would stay; returns how many. The lowest confidence of what was deleted is kept by
+// the reading's lowest one (CmKeepDoubt), or handed to `keep_doubt` (-1: none) for a caller
+// that changes the reading further.
 constexpr int32_t kCmStrayMaxRun = 3;
 constexpr int32_t kCmStrayGapPercent = 80;
 constexpr int32_t kCmStrayHeightPercent = 20;
-int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept);
+int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept, int32_t* keep_doubt = nullptr);
+// Lowers the lowest confidence of the reading's boxed items to `doubt` (nothing when below 0).
+void CmKeepDoubt(CmSyntaxCandidate* c, int32_t doubt);
 // The fewest characters the generic modules read: any string of 5 or more, and the rows of
 // 3 or more.
 constexpr int32_t kCmGenericMinLength = 5;

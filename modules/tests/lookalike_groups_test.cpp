@@ -212,6 +212,56 @@ TEST(LookAlikeGroups, AnUnsureReadingIsJudgedAgainstTheReadingsOwnConfidence) {
   EXPECT_EQ(r.Symbols(), "AB12T4");
 }
 
+TEST(LookAlikeGroups, TheReadersOwnAlternativeOfTheOtherClassMayBeTaken) {
+  // The last character of "OUH 919T" read 'T' at 900; the reader offered another symbol for
+  // the same position.
+  struct Case {
+    char offered;
+    int confidence;
+    const char* expected;
+    bool taken;
+  } cases[] = {
+      {'1', 443, "OUH9191", true},
+      {'1', 350, "OUH919T", false},  // below 40 % of the reading (360)
+      {'7', 500, "OUH9197", true},   // any digit the reader saw there
+      {'Y', 800, "OUH919T", false},  // a letter is no help among digits
+  };
+  for (const Case& c : cases) {
+    Reading r(Layout("OUH 919T"));
+    r.boxes[6].confidence = r.candidate.positions[6].confidence = 900;
+    r.boxes.push_back(r.boxes[6]);
+    r.boxes.back().symbol = static_cast<unsigned char>(c.offered);
+    r.boxes.back().confidence = c.confidence;
+    r.area.boxes = r.boxes.data();
+    r.area.box_count = static_cast<int32_t>(r.boxes.size());
+    EXPECT_EQ(CmSettleLookAlikes(&r.candidate, kCmLookAlikePairs), c.taken ? 1 : 0) << c.offered;
+    EXPECT_EQ(r.Symbols(), c.expected) << c.offered;
+    // What is taken comes with the reader's record and confidence.
+    EXPECT_EQ(r.At(6).box_index, c.taken ? 7 : 6) << c.offered;
+    EXPECT_EQ(r.At(6).confidence, c.taken ? c.confidence : 900) << c.offered;
+  }
+  // An offer for another position is none for this one.
+  Reading r(Layout("OUH 919T"));
+  r.boxes.push_back(r.boxes[6]);
+  r.boxes.back().symbol = '1';
+  r.boxes.back().position_index = 5;
+  r.area.boxes = r.boxes.data();
+  r.area.box_count = static_cast<int32_t>(r.boxes.size());
+  CmSettleLookAlikes(&r.candidate, kCmLookAlikePairs);
+  EXPECT_EQ(r.Symbols(), "OUH919T");
+  // A twin the reader offered too takes its record.
+  Reading twin(Layout("AB 12I4"));
+  twin.boxes.push_back(twin.boxes[4]);
+  twin.boxes.back().symbol = '1';
+  twin.boxes.back().confidence = 650;
+  twin.area.boxes = twin.boxes.data();
+  twin.area.box_count = static_cast<int32_t>(twin.boxes.size());
+  CmSettleLookAlikes(&twin.candidate, kCmLookAlikePairs);
+  EXPECT_EQ(twin.Symbols(), "AB1214");
+  EXPECT_EQ(twin.At(4).box_index, 6);
+  EXPECT_EQ(twin.At(4).confidence, 650);
+}
+
 TEST(LookAlikeGroups, PairsOfOneDirectionAndFurtherPairs) {
   const CmLookAlikePairs pairs = {"0O1I8B5S2Z", "D0"};
   struct Case {
