@@ -1,7 +1,8 @@
 // Pieces at the end of a text line that are no characters of the plate: the band of a
 // European plate (its edge, stars or country letters), a frame or a screw beside the text.
 // They stand apart from the line by a gap wider than a character, and the reader is unsure
-// of them or their boxes are not as tall as the line's characters.
+// of them or their boxes are not as tall as the line's characters. Inside a line, a mark
+// between two groups read unsurely as a character, not as tall as the characters, goes too.
 #include <algorithm>
 #include <cstdint>
 
@@ -16,6 +17,10 @@ struct Item {
 };
 
 int64_t Height(const CmCharBox& b) { return int64_t{b.bottom} - b.top; }
+
+bool Unsure(int32_t confidence, int32_t usual) {
+  return usual > 0 && confidence >= 0 && int64_t{confidence} * 100 < int64_t{kCmUnsurePercent} * usual;
+}
 
 template <typename T>
 T MedianOf(T* v, int32_t n) {
@@ -39,12 +44,37 @@ bool Stray(const Item* line, int32_t first, int32_t last, int32_t rest_first, in
   const int32_t confidence = sure ? MedianOf(confidences, sure) : -1;
   for (int32_t k = first; k <= last; ++k) {
     const int64_t h = Height(*line[k].box);
-    const bool unsure = confidence > 0 && line[k].confidence >= 0 &&
-                        int64_t{line[k].confidence} * 100 < int64_t{kCmUnsurePercent} * confidence;
+    const bool unsure = Unsure(line[k].confidence, confidence);
     const bool off_size = h * 100 < (100 - kCmStrayHeightPercent) * height || h * 100 > (100 + kCmStrayHeightPercent) * height;
     if (!unsure && !off_size) return false;
   }
   return true;
+}
+
+// Whether item k inside the line is a mark between two groups (a dot, a dash, a sticker's
+// edge) read as a character: unsure, lower or taller than the line's characters beyond what
+// a character may be, and on the side of a gap that parts groups.
+bool Mark(const Item* line, int32_t count, int32_t k) {
+  int64_t heights[CM_SYNTAX_MAX_LIST], gaps[CM_SYNTAX_MAX_LIST];
+  int32_t confidences[CM_SYNTAX_MAX_LIST];
+  int32_t others = 0, sure = 0, gap_count = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    if (j + 1 < count) gaps[gap_count++] = int64_t{line[j + 1].box->left} - line[j].box->right;
+    if (j == k) continue;
+    heights[others++] = Height(*line[j].box);
+    if (line[j].confidence >= 0) confidences[sure++] = line[j].confidence;
+  }
+  const int64_t height = MedianOf(heights, others);
+  const int32_t confidence = sure ? MedianOf(confidences, sure) : -1;
+  if (height <= 0 || !Unsure(line[k].confidence, confidence)) return false;
+  const int64_t h = Height(*line[k].box);
+  if (h * 100 >= (100 - kCmMarkHeightPercent) * height && h * 100 <= (100 + kCmMarkHeightPercent) * height)
+    return false;
+  std::sort(gaps, gaps + gap_count);
+  const int64_t usual = gaps[(gap_count - 1) / 3];
+  const int64_t before = int64_t{line[k].box->left} - line[k - 1].box->right;
+  const int64_t after = int64_t{line[k + 1].box->left} - line[k].box->right;
+  return (std::max(before, after) - usual) * 100 > kCmGroupGapPercent * height;
 }
 
 }  // namespace
@@ -89,6 +119,8 @@ int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept, int32_t* keep_do
         if (!stray) continue;
         for (int32_t k = 0; k < at; ++k) drop[line[side == 0 ? k : count - 1 - k].index] = true;
       }
+      for (int32_t k = 1; k + 1 < count; ++k)
+        if (Mark(line, count, k)) drop[line[k].index] = true;
     }
     count = 0;
   };

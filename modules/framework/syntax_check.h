@@ -170,13 +170,18 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs);
 // (more items, at least two) by a gap of at least kCmStrayGapPercent of the rest's median
 // height, each item of the run read unsurely (kCmUnsurePercent of the rest's median
 // confidence) or more than kCmStrayHeightPercent lower or taller than the rest: the plate's
-// band, frame or screws. They are deleted from the reading unless fewer than `min_kept`
+// band, frame or screws; and marks between groups (kCmMarkHeightPercent). They are
+// deleted from the reading unless fewer than `min_kept`
 // items would stay; returns how many. The lowest confidence of what was deleted is kept by
 // the reading's lowest one (CmKeepDoubt), or handed to `keep_doubt` (-1: none) for a caller
 // that changes the reading further.
 constexpr int32_t kCmStrayMaxRun = 3;
 constexpr int32_t kCmStrayGapPercent = 80;
 constexpr int32_t kCmStrayHeightPercent = 20;
+// Inside a line, an item beside a gap that parts groups (kCmGroupGapPercent beyond the usual
+// gap), read unsurely and more than this per cent lower or taller than the line's others,
+// is a mark between the groups: deleted too.
+constexpr int32_t kCmMarkHeightPercent = 15;
 int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept, int32_t* keep_doubt = nullptr);
 // Lowers the lowest confidence of the reading's boxed items to `doubt` (nothing when below 0).
 void CmKeepDoubt(CmSyntaxCandidate* c, int32_t doubt);

@@ -123,6 +123,31 @@ TEST(StrayEnds, EachLineOfATwoLinePlateIsJudgedOnItsOwn) {
   EXPECT_EQ(o.Symbols(), "MO1962");
 }
 
+TEST(StrayEnds, AMarkBetweenGroupsReadAsACharacterGoes) {
+  // "PJG" and "0783" with a piece read '1' just before the digits, after a gap of 900.
+  struct Case {
+    int top, bottom, confidence;
+    int gap;  // before the piece
+    const char* expected;
+  } cases[] = {
+      {200, 1840, 300, 900, "PJG0783"},   // a dot or a dash, lower than the characters
+      {-300, 2400, 300, 900, "PJG0783"},  // a sticker's edge, taller
+      {0, 2000, 300, 900, "PJG10783"},    // a worn '1' as tall as the others
+      {150, 1850, 300, 900, "PJG10783"},  // within 15 % of their height
+      {200, 1840, 700, 900, "PJG10783"},  // read surely
+      {200, 1840, 300, 200, "PJG10783"},  // no gap parts groups beside it
+  };
+  for (const Case& c : cases) {
+    std::vector<Item> items = Line("PJG", 0);
+    const int x = items.back().right + c.gap;
+    items.push_back({'1', true, x, x + 400, c.top, c.bottom, c.confidence});
+    items = Join(items, Line("0783", x + 600));
+    Reading r(items);
+    CmDropStrayEnds(&r.candidate, 5);
+    EXPECT_EQ(r.Symbols(), c.expected) << c.top << " " << c.bottom << " " << c.confidence << " gap " << c.gap;
+  }
+}
+
 TEST(StrayEnds, AReadingIsNotCutBelowTheShortestTheModuleReads) {
   // Two unsure pieces before five characters: cut when five may stay, not when six must.
   for (int min_kept : {4, 5, 6}) {
