@@ -136,6 +136,10 @@ int CmCheckSyntaxIntervalRows(const CmModuleDesc& desc, CmSyntaxCandidate* c);
 struct CmLookAlikePairs {
   const char* both;
   const char* to_digit;
+  // Letters that turn into a digit only when read unsurely (confidence below
+  // kCmUnsurePercent of the reading's median): worn or heavy strokes make a '1' a 'T' or
+  // 'J', a '0' a 'Q' or 'G', where a sure reading of them is a letter.
+  const char* unsure_to_digit = nullptr;
 };
 extern const CmLookAlikePairs kCmLookAlikePairs;
 // A gap between neighbours breaks a group when it is wider than the reading's usual gap by
@@ -145,15 +149,48 @@ constexpr int32_t kCmGroupGapPercent = 20;
 // A character narrower than this per cent of the reading's usual width is a bar ('1', 'I')
 // whose cell may be wider than its box.
 constexpr int32_t kCmNarrowPercent = 60;
+// Among choices with as many switches between letters and digits, one whose switches lie
+// at gaps wider by more than this per cent of the character height wins over fewer edits.
+constexpr int32_t kCmSwitchGapPercent = 6;
+// A reading below this per cent of the median confidence of its reading is unsure.
+constexpr int32_t kCmUnsurePercent = 75;
+// A character without a twin may take the reader's own alternative of the other class for
+// its position when that was read at least this per cent as surely.
+constexpr int32_t kCmOfferedPercent = 40;
 // The group of each list item (-1 for a mark, an item without a box, anything but a letter
 // or digit): items are grouped until a mark, a line break or a wide gap; returns the count.
 int32_t CmLookAlikeGroups(const CmSyntaxCandidate& c, int32_t* group);
 // Within each group of at least one character without a twin, the look-alikes take the
-// classes of the single best choice (fewest changes between letters and digits, then fewest
-// symbols changed), which changes a symbol only where the group's count strictly falls;
+// classes of the single best choice: fewest changes between letters and digits, then the
+// changes at clearly wider gaps (kCmSwitchGapPercent), then fewest symbols changed, so a
+// symbol changes only where the group's count strictly falls or a gap shows the change;
 // returns the number of symbols changed.
 int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs);
-// The generic module's callback: look-alikes settled, the plate box written, every reading kept.
+// Runs of at most kCmStrayMaxRun items at either end of a text line, parted from the rest
+// (more items, at least two) by a gap of at least kCmStrayGapPercent of the rest's median
+// height, each item of the run read unsurely (kCmUnsurePercent of the rest's median
+// confidence) or more than kCmStrayHeightPercent lower or taller than the rest: the plate's
+// band, frame or screws; and marks between groups (kCmMarkHeightPercent). They are
+// deleted from the reading unless fewer than `min_kept`
+// items would stay; returns how many. The lowest confidence of what was deleted is kept by
+// the reading's lowest one (CmKeepDoubt), or handed to `keep_doubt` (-1: none) for a caller
+// that changes the reading further.
+constexpr int32_t kCmStrayMaxRun = 3;
+constexpr int32_t kCmStrayGapPercent = 80;
+constexpr int32_t kCmStrayHeightPercent = 20;
+// Inside a line, an item beside a gap that parts groups (kCmGroupGapPercent beyond the usual
+// gap), read unsurely and more than this per cent lower or taller than the line's others,
+// is a mark between the groups: deleted too.
+constexpr int32_t kCmMarkHeightPercent = 15;
+int32_t CmDropStrayEnds(CmSyntaxCandidate* c, int32_t min_kept, int32_t* keep_doubt = nullptr);
+// Lowers the lowest confidence of the reading's boxed items to `doubt` (nothing when below 0).
+void CmKeepDoubt(CmSyntaxCandidate* c, int32_t doubt);
+// The fewest characters the generic modules read: any string of 5 or more, and the rows of
+// 3 or more.
+constexpr int32_t kCmGenericMinLength = 5;
+constexpr int32_t kCmGenericRowsMinLength = 3;
+// The generic module's callback: stray ends dropped, look-alikes settled, the plate box
+// written, every reading kept.
 int CmCheckSyntaxLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c);
-// The syntax rows' check, then the look-alikes settled in a reading it keeps.
+// Stray ends dropped, the syntax rows' check, then the look-alikes settled in a reading it keeps.
 int CmCheckSyntaxRowsLookAlikes(const CmModuleDesc& desc, CmSyntaxCandidate* c);

@@ -180,8 +180,11 @@ struct Reading {
 
   explicit Reading(const std::vector<Item>& items, int two_lines = 2) {
     boxes.reserve(items.size());
+    // Each boxed item is a position of its own with one reading.
     for (const Item& i : items)
-      if (i.boxed) boxes.push_back({static_cast<unsigned char>(i.symbol), 0, 0, i.confidence, i.left, i.right, i.top, i.bottom, {-1, -1}});
+      if (i.boxed)
+        boxes.push_back({static_cast<unsigned char>(i.symbol), static_cast<int32_t>(boxes.size()), 0, i.confidence,
+                         i.left, i.right, i.top, i.bottom, {-1, -1}});
     area.box_count = static_cast<int32_t>(boxes.size());
     area.boxes = boxes.data();
     area.polarity_class = 1;

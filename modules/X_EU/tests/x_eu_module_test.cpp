@@ -264,6 +264,25 @@ TEST(XeuSyntax, TwoLinesGetTheirRowBreakAndTheirEndsCompared) {
   }
 }
 
+TEST(XeuSyntax, TheBandBeforeALineIsNotRead) {
+  Module m("X_EU");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  // The band's edge: a narrow piece taller than the characters, 60 mm before them.
+  std::vector<Item> items = OneLine("OM609HJ");
+  items.insert(items.begin(), {'E', true, 3000, 4000, 0, 9500, 900});
+  Reading r(items);
+  Edges(&r, 25, 420);
+  ASSERT_EQ(a.check(&r.candidate), 1);
+  EXPECT_EQ(r.Symbols(), "OM609HJ");
+  // The same piece close to the line is judged as a character of it.
+  items[0].left = 8000;
+  items[0].right = 9000;
+  Reading near(items);
+  Edges(&near, 75, 420);
+  EXPECT_EQ(a.check(&near.candidate), 1);
+  EXPECT_EQ(near.Symbols(), "EOM609HJ");
+}
+
 TEST(XeuSyntax, LookAlikesOfAKeptReadingTakeTheClassOfTheirGroup) {
   Module m("X_EU");
   const CmSyntaxModel& a = *m.Models().syntax;

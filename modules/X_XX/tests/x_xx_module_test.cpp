@@ -3,6 +3,7 @@
 // the check that keeps every reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,41 @@ TEST(XxxSyntax, LookAlikesTakeTheClassOfTheirGroupInTheKeptReading) {
     EXPECT_EQ(r.candidate.plate_box[3], 6000) << c.text;
     for (int i = 0; i < r.candidate.list_count; ++i) EXPECT_EQ(r.At(i).confidence, 600) << c.text;
   }
+}
+
+TEST(XxxSyntax, AnUnsurePieceFarBeforeThePlateIsNotRead) {
+  Module m("X_XX");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  for (int gap : {4000, 2000}) {
+    std::vector<Item> items = Plate("TIO 7129");
+    items.insert(items.begin(), {'I', true, 10000 - gap - 800, 10000 - gap, 1500, 6500, 250});
+    Reading r(items);
+    ASSERT_EQ(a.check(&r.candidate), 1);
+    // Apart by more than the character height it goes, and the box is the plate's alone.
+    EXPECT_EQ(r.Symbols(), gap == 4000 ? "TIO7129" : "ITIO7129") << gap;
+    EXPECT_EQ(r.candidate.plate_box[0], gap == 4000 ? 10000 : 10000 - gap - 800) << gap;
+  }
+}
+
+TEST(XxxSyntax, TheReadingKeepsTheDoubtOfAPieceCutAfterItsLookAlikesAreSettled) {
+  Module m("X_XX");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  // A worn '1' read 'T' at 300, for which the reader also offered '1' at 650; an unsure
+  // piece (250) far before the plate.
+  std::vector<Item> items = Plate("TIO 7T29");
+  items[4].confidence = 300;
+  items.insert(items.begin(), {'I', true, 5200, 6000, 1500, 6500, 250});
+  Reading r(items);
+  r.boxes.push_back(r.boxes[5]);
+  r.boxes.back().symbol = '1';
+  r.boxes.back().confidence = 650;
+  r.area.boxes = r.boxes.data();
+  r.area.box_count = static_cast<int32_t>(r.boxes.size());
+  ASSERT_EQ(a.check(&r.candidate), 1);
+  EXPECT_EQ(r.Symbols(), "TIO7129");
+  int lowest = 1000;
+  for (int i = 0; i < r.candidate.list_count; ++i) lowest = std::min(lowest, r.At(i).confidence);
+  EXPECT_EQ(lowest, 250);
 }
 
 TEST(XxxSyntax, BoxIndexesOutsideTheTableAreNotRead) {
