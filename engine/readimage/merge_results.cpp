@@ -121,6 +121,25 @@ bool AddsACharacter(const PlateReading* a, const ImageComponent& box) {
   return false;
 }
 
+// Moves each area whose top reading takes(a, b) the place of an earlier area's, of the same
+// image and country class, to that place, keeping the others' order; looks again from there.
+template <typename Takes>
+void MoveAheadWhere(RecognitionArea* areas, int32_t n, const RecognitionContext* context, Takes takes) {
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t m = j + 1; m < n; ++m) {
+      const RecognitionArea& a = areas[m];
+      const RecognitionArea& b = areas[j];
+      if (a.reading_count == 0 || b.reading_count == 0 || a.image_index != b.image_index) continue;
+      if (CountryClass(context, a.readings[0].country) != CountryClass(context, b.readings[0].country)) continue;
+      if (!takes(&a.readings[0], &b.readings[0])) continue;
+      const RecognitionArea moved = areas[m];
+      std::memmove(&areas[j + 1], &areas[j], sizeof(RecognitionArea) * (m - j));
+      areas[j] = moved;
+      m = j;
+    }
+  }
+}
+
 }  // namespace
 
 int RiFullerReading(const PlateReading* a, const PlateReading* b) {
@@ -159,37 +178,15 @@ void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* co
   // edges), often more surely than a window around the whole plate reads all of it: the area
   // of the fuller reading takes the place of the part. Each move puts a reading of more
   // characters at j, so it ends.
-  for (int32_t j = 0; j < n; ++j) {
-    for (int32_t m = j + 1; m < n; ++m) {
-      const RecognitionArea& a = areas[m];
-      const RecognitionArea& b = areas[j];
-      if (a.reading_count == 0 || b.reading_count == 0 || a.image_index != b.image_index) continue;
-      if (CountryClass(context, a.readings[0].country) != CountryClass(context, b.readings[0].country)) continue;
-      if (!RiFullerReading(&a.readings[0], &b.readings[0])) continue;
-      const RecognitionArea moved = areas[m];
-      std::memmove(&areas[j + 1], &areas[j], sizeof(RecognitionArea) * (m - j));
-      areas[j] = moved;
-      m = j;
-    }
-  }
+  MoveAheadWhere(areas, n, context,
+                 [](const PlateReading* a, const PlateReading* b) { return RiFullerReading(a, b) != 0; });
   // The registration is a plate's tallest line: an area read on a line of clearly taller
   // characters stacked with the line of an area ranked before it takes that area's place.
   // A pairwise test inside the exchange sort would not do: a third area of middling
   // confidence can stand between the two. Each move puts a taller line at j, so it ends.
-  for (int32_t j = 0; j < n; ++j) {
-    for (int32_t m = j + 1; m < n; ++m) {
-      const RecognitionArea& a = areas[m];
-      const RecognitionArea& b = areas[j];
-      if (a.reading_count == 0 || b.reading_count == 0 || a.image_index != b.image_index) continue;
-      if (CountryClass(context, a.readings[0].country) != CountryClass(context, b.readings[0].country)) continue;
-      if (RiTallerLine(&a.readings[0], &b.readings[0]) <= 0 && !RiMuchTallerReading(&a.readings[0], &b.readings[0]))
-        continue;
-      const RecognitionArea moved = areas[m];
-      std::memmove(&areas[j + 1], &areas[j], sizeof(RecognitionArea) * (m - j));
-      areas[j] = moved;
-      m = j;  // look again from the new area at j
-    }
-  }
+  MoveAheadWhere(areas, n, context, [](const PlateReading* a, const PlateReading* b) {
+    return RiTallerLine(a, b) > 0 || RiMuchTallerReading(a, b);
+  });
   // Every plate must have a reading: the areas with readings come first, but a blocked
   // duplicate can be left behind an area without one. Move such areas forward, keeping order.
   int32_t front = 0;

@@ -63,15 +63,25 @@ int32_t Median(std::vector<int32_t> v) {
 int32_t InkTop(const RiEndBox& b) { return b.ink_bottom > b.ink_top ? b.ink_top : b.top; }
 int32_t InkBottom(const RiEndBox& b) { return b.ink_bottom > b.ink_top ? b.ink_bottom : b.bottom; }
 
-bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
+// The line the shared characters stand on: their median width, height, top and bottom, the
+// median gap between neighbours that are not bars, and their median contrast (-1 when none).
+struct LineMeasure {
+  int32_t characters = 0;
+  bool any_gap = false;
+  int64_t w = 0, h = 0, top = 0, bottom = 0, gap = 0, contrast = -1;
 
-}  // namespace
+  // The characters of one plate share their height and line to a few per cent; a frame
+  // corner, screw or sticker beside them seldom does.
+  bool OnLine(const RiEndBox& b) const {
+    const int64_t bh = b.bottom - b.top;
+    return bh * 100 >= h * 90 && bh * 100 <= h * 110 && std::llabs(b.top - top) * 100 <= h * 10 &&
+           std::llabs(b.bottom - bottom) * 100 <= h * 10;
+  }
+  bool CharacterWide(int64_t width) const { return width * 100 >= w * 70 && width * 100 <= w * 150; }
+};
 
-int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
-                    int32_t side) {
-  if (!shared || !extra || extra_count < 1 || (side != -1 && side != 1)) return 0;
-  std::vector<int32_t> widths, heights, tops, bottoms, contrasts;
-  std::vector<int32_t> gaps;
+LineMeasure MeasureLine(const RiEndBox* shared, int32_t shared_count) {
+  std::vector<int32_t> widths, heights, tops, bottoms, contrasts, gaps;
   for (int32_t i = 0; i < shared_count; ++i) {
     // Bars stand narrower than their cells, so the gaps beside them say nothing of the pitch.
     if (i > 0 && !shared[i].bar && !shared[i - 1].bar) gaps.push_back(shared[i].left - shared[i - 1].right);
@@ -82,24 +92,39 @@ int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox
     bottoms.push_back(shared[i].bottom);
     if (shared[i].contrast >= 0) contrasts.push_back(shared[i].contrast);
   }
+  LineMeasure m;
+  m.characters = static_cast<int32_t>(widths.size());
+  m.any_gap = !gaps.empty();
+  if (widths.empty()) return m;
+  m.w = Median(widths);
+  m.h = Median(heights);
+  m.top = Median(tops);
+  m.bottom = Median(bottoms);
+  if (!gaps.empty()) m.gap = Median(gaps);
+  if (!contrasts.empty()) m.contrast = Median(contrasts);
+  return m;
+}
+
+bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
+
+}  // namespace
+
+int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
+                    int32_t side) {
+  if (!shared || !extra || extra_count < 1 || (side != -1 && side != 1)) return 0;
+  const LineMeasure line = MeasureLine(shared, shared_count);
   // Fewer shared characters give no measure of the line.
-  if (widths.size() < 3 || gaps.empty()) return 0;
-  const int64_t w = Median(widths), h = Median(heights), top = Median(tops), bottom = Median(bottoms);
+  if (line.characters < 3 || !line.any_gap) return 0;
+  const int64_t w = line.w, h = line.h, contrast = line.contrast;
   if (w <= 0 || h <= 0) return 0;
-  const int64_t contrast = contrasts.empty() ? -1 : Median(contrasts);
   // The median gap is the pitch's; a group gap (a dot or a space) is at most about twice it,
   // while the dark beyond a plate's end lies further off.
-  const int64_t most_gap = 2 * int64_t{std::max(Median(gaps), 0)} + w / 10;
+  const int64_t most_gap = 2 * std::max<int64_t>(line.gap, 0) + w / 10;
   const RiEndBox* neighbour = side < 0 ? &shared[0] : &shared[shared_count - 1];
   for (int32_t j = 0; j < extra_count; ++j) {
     const RiEndBox& e = extra[j];
     if (e.bar || !Readable(e.symbol) || e.score < kLeastExtraScore) return 0;
-    const int64_t ew = e.right - e.left, eh = e.bottom - e.top;
-    // The characters of one plate share their height and line to a few per cent; a frame
-    // corner, screw or sticker beside them seldom does.
-    if (ew * 100 < w * 70 || ew * 100 > w * 150) return 0;
-    if (eh * 100 < h * 90 || eh * 100 > h * 110) return 0;
-    if (std::llabs(e.top - top) * 100 > h * 10 || std::llabs(e.bottom - bottom) * 100 > h * 10) return 0;
+    if (!line.CharacterWide(int64_t{e.right} - e.left) || !line.OnLine(e)) return 0;
     // Printed with the plate's ink: faint marks (a hologram, dirt, a shadow's edge) are not.
     if (contrast > 0 && e.contrast >= 0 && int64_t{e.contrast} * 100 < contrast * 60) return 0;
     const int64_t gap = side < 0 ? int64_t{neighbour->left} - e.right : int64_t{e.left} - neighbour->right;
@@ -138,27 +163,13 @@ int RiExtraBoxesStray(const RiEndBox* shared, int32_t shared_count, const RiEndB
 
 int RiPairAgainstOne(const RiEndBox* shared, int32_t shared_count, const RiEndBox& one, const RiEndBox pair[2]) {
   if (!shared || !pair) return 0;
-  std::vector<int32_t> widths, heights, tops, bottoms, gaps;
-  for (int32_t i = 0; i < shared_count; ++i) {
-    if (i > 0 && !shared[i].bar && !shared[i - 1].bar) gaps.push_back(shared[i].left - shared[i - 1].right);
-    if (shared[i].bar) continue;
-    widths.push_back(shared[i].right - shared[i].left);
-    heights.push_back(shared[i].bottom - shared[i].top);
-    tops.push_back(shared[i].top);
-    bottoms.push_back(shared[i].bottom);
-  }
-  if (widths.size() < 3) return 0;
-  const int64_t w = Median(widths), h = Median(heights), top = Median(tops), bottom = Median(bottoms);
-  const int64_t gap = gaps.empty() ? 0 : Median(gaps);
+  const LineMeasure line = MeasureLine(shared, shared_count);
+  if (line.characters < 3) return 0;
+  const int64_t w = line.w, h = line.h, gap = line.gap;
   if (w <= 0 || h <= 0) return 0;
   const auto width = [](const RiEndBox& b) { return int64_t{b.right} - b.left; };
-  const auto on_line = [&](const RiEndBox& b) {
-    const int64_t bh = b.bottom - b.top;
-    return bh * 100 >= h * 90 && bh * 100 <= h * 110 && std::llabs(b.top - top) * 100 <= h * 10 &&
-           std::llabs(b.bottom - bottom) * 100 <= h * 10;
-  };
   const int64_t ow = width(one);
-  if (!one.bar && Readable(one.symbol) && ow * 100 >= w * 70 && ow * 100 <= w * 150 && on_line(one)) {
+  if (!one.bar && Readable(one.symbol) && line.CharacterWide(ow) && line.OnLine(one)) {
     int32_t narrow = 0, others = 0;
     for (int k = 0; k < 2; ++k) {
       if (pair[k].bar) continue;
@@ -173,7 +184,7 @@ int RiPairAgainstOne(const RiEndBox* shared, int32_t shared_count, const RiEndBo
     for (int k = 0; k < 2; ++k) {
       const int64_t pw = width(pair[k]);
       if (pair[k].bar || !Readable(pair[k].symbol) || pair[k].score < kLeastExtraScore) return 0;
-      if (pw * 100 < w * 70 || pw * 100 > w * 150 || !on_line(pair[k])) return 0;
+      if (!line.CharacterWide(pw) || !line.OnLine(pair[k])) return 0;
     }
     return -1;
   }
