@@ -239,6 +239,12 @@ struct Geometry {
 
   int MarkWideCharacters(int32_t scale) {
     bool failed = false;
+    // A width is judged up to the box error, as every other width of the framework: on a
+    // small plate a pixel of blur is more than the whole tolerance of a narrow character.
+    const int64_t error = ToModel(CmBoxError(c), scale);
+    auto within = [&](int32_t m, int32_t w, int32_t high) {
+      return CmWithinBoxError(m, error, w / (-3), high, [w](int64_t x) { return x - w; });
+    };
     for (int32_t l = 0; l < n; ++l) {
       CmPlateLine& line = lines[l];
       for (int32_t k = 0; k < line.count; ++k) {
@@ -256,8 +262,8 @@ struct Geometry {
         } else if (narrow) {
           continue;
         } else if (v.wide_rule == CmWideRule::kCap && OneOf(s, v.capped_wide_symbols)) {
-          if (m - w > 3 * w / 4 || m - w < w / (-3)) line.confidence[k] = std::min(line.confidence[k], 650);
-        } else if (m - w > w / 2 || m - w < w / (-3)) {
+          if (!within(m, w, 3 * w / 4)) line.confidence[k] = std::min(line.confidence[k], 650);
+        } else if (!within(m, w, w / 2)) {
           if (v.wide_rule == CmWideRule::kCap)
             line.confidence[k] = std::min(line.confidence[k], 500);
           else
@@ -345,6 +351,7 @@ struct Geometry {
   int CheckCharacterSpacing(int32_t scale, int32_t tolerance) {
     if (c.list_count < 1) return 1;
     const int32_t penalty = 1000 / c.list_count;
+    const int32_t error = ToModel(CmBoxError(c), scale);
     int result = 1;
     for (int32_t l = 0; l < n; ++l) {
       CmPlateLine& line = lines[l];
@@ -356,7 +363,9 @@ struct Geometry {
         if (!b || OneOf(line.symbol[k], v.skipped_symbols)) continue;
         const int32_t measured = ToModel(Centre(*b) - Centre(*Box(line, prev)), scale);
         const int32_t model = ((line.model[k][0] + line.model[k][1]) - (line.model[prev][0] + line.model[prev][1])) / 2;
-        const int32_t d = measured - model;
+        // A centre distance is judged up to the box error: the deviation nearest zero within it.
+        const int32_t raw = measured - model;
+        const int32_t d = raw > error ? raw - error : raw < -error ? raw + error : 0;
         if (d < -tolerance || d > tolerance) {
           if (row < v.strict_rows && (d < -3 * tolerance / 2 || d > 3 * tolerance / 2)) result = 0;
           if (v.pair_rule == CmPairRule::kRejectAny) {
