@@ -351,7 +351,6 @@ struct Geometry {
   int CheckCharacterSpacing(int32_t scale, int32_t tolerance) {
     if (c.list_count < 1) return 1;
     const int32_t penalty = 1000 / c.list_count;
-    const int32_t error = ToModel(CmBoxError(c), scale);
     int result = 1;
     for (int32_t l = 0; l < n; ++l) {
       CmPlateLine& line = lines[l];
@@ -363,9 +362,7 @@ struct Geometry {
         if (!b || OneOf(line.symbol[k], v.skipped_symbols)) continue;
         const int32_t measured = ToModel(Centre(*b) - Centre(*Box(line, prev)), scale);
         const int32_t model = ((line.model[k][0] + line.model[k][1]) - (line.model[prev][0] + line.model[prev][1])) / 2;
-        // A centre distance is judged up to the box error: the deviation nearest zero within it.
-        const int32_t raw = measured - model;
-        const int32_t d = raw > error ? raw - error : raw < -error ? raw + error : 0;
+        const int32_t d = measured - model;
         if (d < -tolerance || d > tolerance) {
           if (row < v.strict_rows && (d < -3 * tolerance / 2 || d > 3 * tolerance / 2)) result = 0;
           if (v.pair_rule == CmPairRule::kRejectAny) {

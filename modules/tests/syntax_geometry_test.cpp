@@ -374,8 +374,8 @@ TEST(SyntaxGeometryVariants, ThinnedStrokesAreSpacedAtTheScaleOfTheCentres) {
 
 namespace {
 
-// A width and a centre distance are judged up to the box error the engine hands over, in
-// box units (here 100 to the millimetre, so the error is also in 1/100 mm of the model).
+// A width is judged up to the box error the engine hands over, in box units (here 100 to
+// the millimetre, so the error is also in 1/100 mm of the model).
 TEST(SyntaxGeometryBoxError, WidthsAreJudgedUpToTheBoxError) {
   const struct {
     int width;  // of the middle '4', model 1000: kept from -333 to +500
@@ -395,30 +395,6 @@ TEST(SyntaxGeometryBoxError, WidthsAreJudgedUpToTheBoxError) {
     Reading r(items);
     r.area.context0 = c.error;
     EXPECT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.width << " " << c.error;
-  }
-}
-
-TEST(SyntaxGeometryBoxError, CentreDistancesAreJudgedUpToTheBoxError) {
-  // The 'D' moved right by `shift`: both its distances are off by that much, 900 tolerated;
-  // beyond, the pair's characters lose confidence.
-  const struct {
-    int shift, error;
-    bool penalised;
-  } cases[] = {
-      {0, 0, false},     {900, 0, false},  {901, 0, true},     {1000, 99, true},
-      {1000, 100, false}, {-1000, 100, false}, {-1001, 100, true}, {3000, 100, true},
-  };
-  CmModuleDesc d = Desc();
-  d.syntax.rows = kNoLineDistanceRows;
-  for (const auto& c : cases) {
-    std::vector<Item> items = TwoLines("AB", "CDE", 10000);
-    items[4].left += c.shift, items[4].right += c.shift;
-    Reading r(items);
-    r.area.context0 = c.error;
-    ASSERT_EQ(d.syntax.check(d, &r.candidate), 1) << c.shift << " " << c.error;
-    EXPECT_EQ(r.At(4).symbol, 'D');
-    EXPECT_EQ(r.At(4).confidence < 800, c.penalised) << c.shift << " " << c.error;
-    EXPECT_EQ(r.At(0).confidence, 800) << c.shift << " " << c.error;  // the upper line is untouched
   }
 }
 
