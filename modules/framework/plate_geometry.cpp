@@ -239,6 +239,12 @@ struct Geometry {
 
   int MarkWideCharacters(int32_t scale) {
     bool failed = false;
+    // A width is judged up to the box error, as every other width of the framework: on a
+    // small plate a pixel of blur is more than the whole tolerance of a narrow character.
+    const int64_t error = ToModel(CmBoxError(c), scale);
+    auto within = [&](int32_t m, int32_t w, int32_t high) {
+      return CmWithinBoxError(m, error, w / (-3), high, [w](int64_t x) { return x - w; });
+    };
     for (int32_t l = 0; l < n; ++l) {
       CmPlateLine& line = lines[l];
       for (int32_t k = 0; k < line.count; ++k) {
@@ -256,8 +262,8 @@ struct Geometry {
         } else if (narrow) {
           continue;
         } else if (v.wide_rule == CmWideRule::kCap && OneOf(s, v.capped_wide_symbols)) {
-          if (m - w > 3 * w / 4 || m - w < w / (-3)) line.confidence[k] = std::min(line.confidence[k], 650);
-        } else if (m - w > w / 2 || m - w < w / (-3)) {
+          if (!within(m, w, 3 * w / 4)) line.confidence[k] = std::min(line.confidence[k], 650);
+        } else if (!within(m, w, w / 2)) {
           if (v.wide_rule == CmWideRule::kCap)
             line.confidence[k] = std::min(line.confidence[k], 500);
           else

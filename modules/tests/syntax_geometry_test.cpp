@@ -371,3 +371,31 @@ TEST(SyntaxGeometryVariants, ThinnedStrokesAreSpacedAtTheScaleOfTheCentres) {
 }
 
 }  // namespace
+
+namespace {
+
+// A width is judged up to the box error the engine hands over, in box units (here 100 to
+// the millimetre, so the error is also in 1/100 mm of the model).
+TEST(SyntaxGeometryBoxError, WidthsAreJudgedUpToTheBoxError) {
+  const struct {
+    int width;  // of the middle '4', model 1000: kept from -333 to +500
+    int error;
+    int kept;
+  } cases[] = {
+      {1500, 0, 1},   {1501, 0, 0},   {1600, 99, 0},  {1600, 100, 1},
+      {667, 0, 1},    {666, 0, 0},    {600, 66, 0},   {600, 67, 1},
+      {2000, 1000, 1},  // within two widths: the error decides alone
+  };
+  const CmModuleDesc desc = VariantDesc(1, nullptr);
+  for (const auto& c : cases) {
+    std::vector<Item> items = Line("23456", 1000);
+    const int centre = (items[2].left + items[2].right) / 2;
+    items[2].left = centre - c.width / 2;
+    items[2].right = items[2].left + c.width;
+    Reading r(items);
+    r.area.context0 = c.error;
+    EXPECT_EQ(desc.syntax.check(desc, &r.candidate), c.kept) << c.width << " " << c.error;
+  }
+}
+
+}  // namespace
