@@ -222,6 +222,11 @@ int RiSegmentScoreTooLow(int32_t index, int32_t score, int32_t best_score, int32
   return int64_t{score} * 100 < int64_t{best_score} * relative ? 1 : 0;
 }
 
+int RiStopsBeforeRegion(int32_t score, int32_t stop_score, int32_t close) {
+  if (close <= 0) return 1;
+  return int64_t{score} * 100 < int64_t{stop_score} * close ? 1 : 0;
+}
+
 int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_index, RecognitionResult* result,
                        int32_t* plate_count) {
   *plate_count = 0;
@@ -252,12 +257,18 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   int32_t text_found_at = -1;
   // The candidate widened toward a character its region's side cut.
   int32_t toward_ink_at = -1;
+  // The segment score of the region that completed the plates asked for, -1 before.
+  int32_t stop_score = -1;
   // By index: a widened candidate inserted below moves the array.
   for (int32_t i = 0; i < pass->candidate_count; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
     {
       const RecognitionCandidate& c = pass->candidates[i];
       const int32_t rank = c.widened ? -1 : segment_rank++;
+      // Past the plates asked for, one more segment region is read if it scores close to the
+      // region that completed them; widened regions of the last one are not.
+      if (stop_score >= 0 && rank < 0) continue;
+      if (stop_score >= 0 && RiStopsBeforeRegion(2 * c.area_confidence, stop_score, kRiCloseSegmentScore)) return 0;
       bool covered = false;
       for (int32_t k = 0; k < centre_count && !covered; ++k)
         covered = RiCentreSkipsCandidate(centres[k].row, centres[k].column, centres[k].rows, c);
@@ -267,6 +278,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
         continue;
     }
     if (!CutOut(&pass->candidates[i], *pass->image, context)) return 3;
+    const int32_t read_score = 2 * pass->candidates[i].area_confidence;
 
     if (context->steps != 2) {
       int32_t widen = 0;
@@ -324,9 +336,16 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
           centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
       }
     }
-    if (context->max_plates > 0 && *plate_count >= context->max_plates) return 0;
+    if (context->max_plates > 0 && *plate_count >= context->max_plates) {
+      // The one more region may add a plate of its own; the call still asks for no more.
+      if (stop_score >= 0) {
+        *plate_count = context->max_plates;
+        return 0;
+      }
+      stop_score = read_score;
+    }
   }
-  if (context->steps == 2) return 0;
+  if (context->steps == 2 || stop_score >= 0) return 0;
   int32_t retried = 0;
   if (RiRetryPassInOtherPolarity(context, start, pass, &retried) == 3) return 3;
   // Before the retries no region had a reading: every reading now is a retried one.

@@ -28,6 +28,13 @@ constexpr int32_t kRiAlwaysReadSegments = 3;
 constexpr int32_t kRiMinRelativeSegmentScore = 40;
 // 1 when the segment candidate of this rank (0 first, widened regions not counted) is not read.
 int RiSegmentScoreTooLow(int32_t rank, int32_t score, int32_t best_score, int32_t relative);
+// Text on the car (a sign, sticker, dealer line) can read as surely as a plate and come first:
+// when the pass has its plates, the next region scoring at least this share (percent) of the
+// region that completed them is read too before the pass stops.
+constexpr int32_t kRiCloseSegmentScore = 60;
+// 1 when the pass, its plates found on a region of segment score stop_score, stops before a
+// later region of this segment score; close is the share above, 0 or less stops at once.
+int RiStopsBeforeRegion(int32_t score, int32_t stop_score, int32_t close);
 // 1 when a plate centre stored from a read candidate of centre_rows rows (row, column in
 // input-image pixels) skips candidate c: its box holds the centre, unless c is a two-row
 // region and the centre came from a one-row one.
