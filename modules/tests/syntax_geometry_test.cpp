@@ -131,11 +131,21 @@ TEST(SyntaxGeometry, WithoutALineDistanceTheLinesAreNotAligned) {
     Reading r(items);
     EXPECT_EQ(d.syntax.check(d, &r.candidate), 1) << drop;
   }
-  // The spacing within the lines is still checked: a misplaced '1' rejects the row.
-  std::vector<Item> items = TwoLines("AB", "C1E", 10000);
-  items[5].left += 1000, items[5].right += 1000;
-  Reading r(items);
-  EXPECT_EQ(d.syntax.check(d, &r.candidate), 0);
+  // The spacing within the lines is still checked: a letter 10 mm off its place costs it and
+  // its neighbours confidence, while the same line in place keeps every character's.
+  for (const int shift : {0, 1000}) {
+    std::vector<Item> items = TwoLines("AB", "CDE", 10000);
+    items[4].left += shift, items[4].right += shift;
+    Reading r(items);
+    ASSERT_EQ(d.syntax.check(d, &r.candidate), 1) << shift;
+    if (shift == 0) {
+      EXPECT_EQ(r.At(4).confidence, 800);
+    } else {
+      EXPECT_LT(r.At(4).confidence, 800);
+      EXPECT_LT(r.At(5).confidence, 800);
+    }
+    EXPECT_EQ(r.At(0).confidence, 800) << shift;
+  }
 }
 
 // ---- Variants: three text lines, the line-end tolerance, capping instead of rejecting ----
