@@ -266,8 +266,7 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) 
       // where the reader was unsure of it.
       const int32_t conf = c->positions[c->list[first + k]].confidence;
       if (const char* p = Find(pairs.unsure_to_digit, s);
-          !twin[k] && p && usual_confidence > 0 && conf >= 0 &&
-          int64_t{conf} * 100 < int64_t{kCmUnsurePercent} * usual_confidence)
+          !twin[k] && p && CmUnsure(conf, usual_confidence))
         twin[k] = p[1];
       read[k] = IsDigit(s) ? kDigit : kLetter;
       offered[k] = OfferedAlternative(*c, first + k, twin[k]);

@@ -18,10 +18,6 @@ struct Item {
 
 int64_t Height(const CmCharBox& b) { return int64_t{b.bottom} - b.top; }
 
-bool Unsure(int32_t confidence, int32_t usual) {
-  return usual > 0 && confidence >= 0 && int64_t{confidence} * 100 < int64_t{kCmUnsurePercent} * usual;
-}
-
 template <typename T>
 T MedianOf(T* v, int32_t n) {
   std::sort(v, v + n);
@@ -44,7 +40,7 @@ bool Stray(const Item* line, int32_t first, int32_t last, int32_t rest_first, in
   const int32_t confidence = sure ? MedianOf(confidences, sure) : -1;
   for (int32_t k = first; k <= last; ++k) {
     const int64_t h = Height(*line[k].box);
-    const bool unsure = Unsure(line[k].confidence, confidence);
+    const bool unsure = CmUnsure(line[k].confidence, confidence);
     const bool off_size = h * 100 < (100 - kCmStrayHeightPercent) * height || h * 100 > (100 + kCmStrayHeightPercent) * height;
     if (!unsure && !off_size) return false;
   }
@@ -66,7 +62,7 @@ bool Mark(const Item* line, int32_t count, int32_t k) {
   }
   const int64_t height = MedianOf(heights, others);
   const int32_t confidence = sure ? MedianOf(confidences, sure) : -1;
-  if (height <= 0 || !Unsure(line[k].confidence, confidence)) return false;
+  if (height <= 0 || !CmUnsure(line[k].confidence, confidence)) return false;
   const int64_t h = Height(*line[k].box);
   if (h * 100 >= (100 - kCmMarkHeightPercent) * height && h * 100 <= (100 + kCmMarkHeightPercent) * height)
     return false;

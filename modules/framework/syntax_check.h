@@ -154,6 +154,9 @@ constexpr int32_t kCmNarrowPercent = 60;
 constexpr int32_t kCmSwitchGapPercent = 6;
 // A reading below this per cent of the median confidence of its reading is unsure.
 constexpr int32_t kCmUnsurePercent = 75;
+inline bool CmUnsure(int32_t confidence, int32_t usual) {
+  return usual > 0 && confidence >= 0 && int64_t{confidence} * 100 < int64_t{kCmUnsurePercent} * usual;
+}
 // A character without a twin may take the reader's own alternative of the other class for
 // its position when that was read at least this per cent as surely.
 constexpr int32_t kCmOfferedPercent = 40;
