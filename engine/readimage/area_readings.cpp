@@ -212,6 +212,16 @@ ImQuadrangle MappedBox(const RecognitionCandidate* c, int32_t top, int32_t left,
   return ImQuadrangle{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
 
+// The box of a quadrangle in whole pixels, clipped to the image.
+ImageComponent ClippedBox(const ImQuadrangle& q, const ImageArray& image) {
+  ImBox box{};
+  ImBoxFromCorners(q.tl_y, q.tl_x, q.tr_y, q.tr_x, q.br_y, q.br_x, q.bl_y, q.bl_x, &box);
+  ImBoxClip(&box, image);
+  box.width = box.right - box.left + 1;
+  box.height = box.bottom - box.top + 1;
+  return ImageComponent{0, box.width, box.height, box.left, box.top, box.right, box.bottom, nullptr};
+}
+
 }  // namespace
 
 int RiReadingPositions(RecognitionCandidate* candidate, const SyntaxResultEntry* e, int32_t hit_index,
@@ -736,12 +746,7 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
     r.fine_quad = MappedBox(c, best->top, best->left, best->bottom, best->right);
     ImQuadrangle q = r.fine_quad;
     ImQuadDivide(&q, 100);
-    ImBox box{};
-    ImBoxFromCorners(q.tl_y, q.tl_x, q.tr_y, q.tr_x, q.br_y, q.br_x, q.bl_y, q.bl_x, &box);
-    ImBoxClip(&box, *pass->source8);
-    box.width = box.right - box.left + 1;
-    box.height = box.bottom - box.top + 1;
-    r.location = ImageComponent{0, box.width, box.height, box.left, box.top, box.right, box.bottom, nullptr};
+    r.location = ClippedBox(q, *pass->source8);
     ImQuadClip(&q, *pass->source8);
     r.quad = q;
     {
@@ -750,14 +755,7 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
       RiPlateFrameBox(c->graph, &top, &left, &bottom, &right);
       ImQuadrangle plate = MappedBox(c, top, left, bottom, right);
       ImQuadDivide(&plate, 100);
-      ImBox frame{};
-      ImBoxFromCorners(plate.tl_y, plate.tl_x, plate.tr_y, plate.tr_x, plate.br_y, plate.br_x, plate.bl_y, plate.bl_x,
-                       &frame);
-      ImBoxClip(&frame, *pass->source8);
-      frame.width = frame.right - frame.left + 1;
-      frame.height = frame.bottom - frame.top + 1;
-      r.plate_location =
-          ImageComponent{0, frame.width, frame.height, frame.left, frame.top, frame.right, frame.bottom, nullptr};
+      r.plate_location = ClippedBox(plate, *pass->source8);
     }
     r.char_height = c->graph->line_height;
     RiMeanCharWidth(&r);
