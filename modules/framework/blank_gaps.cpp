@@ -47,8 +47,7 @@ int CmBlanksAtGroupGaps(const CmSyntaxCandidate& c) {
   if (!any_blank || m < 2 || gaps == 0) return 1;
   std::sort(heights, heights + m);
   const int64_t height = heights[m / 2];
-  std::sort(sorted, sorted + gaps);
-  const int64_t usual = sorted[(gaps - 1) / 3];  // a plate has no more group gaps than close ones
+  const int64_t usual = CmUsualGap(sorted, gaps);
   const int64_t apart = kCmGroupGapPercent * height;
   for (int32_t k = 1; k < m; ++k) {
     if (!blank_before[k] || !joined[k] || (gap[k] - usual) * 100 > apart) continue;

@@ -76,8 +76,7 @@ Spacing MeasureGroups(const CmSyntaxCandidate& c, int32_t* group) {
   }
   const int64_t height = Median(heights, boxed);
   const int64_t width = Median(widths, boxed);
-  // The usual gap is the lower third's: a plate has no more group gaps than close ones.
-  const int64_t usual = gap_count ? (std::sort(gaps, gaps + gap_count), gaps[(gap_count - 1) / 3]) : 0;
+  const int64_t usual = CmUsualGap(gaps, gap_count);
   for (int32_t i = 1; i < n; ++i) excess[i] -= usual;
   // A narrow bar ('1', 'I') set in a cell as wide as the others leaves wider gaps on both
   // sides: what both sides have more is the cell's, not a group gap. At the end of a line

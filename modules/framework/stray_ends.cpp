@@ -66,8 +66,7 @@ bool Mark(const Item* line, int32_t count, int32_t k) {
   const int64_t h = Height(*line[k].box);
   if (h * 100 >= (100 - kCmMarkHeightPercent) * height && h * 100 <= (100 + kCmMarkHeightPercent) * height)
     return false;
-  std::sort(gaps, gaps + gap_count);
-  const int64_t usual = gaps[(gap_count - 1) / 3];
+  const int64_t usual = CmUsualGap(gaps, gap_count);
   const int64_t before = int64_t{line[k].box->left} - line[k - 1].box->right;
   const int64_t after = int64_t{line[k + 1].box->left} - line[k].box->right;
   return (std::max(before, after) - usual) * 100 > kCmGroupGapPercent * height;

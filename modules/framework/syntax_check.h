@@ -2,6 +2,7 @@
 // checks, and the layout-row spacing check.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -146,6 +147,13 @@ extern const CmLookAlikePairs kCmLookAlikePairs;
 // more than this per cent of the character height (close gaps of plates lie below 16 %,
 // group gaps mostly above 24 %).
 constexpr int32_t kCmGroupGapPercent = 20;
+// The usual gap between neighbours: the lower third's of `gaps` (sorted in place), since a
+// plate has no more group gaps than close ones; 0 when there is none.
+inline int64_t CmUsualGap(int64_t* gaps, int32_t count) {
+  if (count <= 0) return 0;
+  std::sort(gaps, gaps + count);
+  return gaps[(count - 1) / 3];
+}
 // A character narrower than this per cent of the reading's usual width is a bar ('1', 'I')
 // whose cell may be wider than its box.
 constexpr int32_t kCmNarrowPercent = 60;
