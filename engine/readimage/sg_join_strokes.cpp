@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kNarrowPercent = 55;
+constexpr int32_t kNarrowPercent = 40;
 constexpr int32_t kGapPercent = 40;
 constexpr int32_t kJoinedPercent = 100;
 constexpr int32_t kPoorlyRead = 800;

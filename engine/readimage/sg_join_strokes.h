@@ -13,9 +13,10 @@ struct RecognitionContext;
 
 // Whether two neighbouring hypotheses of widths `left` and `right` columns, `gap` columns apart
 // (the distance between the left one's end and the right one's start), may be the two strokes
-// of one character of a line `height` rows high: each at most 55 % of the height wide, at most
-// 40 % of the height apart, together at most as wide as the height, and at least one read below
-// 800 (`left_score`, `right_score`: the best reading as a character, -1 for none).
+// of one character of a line `height` rows high: each at most 40 % of the height wide (a stroke,
+// not a character of its own), at most 40 % of the height apart, together at most as wide as the
+// height, and at least one read below 800 (`left_score`, `right_score`: the best reading as a
+// character, -1 for none).
 bool SgStrokesMayJoin(int32_t left, int32_t right, int32_t gap, int32_t height, int32_t left_score,
                       int32_t right_score);
 

@@ -21,13 +21,14 @@ TEST(SgJoinStrokes, WhichNeighboursMayBeOneCharacter) {
       {"both sides read well", 7, 8, 3, 31, 800, 990, false},
       {"no reading on either side", 7, 8, 3, 31, -1, -1, true},
       {"touching strokes", 10, 10, 0, 30, 400, 400, true},
-      {"a side at 55 % of the height", 11, 5, 2, 20, 400, 400, true},
-      {"a side over 55 % of the height", 12, 5, 2, 20, 400, 400, false},
+      {"a side at 40 % of the height", 8, 5, 2, 20, 400, 400, true},
+      {"a side over 40 % of the height: a character of its own", 9, 5, 2, 20, 400, 400, false},
+      {"two narrow characters", 5, 9, 2, 20, 400, 400, false},
       {"a gap of 40 % of the height", 5, 5, 8, 20, 400, 400, true},
       {"a gap over 40 % of the height", 5, 5, 9, 20, 400, 400, false},
-      // 11 + 11 columns and the 9 between them: 31 columns on a line 30 high.
-      {"together wider than the height", 11, 11, 10, 30, 400, 400, false},
-      {"together as wide as the height", 11, 11, 9, 30, 400, 400, true},
+      // 12 + 12 columns and the 7 between them: 31 columns on a line 30 high.
+      {"together wider than the height", 12, 12, 8, 30, 400, 400, false},
+      {"together as wide as the height", 12, 12, 7, 30, 400, 400, true},
       {"no height", 5, 5, 2, 0, 400, 400, false},
       {"overlapping sides", 5, 5, -1, 20, 400, 400, false},
   };
