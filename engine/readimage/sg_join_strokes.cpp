@@ -146,6 +146,8 @@ int SgJoinBrokenStrokes(const RecognitionContext* context, SgExpertRun* run, int
                               SgBestReadScore(b, run->expert_count)))
           continue;
         if (Spanned(line, a->start, b->end) || !FullHeight(a, height) || !FullHeight(b, height)) continue;
+        // Sides one expert's cuts made belong to that expert's paths only.
+        if (a->source != -1 && b->source != -1 && a->source != b->source) continue;
         pairs.push_back({a, b});
       }
     }
@@ -155,7 +157,8 @@ int SgJoinBrokenStrokes(const RecognitionContext* context, SgExpertRun* run, int
       const SgHypothesis* b = p.right;
       if (Spanned(line, a->start, b->end)) continue;  // two pairs may share their span
       SgHypothesis* joined = nullptr;
-      if (SgAddHypothesis(line, a->start, b->end, std::min(a->top, b->top), std::max(a->bottom, b->bottom), 0, -1,
+      const int32_t source = a->source != -1 ? a->source : b->source;
+      if (SgAddHypothesis(line, a->start, b->end, std::min(a->top, b->top), std::max(a->bottom, b->bottom), 0, source,
                           &joined))
         return 3;
       if (!joined || joined->empty || SgPieceCount(joined) != 0) continue;

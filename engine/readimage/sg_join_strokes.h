@@ -30,8 +30,8 @@ bool SgJoinedReadingStands(char symbol, int32_t score, int32_t left_score, int32
 // of `a`'s first column.
 ImageArray SgJoinedPiece(const SgPiece& a, const SgPiece& b, int32_t* top, int32_t* left);
 
-// Every qualifying pair of each line gains the spanning hypothesis (character finding's, so every
-// expert takes it) with the two sides' pieces joined level by level and the grey box cut at its
+// Every qualifying pair of each line gains the spanning hypothesis (character finding's when both
+// sides are, so every expert takes it; else the expert's whose cut made a side) with the two sides' pieces joined level by level and the grey box cut at its
 // mid level, and is read by every expert. Both sides' first pieces must hold ink over at least
 // 70 % of the line's height, as strokes do. A span some hypothesis holds already is left to it.
 // 0 (also when the time limit is reached), or 3 when memory runs out.

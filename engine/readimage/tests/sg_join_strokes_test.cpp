@@ -177,6 +177,28 @@ TEST(SgJoinStrokes, WhatIsNoBrokenCharacterStaysApart) {
   }
 }
 
+TEST(SgJoinStrokes, SidesOfAnExpertsCutJoinForThatExpertOnly) {
+  struct Case {
+    const char* what;
+    int32_t left_source, right_source;
+    bool joined;
+    int32_t source;
+  } cases[] = {
+      {"one side of expert 1's cut", 1, -1, true, 1},
+      {"both sides of expert 1's cuts", 1, 1, true, 1},
+      {"sides of two experts' cuts", 0, 1, false, -1},
+  };
+  for (const Case& c : cases) {
+    BrokenH b(483, 246);
+    b.left->source = c.left_source;
+    b.right->source = c.right_source;
+    ASSERT_EQ(SgJoinBrokenStrokes(&b.c.c, b.r.run, 0), 0) << c.what;
+    const SgHypothesis* joined = b.Edge(100, 116);
+    ASSERT_EQ(joined != nullptr, c.joined) << c.what;
+    if (joined) EXPECT_EQ(joined->source, c.source) << c.what;
+  }
+}
+
 TEST(SgJoinStrokes, SpanHeldAlreadyIsLeftToItsHypothesis) {
   BrokenH b(483, 246);
   SgHypothesis* whole = Hyp(b.line, 100, 116);
