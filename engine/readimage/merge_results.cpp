@@ -9,6 +9,7 @@
 #include "area_readings.h"
 #include "context.h"
 #include "read_image.h"
+#include "reading_layout.h"
 
 namespace {
 
@@ -157,7 +158,14 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   const int32_t ca = CountryClass(context, a->readings[0].country);
   const int32_t cb = CountryClass(context, b->readings[0].country);
   if (ca != cb) return ca > cb ? 1 : 0;
-  return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
+  // A syntax that takes any string also takes the lettering beside a plate, often read more
+  // surely than the registration's worst character: there the registration's layout counts first.
+  const PlateReading &first_a = a->readings[0], &first_b = b->readings[0];
+  if (RiIsComplementaryCountry(first_a.country) && RiIsComplementaryCountry(first_b.country)) {
+    const int la = RiLaidOutLikeAPlate(&first_a), lb = RiLaidOutLikeAPlate(&first_b);
+    if (la != lb) return la > lb ? 1 : 0;
+  }
+  return first_a.confidence > first_b.confidence ? 1 : 0;
 }
 
 void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* context, int32_t* with_readings_out,

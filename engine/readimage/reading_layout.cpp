@@ -1,0 +1,82 @@
+// The layout of a reading: groups of letters and digits parted by gaps or lines.
+#include "reading_layout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "../modload/cs.h"
+#include "../syntax/syntax.h"
+#include "result_records.h"
+
+namespace {
+
+struct Box {
+  int64_t left, right, top, bottom;
+  bool digit;
+};
+
+int64_t LowerMedian(std::vector<int64_t> v) {
+  std::sort(v.begin(), v.end());
+  return v[(v.size() - 1) / 2];
+}
+
+bool Digit(char s) { return s >= '0' && s <= '9'; }
+bool Letter(char s) { return s >= 'A' && s <= 'Z'; }
+
+bool Known(const char* code, int32_t country) {
+  int32_t index = -1;
+  return CsCountryIndex(code, &index) == 0 && index >= 0 && index == country;
+}
+
+}  // namespace
+
+int RiLaidOutLikeAPlate(const PlateReading* r) {
+  if (!r || !r->characters) return 0;
+  std::vector<Box> boxes;
+  bool letters = false, digits = false;
+  for (int32_t i = 0; i < r->position_count; ++i) {
+    const PlateCharacter& c = r->characters[i];
+    if (!c.position || c.position->record < 0 || !(Digit(c.symbol) || Letter(c.symbol))) continue;
+    const ImQuadrangle& q = c.quad;
+    Box b{std::min(q.tl_x, q.bl_x), std::max(q.tr_x, q.br_x), std::min(q.tl_y, q.tr_y), std::max(q.bl_y, q.br_y),
+          Digit(c.symbol)};
+    if (b.right <= b.left || b.bottom <= b.top) return 0;
+    boxes.push_back(b);
+    (b.digit ? digits : letters) = true;
+  }
+  if (!letters || !digits) return 0;
+  std::vector<int64_t> heights, widths;
+  for (const Box& b : boxes) {
+    heights.push_back(b.bottom - b.top);
+    widths.push_back(b.right - b.left);
+  }
+  const int64_t height = LowerMedian(heights), width = LowerMedian(widths);
+  // A bar ('1', 'I') in a cell as wide as the others leaves the rest of its cell as gap.
+  auto margin = [width](const Box& b) {
+    const int64_t w = b.right - b.left;
+    return w * 100 < kRiNarrowPercent * width ? (width - w) / 2 : 0;
+  };
+  const size_t n = boxes.size();
+  std::vector<bool> lower(n, false);
+  std::vector<int64_t> gap(n, 0), gaps;
+  for (size_t i = 1; i < n; ++i) {
+    const Box &a = boxes[i - 1], &b = boxes[i];
+    lower[i] = 2 * b.top >= a.top + a.bottom;
+    if (lower[i]) continue;
+    gap[i] = b.left - a.right - margin(a) - margin(b);
+    gaps.push_back(gap[i]);
+  }
+  const int64_t usual = gaps.empty() ? 0 : LowerMedian(gaps);
+  for (size_t i = 1; i < n; ++i) {
+    if (boxes[i].digit == boxes[i - 1].digit) continue;
+    const bool parted = lower[i] || (gap[i] - usual) * 100 > kRiGroupGapPercent * height;
+    if (!parted) return 0;
+  }
+  return 1;
+}
+
+int RiIsComplementaryCountry(int32_t country) {
+  if (country < 0) return 0;
+  return Known("X_XX", country) || Known("X_EU", country) || Known("X_USA", country) ? 1 : 0;
+}
