@@ -11,6 +11,7 @@
 #include "readimage/context.h"
 #include "readimage/read_image.h"
 #include "readimage/reading_layout.h"
+#include "readimage/ri_end_characters.h"
 #include "readimage/result_records.h"
 #include "syntax/syntax.h"
 #include "syntax/tests/in_process_engine.h"
@@ -177,6 +178,52 @@ TEST(ReadingLayout, ComplementaryAreasRankByLayoutThenConfidence) {
     for (auto& a : areas) RiFreeAreaReadings(&a);
   }
   RiDestroyContext(c);
+}
+
+// Boxes in hundredths of a pixel on a line of characters 26 px wide, 6 px apart, 42 px high.
+// The ink of each box fills its rows; the line's ink has contrast 100.
+RiEndBox EndBox(int32_t left, int32_t width = 2600, int32_t top = 500, int32_t height = 4200, char symbol = 'A',
+                bool bar = false, int32_t contrast = 100) {
+  return {left, left + width, top, top + height, symbol, 700, bar, contrast, top, top + height};
+}
+
+RiEndBox InkedBar(int32_t left, int32_t ink_top, int32_t ink_bottom) {
+  RiEndBox b = EndBox(left, 600, 500, 4200, 'I', true);
+  b.ink_top = ink_top;
+  b.ink_bottom = ink_bottom;
+  return b;
+}
+
+TEST(ReadingLayout, ABarOnTheLineFitsAtTheEndOfAFreeReading) {
+  const std::vector<RiEndBox> line = {EndBox(3200), EndBox(6400), EndBox(9600), EndBox(12800)};
+  // After the last character (right 15400): a 6 px bar in the middle of the next cell stands
+  // 6 + 10 px off, its cell's margin and the line's gap.
+  struct Case {
+    const char* what;
+    RiEndBox extra;
+    int fits_with_bars, fits_plain;
+  } cases[] = {
+      {"a bar in the next cell", EndBox(17000, 600, 500, 4200, 'I', true), 1, 0},
+      {"a '1' in the next cell", EndBox(17000, 600, 500, 4200, '1', true), 1, 0},
+      {"a bar beyond its cell's margin and twice the gap", EndBox(19000, 600, 500, 4200, 'I', true), 0, 0},
+      {"a frame edge past the line", EndBox(17000, 600, 0, 5400, 'I', true), 0, 0},
+      {"a frame edge whose reader's box keeps to the line", InkedBar(17000, -500, 5400), 0, 0},
+      {"a bar of unknown ink", InkedBar(17000, -1, -1), 0, 0},
+      {"a bar fainter than the line's ink: a plate's edge", EndBox(17000, 600, 500, 4200, 'I', true, 70), 0, 0},
+      {"a bar nearly as dark as the line's ink", EndBox(17000, 600, 500, 4200, 'I', true, 85), 1, 0},
+      {"a bar of unknown contrast", EndBox(17000, 600, 500, 4200, 'I', true, -1), 0, 0},
+      {"a bar of half the line's height", EndBox(17000, 600, 2600, 2100, 'I', true), 0, 0},
+      {"another stroke", EndBox(17000, 600, 500, 4200, 'J', true), 0, 0},
+      {"a plain character one pitch off", EndBox(16000), 1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RiExtraBoxesFitWithBars(line.data(), 4, &c.extra, 1, 1), c.fits_with_bars) << c.what;
+    EXPECT_EQ(RiExtraBoxesFit(line.data(), 4, &c.extra, 1, 1), c.fits_plain) << c.what;
+  }
+  // Before the first character (left 3200), walking outwards.
+  const RiEndBox left = EndBox(1400, 600, 500, 4200, 'I', true);
+  EXPECT_EQ(RiExtraBoxesFitWithBars(line.data(), 4, &left, 1, -1), 1);
+  EXPECT_EQ(RiExtraBoxesFitWithBars(line.data(), 4, &left, 1, 1), 0);
 }
 
 }  // namespace
