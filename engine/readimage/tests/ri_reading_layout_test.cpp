@@ -161,6 +161,9 @@ TEST(ReadingLayout, ComplementaryAreasRankByLayoutThenConfidence) {
       {"a country's readings keep their confidence order", "ROEFB3DGN", 560, "TIO 7129", 388, "D", "D", false},
       // X_EU ranks below every other country whatever the layout.
       {"generic below a country", "ROEFB3DGN", 560, "TIO 7129", 900, "X_XX", "X_EU", false},
+      // Beside a country's reading only a laid-out reading weighs its confidence.
+      {"lettering after a country's reading", "ROEFB3DGN", 900, "AB 1234", 500, "X_XX", "D", true},
+      {"laid out against a country's reading: confidence", "AB 1234", 700, "TIO 7129", 388, "X_XX", "D", false},
   };
   for (const Case& k : cases) {
     std::vector<RecognitionArea> areas;
@@ -175,6 +178,26 @@ TEST(ReadingLayout, ComplementaryAreasRankByLayoutThenConfidence) {
     std::string plate;
     for (const Glyph& g : Layout(k.plate)) plate += g.symbol;
     EXPECT_EQ(first == plate, k.plate_first) << k.what << ": " << first;
+    for (auto& a : areas) RiFreeAreaReadings(&a);
+  }
+  // Three areas order one way whatever their places: the country's reading and the laid-out
+  // one by confidence, the lettering last.
+  const int32_t orders[][3] = {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}, {2, 0, 1}};
+  for (const auto& order : orders) {
+    const PlateReading made[3] = {Reading(Layout("TIO 7129", "I1"), 300, Country("X_XX")),
+                                  Reading(Layout("AB 1234"), 500, Country("D")),
+                                  Reading(Layout("ROEFB3DGN"), 600, Country("X_XX"))};
+    std::vector<RecognitionArea> areas;
+    for (int32_t i : order) {
+      PlateReading r = made[i];
+      r.location = ImageComponent{0, 200, 70, 100 + 300 * i, 100, 299 + 300 * i, 169, nullptr};
+      areas.push_back(Area(r));
+    }
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.data(), 3, c, &plates, &recognized);
+    EXPECT_STREQ(areas[0].readings[0].text, "AB1234") << order[0] << order[1] << order[2];
+    EXPECT_STREQ(areas[1].readings[0].text, "TIO7129") << order[0] << order[1] << order[2];
+    EXPECT_STREQ(areas[2].readings[0].text, "ROEFB3DGN") << order[0] << order[1] << order[2];
     for (auto& a : areas) RiFreeAreaReadings(&a);
   }
   RiDestroyContext(c);
