@@ -2,7 +2,7 @@
 #include "reading_layout.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "../modload/cs.h"
@@ -24,10 +24,6 @@ int64_t LowerMedian(std::vector<int64_t> v) {
 bool Digit(char s) { return s >= '0' && s <= '9'; }
 bool Letter(char s) { return s >= 'A' && s <= 'Z'; }
 
-bool Known(const char* code, int32_t country) {
-  int32_t index = -1;
-  return CsCountryIndex(code, &index) == 0 && index >= 0 && index == country;
-}
 
 }  // namespace
 
@@ -77,6 +73,8 @@ int RiLaidOutLikeAPlate(const PlateReading* r) {
 }
 
 int RiIsComplementaryCountry(int32_t country) {
-  if (country < 0) return 0;
-  return Known("X_XX", country) || Known("X_EU", country) || Known("X_USA", country) ? 1 : 0;
+  // By the code of the index: one look-up, where each code's index would take a search.
+  const char* code = nullptr;
+  if (country < 0 || CsCountryCode(country, &code) != 0 || !code) return 0;
+  return std::strcmp(code, "X_XX") == 0 || std::strcmp(code, "X_EU") == 0 || std::strcmp(code, "X_USA") == 0 ? 1 : 0;
 }
