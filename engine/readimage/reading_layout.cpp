@@ -2,8 +2,8 @@
 #include "reading_layout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
-#include <vector>
 
 #include "../modload/cs.h"
 #include "../syntax/syntax.h"
@@ -11,59 +11,65 @@
 
 namespace {
 
+// More characters than any syntax takes: a longer reading is no registration.
+constexpr size_t kMostCharacters = 32;
+
 struct Box {
   int64_t left, right, top, bottom;
   bool digit;
 };
 
-int64_t LowerMedian(std::vector<int64_t> v) {
-  std::sort(v.begin(), v.end());
-  return v[(v.size() - 1) / 2];
+// The lower median of the first n values, which it reorders.
+int64_t LowerMedian(int64_t* v, size_t n) {
+  std::sort(v, v + n);
+  return v[(n - 1) / 2];
 }
 
 bool Digit(char s) { return s >= '0' && s <= '9'; }
 bool Letter(char s) { return s >= 'A' && s <= 'Z'; }
 
-
 }  // namespace
 
 int RiLaidOutLikeAPlate(const PlateReading* r) {
   if (!r || !r->characters) return 0;
-  std::vector<Box> boxes;
+  // Fixed arrays: the ranking weighs every pair of areas and must not fail for memory.
+  Box boxes[kMostCharacters];
+  size_t n = 0;
   bool letters = false, digits = false;
   for (int32_t i = 0; i < r->position_count; ++i) {
     const PlateCharacter& c = r->characters[i];
     if (!c.position || c.position->record < 0 || !(Digit(c.symbol) || Letter(c.symbol))) continue;
+    if (n == kMostCharacters) return 0;
     const ImQuadrangle& q = c.quad;
-    Box b{std::min(q.tl_x, q.bl_x), std::max(q.tr_x, q.br_x), std::min(q.tl_y, q.tr_y), std::max(q.bl_y, q.br_y),
-          Digit(c.symbol)};
+    const Box b{std::min(q.tl_x, q.bl_x), std::max(q.tr_x, q.br_x), std::min(q.tl_y, q.tr_y),
+                std::max(q.bl_y, q.br_y), Digit(c.symbol)};
     if (b.right <= b.left || b.bottom <= b.top) return 0;
-    boxes.push_back(b);
+    boxes[n++] = b;
     (b.digit ? digits : letters) = true;
   }
   if (!letters || !digits) return 0;
-  std::vector<int64_t> heights, widths;
-  for (const Box& b : boxes) {
-    heights.push_back(b.bottom - b.top);
-    widths.push_back(b.right - b.left);
+  int64_t heights[kMostCharacters], widths[kMostCharacters];
+  for (size_t i = 0; i < n; ++i) {
+    heights[i] = boxes[i].bottom - boxes[i].top;
+    widths[i] = boxes[i].right - boxes[i].left;
   }
-  const int64_t height = LowerMedian(heights), width = LowerMedian(widths);
+  const int64_t height = LowerMedian(heights, n), width = LowerMedian(widths, n);
   // A bar ('1', 'I') in a cell as wide as the others leaves the rest of its cell as gap.
   auto margin = [width](const Box& b) {
     const int64_t w = b.right - b.left;
     return w * 100 < kRiNarrowPercent * width ? (width - w) / 2 : 0;
   };
-  const size_t n = boxes.size();
-  std::vector<bool> lower(n, false);
-  std::vector<int64_t> gap(n, 0), gaps;
+  bool lower[kMostCharacters] = {};
+  int64_t gap[kMostCharacters] = {}, gaps[kMostCharacters];
+  size_t gap_count = 0;
   for (size_t i = 1; i < n; ++i) {
     const Box &a = boxes[i - 1], &b = boxes[i];
     lower[i] = 2 * b.top >= a.top + a.bottom;
     if (lower[i]) continue;
     gap[i] = b.left - a.right - margin(a) - margin(b);
-    gaps.push_back(gap[i]);
+    gaps[gap_count++] = gap[i];
   }
-  const int64_t usual = gaps.empty() ? 0 : LowerMedian(gaps);
+  const int64_t usual = gap_count == 0 ? 0 : LowerMedian(gaps, gap_count);
   for (size_t i = 1; i < n; ++i) {
     if (boxes[i].digit == boxes[i - 1].digit) continue;
     const bool parted = lower[i] || (gap[i] - usual) * 100 > kRiGroupGapPercent * height;

@@ -28,8 +28,8 @@ int32_t Country(const char* code) {
 }
 
 SyntaxOrderedSymbol* Positions() {
-  static SyntaxOrderedSymbol symbols[16];
-  for (int32_t i = 0; i < 16; ++i) symbols[i] = SyntaxOrderedSymbol{i, i, 0, 0, {-1, -1, -1, -1}};
+  static SyntaxOrderedSymbol symbols[40];
+  for (int32_t i = 0; i < 40; ++i) symbols[i] = SyntaxOrderedSymbol{i, i, 0, 0, {-1, -1, -1, -1}};
   return symbols;
 }
 
@@ -120,6 +120,14 @@ TEST(ReadingLayout, CharactersWithoutABoxAreLeftOut) {
   r.characters[3].quad = ImQuadrangle{};
   EXPECT_EQ(RiLaidOutLikeAPlate(&r), 1);
   RiFreeReading(&r);
+  // More characters than any syntax takes are no registration; as many still may be one.
+  const std::string letters(29, 'A');
+  PlateReading most = Reading(Layout((letters + " 123").c_str()), 600, Country("X_XX"));
+  EXPECT_EQ(RiLaidOutLikeAPlate(&most), 1);
+  RiFreeReading(&most);
+  PlateReading longer = Reading(Layout((letters + " 1234").c_str()), 600, Country("X_XX"));
+  EXPECT_EQ(RiLaidOutLikeAPlate(&longer), 0);
+  RiFreeReading(&longer);
   PlateReading empty{};
   EXPECT_EQ(RiLaidOutLikeAPlate(&empty), 0);
   EXPECT_EQ(RiLaidOutLikeAPlate(nullptr), 0);
