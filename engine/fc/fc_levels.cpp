@@ -850,7 +850,10 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   }
   const ImageArray& source = ImArrayValid(state->grey_region) ? state->grey_region : *state->region;
   int32_t H = source.height, W = source.width;
-  LevelSizes sizes{request->min_char_height <= 10 ? request->min_char_height : request->min_char_height - 2,
+  // The component filter erases components no higher than the level's minimum: a small minimum
+  // is lowered by one so that characters of the smallest height asked for, which come out of the
+  // binarisation a little shorter, stay.
+  LevelSizes sizes{request->min_char_height <= 10 ? request->min_char_height - 1 : request->min_char_height - 2,
                    request->max_char_height, request->rows == 2};
   LevelParams params{m, config->min_gradient, FcLevelBrightLevel(state), state->dark_count.height,
                      state->dark_count.width};
