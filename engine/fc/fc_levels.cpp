@@ -850,10 +850,13 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   }
   const ImageArray& source = ImArrayValid(state->grey_region) ? state->grey_region : *state->region;
   int32_t H = source.height, W = source.width;
-  // The component filter erases components no higher than the level's minimum: a small minimum
-  // is lowered by one so that characters of the smallest height asked for, which come out of the
-  // binarisation a little shorter, stay.
-  LevelSizes sizes{request->min_char_height <= 10 ? request->min_char_height - 1 : request->min_char_height - 2,
+  // The component filter erases components no higher than the level's minimum. Characters
+  // expected near a small minimum come out of the binarisation a little shorter than they are,
+  // so the minimum is lowered by one for them; far above it, the lower minimum would only keep
+  // specks.
+  const int32_t min_height = request->min_char_height, expected = request->expected_char_height;
+  const bool near_minimum = expected > 0 && expected - 10 <= min_height;
+  LevelSizes sizes{min_height <= 10 ? min_height - (near_minimum ? 1 : 0) : min_height - 2,
                    request->max_char_height, request->rows == 2};
   LevelParams params{m, config->min_gradient, FcLevelBrightLevel(state), state->dark_count.height,
                      state->dark_count.width};

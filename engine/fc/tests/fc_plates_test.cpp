@@ -474,6 +474,7 @@ TEST(FcPlates, GlyphsOfTheRequestedMinimumHeightAreKept) {
     for (const Box& g : plate.glyphs) drawn = std::max(drawn, g.bottom - g.top + 1);
     FcRun run;
     run.request->min_char_height = drawn, run.request->max_char_height = 2 * drawn;
+    run.request->expected_char_height = drawn + 2;
     ASSERT_EQ(run.Find(plate.image), 0) << "stage " << run.state->progress;
     // Every glyph is ink in some level: none was erased as lower than the minimum.
     const FcState* s = run.state;
