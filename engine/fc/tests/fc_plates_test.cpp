@@ -476,7 +476,8 @@ TEST(FcPlates, GlyphsOfTheRequestedMinimumHeightAreKept) {
     run.request->min_char_height = drawn, run.request->max_char_height = 2 * drawn;
     run.request->expected_char_height = drawn + 2;
     ASSERT_EQ(run.Find(plate.image), 0) << "stage " << run.state->progress;
-    // Every glyph is ink in some level: none was erased as lower than the minimum.
+    // Every glyph is ink in at least half of the levels: none was erased as lower than the
+    // minimum.
     const FcState* s = run.state;
     ASSERT_GT(s->valid_level_count, 0);
     for (size_t g = 0; g < plate.glyphs.size(); ++g) {
