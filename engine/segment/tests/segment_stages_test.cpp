@@ -414,6 +414,45 @@ TEST(SegmentDetect, OneRowBlobScoreBoxAndAcceptance) {
   }
 }
 
+TEST(SegmentDetect, TallBlobWhoseMeanMissesTheTextMovesToItsBestPixel) {
+  // Text strokes over rows 45..54, columns 150..249; a run of detector hits hangs below the
+  // band (a car's edge touching the plate), so the blob's mean row falls below the text and
+  // the box there holds no stroke. Moved to the best pixel it is the text's box; a blob whose
+  // score fails stays where its mean puts it, and so does one without the hanging run.
+  const int32_t height = 200, width = 400;
+  std::vector<uint8_t> map(size_t(height) * width, 0);
+  for (int32_t r = 45; r <= 54; ++r) std::memset(&map[size_t(r) * width + 150], 13, 100);
+  segment::GroupIntegral integral;
+  integral.Build(map.data(), height, width, 44, 16);
+  struct Case {
+    int32_t tail_rows, offset;
+    bool moved, rejected;
+  } cases[] = {{0, 90, false, false}, {140, 90, true, false}, {140, 91, false, true}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> detector(size_t(height) * integral.groups());
+    segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
+    int32_t first = -1, last = -1;  // rows of the band's hits in its middle group
+    for (int32_t r = 0; r < height; ++r)
+      if (detector[size_t(r) * integral.groups() + 40] == 255) last = r, first = first < 0 ? r : first;
+    ASSERT_GE(first, 0);
+    for (int32_t r = last + 1; r <= last + c.tail_rows && r < height; ++r) detector[size_t(r) * integral.groups() + 40] = 255;
+    std::vector<segment::Blob> blobs =
+        segment::ScoreBlobs(integral, map.data(), width, detector.data(), segment::kOneRow, 0, c.offset, 1);
+    ASSERT_EQ(blobs.size(), 1u) << c.tail_rows;
+    const segment::Blob& b = blobs[0];
+    EXPECT_EQ(b.score, 260);
+    EXPECT_EQ(b.rejected, c.rejected) << c.tail_rows << " " << c.offset;
+    const bool on_text = b.box.top == 45 && b.box.bottom == 54;
+    EXPECT_EQ(on_text, c.tail_rows == 0 || c.moved) << b.box.top << ".." << b.box.bottom;
+    if (c.moved) {
+      EXPECT_EQ(b.centre_row, 50);
+      EXPECT_GE(b.box.left, 150 - 40);
+      EXPECT_LE(b.box.right, 249 + 40);
+    }
+    if (c.tail_rows > 0 && !c.moved) EXPECT_GT(b.centre_row, 60);
+  }
+}
+
 TEST(SegmentDetect, OneRowBlobNeedsMoreThan99Strokes) {
   // One row of full strokes: 71 of the box's pixels; two rows: 142.
   const int32_t height = 100, width = 400;
