@@ -353,16 +353,19 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       // fires as one blob taller than the box, whose mean can fall off the text: the box then
       // misses most strokes although the score, taken at the blob's best pixel, is the text's.
       // Such a blob is measured again around that pixel and moves there when the strokes pass
-      // and at least double.
-      const int32_t box_rows = one_row ? 10 : 21;
+      // and at least double, if the two boxes overlap: a mean a whole box off the best pixel
+      // belongs to a field of clutter or to a plate's coarse texture, not to a line of text.
+      const int32_t box_rows = one_row ? 10 : 21, box_groups = one_row ? 15 : 11;
       if (blob.score >= accept && strokes <= needed && blob.rows > box_rows &&
-          (best_y != blob.centre_row || best_x != blob.centre_group)) {
+          (best_y != blob.centre_row || best_x != blob.centre_group) &&
+          std::abs(best_y - blob.centre_row) < box_rows && std::abs(best_x - blob.centre_group) < box_groups) {
         const int64_t saved[6] = {top, bottom, left, right, strokes, strength};
         measure(best_y, best_x);
         // Twice the strokes at least: a tall text band of sparse characters (a short
         // registration in large type) holds a few more strokes nearer its top or bottom too.
         if (strokes > needed && strokes >= 2 * saved[4]) {
           blob.centre_row = best_y, blob.centre_group = best_x;
+          blob.moved = true;
         } else {
           top = saved[0], bottom = saved[1], left = saved[2], right = saved[3], strokes = saved[4], strength = saved[5];
         }
