@@ -105,7 +105,7 @@ void RiSpreadBright(const ImageArray& a) {
   for (int32_t y = 0; y < a.height; ++y) {
     uint8_t* row = a.grey8[y];
     for (int32_t x = 0; x < a.width; ++x) {
-      const int32_t v = 255 - 4 * (255 - int32_t{row[x]});
+      const int32_t v = 255 - 8 * (255 - int32_t{row[x]});
       row[x] = static_cast<uint8_t>(v < 0 ? 0 : v);
     }
   }

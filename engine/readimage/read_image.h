@@ -26,8 +26,9 @@ constexpr int32_t kRiBrightShare = 16;
 // Whether a grey 8-bit image holds at least a kRiBrightShare-th of its samples at
 // kRiBrightLevel or above (every other row and column counted); false for other kinds.
 bool RiLooksWashedOut(const ImageArray& array);
-// Grey 8-bit samples become 255 - 4 x (255 - v), at least 0: the top quarter of the range
-// spread over all of it; other kinds are left as they are.
+// Grey 8-bit samples become 255 - 8 x (255 - v), at least 0: the top eighth of the range
+// spread over all of it (a quarter leaves the faintest plates under the stroke floor, a
+// sixteenth breaks the characters up into their noise); other kinds are left as they are.
 void RiSpreadBright(const ImageArray& array);
 // The gains of the passes: 1000, then each non-zero colour-enhance value; returns the count.
 int32_t RiGainList(const RecognitionContext* context, int32_t gains[4]);

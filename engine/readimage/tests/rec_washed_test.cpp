@@ -40,10 +40,10 @@ struct Grey {
   ~Grey() { ImFreeArray(&a); }
 };
 
-TEST_F(Washed, TheTopQuarterOfTheRangeIsSpreadOverAllOfIt) {
+TEST_F(Washed, TheTopEighthOfTheRangeIsSpreadOverAllOfIt) {
   const struct {
     uint8_t in, out;
-  } cases[] = {{255, 255}, {254, 251}, {247, 223}, {240, 195}, {192, 3}, {191, 0}, {100, 0}, {0, 0}};
+  } cases[] = {{255, 255}, {254, 247}, {250, 215}, {240, 135}, {224, 7}, {223, 0}, {100, 0}, {0, 0}};
   for (const auto& c : cases) {
     Grey g(2, 3, c.in);
     RiSpreadBright(g.a);
