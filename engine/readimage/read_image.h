@@ -16,6 +16,20 @@ int RiMakeWorkingImage(const ImageArray& source, const ImTransform* transform, i
                        int32_t field_mode, int32_t gain, ImageArray* out);
 // Multiplies every sample by gain / 1000, clipped to 0 .. the largest sample of the kind's depth.
 void RiApplyGain(const ImageArray& array, int32_t gain);
+// A washed-out frame (glare, an infrared flash on a reflective plate) keeps its characters a
+// few grey levels under white, below what the region search takes for a stroke. When no
+// region of any pass read anything, each input whose working image is grey 8-bit and holds
+// at least a kRiBrightShare-th of its samples at kRiBrightLevel or above is read once more
+// with the bright part of its range spread out (RiSpreadBright).
+constexpr int32_t kRiBrightLevel = 232;
+constexpr int32_t kRiBrightShare = 16;
+// Whether a grey 8-bit image holds at least a kRiBrightShare-th of its samples at
+// kRiBrightLevel or above (every other row and column counted); false for other kinds.
+bool RiLooksWashedOut(const ImageArray& array);
+// Grey 8-bit samples become 255 - 8 x (255 - v), at least 0: the top eighth of the range
+// spread over all of it (a quarter leaves the faintest plates under the stroke floor, a
+// sixteenth breaks the characters up into their noise); other kinds are left as they are.
+void RiSpreadBright(const ImageArray& array);
 // The gains of the passes: 1000, then each non-zero colour-enhance value; returns the count.
 int32_t RiGainList(const RecognitionContext* context, int32_t gains[4]);
 
