@@ -9,6 +9,7 @@
 #include "area_readings.h"
 #include "context.h"
 #include "read_image.h"
+#include "reading_weight.h"
 
 namespace {
 
@@ -69,8 +70,9 @@ int RiTallerLine(const PlateReading* a, const PlateReading* b) {
   const ImageComponent &la = a->location, &lb = b->location;
   if (!StackedLines(la, lb)) return 0;
   const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
-  if (ha * 10 >= hb * 14 && RiConfidentForItsHeight(a, b)) return 1;
-  if (hb * 10 >= ha * 14 && RiConfidentForItsHeight(b, a)) return -1;
+  // Bars read as '1' and 'I' are as tall as the bars are: their height says nothing.
+  if (ha * 10 >= hb * 14 && !RiBarsOnly(a->text) && RiConfidentForItsHeight(a, b)) return 1;
+  if (hb * 10 >= ha * 14 && !RiBarsOnly(b->text) && RiConfidentForItsHeight(b, a)) return -1;
   return 0;
 }
 
@@ -93,7 +95,7 @@ bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, 
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
   const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
-  if (ha < 2 * hb || !RiConfidentForItsHeight(a, b)) return 0;
+  if (ha < 2 * hb || RiBarsOnly(a->text) || !RiConfidentForItsHeight(a, b)) return 0;
   return EnoughCharacters(a, b, ha, hb) ? 1 : 0;
 }
 
@@ -105,15 +107,13 @@ int64_t Overlap(const ImageComponent& a, const ImageComponent& b) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-bool Stroke(char c) { return c == '1' || c == 'I' || c == 'J' || c == 'L' || c == '|'; }
-
 // A character of a outside b's characters' box that is more than a stroke: frame edges, screws
 // and bars beside a registration read as '1', 'I', 'J' or 'L'.
 bool AddsACharacter(const PlateReading* a, const ImageComponent& box) {
   for (int32_t i = 0; i < a->position_count; ++i) {
     const PlateCharacter& c = a->characters[i];
     if (!c.position || c.position->record < 0) continue;
-    if (!std::isalnum(static_cast<unsigned char>(c.symbol)) || Stroke(c.symbol)) continue;
+    if (!std::isalnum(static_cast<unsigned char>(c.symbol)) || RiStrokeSymbol(c.symbol)) continue;
     const int64_t x = (int64_t{c.quad.tl_x} + c.quad.tr_x + c.quad.br_x + c.quad.bl_x) / 400;
     const int64_t y = (int64_t{c.quad.tl_y} + c.quad.tr_y + c.quad.br_y + c.quad.bl_y) / 400;
     if (x < box.left || x > box.right || y < box.top || y > box.bottom) return true;

@@ -676,6 +676,43 @@ TEST_F(Rec, AMuchTallerPlateBeatsABadgeOfManyNarrowLetters) {
   RiDestroyContext(c);
 }
 
+TEST_F(Rec, GrilleBarsReadAsStrokesTakeNoPlaceByTheirHeight) {
+  // A radiator grille or barcode over the plate reads as a row of '1', 'I' and 'J' more than
+  // twice as tall as the registration and nearly as surely: its height is the bars' and says
+  // nothing. Taller lettering of real characters still goes first, stacked with the plate's
+  // line or apart from it.
+  RecognitionContext* c = nullptr;
+  RiCreateContext(&c);
+  struct Case {
+    const char* what;
+    const char* text;
+    int32_t left, top;
+    bool taller_first;
+  } cases[] = {
+      {"bars over the plate", "J11111", 1060, 676, false},
+      {"bars with one letter over the plate", "K1III", 1060, 676, false},
+      {"bars apart from the plate", "J11111", 200, 100, false},
+      {"lettering over the plate", "XL4711", 1060, 676, true},
+      {"lettering apart from the plate", "XL4711", 200, 100, true},
+  };
+  for (const Case& k : cases) {
+    Areas areas;
+    PlateReading plate = Reading("R6982", 945, Country("D"));
+    plate.location = {0, 94, 37, 1057, 781, 1150, 817, nullptr};
+    PlateReading taller = Reading(k.text, 903, Country("D"));
+    taller.location = {0, 116, 85, k.left, k.top, k.left + 115, k.top + 84, nullptr};
+    areas.a.push_back(Area(0, 1000, {taller}));
+    areas.a.push_back(Area(0, 1000, {plate}));
+    const int stacked = RiTallerLine(&taller, &plate);
+    const bool much = RiMuchTallerReading(&taller, &plate) != 0;
+    EXPECT_EQ(stacked > 0 || much, k.taller_first) << k.what;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.taller_first ? k.text : "R6982") << k.what;
+  }
+  RiDestroyContext(c);
+}
+
 TEST_F(Rec, ATallerReadingNeedsTheOthersConfidenceSharedByTheHeightRatio) {
   // Half the other's confidence at twice the height or less, a third at three times or more;
   // a reading of fewer than five characters (grille bars read as strokes) never gets below half.
