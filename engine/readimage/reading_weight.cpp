@@ -30,5 +30,7 @@ int32_t RiEntryCharacterCount(const SyntaxResultEntry& e) {
 
 bool RiCountsTowardPlates(const SyntaxResultEntry& e, int32_t min_confidence) {
   if (RiBarsOnly(e.text)) return false;
-  return RiLengthWeighed(e.score1, RiEntryCharacterCount(e)) >= min_confidence;
+  const int32_t n = RiEntryCharacterCount(e);
+  if (n < kRiFewestCharactersOfAPlate) return false;
+  return RiLengthWeighed(e.score1, n) >= min_confidence;
 }

@@ -16,8 +16,12 @@ bool RiStrokeSymbol(char symbol);
 bool RiBarsOnly(const char* text);
 // The characters of a syntax entry the reader found (the syntax inserted none of them).
 int32_t RiEntryCharacterCount(const SyntaxResultEntry& entry);
+// Found characters a reading needs to end a pass: a shorter one is as often one line or the
+// middle of a plate, or a word of a sign, as a whole short plate.
+constexpr int32_t kRiFewestCharactersOfAPlate = 5;
 // 1 when a pass's best reading of a region has found a plate for the plates a call asks
-// for: its score, weighed for its length as the ranking weighs it, reaches the minimum
-// confidence, and it is no row of bars. A surely read bar row or a short word read from a
-// sign would otherwise end the pass before the plate's region is read.
+// for: it has kRiFewestCharactersOfAPlate characters or more, its score, weighed for its
+// length as the ranking weighs it, reaches the minimum confidence, and it is no row of bars.
+// A surely read bar row, a part of the plate or a short word read from a sign would
+// otherwise end the pass before the plate's own region is read.
 bool RiCountsTowardPlates(const SyntaxResultEntry& entry, int32_t min_confidence);

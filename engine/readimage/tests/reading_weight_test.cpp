@@ -63,7 +63,7 @@ TEST(ReadingWeight, OnlyTheFoundCharactersAreCounted) {
   EXPECT_EQ(RiEntryCharacterCount(Entry("", 900)), 0);
 }
 
-TEST(ReadingWeight, AReadingEndsThePassWhenItsWeighedScoreReachesTheMinimum) {
+TEST(ReadingWeight, AWholeReadingEndsThePassWhenItsWeighedScoreReachesTheMinimum) {
   // The engine's default minimum confidence is 800.
   const struct {
     const char* what;
@@ -74,18 +74,20 @@ TEST(ReadingWeight, AReadingEndsThePassWhenItsWeighedScoreReachesTheMinimum) {
       {"six characters under it", Entry("AB1234", 799), false},
       {"five characters need 843", Entry("AB123", 843), true},
       {"five characters at 842", Entry("AB123", 842), false},
-      {"four characters need 942", Entry("8731", 942), true},
-      {"four characters at 941", Entry("8731", 941), false},
-      {"three characters read from a sign", Entry("WM7", 900), false},
-      {"six positions, two inserted, weigh as four", Entry("AB1234", 900, {1, 2}), false},
+      {"four characters however sure", Entry("8731", 1000), false},
+      {"three characters read from a sign", Entry("WM7", 1000), false},
+      {"six positions, two inserted, count as four", Entry("AB1234", 1000, {1, 2}), false},
+      {"six positions, one inserted, weigh as five", Entry("AB1234", 843, {5}), true},
+      {"six positions, one inserted, under the five's share", Entry("AB1234", 842, {5}), false},
       {"a sure row of bars", Entry("J11111", 1000), false},
       {"bars with one letter", Entry("K1III", 1000), false},
       {"a registration with strokes", Entry("IJI492", 800), true},
   };
   for (const auto& k : cases) EXPECT_EQ(RiCountsTowardPlates(k.entry, 800), k.counts) << k.what;
-  // Without a minimum every reading but a row of bars counts.
-  EXPECT_TRUE(RiCountsTowardPlates(Entry("A1", 0), 0));
-  EXPECT_FALSE(RiCountsTowardPlates(Entry("I1", 1000), 0));
+  // Without a minimum every reading of five characters or more counts, but a row of bars.
+  EXPECT_TRUE(RiCountsTowardPlates(Entry("AB123", 0), 0));
+  EXPECT_FALSE(RiCountsTowardPlates(Entry("AB12", 1000), 0));
+  EXPECT_FALSE(RiCountsTowardPlates(Entry("I1I1L", 1000), 0));
 }
 
 }  // namespace
