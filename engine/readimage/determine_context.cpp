@@ -78,6 +78,7 @@ int RiInsertCandidate(RecognitionPass* pass, int32_t index, const RecognitionCon
   c.left = left;
   c.right = right;
   c.area_confidence = area_confidence;
+  c.segment_confidence = area_confidence;
   c.char_height = char_height;
   c.polarity = polarity;
   c.rows = rows;

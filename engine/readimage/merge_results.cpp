@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../modload/cs.h"
 #include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
@@ -16,6 +17,13 @@ namespace {
 int32_t CountryClass(const RecognitionContext* context, int32_t country) {
   if (RiIsPredominantCountry(context, country)) return 2;
   return RiIsGenericCountry(country) ? 0 : 1;
+}
+
+// The catch-all modules: their layouts take any text of a plate's length.
+bool AnyLayout(int32_t country) {
+  if (RiIsGenericCountry(country)) return true;
+  int32_t index = -1;
+  return CsCountryIndex("X_XX", &index) == 0 && index >= 0 && index == country;
 }
 
 bool SameFirstReading(const RecognitionArea& a, const RecognitionArea& b) {
@@ -157,6 +165,15 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   const int32_t ca = CountryClass(context, a->readings[0].country);
   const int32_t cb = CountryClass(context, b->readings[0].country);
   if (ca != cb) return ca > cb ? 1 : 0;
+  // A module that takes any layout reads a sign's or sticker's text as surely as a plate's:
+  // between two such readings, how plate-like their regions looked to the segmentation
+  // weighs in as much as the reading.
+  if (AnyLayout(a->readings[0].country) && AnyLayout(b->readings[0].country) && a->segment_confidence > 0 &&
+      b->segment_confidence > 0)
+    return int64_t{a->readings[0].confidence} * a->segment_confidence >
+                   int64_t{b->readings[0].confidence} * b->segment_confidence
+               ? 1
+               : 0;
   return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
 }
 

@@ -309,6 +309,20 @@ TEST_F(Rec, CandidatesInsertedInTheMiddleAreRenumbered) {
   EXPECT_FALSE(ImArrayValid(c.crop));
 }
 
+TEST_F(Rec, AnAreaKeepsTheConfidenceItsRegionWasInsertedWith) {
+  // Reading a region overwrites its area confidence; the ranking still weighs how
+  // plate-like the segmentation found it.
+  Pass p;
+  ASSERT_EQ(RiInsertCandidate(&p.pass, -1, p.context, 10, 49, 10, 109, 437, 20, 1, 1, 0), 0);
+  EXPECT_EQ(p.pass.candidates[0].segment_confidence, 437);
+  p.pass.candidates[0].area_confidence = 1000;
+  RecognitionArea area{};
+  RiBuildArea(&p.pass, 0, 0, &p.pass.candidates[0], &area, p.context);
+  EXPECT_EQ(area.confidence, 1000);
+  EXPECT_EQ(area.segment_confidence, 437);
+  EXPECT_EQ(area.reading_count, 0);
+}
+
 TEST_F(Rec, WideningNeedsRoomAndHappensOnce) {
   Pass p;
   ASSERT_EQ(RiInsertCandidate(&p.pass, -1, p.context, 10, 49, 10, 109, 0, 20, 1, 1, 0), 0);
