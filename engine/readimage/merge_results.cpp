@@ -95,7 +95,9 @@ bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, 
   if (na >= nb) return true;
   const int64_t wa = int64_t{a->location.right} - a->location.left + 1;
   const int64_t wb = int64_t{b->location.right} - b->location.left + 1;
-  return na >= kRiShortPlateCharacters && wa >= wb && ha >= 3 * hb;
+  if (na < kRiShortPlateCharacters || wa < wb) return false;
+  // A catch-all module takes any number of characters: the count of b's says nothing there.
+  return ha >= 3 * hb || (AnyLayout(a->country) && AnyLayout(b->country));
 }
 
 }  // namespace

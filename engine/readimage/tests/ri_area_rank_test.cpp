@@ -51,9 +51,9 @@ int32_t Country(const char* code) {
   return index;
 }
 
-// An area of one reading, its characters' box 100 x 30 at (left, top).
+// An area of one reading, its characters' box width x height at (left, top).
 RecognitionArea Area(const char* text, int32_t confidence, int32_t country, int32_t segment_confidence,
-                     int32_t left, int32_t top) {
+                     int32_t left, int32_t top, int32_t width = 100, int32_t height = 30) {
   RecognitionArea a{};
   a.confidence = 1000;
   a.segment_confidence = segment_confidence;
@@ -64,7 +64,7 @@ RecognitionArea Area(const char* text, int32_t confidence, int32_t country, int3
   r.symbols = strdup(text);
   r.confidence = confidence;
   r.country = country;
-  r.location = ImageComponent{0, 100, 30, left, top, left + 99, top + 29, nullptr};
+  r.location = ImageComponent{0, width, height, left, top, left + width - 1, top + height - 1, nullptr};
   return a;
 }
 
@@ -132,6 +132,39 @@ TEST(RiAreaRank, AModuleOfItsOwnLayoutsRanksByTheReadingAlone) {
     areas.a.push_back(Area("CD5678", 600, k.plate_country, 500, 800, 600));
     EXPECT_EQ(RiAreaIsBetter(c.c, &areas.a[1], &areas.a[0]), 0) << k.what;
     EXPECT_EQ(RiAreaIsBetter(c.c, &areas.a[0], &areas.a[1]), 1) << k.what;
+  }
+}
+
+TEST(RiAreaRank, ACatchAllReadingOfManySmallCharactersYieldsToAMuchTallerOne) {
+  // A sticker of eight small letters read first and more surely on an equally plate-like
+  // region, the plate's seven characters beside it more than twice as tall. A catch-all
+  // module takes any number of characters, so the sticker's count says nothing there; a
+  // country's layouts count, and its plate needs three times the height to outnumber it.
+  const int32_t d = Country("D"), xx = Country("X_XX");
+  ASSERT_GE(d, 0);
+  ASSERT_GE(xx, 0);
+  const struct {
+    const char* what;
+    int32_t country, plate_height, plate_width;
+    const char* plate;
+    bool plate_first;
+  } cases[] = {
+      {"catch-all, 2.3 times as tall", xx, 30, 138, "OM609HJ", true},
+      {"catch-all, twice as tall", xx, 26, 138, "OM609HJ", true},
+      {"catch-all, under twice as tall", xx, 25, 138, "OM609HJ", false},
+      {"catch-all, narrower than the sticker", xx, 30, 70, "OM609HJ", false},
+      {"catch-all, four characters", xx, 30, 138, "OM60", false},
+      {"country, 2.3 times as tall", d, 30, 138, "OM609HJ", false},
+      {"country, three times as tall", d, 39, 138, "OM609HJ", true},
+  };
+  for (const auto& k : cases) {
+    Context c;
+    Areas areas;
+    areas.a.push_back(Area("PEFIHICL", 990, k.country, 500, 162, 397, 72, 13));
+    areas.a.push_back(Area(k.plate, 986, k.country, 500, 187, 283, k.plate_width, k.plate_height));
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c.c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.plate_first ? k.plate : "PEFIHICL") << k.what;
   }
 }
 
