@@ -94,12 +94,14 @@ constexpr int64_t kRiTallerShareFloor = 2;
 constexpr int64_t kRiTallerShareCeiling = 3;
 bool RiConfidentForItsHeight(const PlateReading* a, const PlateReading* b);
 // 1 when reading a lies on a line of clearly taller characters stacked over or under b's (and
-// is confident enough for its height), -1 for the reverse, else 0.
+// is confident enough for its height), -1 for the reverse, else 0. A row of bars (a grille
+// read as '1' and 'I') is never the taller line.
 int RiTallerLine(const PlateReading* a, const PlateReading* b);
 // 1 when reading a, anywhere in the picture, has characters at least twice as tall as b's, at
 // least as many of them (or kRiShortPlateCharacters, three times as tall, on a line at least
-// as wide), and is confident enough for its height: badges, labels and lettering are small
-// beside a registration.
+// as wide; twice as tall will do when both readings are of catch-all modules, which take any
+// count of characters), and is confident enough for its height: badges, labels and lettering
+// are small beside a registration. A row of bars never is.
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b);
 // Share (percent) of a reading's characters' box inside another reading's plate box that
 // makes it a part of that plate.
