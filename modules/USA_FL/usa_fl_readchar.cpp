@@ -3,6 +3,7 @@
 #include "neural_net.h"
 #include "readchar_partner.h"
 #include "usa_fl.h"
+#include "../USA_shape/q_tail.h"
 
 namespace {
 
@@ -54,7 +55,6 @@ void AddHalved(CmReadcharState* s, const CmReadcharOperation& op, const CmReadch
 }
 
 }  // namespace
-
 int32_t UsaFlRemapScore(int32_t output, int32_t raw) {
   if (output < 0 || output >= 32) return 0;
   const int32_t lo = kThresholds[output][0], hi = kThresholds[output][1];
@@ -205,7 +205,13 @@ int UsaFlReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadch
           }
         } else if (a.match.symbol == '0') {
           UsaFlShapeTest(image, 0, &corner, &tail);
-          if (corner == -1) {
+          // The band test leaves many a plate 'Q' undecided or round; the lowest rows' offset
+          // from the centre line shows its tail too, unless the left corners are square ('D').
+          int32_t square = -1, unused = -1;
+          UsaFlShapeTest(image, 1, &square, &unused);
+          if (square != 0 && UsaQTailVerdict(image) == 1) {
+            a.output_symbol = 'Q';
+          } else if (corner == -1) {
             AddHalved(s, op, r, 'D', font_index);
             AddHalved(s, op, r, 'Q', font_index);
             a.output_score = a.score / 2;

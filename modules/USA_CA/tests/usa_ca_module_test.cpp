@@ -9,6 +9,7 @@
 
 #include "module_fixture.h"
 #include "neural_check.h"
+#include "../../USA_shape/tests/drawn_letters.h"
 
 namespace {
 
@@ -124,6 +125,41 @@ TEST(UsaCaReadchar, LookAlikesAreMatchedAndOrderedByTemplateScore) {
       EXPECT_EQ(state.alternatives[k].character_set[4], state.alternatives[k].output_symbol);
     }
     EXPECT_EQ(outputs, c.outputs) << c.symbol;
+  }
+}
+
+TEST(UsaCaReadchar, TheTailOfTheCharacterImageRanksTheQ) {
+  // Template scores of Set_0, Set_O, Set_Q; the image decides where its tail is clear.
+  struct Case {
+    bool tail;
+    std::vector<float> scores;
+    const char* order;
+  } cases[] = {{false, {0.7f, 0.8f, 0.9f}, "O0Q"},  // ranked Q O 0 by the templates: Q goes last
+               {false, {0.9f, 0.7f, 0.8f}, "0OQ"},
+               {true, {0.9f, 0.8f, 0.7f}, "Q0O"},  // ranked 0 O Q: Q comes first
+               {true, {0.9f, 0.f, 0.7f}, "Q0"}};
+  for (const Case& c : cases) {
+    Module m("USA_CA");
+    const CmReadcharModel& r = *m.Models().readchar;
+    *r.font_index_slots[0] = 4;
+    usa_shape_test::Image image = usa_shape_test::Letter(0.1, c.tail);
+    CmReadcharState state{};
+    CmReadcharRequest request{};
+    CmCharContext context{};
+    context.image = &image.array;
+    r.step(&state, &context, &request);
+    request.results[0].classes[0] = {'0', 640};
+    request.results[0].class_count = 1;
+    r.step(&state, &context, &request);
+    ASSERT_EQ(request.operation_count, 3);
+    for (int i = 0; i < 3; ++i) {
+      request.results[i].candidate_count = c.scores[i] > 0;
+      request.results[i].candidates[0] = {0, 0, 20, 29, c.scores[i], i, request.operations[i].character_set[4]};
+    }
+    r.step(&state, &context, &request);
+    std::string order;
+    for (int k = 0; k < state.alternative_count; ++k) order += state.alternatives[k].output_symbol;
+    EXPECT_EQ(order, c.order) << c.tail;
   }
 }
 

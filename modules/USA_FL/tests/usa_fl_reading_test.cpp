@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "neural_net.h"
+#include "../../USA_shape/tests/drawn_letters.h"
 #include "usa_fl.h"
+#include "../../USA_shape/q_tail.h"
 
 namespace {
 
@@ -147,6 +149,38 @@ TEST(UsaFlReadchar, WorkedCasesOfTheShapeTest) {
       EXPECT_EQ(std::string(s.alternatives[k].character_set), std::string("Set_") + c.matched) << c.what;
     }
   }
+}
+
+TEST(UsaFlReadchar, ATailLeavingTheBowlReadsAsQUnlessTheCornersAreSquare) {
+  Reader r;
+  struct Case {
+    const char* what;
+    double slant;
+    bool tail;
+    char neural;
+    const char* outputs;
+  } cases[] = {
+      {"upright, tail below the bowl", 0, true, '0', "Q901 "},
+      {"slanted, tail below the bowl", 0.15, true, 'D', "Q901 "},
+      {"slanted back, tail below the bowl", -0.15, true, '0', "Q901 "},
+      // No tail: the corner and band test alone, which leaves these undecided.
+      {"round, no tail", 0, false, 'Q', "0450 D450 Q450 "},
+      {"slanted, no tail", 0.15, false, 'Q', "0450 D450 Q450 "},
+  };
+  for (const Case& c : cases) {
+    usa_shape_test::Image image = usa_shape_test::Letter(c.slant, c.tail);
+    CmReadcharState s{};
+    r.Read(&s, &image.array, c.neural, 901, '0');
+    EXPECT_EQ(Outputs(s), c.outputs) << c.what;
+  }
+  // Square left corners keep the 'D' whatever lies below the bowl.
+  Image d = Ring(true, 0);
+  for (int y = 38; y <= 39; ++y)
+    for (int x = 16; x <= 23; ++x) d.pixels[y][x] = 0;
+  ASSERT_EQ(UsaQTailVerdict(&d.array), 1);
+  CmReadcharState s{};
+  r.Read(&s, &d.array, '0', 901, '0');
+  EXPECT_EQ(Outputs(s), "D901 ");
 }
 
 TEST(UsaFlReadchar, ThreeInkPixelsOfTheCornersLeaveTheGroupUndecided) {
