@@ -120,8 +120,8 @@ static_assert(cm_data::kClassCount == 49 && cm_data::kStateCount == 29 && cm_dat
               "USA_CA automaton: 49 classes, 29 states, 1 accepting");
 
 // ---- Font model ----
-static_assert(cm_data::kTemplateCount == 216 && cm_data::kNetworkCount == 36 && cm_data::kTemplateHeight == 30,
-              "USA_CA font model: 216 templates in 36 networks, height 30");
+static_assert(cm_data::kTemplateCount == 228 && cm_data::kNetworkCount == 36 && cm_data::kTemplateHeight == 30,
+              "USA_CA font model: 228 templates in 36 networks, height 30");
 const char* const kRangeSets[] = {"DEFAULT_RANGES"};
 const CmFontModel kFontModel = {"USA_CA",
                                 "USA California font model",
