@@ -2,6 +2,7 @@
 // look-alike groups, the shape test's corner and tail measurements, and the scoring.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,50 @@ TEST(UsaFlReadchar, ATailLeavingTheBowlReadsAsQUnlessTheCornersAreSquare) {
   CmReadcharState s{};
   r.Read(&s, &d.array, '0', 901, '0');
   EXPECT_EQ(Outputs(s), "D901 ");
+}
+
+// The drawn ring with a stem over its left half and straight bars to it: a 'D' whose left
+// corners are round (the corner test cannot call it square).
+usa_shape_test::Image RoundCorneredD() {
+  usa_shape_test::Image d = usa_shape_test::Letter(0, false);
+  for (int y = 1; y <= 31; ++y)
+    for (int x = 3; x <= 6; ++x) d.pixels[y][x] = 0;
+  for (int x = 7; x <= 10; ++x)
+    for (int y : {1, 2, 3, 29, 30, 31}) d.pixels[y][x] = 0;
+  return d;
+}
+
+TEST(UsaFlReadchar, AStemDownTheLeftSideReadsAsD) {
+  usa_shape_test::Image d = RoundCorneredD();
+  int32_t corner = -1, tail = -1;
+  UsaFlShapeTest(&d.array, 1, &corner, &tail);
+  ASSERT_NE(corner, 0);
+  int32_t left = -1, right = -1;
+  UsaFlSideStraightness(&d.array, &left, &right);
+  EXPECT_GE(left, 95);
+  EXPECT_GE(left - right, 10);
+  // The round letter curves on both sides.
+  usa_shape_test::Image o = usa_shape_test::Letter(0, false);
+  UsaFlSideStraightness(&o.array, &left, &right);
+  EXPECT_LT(left, 95);
+  EXPECT_LT(std::abs(left - right), 10);
+  // A ring with straight sides on both (the plates' narrow '0') has no stem of its own.
+  Image ring = Ring(false, 0);
+  UsaFlSideStraightness(&ring.array, &left, &right);
+  EXPECT_EQ(left, right);
+
+  Reader r;
+  for (char neural : {'0', 'D', 'Q'}) {
+    CmReadcharState s{};
+    r.Read(&s, &d.array, neural, 901, '0');
+    EXPECT_EQ(Outputs(s), "D901 ") << neural;
+  }
+  Image blank(20, 30);
+  UsaFlSideStraightness(&blank.array, &left, &right);
+  EXPECT_EQ(left, -1);
+  EXPECT_EQ(right, -1);
+  UsaFlSideStraightness(nullptr, &left, &right);
+  EXPECT_EQ(left, -1);
 }
 
 TEST(UsaFlReadchar, ThreeInkPixelsOfTheCornersLeaveTheGroupUndecided) {
