@@ -9,6 +9,7 @@
 #include "readchar.h"
 #include "readchar_partner.h"
 #include "syntax_check.h"
+#include "../USA_shape/q_tail.h"
 
 namespace {
 
@@ -119,8 +120,8 @@ static_assert(cm_data::kClassCount == 49 && cm_data::kStateCount == 29 && cm_dat
               "USA_CA automaton: 49 classes, 29 states, 1 accepting");
 
 // ---- Font model ----
-static_assert(cm_data::kTemplateCount == 216 && cm_data::kNetworkCount == 36 && cm_data::kTemplateHeight == 30,
-              "USA_CA font model: 216 templates in 36 networks, height 30");
+static_assert(cm_data::kTemplateCount == 228 && cm_data::kNetworkCount == 36 && cm_data::kTemplateHeight == 30,
+              "USA_CA font model: 228 templates in 36 networks, height 30");
 const char* const kRangeSets[] = {"DEFAULT_RANGES"};
 const CmFontModel kFontModel = {"USA_CA",
                                 "USA California font model",
@@ -145,7 +146,26 @@ const char* SetsOf(char s) {
   }
 }
 
-int ReadcharCa(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext*,
+bool IsRound(char s) { return s == '0' || s == 'O' || s == 'Q'; }
+
+// A clear tail puts the verified 'Q' first, a clear absence of one puts it last; the others
+// keep their order. The alternatives share the neural score: their order is the ranking.
+void MoveQ(int32_t tail, int32_t n, CmReadcharAlternative* alternatives) {
+  int32_t q = -1;
+  for (int32_t k = 0; k < n; ++k)
+    if (alternatives[k].match.symbol == 'Q') q = k;
+  if (q < 0 || tail < 0) return;
+  const CmReadcharAlternative moved = alternatives[q];
+  if (tail == 1) {
+    for (int32_t k = q; k > 0; --k) alternatives[k] = alternatives[k - 1];
+    alternatives[0] = moved;
+  } else {
+    for (int32_t k = q; k + 1 < n; ++k) alternatives[k] = alternatives[k + 1];
+    alternatives[n - 1] = moved;
+  }
+}
+
+int ReadcharCa(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext* ctx,
                CmReadcharRequest* request) {
   switch (s->step) {
     case 0:
@@ -178,6 +198,10 @@ int ReadcharCa(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharS
       });
       for (int32_t k = 0; k < n; ++k)
         CmReadcharCandidateCopy(&s->alternatives[k], request->operations[order[k]], request->results[order[k]], 0);
+      // The templates of the narrow 'O', '0' and 'Q' differ only in the tail and often rank a
+      // round letter as 'Q' or a 'Q' as '0': the tail itself decides where it is clear.
+      if (n >= 2 && IsRound(s->alternatives[0].symbol))
+        MoveQ(UsaQTailVerdict(ctx ? ctx->image : nullptr), n, s->alternatives);
       return CmReadcharOutputVerified(desc, state, n, s, request);
     }
     default:

@@ -10,6 +10,11 @@
 // Tail verdict: 1 a 'Q' tail, 0 none, -1 undecided. Mode 1 measures the corners only.
 void UsaFlShapeTest(const CmImageArray* image, int32_t mode, int32_t* corner, int32_t* tail);
 
+// The share of the ink's rows, per cent, whose ink begins within a tenth of the width of the
+// leftmost column, and whose ink ends as near the rightmost: a stem ('D') against a bowl.
+// Both -1 when the image is too small or blank.
+void UsaFlSideStraightness(const CmImageArray* image, int32_t* left_share, int32_t* right_share);
+
 int UsaFlReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext* context,
                   CmReadcharRequest* request);
 

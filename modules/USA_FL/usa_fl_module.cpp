@@ -96,8 +96,8 @@ static_assert(cm_data::kClassCount == 38 && cm_data::kStateCount == 195 && cm_da
               "USA_FL automaton: 38 classes, 195 states, 9 accepting");
 
 // ---- Font model ----
-static_assert(cm_data::kTemplateCount == 210 && cm_data::kNetworkCount == 35 && cm_data::kTemplateHeight == 40,
-              "USA_FL font model: 210 templates in 35 networks, height 40");
+static_assert(cm_data::kTemplateCount == 222 && cm_data::kNetworkCount == 35 && cm_data::kTemplateHeight == 40,
+              "USA_FL font model: 222 templates in 35 networks, height 40");
 const char* const kRangeSets[] = {"DEFAULT_RANGES"};
 const CmFontModel kFontModel = {"USA_FL",
                                 "USA FL font model containing: NORMAL: edge shaped font, O and 0 mapped on 0",

@@ -3,6 +3,7 @@
 #include "neural_net.h"
 #include "readchar_partner.h"
 #include "usa_fl.h"
+#include "../USA_shape/q_tail.h"
 
 namespace {
 
@@ -54,7 +55,6 @@ void AddHalved(CmReadcharState* s, const CmReadcharOperation& op, const CmReadch
 }
 
 }  // namespace
-
 int32_t UsaFlRemapScore(int32_t output, int32_t raw) {
   if (output < 0 || output >= 32) return 0;
   const int32_t lo = kThresholds[output][0], hi = kThresholds[output][1];
@@ -161,6 +161,39 @@ void UsaFlShapeTest(const CmImageArray* image, int32_t mode, int32_t* corner, in
   }
 }
 
+void UsaFlSideStraightness(const CmImageArray* image, int32_t* left_share, int32_t* right_share) {
+  *left_share = *right_share = -1;
+  if (!image || image->kind != 1 || !image->grey8 || image->width < 1 || image->height < 1) return;
+  const Ink ink{*image};
+  int32_t top = -1, bottom = -1, left = image->width, right = -1;
+  for (int32_t y = 0; y < image->height; ++y)
+    for (int32_t x = 0; x < image->width; ++x)
+      if (ink.at(y, x)) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  if (top < 0) return;
+  const int32_t H = bottom - top + 1, W = right - left + 1;
+  if (H < 12 || W < 4) return;
+  const int32_t near = std::max<int32_t>(1, W / 10);
+  int32_t on_left = 0, on_right = 0;
+  for (int32_t y = top; y <= bottom; ++y) {
+    int32_t first = -1, last = -1;
+    for (int32_t x = left; x <= right; ++x)
+      if (ink.at(y, x)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    on_left += first <= left + near;
+    on_right += last >= right - near;
+  }
+  *left_share = on_left * 100 / H;
+  *right_share = on_right * 100 / H;
+}
+
 int UsaFlReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadcharState* s, CmCharContext* context,
                   CmReadcharRequest* request) {
   switch (s->step) {
@@ -205,7 +238,20 @@ int UsaFlReadchar(const CmModuleDesc& desc, const CmModuleState& state, CmReadch
           }
         } else if (a.match.symbol == '0') {
           UsaFlShapeTest(image, 0, &corner, &tail);
-          if (corner == -1) {
+          // The band test leaves many a plate 'Q' undecided or round; the lowest rows' offset
+          // from the centre line shows its tail too, unless the left corners are square ('D').
+          int32_t square = -1, unused = -1;
+          UsaFlShapeTest(image, 1, &square, &unused);
+          // A stem down the whole left side, straighter than the right, is a 'D' whose corners
+          // the binarisation rounded; the plates' '0' curves on both sides.
+          int32_t straight_left = -1, straight_right = -1;
+          UsaFlSideStraightness(image, &straight_left, &straight_right);
+          const bool stem = straight_left >= 95 && straight_left - straight_right >= 10;
+          if (square != 0 && UsaQTailVerdict(image) == 1) {
+            a.output_symbol = 'Q';
+          } else if (stem && corner != 0) {
+            a.output_symbol = 'D';
+          } else if (corner == -1) {
             AddHalved(s, op, r, 'D', font_index);
             AddHalved(s, op, r, 'Q', font_index);
             a.output_score = a.score / 2;

@@ -82,8 +82,8 @@ static_assert(cm_data::kClassCount == 40 && cm_data::kStateCount == 53 && cm_dat
               "USA_TX automaton: 40 classes, 53 states, 1 accepting");
 
 // ---- Font model ----
-static_assert(cm_data::kTemplateCount == 1070 && cm_data::kNetworkCount == 30 && cm_data::kTemplateHeight == 40,
-              "USA_TX font model: 1070 templates in 30 networks, height 40");
+static_assert(cm_data::kTemplateCount == 1090 && cm_data::kNetworkCount == 30 && cm_data::kTemplateHeight == 40,
+              "USA_TX font model: 1090 templates in 30 networks, height 40");
 const char* const kRangeSets[] = {"DEFAULT_RANGES"};
 const CmFontModel kFontModel = {"USA_TX",
                                 "USA Texas font model",

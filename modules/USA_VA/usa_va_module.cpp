@@ -86,8 +86,8 @@ static_assert(cm_data::kClassCount == 39 && cm_data::kStateCount == 39 && cm_dat
               "USA_VA automaton: 39 classes, 39 states, 17 accepting");
 
 // ---- Font model: the 36 sets of the networks and two sets of look-alikes ----
-static_assert(cm_data::kTemplateCount == 360 && cm_data::kNetworkCount == 36 && cm_data::kTemplateHeight == 40,
-              "USA_VA font model: 360 templates in 36 networks, height 40");
+static_assert(cm_data::kTemplateCount == 380 && cm_data::kNetworkCount == 36 && cm_data::kTemplateHeight == 40,
+              "USA_VA font model: 380 templates in 36 networks, height 40");
 constexpr int32_t kPerNetwork = 10;
 constexpr char kCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -97,18 +97,23 @@ constexpr int32_t NetworkOf(char c) {
   return -1;
 }
 
-// The template numbers of the networks of a and b, in that order.
-constexpr std::array<int32_t, 2 * kPerNetwork> Combined(char a, char b) {
+// The templates of the sets of a and b, in that order, taken from the generated sets: the
+// networks do not all hold the same number of templates ('M' and 'W' have a second cut).
+struct Joined {
   std::array<int32_t, 2 * kPerNetwork> t{};
-  for (int32_t k = 0; k < kPerNetwork; ++k) {
-    t[k] = NetworkOf(a) * kPerNetwork + k;
-    t[kPerNetwork + k] = NetworkOf(b) * kPerNetwork + k;
+  int32_t count = 0;
+};
+Joined Join(char a, char b) {
+  Joined j;
+  for (char c : {a, b}) {
+    const CmCharacterSet& set = cm_data::kCharacterSets[NetworkOf(c)];
+    for (int32_t k = 0; k < set.template_count && j.count < 2 * kPerNetwork; ++k) j.t[j.count++] = set.templates[k];
   }
-  return t;
+  return j;
 }
 
-constexpr std::array<int32_t, 2 * kPerNetwork> kSetQ0 = Combined('Q', '0');
-constexpr std::array<int32_t, 2 * kPerNetwork> kSetI1 = Combined('I', '1');
+const Joined kSetQ0 = Join('Q', '0');
+const Joined kSetI1 = Join('I', '1');
 
 struct Sets {
   CmCharacterSet sets[38];
@@ -117,8 +122,8 @@ struct Sets {
 Sets MakeSets() {
   Sets s{};
   for (int32_t n = 0; n < 36; ++n) s.sets[n] = cm_data::kCharacterSets[n];
-  s.sets[36] = {"Set_Q0", 2 * kPerNetwork, kSetQ0.data()};
-  s.sets[37] = {"Set_I1", 2 * kPerNetwork, kSetI1.data()};
+  s.sets[36] = {"Set_Q0", kSetQ0.count, kSetQ0.t.data()};
+  s.sets[37] = {"Set_I1", kSetI1.count, kSetI1.t.data()};
   return s;
 }
 const Sets kSets = MakeSets();

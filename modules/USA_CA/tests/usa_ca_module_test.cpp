@@ -9,6 +9,7 @@
 
 #include "module_fixture.h"
 #include "neural_check.h"
+#include "../../USA_shape/tests/drawn_letters.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(UsaCaModule, VersionAndRecords) {
 TEST(UsaCaModule, BulkSizesAreTheCataloguesSizes) {
   Module m("USA_CA");
   EXPECT_EQ(cm_test::MeasureBulk(m.Models()), (cm_test::BulkSizes{70, 460760, 29, 49}));
-  EXPECT_EQ(m.Models().font->template_count, 216);
+  EXPECT_EQ(m.Models().font->template_count, 228);
 }
 
 TEST(UsaCaAutomaton, SevenCharactersADigitFirst) {
@@ -73,11 +74,39 @@ TEST(UsaCaAutomaton, SevenCharactersADigitFirst) {
   }
 }
 
-TEST(UsaCaFontModel, OneTypefaceAtSixFactors) {
+TEST(UsaCaFontModel, OneTypefaceAtSixFactorsAndNarrowMAndW) {
   Module m("USA_CA");
   const CmFontModel& f = *m.Models().font;
   EXPECT_STREQ(f.description, "USA California font model");
-  cm_test::ExpectOneTypefaceAtSixFactors(f, "USACA", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", "USA_CA_NORMAL");
+  const std::string characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  ASSERT_EQ(f.network_count, 36);
+  ASSERT_EQ(f.set_count, 36);
+  int number = 0;
+  for (int n = 0; n < 36; ++n) {
+    const char c = characters[n];
+    EXPECT_EQ(f.networks[n].name, "MatchUSACA" + std::string(1, c));
+    EXPECT_EQ(f.sets[n].name, "Set_" + std::string(1, c));
+    // 'M' and 'W' fill the plates' pitch: a condensed cut beside the face's own at each factor.
+    const int cuts = c == 'M' || c == 'W' ? 2 : 1;
+    const int count = c == 'M' || c == 'W' ? 12 : 6;
+    ASSERT_EQ(f.sets[n].template_count, count) << c;
+    for (int k = 0; k < count; ++k) EXPECT_EQ(f.sets[n].templates[k], number++);
+    CmMatchDescriptor d{};
+    f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
+    ASSERT_EQ(d.template_count, count) << c;
+    for (int k = 0; k < count; ++k) {
+      EXPECT_EQ(d.infos[k].character, c);
+      EXPECT_STREQ(d.infos[k].font_name, "USA_CA_NORMAL");
+      EXPECT_EQ(d.infos[k].width_factor, 80 + 10 * (k / cuts));
+      EXPECT_EQ(d.infos[k].left_margin, 2);
+      EXPECT_EQ(d.infos[k].right_margin, 2);
+      EXPECT_EQ(d.heights[k], 30);
+    }
+    // The condensed letter at a factor is well under the face's own, near a digit's width.
+    for (int k = 1; cuts == 2 && k < count; k += 2) EXPECT_LT(d.widths[k] * 10, d.widths[k - 1] * 7) << c << k;
+    f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
+  }
+  EXPECT_EQ(number, 228);
 }
 
 TEST(UsaCaReadchar, LookAlikesAreMatchedAndOrderedByTemplateScore) {
@@ -124,6 +153,41 @@ TEST(UsaCaReadchar, LookAlikesAreMatchedAndOrderedByTemplateScore) {
       EXPECT_EQ(state.alternatives[k].character_set[4], state.alternatives[k].output_symbol);
     }
     EXPECT_EQ(outputs, c.outputs) << c.symbol;
+  }
+}
+
+TEST(UsaCaReadchar, TheTailOfTheCharacterImageRanksTheQ) {
+  // Template scores of Set_0, Set_O, Set_Q; the image decides where its tail is clear.
+  struct Case {
+    bool tail;
+    std::vector<float> scores;
+    const char* order;
+  } cases[] = {{false, {0.7f, 0.8f, 0.9f}, "O0Q"},  // ranked Q O 0 by the templates: Q goes last
+               {false, {0.9f, 0.7f, 0.8f}, "0OQ"},
+               {true, {0.9f, 0.8f, 0.7f}, "Q0O"},  // ranked 0 O Q: Q comes first
+               {true, {0.9f, 0.f, 0.7f}, "Q0"}};
+  for (const Case& c : cases) {
+    Module m("USA_CA");
+    const CmReadcharModel& r = *m.Models().readchar;
+    *r.font_index_slots[0] = 4;
+    usa_shape_test::Image image = usa_shape_test::Letter(0.1, c.tail);
+    CmReadcharState state{};
+    CmReadcharRequest request{};
+    CmCharContext context{};
+    context.image = &image.array;
+    r.step(&state, &context, &request);
+    request.results[0].classes[0] = {'0', 640};
+    request.results[0].class_count = 1;
+    r.step(&state, &context, &request);
+    ASSERT_EQ(request.operation_count, 3);
+    for (int i = 0; i < 3; ++i) {
+      request.results[i].candidate_count = c.scores[i] > 0;
+      request.results[i].candidates[0] = {0, 0, 20, 29, c.scores[i], i, request.operations[i].character_set[4]};
+    }
+    r.step(&state, &context, &request);
+    std::string order;
+    for (int k = 0; k < state.alternative_count; ++k) order += state.alternatives[k].output_symbol;
+    EXPECT_EQ(order, c.order) << c.tail;
   }
 }
 

@@ -83,8 +83,10 @@ TEST_F(Recognizer, FloridaTellsTheLookAlikeGroupsApartByShape) {
   for (const char* font : {"LiberationSansNarrow-Bold", "NimbusSansNarrow-Bold"}) {
     for (char c : std::string("B8D")) EXPECT_EQ(Read(c, font, fl), std::string(1, c)) << c << " in " << font;
     // The bold round letters leave a band of 12 pixels between their strokes, fewer than the
-    // test's 15: the group is reported whole, '0' first.
-    for (char c : std::string("0Q")) EXPECT_EQ(Read(c, font, fl), "0DQ") << c << " in " << font;
+    // band test's 15: the '0' is reported as the whole group, '0' first, while the tail that
+    // leaves the bowl below the centre line still makes the 'Q'.
+    EXPECT_EQ(Read('0', font, fl), "0DQ") << font;
+    EXPECT_EQ(Read('Q', font, fl), "Q") << font;
   }
 }
 

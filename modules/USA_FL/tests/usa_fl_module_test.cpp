@@ -113,7 +113,7 @@ TEST(UsaFlModule, BulkSizesAreTheCataloguesOwn) {
   Module m("USA_FL");
   const CmModelSet& s = m.Models();
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{46, 311824, 195, 38}));
-  EXPECT_EQ(s.font->template_count, 210);
+  EXPECT_EQ(s.font->template_count, 222);
   EXPECT_EQ(cm_test::AcceptingCount(*s.syntax), 9);
 }
 
@@ -172,27 +172,32 @@ TEST(UsaFlFontModel, ThirtyFiveSetsOfSixTemplatesFollowingTheGlyph) {
     const std::string c(1, kCharacters[n]);
     EXPECT_EQ(f.networks[n].name, "MatchUSAFL" + c);
     EXPECT_EQ(f.sets[n].name, "Set_" + c);
-    ASSERT_EQ(f.sets[n].template_count, 6);
+    // 'M' and 'W' fill the plates' pitch: a condensed cut beside the face's own at each factor.
+    const int cuts = c == "M" || c == "W" ? 2 : 1;
+    ASSERT_EQ(f.sets[n].template_count, 6 * cuts);
     CmMatchDescriptor d{};
     f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
-    ASSERT_EQ(d.template_count, 6);
+    ASSERT_EQ(d.template_count, 6 * cuts);
     const std::regex name(c + "_USA_FL_NORMAL(_F[0-9]+)?_L2_R2_[0-9A-F]{8}");
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 6 * cuts; ++k) {
       EXPECT_EQ(f.sets[n].templates[k], number++);
       EXPECT_EQ(d.heights[k], 40);
       EXPECT_EQ(d.infos[k].character, kCharacters[n]);
       EXPECT_STREQ(d.infos[k].font_name, "USA_FL_NORMAL");
-      EXPECT_EQ(d.infos[k].width_factor, factors[k]);
+      EXPECT_EQ(d.infos[k].width_factor, factors[k / cuts]);
       EXPECT_EQ(d.infos[k].left_margin, 2);
       EXPECT_EQ(d.infos[k].right_margin, 2);
       EXPECT_TRUE(std::regex_match(d.names[k], name)) << d.names[k];
-      if (k) {
-        EXPECT_GE(d.widths[k], d.widths[k - 1]) << c;
+      if (k >= cuts) {
+        EXPECT_GE(d.widths[k], d.widths[k - cuts]) << c;
+      }
+      if (cuts == 2 && k % 2 == 1) {
+        EXPECT_LT(d.widths[k] * 10, d.widths[k - 1] * 8) << c << k;
       }
     }
     f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
   }
-  EXPECT_EQ(number, 210);
+  EXPECT_EQ(number, 222);
 }
 
 // A character as the engine hands it to a network: cut to its ink, 40 rows high.

@@ -2,11 +2,14 @@
 // look-alike groups, the shape test's corner and tail measurements, and the scoring.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "neural_net.h"
+#include "../../USA_shape/tests/drawn_letters.h"
 #include "usa_fl.h"
+#include "../../USA_shape/q_tail.h"
 
 namespace {
 
@@ -147,6 +150,82 @@ TEST(UsaFlReadchar, WorkedCasesOfTheShapeTest) {
       EXPECT_EQ(std::string(s.alternatives[k].character_set), std::string("Set_") + c.matched) << c.what;
     }
   }
+}
+
+TEST(UsaFlReadchar, ATailLeavingTheBowlReadsAsQUnlessTheCornersAreSquare) {
+  Reader r;
+  struct Case {
+    const char* what;
+    double slant;
+    bool tail;
+    char neural;
+    const char* outputs;
+  } cases[] = {
+      {"upright, tail below the bowl", 0, true, '0', "Q901 "},
+      {"slanted, tail below the bowl", 0.15, true, 'D', "Q901 "},
+      {"slanted back, tail below the bowl", -0.15, true, '0', "Q901 "},
+      // No tail: the corner and band test alone, which leaves these undecided.
+      {"round, no tail", 0, false, 'Q', "0450 D450 Q450 "},
+      {"slanted, no tail", 0.15, false, 'Q', "0450 D450 Q450 "},
+  };
+  for (const Case& c : cases) {
+    usa_shape_test::Image image = usa_shape_test::Letter(c.slant, c.tail);
+    CmReadcharState s{};
+    r.Read(&s, &image.array, c.neural, 901, '0');
+    EXPECT_EQ(Outputs(s), c.outputs) << c.what;
+  }
+  // Square left corners keep the 'D' whatever lies below the bowl.
+  Image d = Ring(true, 0);
+  for (int y = 38; y <= 39; ++y)
+    for (int x = 16; x <= 23; ++x) d.pixels[y][x] = 0;
+  ASSERT_EQ(UsaQTailVerdict(&d.array), 1);
+  CmReadcharState s{};
+  r.Read(&s, &d.array, '0', 901, '0');
+  EXPECT_EQ(Outputs(s), "D901 ");
+}
+
+// The drawn ring with a stem over its left half and straight bars to it: a 'D' whose left
+// corners are round (the corner test cannot call it square).
+usa_shape_test::Image RoundCorneredD() {
+  usa_shape_test::Image d = usa_shape_test::Letter(0, false);
+  for (int y = 1; y <= 31; ++y)
+    for (int x = 3; x <= 6; ++x) d.pixels[y][x] = 0;
+  for (int x = 7; x <= 10; ++x)
+    for (int y : {1, 2, 3, 29, 30, 31}) d.pixels[y][x] = 0;
+  return d;
+}
+
+TEST(UsaFlReadchar, AStemDownTheLeftSideReadsAsD) {
+  usa_shape_test::Image d = RoundCorneredD();
+  int32_t corner = -1, tail = -1;
+  UsaFlShapeTest(&d.array, 1, &corner, &tail);
+  ASSERT_NE(corner, 0);
+  int32_t left = -1, right = -1;
+  UsaFlSideStraightness(&d.array, &left, &right);
+  EXPECT_GE(left, 95);
+  EXPECT_GE(left - right, 10);
+  // The round letter curves on both sides.
+  usa_shape_test::Image o = usa_shape_test::Letter(0, false);
+  UsaFlSideStraightness(&o.array, &left, &right);
+  EXPECT_LT(left, 95);
+  EXPECT_LT(std::abs(left - right), 10);
+  // A ring with straight sides on both (the plates' narrow '0') has no stem of its own.
+  Image ring = Ring(false, 0);
+  UsaFlSideStraightness(&ring.array, &left, &right);
+  EXPECT_EQ(left, right);
+
+  Reader r;
+  for (char neural : {'0', 'D', 'Q'}) {
+    CmReadcharState s{};
+    r.Read(&s, &d.array, neural, 901, '0');
+    EXPECT_EQ(Outputs(s), "D901 ") << neural;
+  }
+  Image blank(20, 30);
+  UsaFlSideStraightness(&blank.array, &left, &right);
+  EXPECT_EQ(left, -1);
+  EXPECT_EQ(right, -1);
+  UsaFlSideStraightness(nullptr, &left, &right);
+  EXPECT_EQ(left, -1);
 }
 
 TEST(UsaFlReadchar, ThreeInkPixelsOfTheCornersLeaveTheGroupUndecided) {

@@ -148,7 +148,7 @@ TEST(UsaTxModule, BulkSizesAreTheCataloguesOwn) {
   Module m("USA_TX");
   const CmModelSet& s = m.Models();
   EXPECT_EQ(cm_test::MeasureBulk(s), (cm_test::BulkSizes{34, 239116, 53, 40}));
-  EXPECT_EQ(s.font->template_count, 1070);
+  EXPECT_EQ(s.font->template_count, 1090);
 }
 
 // ---- Automaton ----
@@ -195,7 +195,7 @@ TEST(UsaTxFontModel, SetsHoldTheFirstVariantsAtTenWidthFactors) {
   EXPECT_EQ(f.normalised_height, 40);
   const std::map<char, int> exceptions = {{'0', 50}, {'2', 60}, {'3', 60}, {'5', 50}, {'7', 10}, {'8', 50}, {'B', 10},
                                           {'C', 50}, {'D', 20}, {'F', 10}, {'G', 20}, {'J', 20}, {'K', 90}, {'L', 50},
-                                          {'M', 80}, {'N', 70}, {'R', 10}, {'V', 20}, {'W', 20}, {'X', 20}};
+                                          {'M', 90}, {'N', 70}, {'R', 10}, {'V', 20}, {'W', 30}, {'X', 20}};
   int number = 0;
   for (int n = 0; n < 30; ++n) {
     const char ch = kCharacters[n];
@@ -215,7 +215,16 @@ TEST(UsaTxFontModel, SetsHoldTheFirstVariantsAtTenWidthFactors) {
       EXPECT_EQ(info.character, ch);
       // Factors ascending, and within one factor the variants V00, V01, ... in order.
       EXPECT_EQ(info.width_factor, 100 + 5 * (k / variants)) << c << k;
-      EXPECT_EQ(std::string(info.font_name), "V0" + std::to_string(k % variants)) << c << k;
+      // 'M' and 'W' end with a cut condensed to the plates' pitch, reported as V00: narrower
+      // ink than V00 at the same factor.
+      const bool narrow = (ch == 'M' || ch == 'W') && k % variants == variants - 1;
+      EXPECT_EQ(std::string(info.font_name), narrow ? "V00" : "V0" + std::to_string(k % variants)) << c << k;
+      if (narrow) {
+        const int wide = k - variants + 1;
+        EXPECT_LT((d.widths[k] - info.left_margin - info.right_margin) * 10,
+                  (d.widths[wide] - d.infos[wide].left_margin - d.infos[wide].right_margin) * 8)
+            << d.names[k];
+      }
       EXPECT_EQ(d.heights[k], 40);
       // 31 columns; a glyph too wide for them has margins 0 and a template of its own width.
       EXPECT_GE(d.widths[k], 31) << d.names[k];
@@ -228,7 +237,7 @@ TEST(UsaTxFontModel, SetsHoldTheFirstVariantsAtTenWidthFactors) {
     }
     f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
   }
-  EXPECT_EQ(number, 1070);
+  EXPECT_EQ(number, 1090);
 }
 
 glyphs::Grey Character(char c, const char* font, double width_factor) {

@@ -50,7 +50,7 @@ TEST(UsaVaModule, VersionAndRecords) {
 TEST(UsaVaModule, BulkSizesAreTheCataloguesSizes) {
   Module m("USA_VA");
   EXPECT_EQ(cm_test::MeasureBulk(m.Models()), (cm_test::BulkSizes{36, 245592, 39, 39}));
-  EXPECT_EQ(m.Models().font->template_count, 360);
+  EXPECT_EQ(m.Models().font->template_count, 380);
   EXPECT_EQ(cm_test::WeightInts(KORVANE_MODULE_DATA "/neural.txt"), 5590);
   EXPECT_EQ(cm_test::AcceptingCount(*m.Models().syntax), 17);
 }
@@ -142,21 +142,32 @@ TEST(UsaVaFontModel, OneTypefaceAtTenFactorsAndTwoLookAlikeSets) {
   ASSERT_EQ(f.network_count, 36);
   ASSERT_EQ(f.set_count, 38);
   const std::string characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  int number = 0;
+  std::vector<int> first(36);
   for (int n = 0; n < 36; ++n) {
     const char ch = characters[n];
+    // 'M' and 'W' fill the plates' pitch: a cut condensed further beside V00 at each factor.
+    const int cuts = ch == 'M' || ch == 'W' ? 2 : 1;
+    first[n] = number;
     EXPECT_EQ(f.networks[n].name, "MatchUSAVA" + characters.substr(n, 1));
     EXPECT_EQ(f.sets[n].name, "Set_" + characters.substr(n, 1));
-    ASSERT_EQ(f.sets[n].template_count, 10);
+    ASSERT_EQ(f.sets[n].template_count, 10 * cuts);
     CmMatchDescriptor d{};
     f.networks[n].entry(CM_MATCH_DESCRIBE, &d);
-    ASSERT_EQ(d.template_count, 10);
-    for (int k = 0; k < 10; ++k) {
-      EXPECT_EQ(f.sets[n].templates[k], 10 * n + k);
+    ASSERT_EQ(d.template_count, 10 * cuts);
+    for (int k = 0; k < 10 * cuts; ++k) {
+      EXPECT_EQ(f.sets[n].templates[k], number++);
       EXPECT_STREQ(d.infos[k].font_name, "V00");
-      EXPECT_EQ(d.infos[k].width_factor, 100 + 5 * k);
+      EXPECT_EQ(d.infos[k].width_factor, 100 + 5 * (k / cuts));
       EXPECT_EQ(d.heights[k], 40);
-      if (ch != 'W') {
+      if (ch != 'W' || k % cuts == 1) {
         EXPECT_EQ(d.widths[k], 27) << ch << k;
+      }
+      if (k % cuts == 1) {
+        // The narrow cut's ink, inside the 27 columns, is well under V00's.
+        const int ink = d.widths[k] - d.infos[k].left_margin - d.infos[k].right_margin;
+        const int wide = d.widths[k - 1] - d.infos[k - 1].left_margin - d.infos[k - 1].right_margin;
+        EXPECT_LT(ink * 10, wide * 8) << ch << k;
       }
       // Names: character, typeface, factor, margins, tag; no height.
       const std::string name = d.names[k];
@@ -167,15 +178,17 @@ TEST(UsaVaFontModel, OneTypefaceAtTenFactorsAndTwoLookAlikeSets) {
     }
     f.networks[n].entry(CM_MATCH_FREE_TEMPLATES, &d);
   }
+  EXPECT_EQ(number, 380);
   // The look-alike sets: 'Q' with '0', 'I' with '1'.
   EXPECT_STREQ(f.sets[36].name, "Set_Q0");
   EXPECT_STREQ(f.sets[37].name, "Set_I1");
   ASSERT_EQ(f.sets[36].template_count, 20);
   ASSERT_EQ(f.sets[37].template_count, 20);
+  const int q = first[characters.find('Q')], i = first[characters.find('I')];
   for (int k = 0; k < 10; ++k) {
-    EXPECT_EQ(f.sets[36].templates[k], 260 + k);
+    EXPECT_EQ(f.sets[36].templates[k], q + k);
     EXPECT_EQ(f.sets[36].templates[10 + k], k);
-    EXPECT_EQ(f.sets[37].templates[k], 180 + k);
+    EXPECT_EQ(f.sets[37].templates[k], i + k);
     EXPECT_EQ(f.sets[37].templates[10 + k], 10 + k);
   }
 }
