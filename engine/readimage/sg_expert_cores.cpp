@@ -9,6 +9,7 @@
 #include "context.h"
 #include "ri_clock.h"
 #include "sg_expert.h"
+#include "sg_ink_box.h"
 #include "sg_prune_faint.h"
 
 namespace {
@@ -34,15 +35,7 @@ ImageArray SgDarkCorePiece(const ImageArray& grey, int32_t start, int32_t end, i
   for (int32_t y = top; y <= bottom; ++y)
     for (int32_t x = start; x <= end; ++x) ++histogram[grey.grey8[y][x]];
   const int64_t n = int64_t{end - start + 1} * (bottom - top + 1);
-  auto level = [&](int64_t rank) {
-    int64_t seen = 0;
-    for (int32_t g = 0; g < 256; ++g) {
-      seen += histogram[g];
-      if (seen > rank) return g;
-    }
-    return 255;
-  };
-  const int32_t low = level(n * 5 / 100), high = level(n * 95 / 100);
+  const int32_t low = SgGreyRank(histogram, n * 5 / 100), high = SgGreyRank(histogram, n * 95 / 100);
   if (high - low < min_contrast) return kImInvalidArray;
   const int32_t threshold = low + (high - low) * percent / 100;
   int32_t first = -1, last = -1;

@@ -73,15 +73,7 @@ void SgTrimBoxToCore(const ImageArray& grey, int32_t row_top, int32_t row_bottom
       darkest[static_cast<size_t>(x - c0)] = std::min<int32_t>(darkest[static_cast<size_t>(x - c0)], g);
     }
   const int64_t n = int64_t{c1 - c0 + 1} * (r1 - r0 + 1);
-  auto level = [&](int64_t rank) {
-    int64_t seen = 0;
-    for (int32_t g = 0; g < 256; ++g) {
-      seen += histogram[g];
-      if (seen > rank) return g;
-    }
-    return 255;
-  };
-  const int32_t low = level(n * 5 / 100), high = level(n * 95 / 100);
+  const int32_t low = SgGreyRank(histogram, n * 5 / 100), high = SgGreyRank(histogram, n * 95 / 100);
   if (high - low < kMinContrast) return;
   const int32_t mid = low + (high - low) / 2;
   // Smear is grey: a side standing on paper already is left alone.

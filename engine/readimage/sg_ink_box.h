@@ -6,6 +6,16 @@
 
 #include "../image/image_array.h"
 
+// The grey level below which more than `rank` of a histogram's pixels lie (255 if none).
+inline int32_t SgGreyRank(const int32_t (&histogram)[256], int64_t rank) {
+  int64_t seen = 0;
+  for (int32_t g = 0; g < 256; ++g) {
+    seen += histogram[g];
+    if (seen > rank) return g;
+  }
+  return 255;
+}
+
 // A template drawn without a stroke of the plate's typeface (the foot serif of a '1', the
 // hook of a 'J') leaves that stroke outside its place, and the box's centre drifts off the
 // character. The box given (hundredths of a pixel of the piece image, right exclusive) is

@@ -16,23 +16,7 @@ namespace {
 CmFontModel kFontModel = {"USA_FL", "", 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 40};
 const char* const kFontNames[] = {"USA_FL:NORMAL"};
 
-// A character image, ink 0 on 255.
-struct Image {
-  std::vector<std::vector<uint8_t>> pixels;
-  std::vector<uint8_t*> rows;
-  CmImageArray array{};
-  Image(int width, int height) : pixels(height, std::vector<uint8_t>(width, 255)) {
-    for (auto& r : pixels) rows.push_back(r.data());
-    array.width = width;
-    array.height = height;
-    array.kind = 1;
-    array.grey8 = rows.data();
-  }
-  void Fill(int top, int bottom, int left, int right, uint8_t v = 0) {
-    for (int y = top; y <= bottom; ++y)
-      for (int x = left; x <= right; ++x) pixels[y][x] = v;
-  }
-};
+using usa_shape_test::Image;
 
 // A ring 24 x 40: top stroke rows 2-5, bottom stroke rows 33-37, side strokes in columns
 // 2-5 and 18-21. Measured: left 2, right 21, inner edges L 5 and R 18, the bottom stroke's

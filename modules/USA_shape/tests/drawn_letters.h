@@ -21,6 +21,10 @@ struct Image {
     array.kind = 1;
     array.grey8 = rows.data();
   }
+  void Fill(int top, int bottom, int left, int right, uint8_t v = 0) {
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) pixels[y][x] = v;
+  }
 };
 
 // An elliptic ring 14 x 30 (stroke about 3) at columns 3-16 of a 24 x 36 image, slanted by
