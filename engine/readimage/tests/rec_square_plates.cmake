@@ -1,0 +1,38 @@
+# Square and motorcycle plates, read end to end. The scenes are korvane-synth's (good light:
+# --seed 990101 --min-width 120 --max-width 400 --good-light; whole range: --seed 990202
+# --min-width 60 --max-width 400), cut around the plate where the cut reads as the scene does.
+
+# An Italian motorcycle plate "HG" over "84958" (--countries I, scene 6, cut to 754 x 603 at
+# 212, 115): the two-row region's level expects lines smaller than the plate's, whose heavy
+# strokes come out hollow; the lines are found at the taller height.
+add_test(NAME KorvaneReadTwoRowPlateTallerThanItsLevel
+         COMMAND korvane-read --countries I[ALL_SERIES] --json
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures/two_row_tall_lines_scene.jpg)
+set_tests_properties(KorvaneReadTwoRowPlateTallerThanItsLevel PROPERTIES PASS_REGULAR_EXPRESSION
+                     "\"plates\":\\[\\{\"text\":\"HG84958\",\"country\":\"I\"")
+
+# An Icelandic square plate "KL" over "531" in a heavy face (--countries IS, scene 11, cut to
+# 760 x 512 at 394, 448).
+add_test(NAME KorvaneReadTwoRowPlateOfHeavyStrokes
+         COMMAND korvane-read --countries IS[ALL_SERIES] --json
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures/two_row_heavy_lines_scene.jpg)
+set_tests_properties(KorvaneReadTwoRowPlateOfHeavyStrokes PROPERTIES PASS_REGULAR_EXPRESSION
+                     "\"plates\":\\[\\{\"text\":\"KL531\",\"country\":\"IS\"")
+
+# A Luxembourg plate of 340 x 210 mm with the single line "KF 940" (--countries L, scene 14,
+# cut to 794 x 538 at 726, 0): only a two-row region holds it, and its one line is read as a
+# row of characters about twice the region's level.
+add_test(NAME KorvaneReadSquarePlateOfOneLine
+         COMMAND korvane-read --countries L[ALL_SERIES] --json
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures/square_plate_one_line_scene.jpg)
+set_tests_properties(KorvaneReadSquarePlateOfOneLine PROPERTIES PASS_REGULAR_EXPRESSION
+                     "\"plates\":\\[\\{\"text\":\"KF940\",\"country\":\"L\"")
+
+# A Jordanian plate "4214643" in motion blur and noise (--countries HKJ, whole range, scene 18,
+# uncut), read doubtfully: a two-row region on clutter beside it reads one row "066000" as
+# one line; that doubtful reading must not stand in for the plate.
+add_test(NAME KorvaneReadOneRowOfATwoRowRegionOnlyWhenSure
+         COMMAND korvane-read --countries HKJ[ALL_SERIES] --json
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures/two_row_region_clutter_scene.jpg)
+set_tests_properties(KorvaneReadOneRowOfATwoRowRegionOnlyWhenSure PROPERTIES PASS_REGULAR_EXPRESSION
+                     "\"plates\":\\[\\{\"text\":\"4214643\",\"country\":\"HKJ\"")
