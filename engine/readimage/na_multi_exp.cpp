@@ -61,6 +61,9 @@ void DropReading(RecognitionCandidate* candidate, int32_t area_confidence) {
 
 bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <= 28); }
 
+// Text reaching the region's top or bottom edge.
+bool TextAtTopOrBottom(int rc) { return rc == 25 || rc == 26; }
+
 // Text reaching the region's left or right edge: the plate goes on beyond it, however much
 // room the region leaves above and below the text.
 bool CutAtASide(int rc) { return rc == 27 || rc == 28; }
@@ -156,6 +159,12 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   if (borders && candidate->rows != 1 && NaMissedPlateBorders(rc, state)) {
     rc = NaRetryWithoutPlateBorders(fc.config, request, state);
     if (rc == kFcNoMemory) return 3;
+  }
+  // A two-row region cut off above its plate's first line or below its last holds the lines
+  // only in part: it asks for more room, once.
+  if (borders && candidate->rows != 1 && !candidate->widened && TextAtTopOrBottom(rc)) {
+    *widen = 1;
+    return 0;
   }
   if (borders && candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
     int32_t height = -1;

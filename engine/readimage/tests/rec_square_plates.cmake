@@ -36,3 +36,12 @@ add_test(NAME KorvaneReadOneRowOfATwoRowRegionOnlyWhenSure
                  ${CMAKE_CURRENT_LIST_DIR}/fixtures/two_row_region_clutter_scene.jpg)
 set_tests_properties(KorvaneReadOneRowOfATwoRowRegionOnlyWhenSure PROPERTIES PASS_REGULAR_EXPRESSION
                      "\"plates\":\\[\\{\"text\":\"4214643\",\"country\":\"HKJ\"")
+
+# A Spanish two-line plate "6121" over "TWG" (--countries E, scene 12, cut to 699 x 389 at
+# 192, 0): the two-row region around it starts at the top line's characters; it asks for
+# more room and the widened region reads both lines.
+add_test(NAME KorvaneReadTwoRowPlateCutAboveItsFirstLine
+         COMMAND korvane-read --countries E[ALL_SERIES] --json
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures/two_row_region_cut_above_scene.jpg)
+set_tests_properties(KorvaneReadTwoRowPlateCutAboveItsFirstLine PROPERTIES PASS_REGULAR_EXPRESSION
+                     "\"plates\":\\[\\{\"text\":\"6121TWG\",\"country\":\"E\"")
