@@ -148,6 +148,9 @@ void FcForceClearPixels(FcState* state);
 int FcRunClasses(FcConfig* config, FcRequest* request, FcState* state);
 int FcFindTextLines(FcConfig* config, FcRequest* request, FcState* state);
 void FcBlankWideRuns(FcState* state);
+// Smallest character height the levels' component filter keeps, from the request's minimum
+// and expected height (0 or less: none expected).
+int32_t FcLevelMinimumHeight(int32_t min_height, int32_t expected);
 // Whether a component of the stack frame is wide enough for a character rather than a bar
 // (height under 3.5 widths); horizontal_scale is the stack's width in percent of the region's.
 bool FcShapedLikeCharacter(int32_t width, int32_t height, int32_t horizontal_scale);

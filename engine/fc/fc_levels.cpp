@@ -755,6 +755,16 @@ void FcCountInkRunsPlain(const ImageArray& image, int32_t* long_runs, int32_t* s
   *short_runs = s;
 }
 
+int32_t FcLevelMinimumHeight(int32_t min_height, int32_t expected) {
+  if (min_height > 10) return min_height - 2;
+  // The component filter erases components no higher than the level's minimum. Characters
+  // expected near a small minimum come out of the binarisation a little shorter than they are,
+  // so the minimum is lowered by one for them; far above it, the lower minimum would only keep
+  // specks.
+  const bool near_minimum = expected > 0 && expected - 10 <= min_height;
+  return near_minimum ? min_height - 1 : min_height;
+}
+
 int FcBuildLevels(FcConfig* config, FcRequest* request, FcState* state) {
   if (config->stack_size < 0) return 4;
   if (!state->region || !ImArrayValid(*state->region) || state->region->height <= 0) return 5;
@@ -850,7 +860,7 @@ int FcRunLevels(FcConfig* config, FcRequest* request, FcState* state) {
   }
   const ImageArray& source = ImArrayValid(state->grey_region) ? state->grey_region : *state->region;
   int32_t H = source.height, W = source.width;
-  LevelSizes sizes{request->min_char_height <= 10 ? request->min_char_height : request->min_char_height - 2,
+  LevelSizes sizes{FcLevelMinimumHeight(request->min_char_height, request->expected_char_height),
                    request->max_char_height, request->rows == 2};
   LevelParams params{m, config->min_gradient, FcLevelBrightLevel(state), state->dark_count.height,
                      state->dark_count.width};

@@ -9,6 +9,7 @@
 #include "area_readings.h"
 #include "context.h"
 #include "read_image.h"
+#include "reading_layout.h"
 
 namespace {
 
@@ -150,6 +151,16 @@ int RiFullerReading(const PlateReading* a, const PlateReading* b) {
   return AddsACharacter(a, lb) ? 1 : 0;
 }
 
+namespace {
+
+// 0 for a reading of a module whose syntax takes any string that is not laid out like a
+// registration, 1 for every other.
+int32_t LaidOutTier(const PlateReading& r) {
+  return RiIsComplementaryCountry(r.country) && !RiLaidOutLikeAPlate(&r) ? 0 : 1;
+}
+
+}  // namespace
+
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b) {
   const bool ra = a->reading_count > 0, rb = b->reading_count > 0;
   if (ra != rb) return ra ? 1 : 0;
@@ -157,6 +168,11 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   const int32_t ca = CountryClass(context, a->readings[0].country);
   const int32_t cb = CountryClass(context, b->readings[0].country);
   if (ca != cb) return ca > cb ? 1 : 0;
+  // A syntax that takes any string also takes the lettering beside a plate, often read more
+  // surely than the registration's worst character: such a reading that is not laid out like
+  // a registration ranks after the others of its class.
+  const int32_t la = LaidOutTier(a->readings[0]), lb = LaidOutTier(b->readings[0]);
+  if (la != lb) return la > lb ? 1 : 0;
   return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
 }
 

@@ -21,6 +21,7 @@
 #include "sg_bar_piece.h"
 #include "sg_dg.h"
 #include "sg_graph.h"
+#include "sg_join_strokes.h"
 #include "sg_nonchar.h"
 #include "sg_paths.h"
 #include "sg_prune.h"
@@ -247,6 +248,7 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   if (int code = SgSplitMergedPairs(context, graph)) return code;
   // After every cut: a core handed on to the sides of a cut would read its halves as characters.
   if (int code = SgReadDarkCores(context, graph, start)) return code;
+  if (int code = SgJoinBrokenStrokes(context, graph, start)) return code;
   if (int code = SgGapFaintHypotheses(graph)) return code;
   if (int code = SgRejectOverlapped(graph)) return code;
   if (int code = SgRejectInnerPieces(graph)) return code;

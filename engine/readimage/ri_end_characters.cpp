@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "reading_layout.h"
 #include "sg_graph.h"
 #include "sg_line_ends.h"
 #include "sg_syntax.h"
@@ -13,6 +14,10 @@ namespace {
 
 // Below this a reader's option is a guess, not a character standing on the line.
 constexpr int32_t kLeastExtraScore = 100;
+// A bar left out counts only printed nearly as dark as the line's characters.
+constexpr int64_t kBarContrastPercent = 80;
+// How far, in percent of the line's height, a bar's ink may be off the line's rows.
+constexpr int64_t kBarInkPercent = 20;
 
 struct Placed {
   const SgHypothesis* hypothesis;
@@ -109,8 +114,12 @@ bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9');
 
 }  // namespace
 
-int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
-                    int32_t side) {
+namespace {
+
+bool BarSymbol(char s) { return s == 'I' || s == '1'; }
+
+int ExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
+                  int32_t side, bool bars_count) {
   if (!shared || !extra || extra_count < 1 || (side != -1 && side != 1)) return 0;
   const LineMeasure line = MeasureLine(shared, shared_count);
   // Fewer shared characters give no measure of the line.
@@ -123,15 +132,43 @@ int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox
   const RiEndBox* neighbour = side < 0 ? &shared[0] : &shared[shared_count - 1];
   for (int32_t j = 0; j < extra_count; ++j) {
     const RiEndBox& e = extra[j];
-    if (e.bar || !Readable(e.symbol) || e.score < kLeastExtraScore) return 0;
-    if (!line.CharacterWide(int64_t{e.right} - e.left) || !line.OnLine(e)) return 0;
+    // A bar read as 'I' or '1' counts only where asked, and only as a bar of the line's own
+    // height and place: a frame edge or a screw runs past the line or stands off it.
+    const bool bar = e.bar && bars_count && BarSymbol(e.symbol);
+    if ((e.bar && !bar) || !Readable(e.symbol) || e.score < kLeastExtraScore) return 0;
+    if ((!bar && !line.CharacterWide(int64_t{e.right} - e.left)) || !line.OnLine(e)) return 0;
+    // The reader's box keeps to the line; a bar's own ink must too, and is then known. A plate's
+    // edge or a frame beside the text is as tall as the text but seldom as dark as its ink.
+    if (bar) {
+      if (e.contrast < 0 || contrast <= 0 || int64_t{e.contrast} * 100 < contrast * kBarContrastPercent) return 0;
+      // Blur spreads ink a little beyond the reader's box: a fifth of the line's height.
+      const int64_t ih = int64_t{e.ink_bottom} - e.ink_top;
+      if (ih <= 0 || std::llabs(ih - h) * 100 > h * kBarInkPercent ||
+          std::llabs(e.ink_top - line.top) * 100 > h * kBarInkPercent ||
+          std::llabs(e.ink_bottom - line.bottom) * 100 > h * kBarInkPercent)
+        return 0;
+    }
     // Printed with the plate's ink: faint marks (a hologram, dirt, a shadow's edge) are not.
     if (contrast > 0 && e.contrast >= 0 && int64_t{e.contrast} * 100 < contrast * 60) return 0;
     const int64_t gap = side < 0 ? int64_t{neighbour->left} - e.right : int64_t{e.left} - neighbour->right;
-    if (gap * 10 < -w || gap > most_gap) return 0;
+    // A bar stands in the middle of a cell as wide as the others: half the rest is its margin.
+    const int64_t margin = bar ? std::max<int64_t>(w - (int64_t{e.right} - e.left), 0) / 2 : 0;
+    if (gap * 10 < -w || gap > most_gap + margin) return 0;
     neighbour = &e;
   }
   return 1;
+}
+
+}  // namespace
+
+int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
+                    int32_t side) {
+  return ExtraBoxesFit(shared, shared_count, extra, extra_count, side, false);
+}
+
+int RiExtraBoxesFitWithBars(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra,
+                            int32_t extra_count, int32_t side) {
+  return ExtraBoxesFit(shared, shared_count, extra, extra_count, side, true);
 }
 
 int RiExtraBoxesStray(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count) {
@@ -286,15 +323,21 @@ int RiCompareEndCharacters(const PlateReading* a, const PlateReading* b, int32_t
   }
   // On a plate of several lines the left-out characters are measured against the shared
   // characters of their own line only: each line has its own frame, height and pitch.
+  // A syntax that takes any string cannot tell a plate's 'I' or '1' at a line's end from a
+  // frame edge, so the reading that drops it would always win: there a bar standing as the
+  // line's characters do counts.
+  const auto fit = RiIsComplementaryCountry(a->country) && RiIsComplementaryCountry(b->country)
+                       ? RiExtraBoxesFitWithBars
+                       : RiExtraBoxesFit;
   bool fits = true, stray = true;
   for (const LineSplit& s : splits) {
     const auto count = [](const std::vector<RiEndBox>& v) { return static_cast<int32_t>(v.size()); };
     if (!s.left.empty()) {
-      fits = fits && RiExtraBoxesFit(s.shared.data(), count(s.shared), s.left.data(), count(s.left), -1);
+      fits = fits && fit(s.shared.data(), count(s.shared), s.left.data(), count(s.left), -1);
       stray = stray && RiExtraBoxesStray(s.shared.data(), count(s.shared), s.left.data(), count(s.left));
     }
     if (!s.right.empty()) {
-      fits = fits && RiExtraBoxesFit(s.shared.data(), count(s.shared), s.right.data(), count(s.right), 1);
+      fits = fits && fit(s.shared.data(), count(s.shared), s.right.data(), count(s.right), 1);
       stray = stray && RiExtraBoxesStray(s.shared.data(), count(s.shared), s.right.data(), count(s.right));
     }
   }

@@ -10,7 +10,8 @@
 // on the line as the shared ones do (height, top and bottom, width, spacing): a reading's
 // confidence is its weakest character's, so without this the reading that drops a weakly
 // read end character of the plate always wins. Bars ('1', 'I') and strokes past both line
-// edges left out are no evidence. The other way round, the longer reading loses when every
+// edges left out are no evidence, but between two readings of a module whose syntax takes
+// any string a bar on the line is (RiExtraBoxesFitWithBars). The other way round, the longer reading loses when every
 // character it adds is plainly off the line (a bolt, a frame edge or the plate's rim read as
 // a character), however well it was read. Score 1000 favours a, -1000 b, else 0; returns 0
 // or 3 when memory runs out.
@@ -33,6 +34,14 @@ struct RiEndBox {
 // few shared boxes to tell.
 int RiExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra, int32_t extra_count,
                     int32_t side);
+
+// RiExtraBoxesFit, but a bar read as 'I' or '1' fits too when its box stands on the line, its
+// ink keeps to the line's rows (kBarInkPercent), it is nearly as dark as the line's characters
+// (kBarContrastPercent) and it stands at most the line's gap plus the margin of its cell (half
+// of what it is narrower than the line's characters) from its neighbour. For the modules
+// whose syntax takes any string.
+int RiExtraBoxesFitWithBars(const RiEndBox* shared, int32_t shared_count, const RiEndBox* extra,
+                            int32_t extra_count, int32_t side);
 
 // 1 when every extra box is plainly off the line the shared boxes stand on: the height, top
 // or bottom of its ink off the line's by more than a quarter of the line's height, which blur, tilt

@@ -108,6 +108,14 @@ void SetBox(SgCandidate* c, const SgPiece* p, const RcCharacterOutput* o) {
   const bool box = o && o->box_left != -1;
   int32_t left = box ? o->box_left : 0, right = box ? o->box_right : 0;
   if (box) SgWidenBoxToInk(p->image, o->box_top, o->box_bottom, &left, &right);
+  if (box && p->hypothesis && p->hypothesis->line && p->hypothesis->line->run) {
+    // The box in the grey image's frame, trimmed to the strokes' core there.
+    int32_t l = p->left * 100 + left, r = p->left * 100 + right;
+    SgTrimBoxToCore(p->hypothesis->line->run->grey, p->top + o->box_top / 100, p->top + (o->box_bottom - 1) / 100,
+                    &l, &r);
+    left = l - p->left * 100;
+    right = r - p->left * 100;
+  }
   c->left = p->left * 100 + left;
   c->right = box ? p->left * 100 + right : p->right * 100;
   c->top = p->top * 100 + (box ? o->box_top : 0);

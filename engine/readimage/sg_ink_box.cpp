@@ -54,3 +54,48 @@ void SgWidenBoxToInk(const ImageArray& piece, int32_t box_top, int32_t box_botto
   if (c0 - lo > slack) *box_left = std::min(*box_left, lo * 100);
   if (hi - c1 > slack) *box_right = std::max(*box_right, (hi + 1) * 100);
 }
+
+void SgTrimBoxToCore(const ImageArray& grey, int32_t row_top, int32_t row_bottom, int32_t* box_left,
+                     int32_t* box_right) {
+  constexpr int32_t kMinContrast = 24;
+  if (!ImArrayValid(grey) || grey.kind != 1 || !grey.grey8 || grey.width <= 0 || grey.height <= 0) return;
+  if (*box_right <= *box_left || row_bottom < row_top) return;
+  const int32_t r0 = std::max(0, row_top), r1 = std::min(grey.height - 1, row_bottom);
+  const int32_t c0 = std::max(0, FloorPixel(*box_left));
+  const int32_t c1 = std::min(grey.width - 1, FloorPixel(*box_right - 1));
+  if (r0 > r1 || c1 - c0 + 1 < 3) return;
+  int32_t histogram[256] = {};
+  std::vector<int32_t> darkest(static_cast<size_t>(c1 - c0 + 1), 255);
+  for (int32_t y = r0; y <= r1; ++y)
+    for (int32_t x = c0; x <= c1; ++x) {
+      const uint8_t g = grey.grey8[y][x];
+      ++histogram[g];
+      darkest[static_cast<size_t>(x - c0)] = std::min<int32_t>(darkest[static_cast<size_t>(x - c0)], g);
+    }
+  const int64_t n = int64_t{c1 - c0 + 1} * (r1 - r0 + 1);
+  auto level = [&](int64_t rank) {
+    int64_t seen = 0;
+    for (int32_t g = 0; g < 256; ++g) {
+      seen += histogram[g];
+      if (seen > rank) return g;
+    }
+    return 255;
+  };
+  const int32_t low = level(n * 5 / 100), high = level(n * 95 / 100);
+  if (high - low < kMinContrast) return;
+  const int32_t mid = low + (high - low) / 2;
+  // Smear is grey: a side standing on paper already is left alone.
+  const int32_t paper = high - (high - low) / 8;
+  auto smear = [&](int32_t x) {
+    const int32_t d = darkest[static_cast<size_t>(x - c0)];
+    return d > mid && d < paper;
+  };
+  int32_t first = c0, last = c1;
+  while (first <= c1 && smear(first)) ++first;
+  while (last >= first && smear(last)) --last;
+  if (last - first + 1 < 2) return;
+  const int32_t rows = r1 - r0 + 1;
+  const int32_t slack = std::max(1, rows / 40), most = std::max(1, rows / 8);
+  if (first - c0 > slack) *box_left = std::max(*box_left, std::min(first, c0 + most) * 100);
+  if (c1 - last > slack) *box_right = std::min(*box_right, (std::max(last, c1 - most) + 1) * 100);
+}

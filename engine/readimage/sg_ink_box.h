@@ -16,3 +16,15 @@
 // Never narrows the box; leaves it as it is on an image it cannot read.
 void SgWidenBoxToInk(const ImageArray& piece, int32_t box_top, int32_t box_bottom, int32_t* box_left,
                      int32_t* box_right);
+
+// Blur spreads every stroke into its background by half the blur's length, and character
+// finding's thresholds keep much of that spread, so the boxes of a blurred line reach into the
+// gaps between characters and touch. The box given (hundredths of a pixel of `grey`, right
+// exclusive; rows `row_top`..`row_bottom` inclusive) loses on each side the run of smear
+// columns: columns whose darkest pixel lies above half way from the box's ink level to its
+// background (its 5th and 95th percentiles) yet below the last eighth before the background.
+// A side standing on paper is no smear and stays. A side moves only when it loses more than a
+// fortieth of the rows (at least a pixel), and by at most an eighth of the rows. Left as it is
+// on an image it cannot read, a box under three columns or of levels closer than 24.
+void SgTrimBoxToCore(const ImageArray& grey, int32_t row_top, int32_t row_bottom, int32_t* box_left,
+                     int32_t* box_right);

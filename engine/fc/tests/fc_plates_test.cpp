@@ -446,6 +446,57 @@ TEST(FcPlates, LowContrastPlateIsRead) {
 
 }  // namespace
 
+namespace {
+
+// Small plates whose glyphs are as high as the smallest height asked for: the levels must
+// keep them, whatever the enlargement of the level.
+TEST(FcPlates, GlyphsOfTheRequestedMinimumHeightAreKept) {
+  struct Case {
+    int glyph_height, plate_height, gap;
+    const char* text;
+  };
+  const Case cases[] = {{8, 22, 3, "K7B4M29"}, {9, 24, 3, "PB4071K"}, {10, 26, 4, "3HX58TW"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.glyph_height);
+    PlateLayout layout;
+    layout.height = c.plate_height, layout.width = 8 * c.glyph_height + 7 * c.gap + 20;
+    layout.glyph_height = c.glyph_height, layout.gap = c.gap, layout.text = c.text;
+    layout.margin_x = 5, layout.margin_y = 3, layout.frame = 1, layout.noise = 1;
+    Plate plate = DrawPlate(layout);
+    // A camera's blur: the binarised glyphs come out shorter than drawn.
+    for (int pass = 0; pass < 2; ++pass) {
+      ImageArray blurred = ImMeanFilter3x3(plate.image, nullptr);
+      ASSERT_TRUE(ImArrayValid(blurred));
+      ImFreeArray(&plate.image);
+      plate.image = blurred;
+    }
+    int drawn = 0;
+    for (const Box& g : plate.glyphs) drawn = std::max(drawn, g.bottom - g.top + 1);
+    FcRun run;
+    run.request->min_char_height = drawn, run.request->max_char_height = 2 * drawn;
+    run.request->expected_char_height = drawn + 2;
+    ASSERT_EQ(run.Find(plate.image), 0) << "stage " << run.state->progress;
+    // Every glyph is ink in at least half of the levels: none was erased as lower than the
+    // minimum.
+    const FcState* s = run.state;
+    ASSERT_GT(s->valid_level_count, 0);
+    for (size_t g = 0; g < plate.glyphs.size(); ++g) {
+      const Box& b = plate.glyphs[g];
+      const int y = ((b.top + b.bottom) / 2) * s->dark_count.height / plate.image.height;
+      int most = 0;
+      for (int x = b.left * s->dark_count.width / plate.image.width;
+           x <= b.right * s->dark_count.width / plate.image.width; ++x)
+        most = std::max<int>(most, s->dark_count.grey8[y][x]);
+      EXPECT_GE(most * 2, s->valid_level_count) << "glyph " << g;
+      EXPECT_LE(BestNodeError(s, 0, b), 2) << "glyph " << g;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A two-row region whose lines are not found is looked at once more for taller lines; the
 // caller's request comes back as it went in, whatever the second look finds.
 TEST(FcPlates, TwoRowRetryLeavesTheRequestAsItCame) {
@@ -467,3 +518,5 @@ TEST(FcPlates, TwoRowRetryLeavesTheRequestAsItCame) {
   EXPECT_EQ(run.request->max_char_height, 120);
   EXPECT_EQ(run.request->rows, 2);
 }
+
+}  // namespace

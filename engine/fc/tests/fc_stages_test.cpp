@@ -213,6 +213,24 @@ TEST(FcLevels, Validity) {
   EXPECT_TRUE(FcLevelIsValid(1999, 0));
 }
 
+TEST(FcLevels, SmallestKeptHeight) {
+  struct Case {
+    int32_t min_height, expected, kept;
+  };
+  const Case cases[] = {
+      {8, 13, 7},    // small plate: characters expected near the minimum
+      {10, 20, 9},   // the expected height ten above the minimum still counts as near
+      {10, 21, 10},  // further above, the minimum holds and specks of its height stay erased
+      {10, 52, 10},
+      {8, 0, 8},     // no expected height
+      {8, -1, 8},
+      {11, 13, 9},   // larger minima keep their margin of two
+      {30, 60, 28},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FcLevelMinimumHeight(c.min_height, c.expected), c.kept) << c.min_height << " " << c.expected;
+}
+
 TEST(FcLevels, InkRunsAreCountedPerRow) {
   // Row 0: runs of 3, 4 and 1 (at the row end); row 1: one run of 10.
   ImageArray a = MakeImage(2, 20, [](int x, int y) {

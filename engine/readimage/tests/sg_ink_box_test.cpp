@@ -164,4 +164,79 @@ TEST(SgInkBox, UnreadableInputLeavesTheBox) {
   ImFreeArray(&a);
 }
 
+// A grey box of 40 rows: paper (230) in rows 0..4 and 35..39, and in rows 5..34 one grey per
+// column from column 10 on; columns beyond the list are paper.
+ImageArray Blurred(const std::vector<uint8_t>& columns) {
+  ImageArray a = ImCreateArray(40, 40, 1);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 40; ++x) {
+      const int32_t i = x - 10;
+      const bool inked = y >= 5 && y <= 34 && i >= 0 && i < static_cast<int32_t>(columns.size());
+      a.grey8[y][x] = inked ? columns[static_cast<size_t>(i)] : 230;
+    }
+  return a;
+}
+
+std::vector<uint8_t> Stroke(std::vector<uint8_t> left, int32_t core, std::vector<uint8_t> right) {
+  std::vector<uint8_t> out = left;
+  out.insert(out.end(), static_cast<size_t>(core), 30);
+  out.insert(out.end(), right.begin(), right.end());
+  return out;
+}
+
+TEST(SgInkBox, BlurredBoxIsTrimmedToTheStrokesCore) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> columns;
+    int32_t left, right;  // hundredths, right exclusive
+    int32_t want_left, want_right;
+  } cases[] = {
+      // Levels 30 and 230: half way is 130, and 130 itself is core.
+      {"smear on both sides", Stroke({170, 150}, 12, {160, 140}), 1000, 2600, 1200, 2400},
+      {"a side on paper stays", Stroke({170, 150}, 12, {}), 1000, 2300, 1200, 2300},
+      {"a side beginning on paper stays", Stroke({230, 170, 150}, 12, {}), 1000, 2500, 1000, 2500},
+      {"smear as dark as half way is core", Stroke({130, 120}, 12, {}), 1000, 2400, 1000, 2400},
+      {"one column is within the slack", Stroke({170}, 12, {}), 1000, 2300, 1000, 2300},
+      {"at most an eighth of the rows", Stroke({200, 190, 180, 170, 160, 150, 140}, 12, {}), 1000, 2900, 1500,
+       2900},
+      {"a sharp stroke", Stroke({}, 12, {}), 1000, 2200, 1000, 2200},
+  };
+  for (const Case& c : cases) {
+    ImageArray g = Blurred(c.columns);
+    int32_t left = c.left, right = c.right;
+    SgTrimBoxToCore(g, 0, 39, &left, &right);
+    EXPECT_EQ(left, c.want_left) << c.what;
+    EXPECT_EQ(right, c.want_right) << c.what;
+    ImFreeArray(&g);
+  }
+}
+
+TEST(SgInkBox, BoxWithoutContrastOrOnNoImageIsNotTrimmed) {
+  // Levels 90 and 110 are too close to tell smear (105, columns 10 and 11) from ink.
+  ImageArray flat = ImCreateArray(40, 40, 1);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 40; ++x) flat.grey8[y][x] = x < 12 ? 105 : x > 30 ? 110 : 90 + (y % 2) * 10;
+  ImageArray invalid = kImInvalidArray;
+  ImageArray g = Blurred(Stroke({170, 150}, 12, {160, 140}));
+  struct Case {
+    const char* what;
+    const ImageArray* image;
+    int32_t top, bottom, left, right;
+  } cases[] = {
+      {"too little contrast", &flat, 0, 39, 1000, 3300},
+      {"invalid image", &invalid, 0, 39, 1000, 2800},
+      {"no rows", &g, 30, 20, 1000, 2800},
+      {"empty box", &g, 0, 39, 1000, 1000},
+      {"a box too narrow to trim", &g, 0, 39, 1000, 1200},
+  };
+  for (const Case& c : cases) {
+    int32_t left = c.left, right = c.right;
+    SgTrimBoxToCore(*c.image, c.top, c.bottom, &left, &right);
+    EXPECT_EQ(left, c.left) << c.what;
+    EXPECT_EQ(right, c.right) << c.what;
+  }
+  ImFreeArray(&flat);
+  ImFreeArray(&g);
+}
+
 }  // namespace
