@@ -28,14 +28,14 @@ add_test(NAME KorvaneReadSquarePlateOfOneLine
 set_tests_properties(KorvaneReadSquarePlateOfOneLine PROPERTIES PASS_REGULAR_EXPRESSION
                      "\"plates\":\\[\\{\"text\":\"KF940\",\"country\":\"L\"")
 
-# A Jordanian plate "4214643" in motion blur and noise (--countries HKJ, whole range, scene 18,
-# uncut), read doubtfully: a two-row region on clutter beside it reads one row "066000" as
-# one line; that doubtful reading must not stand in for the plate.
+# A Polish plate "O4TMWOK" (--countries PL, whole range, scene 4, uncut, 640 x 480), read with
+# a low score: a two-row region over part of it reads its one line as "O4TMIOK", scoring
+# higher but not sure; that doubtful reading must not stand in for the plate.
 add_test(NAME KorvaneReadOneRowOfATwoRowRegionOnlyWhenSure
-         COMMAND korvane-read --countries HKJ[ALL_SERIES] --json
-                 ${CMAKE_CURRENT_LIST_DIR}/fixtures/two_row_region_clutter_scene.jpg)
+         COMMAND korvane-read --countries PL[ALL_SERIES] --json
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures/two_row_region_doubtful_scene.jpg)
 set_tests_properties(KorvaneReadOneRowOfATwoRowRegionOnlyWhenSure PROPERTIES PASS_REGULAR_EXPRESSION
-                     "\"plates\":\\[\\{\"text\":\"4214643\",\"country\":\"HKJ\"")
+                     "\"plates\":\\[\\{\"text\":\"O4TMWOK\",\"country\":\"PL\"")
 
 # A Spanish two-line plate "6121" over "TWG" (--countries E, scene 12, cut to 699 x 389 at
 # 192, 0): the two-row region around it starts at the top line's characters; it asks for
