@@ -700,6 +700,7 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
   area->box = c->box;
   area->quad = c->quad;
   area->confidence = c->area_confidence;
+  area->segment_confidence = c->segment_confidence;
   area->reading_count = 0;
   area->readings = nullptr;
 

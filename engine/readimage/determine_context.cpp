@@ -16,6 +16,7 @@
 #include "area_readings.h"
 #include "context.h"
 #include "read_image.h"
+#include "reading_weight.h"
 #include "ri_clock.h"
 #include "na_multi_exp.h"
 #include "na_side_ink.h"
@@ -77,6 +78,7 @@ int RiInsertCandidate(RecognitionPass* pass, int32_t index, const RecognitionCon
   c.left = left;
   c.right = right;
   c.area_confidence = area_confidence;
+  c.segment_confidence = area_confidence;
   c.char_height = char_height;
   c.polarity = polarity;
   c.rows = rows;
@@ -195,7 +197,7 @@ const SyntaxResultEntry* BestReading(const RecognitionCandidate& c) {
 
 // A country's reading confident enough to count toward the plates a call asks for.
 bool CountsAsPlate(const SyntaxResultEntry& best, const RecognitionContext* context) {
-  return best.score1 >= context->min_confidence && !IsGenericCode(best.country);
+  return RiCountsTowardPlates(best, context->min_confidence) && !IsGenericCode(best.country);
 }
 
 // The multi-expert run on a region that asks for no widening this time; its code.

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../modload/cs.h"
 #include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
 #include "read_image.h"
 #include "reading_layout.h"
+#include "reading_weight.h"
 
 namespace {
 
@@ -17,6 +19,9 @@ int32_t CountryClass(const RecognitionContext* context, int32_t country) {
   if (RiIsPredominantCountry(context, country)) return 2;
   return RiIsGenericCountry(country) ? 0 : 1;
 }
+
+// The catch-all modules: their layouts take any text of a plate's length.
+bool AnyLayout(int32_t country) { return RiIsComplementaryCountry(country) != 0; }
 
 bool SameFirstReading(const RecognitionArea& a, const RecognitionArea& b) {
   return a.reading_count > 0 && b.reading_count > 0 && a.readings[0].country == b.readings[0].country &&
@@ -70,8 +75,9 @@ int RiTallerLine(const PlateReading* a, const PlateReading* b) {
   const ImageComponent &la = a->location, &lb = b->location;
   if (!StackedLines(la, lb)) return 0;
   const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
-  if (ha * 10 >= hb * 14 && RiConfidentForItsHeight(a, b)) return 1;
-  if (hb * 10 >= ha * 14 && RiConfidentForItsHeight(b, a)) return -1;
+  // Bars read as '1' and 'I' are as tall as the bars are: their height says nothing.
+  if (ha * 10 >= hb * 14 && !RiBarsOnly(a->text) && RiConfidentForItsHeight(a, b)) return 1;
+  if (hb * 10 >= ha * 14 && !RiBarsOnly(b->text) && RiConfidentForItsHeight(b, a)) return -1;
   return 0;
 }
 
@@ -86,7 +92,9 @@ bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, 
   if (na >= nb) return true;
   const int64_t wa = int64_t{a->location.right} - a->location.left + 1;
   const int64_t wb = int64_t{b->location.right} - b->location.left + 1;
-  return na >= kRiShortPlateCharacters && wa >= wb && ha >= 3 * hb;
+  if (na < kRiShortPlateCharacters || wa < wb) return false;
+  // A catch-all module takes any number of characters: the count of b's says nothing there.
+  return ha >= 3 * hb || (AnyLayout(a->country) && AnyLayout(b->country));
 }
 
 }  // namespace
@@ -94,7 +102,7 @@ bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, 
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
   const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
-  if (ha < 2 * hb || !RiConfidentForItsHeight(a, b)) return 0;
+  if (ha < 2 * hb || RiBarsOnly(a->text) || !RiConfidentForItsHeight(a, b)) return 0;
   return EnoughCharacters(a, b, ha, hb) ? 1 : 0;
 }
 
@@ -106,15 +114,13 @@ int64_t Overlap(const ImageComponent& a, const ImageComponent& b) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-bool Stroke(char c) { return c == '1' || c == 'I' || c == 'J' || c == 'L' || c == '|'; }
-
 // A character of a outside b's characters' box that is more than a stroke: frame edges, screws
 // and bars beside a registration read as '1', 'I', 'J' or 'L'.
 bool AddsACharacter(const PlateReading* a, const ImageComponent& box) {
   for (int32_t i = 0; i < a->position_count; ++i) {
     const PlateCharacter& c = a->characters[i];
     if (!c.position || c.position->record < 0) continue;
-    if (!std::isalnum(static_cast<unsigned char>(c.symbol)) || Stroke(c.symbol)) continue;
+    if (!std::isalnum(static_cast<unsigned char>(c.symbol)) || RiStrokeSymbol(c.symbol)) continue;
     const int64_t x = (int64_t{c.quad.tl_x} + c.quad.tr_x + c.quad.br_x + c.quad.bl_x) / 400;
     const int64_t y = (int64_t{c.quad.tl_y} + c.quad.tr_y + c.quad.br_y + c.quad.bl_y) / 400;
     if (x < box.left || x > box.right || y < box.top || y > box.bottom) return true;
@@ -173,6 +179,15 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   // a registration ranks after the others of its class.
   const int32_t la = LaidOutTier(a->readings[0]), lb = LaidOutTier(b->readings[0]);
   if (la != lb) return la > lb ? 1 : 0;
+  // A module that takes any layout reads a sign's or sticker's text as surely as a plate's:
+  // between two such readings, how plate-like their regions looked to the segmentation
+  // weighs in as much as the reading.
+  if (AnyLayout(a->readings[0].country) && AnyLayout(b->readings[0].country) && a->segment_confidence > 0 &&
+      b->segment_confidence > 0)
+    return int64_t{a->readings[0].confidence} * a->segment_confidence >
+                   int64_t{b->readings[0].confidence} * b->segment_confidence
+               ? 1
+               : 0;
   return a->readings[0].confidence > b->readings[0].confidence ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "../image/im_geometry.h"
 #include "../image/im_transform.h"
 #include "context.h"
+#include "polarity_retry.h"
 #include "ri_clock.h"
 
 namespace {
@@ -89,6 +90,27 @@ int RiMakeWorkingImage(const ImageArray& source, const ImTransform* transform, i
   return 0;
 }
 
+bool RiLooksWashedOut(const ImageArray& a) {
+  if (!ImArrayValid(a) || a.kind != 1 || a.width <= 0 || a.height <= 0) return false;
+  int64_t bright = 0, total = 0;
+  for (int32_t y = 0; y < a.height; y += 2) {
+    const uint8_t* row = a.grey8[y];
+    for (int32_t x = 0; x < a.width; x += 2) bright += row[x] >= kRiBrightLevel, ++total;
+  }
+  return bright * kRiBrightShare >= total;
+}
+
+void RiSpreadBright(const ImageArray& a) {
+  if (!ImArrayValid(a) || a.kind != 1) return;
+  for (int32_t y = 0; y < a.height; ++y) {
+    uint8_t* row = a.grey8[y];
+    for (int32_t x = 0; x < a.width; ++x) {
+      const int32_t v = 255 - 8 * (255 - int32_t{row[x]});
+      row[x] = static_cast<uint8_t>(v < 0 ? 0 : v);
+    }
+  }
+}
+
 int32_t RiGainList(const RecognitionContext* c, int32_t gains[4]) {
   int32_t n = 0;
   gains[n++] = 1000;
@@ -117,6 +139,54 @@ const ImageArray* ChosenSource(const ImageArray* a8, const ImageArray* a16, cons
   return a16;
 }
 
+// Makes the working image of one pass and appends the pass; with spread, the working image
+// is a copy of the input with its bright range spread out (not made unless grey 8-bit).
+// 0, 1 when no pass was made, 3 when memory ran out or the image could not be made.
+int AddPass(RecognitionResult* result, RecognitionContext* context, const ImageArray* source,
+            const ImageArray* source8, int32_t i, int32_t field_mode, int32_t gain, bool spread) {
+  ImageArray working;
+  if (RiMakeWorkingImage(*source, context->reference, context->capture_type, context->orientation, field_mode, gain,
+                         &working) != 0)
+    return 3;
+  if (spread) {
+    if (!ImArrayValid(working)) {
+      working = ImCopyArray(*source);
+      if (!ImArrayValid(working)) return 3;
+    }
+    if (working.kind != 1) {
+      ImFreeArray(&working);
+      return 1;
+    }
+    RiSpreadBright(working);
+  }
+  auto* pass = static_cast<RecognitionPass*>(std::calloc(1, sizeof(RecognitionPass)));
+  if (!pass) {
+    ImFreeArray(&working);
+    return 3;
+  }
+  pass->context = context;
+  pass->image_index = i;
+  pass->field_mode = field_mode;
+  pass->source8 = source8;
+  pass->working = working;
+  pass->image = ImArrayValid(pass->working) ? &pass->working : source;
+  pass->candidate_count = 0;
+  pass->candidates = nullptr;
+  pass->segments = nullptr;
+  if (!AppendPass(result, pass)) {
+    RiFreePass(pass);
+    return 3;
+  }
+  return 0;
+}
+
+bool AnyRegionRead(const RecognitionResult* r) {
+  for (int32_t p = 0; p < r->pass_count; ++p)
+    for (int32_t i = 0; i < r->passes[p]->candidate_count; ++i)
+      if (RiCandidateHasReading(&r->passes[p]->candidates[i])) return true;
+  return false;
+}
+
 }  // namespace
 
 int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const ImageArray* const* arrays16,
@@ -138,33 +208,10 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
       for (int32_t i = 0; i < image_count; ++i) {
         const ImageArray* source = ChosenSource(arrays8[i], arrays16[i], context);
         const int32_t field_mode = fields == 1 ? 0 : field + 1;
-        ImageArray working;
-        if (RiMakeWorkingImage(*source, context->reference, context->capture_type, context->orientation,
-                               field_mode, gains[g], &working) != 0) {
+        if (AddPass(result, context, source, arrays8[i], i, field_mode, gains[g], false) != 0) {
           RiClearResult(result);
           return 3;
         }
-        auto* pass = static_cast<RecognitionPass*>(std::calloc(1, sizeof(RecognitionPass)));
-        if (!pass) {
-          ImFreeArray(&working);
-          RiClearResult(result);
-          return 3;
-        }
-        pass->context = context;
-        pass->image_index = i;
-        pass->field_mode = field_mode;
-        pass->source8 = arrays8[i];
-        pass->working = working;
-        pass->image = ImArrayValid(pass->working) ? &pass->working : source;
-        pass->candidate_count = 0;
-        pass->candidates = nullptr;
-        pass->segments = nullptr;
-        if (!AppendPass(result, pass)) {
-          RiFreePass(pass);
-          RiClearResult(result);
-          return 3;
-        }
-
         int32_t plates = 0;
         // Memory running out inside a pass is a failure of the call, not a quiet empty pass.
         if (RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0) {
@@ -175,6 +222,23 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
         if (context->max_time != -1 && RiTimeExceeded(start, context->max_time))
           return RiMergeResults(result, context);
       }
+    }
+  }
+  // Nothing read at all: a washed-out frame is read once more with its bright range spread.
+  if (fields == 1 && !AnyRegionRead(result)) {
+    for (int32_t i = 0; i < image_count; ++i) {
+      if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) break;
+      const RiPassList& own = result->image_passes[i];
+      if (own.count == 0 || !RiLooksWashedOut(*own.passes[0]->image)) continue;
+      const int rc = AddPass(result, context, ChosenSource(arrays8[i], arrays16[i], context), arrays8[i], i, 0, 1000,
+                             true);
+      if (rc == 1) continue;
+      int32_t plates = 0;
+      if (rc != 0 || RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0) {
+        RiClearResult(result);
+        return 3;
+      }
+      if (context->max_plates > 0 && plates >= context->max_plates) break;
     }
   }
   return RiMergeResults(result, context);

@@ -16,6 +16,20 @@ int RiMakeWorkingImage(const ImageArray& source, const ImTransform* transform, i
                        int32_t field_mode, int32_t gain, ImageArray* out);
 // Multiplies every sample by gain / 1000, clipped to 0 .. the largest sample of the kind's depth.
 void RiApplyGain(const ImageArray& array, int32_t gain);
+// A washed-out frame (glare, an infrared flash on a reflective plate) keeps its characters a
+// few grey levels under white, below what the region search takes for a stroke. When no
+// region of any pass read anything, each input whose working image is grey 8-bit and holds
+// at least a kRiBrightShare-th of its samples at kRiBrightLevel or above is read once more
+// with the bright part of its range spread out (RiSpreadBright).
+constexpr int32_t kRiBrightLevel = 232;
+constexpr int32_t kRiBrightShare = 16;
+// Whether a grey 8-bit image holds at least a kRiBrightShare-th of its samples at
+// kRiBrightLevel or above (every other row and column counted); false for other kinds.
+bool RiLooksWashedOut(const ImageArray& array);
+// Grey 8-bit samples become 255 - 8 x (255 - v), at least 0: the top eighth of the range
+// spread over all of it (a quarter leaves the faintest plates under the stroke floor, a
+// sixteenth breaks the characters up into their noise); other kinds are left as they are.
+void RiSpreadBright(const ImageArray& array);
 // The gains of the passes: 1000, then each non-zero colour-enhance value; returns the count.
 int32_t RiGainList(const RecognitionContext* context, int32_t gains[4]);
 
@@ -80,12 +94,14 @@ constexpr int64_t kRiTallerShareFloor = 2;
 constexpr int64_t kRiTallerShareCeiling = 3;
 bool RiConfidentForItsHeight(const PlateReading* a, const PlateReading* b);
 // 1 when reading a lies on a line of clearly taller characters stacked over or under b's (and
-// is confident enough for its height), -1 for the reverse, else 0.
+// is confident enough for its height), -1 for the reverse, else 0. A row of bars (a grille
+// read as '1' and 'I') is never the taller line.
 int RiTallerLine(const PlateReading* a, const PlateReading* b);
 // 1 when reading a, anywhere in the picture, has characters at least twice as tall as b's, at
 // least as many of them (or kRiShortPlateCharacters, three times as tall, on a line at least
-// as wide), and is confident enough for its height: badges, labels and lettering are small
-// beside a registration.
+// as wide; twice as tall will do when both readings are of catch-all modules, which take any
+// count of characters), and is confident enough for its height: badges, labels and lettering
+// are small beside a registration. A row of bars never is.
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b);
 // Share (percent) of a reading's characters' box inside another reading's plate box that
 // makes it a part of that plate.

@@ -10,6 +10,7 @@
 #include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
+#include "reading_weight.h"
 #include "ri_end_characters.h"
 
 namespace {
@@ -79,13 +80,8 @@ int RiRankReadings(RecognitionArea* area, const RecognitionContext* context) {
   const int32_t n = area->reading_count;
   PlateReading* readings = area->readings;
 
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t characters = RiCharacterCount(&readings[i]);
-    if (characters < 5)
-      readings[i].confidence = readings[i].confidence * 85 / 100;
-    else if (characters == 5)
-      readings[i].confidence = readings[i].confidence * 95 / 100;
-  }
+  for (int32_t i = 0; i < n; ++i)
+    readings[i].confidence = RiLengthWeighed(readings[i].confidence, RiCharacterCount(&readings[i]));
 
   if (context && context->predominant_country) {
     for (int32_t q = 0; q < n; ++q) {

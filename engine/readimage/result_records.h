@@ -29,6 +29,7 @@ struct RecognitionCandidate {
   ImageComponent box;                // input-image pixels; count 0, pixels null
   ImQuadrangle quad;                 // input-image pixels
   int32_t area_confidence;
+  int32_t segment_confidence;  // the area confidence it was inserted with, kept when it is read
   int32_t char_height;
   int32_t widened;
   SgExpertRun* graph;         // owned
@@ -86,6 +87,7 @@ struct RecognitionArea {
   ImageComponent box;  // input-image pixels; count 0, pixels null
   ImQuadrangle quad;
   int32_t confidence;
+  int32_t segment_confidence;  // its candidate's, 0 unknown
   int32_t reading_count;    // 0..100
   PlateReading* readings;   // owned, best first
 };

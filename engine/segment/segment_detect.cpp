@@ -278,7 +278,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
       }
       int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
-      int32_t first_row = y0, last_row = y0;
+      int32_t first_row = y0, last_row = y0, best_y = y0, best_x = x0;
       stack.assign(1, {y0, x0});
       map[static_cast<size_t>(y0) * groups + x0] = 1;
       while (!stack.empty()) {
@@ -300,7 +300,8 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
                                  I.Sum(y - 13, y + 13, x + 5, x + 14) + I.Sum(y + 17, y + 43, x - 4, x + 3);
           value = RoundFifth(4 * p - around);  // 0.8 P - 0.2 (Q + R + S + T)
         }
-        best = std::max(best, value);
+        // The first pixel of the highest response, in the fill's order.
+        if (value > best) best = value, best_y = y, best_x = x;
         auto visit = [&](int32_t ny, int32_t nx) __attribute__((always_inline)) {
           uint8_t& m = map[static_cast<size_t>(ny) * groups + nx];
           if (m != 255) return;
@@ -318,28 +319,58 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       blob.pixels = static_cast<int32_t>(count);
       blob.rows = last_row - first_row + 1;
       blob.polarity = polarity;
-      const int32_t cy = blob.centre_row, cg = blob.centre_group;
-      int64_t top, bottom, left, right, needed, accept;
-      if (detector == kOneRow) {
+      const bool one_row = detector == kOneRow;
+      int64_t needed, accept;
+      if (one_row) {
         blob.score = best * 100 / kOneRowScoreCells;
-        top = cy - 5, bottom = cy + 4;
-        left = 2 + (int64_t{cg} - 7) * 5, right = 2 + (int64_t{cg} + 7) * 5;
         needed = 99, accept = int64_t{min_score_offset} + 170;
       } else {
         blob.score = RoundDiv(26 * best, 1080);  // 2.6 x maximum / 108
-        top = cy - 10, bottom = cy + 10;
-        left = 2 + (int64_t{cg} - 5) * 5, right = 2 + (int64_t{cg} + 5) * 5;
         needed = 129, accept = int64_t{min_score_offset} + 250;
       }
-      top = std::max<int64_t>(top, 0);
-      left = std::max<int64_t>(left, 0);
-      bottom = std::min<int64_t>(bottom, height - 1);
-      right = std::min<int64_t>(right, map_width - 1);
-      int64_t strokes = 0, strength = 0;
-      for (int64_t r = top; r <= bottom; ++r) {
-        const uint8_t* in = stroke_map + static_cast<size_t>(r) * map_width;
-        for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0, strength += in[c];
+      int64_t top, bottom, left, right, strokes, strength;
+      // The blob's box around a centre, clipped, with the stroke pixels inside it.
+      auto measure = [&](int32_t cy, int32_t cg) {
+        if (one_row) {
+          top = cy - 5, bottom = cy + 4;
+          left = 2 + (int64_t{cg} - 7) * 5, right = 2 + (int64_t{cg} + 7) * 5;
+        } else {
+          top = cy - 10, bottom = cy + 10;
+          left = 2 + (int64_t{cg} - 5) * 5, right = 2 + (int64_t{cg} + 5) * 5;
+        }
+        top = std::max<int64_t>(top, 0);
+        left = std::max<int64_t>(left, 0);
+        bottom = std::min<int64_t>(bottom, height - 1);
+        right = std::min<int64_t>(right, map_width - 1);
+        strokes = 0, strength = 0;
+        for (int64_t r = top; r <= bottom; ++r) {
+          const uint8_t* in = stroke_map + static_cast<size_t>(r) * map_width;
+          for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0, strength += in[c];
+        }
+      };
+      measure(blob.centre_row, blob.centre_group);
+      // A band of text that touches other strokes (a car's edge, a grille, a second line)
+      // fires as one blob taller than the box, whose mean can fall off the text: the box then
+      // misses most strokes although the score, taken at the blob's best pixel, is the text's.
+      // Such a blob is measured again around that pixel and moves there when the strokes pass
+      // and at least double, if the two boxes overlap: a mean a whole box off the best pixel
+      // belongs to a field of clutter or to a plate's coarse texture, not to a line of text.
+      const int32_t box_rows = one_row ? 10 : 21, box_groups = one_row ? 15 : 11;
+      if (blob.score >= accept && strokes <= needed && blob.rows > box_rows &&
+          (best_y != blob.centre_row || best_x != blob.centre_group) &&
+          std::abs(best_y - blob.centre_row) < box_rows && std::abs(best_x - blob.centre_group) < box_groups) {
+        const int64_t saved[6] = {top, bottom, left, right, strokes, strength};
+        measure(best_y, best_x);
+        // Twice the strokes at least: a tall text band of sparse characters (a short
+        // registration in large type) holds a few more strokes nearer its top or bottom too.
+        if (strokes > needed && strokes >= 2 * saved[4]) {
+          blob.centre_row = best_y, blob.centre_group = best_x;
+          blob.moved = true;
+        } else {
+          top = saved[0], bottom = saved[1], left = saved[2], right = saved[3], strokes = saved[4], strength = saved[5];
+        }
       }
+      const int32_t cy = blob.centre_row;
       blob.box = {0,
                   static_cast<int32_t>(right - left + 1),
                   static_cast<int32_t>(bottom - top + 1),

@@ -72,6 +72,7 @@ struct Step {
   int64_t score;
   ImBox box;
   bool rejected;
+  bool moved = false;
 };
 
 struct Track {
@@ -89,7 +90,7 @@ struct LevelResult {
 };
 
 void Join(Track* t, const LevelBlob& b, int32_t level) {
-  t->steps.push_back({level, b.blob.score, b.blob.box, b.blob.rejected != 0});
+  t->steps.push_back({level, b.blob.score, b.blob.box, b.blob.rejected != 0, b.blob.moved});
   if (segment::TakesBestPlace(b.blob.score, b.blob.rejected != 0, t->best_score, t->rejected)) {
     t->best_score = b.blob.score;
     t->best_box = b.blob.box;
@@ -100,7 +101,7 @@ void Join(Track* t, const LevelBlob& b, int32_t level) {
 
 int32_t NewTrack(std::vector<Track>* tracks, const LevelBlob& b, int32_t level) {
   tracks->push_back({level, b.blob.score, b.blob.box, b.blob.polarity, b.blob.rejected != 0,
-                     {{level, b.blob.score, b.blob.box, b.blob.rejected != 0}}});
+                     {{level, b.blob.score, b.blob.box, b.blob.rejected != 0, b.blob.moved}}});
   return static_cast<int32_t>(tracks->size() - 1);
 }
 
@@ -133,6 +134,15 @@ std::vector<Track> BuildTracks(std::vector<LevelResult>& levels, int detector) {
   for (LevelBlob& b : levels.back().blobs[detector])
     if (b.track < 0) b.track = NewTrack(&tracks, b, levels.back().level);
   return tracks;
+}
+
+// A blob whose box was moved to its best pixel stands for text only where the levels
+// around it agree: alone, linked to no blob of the next or the previous level, it is a
+// patch of a plate's coarse texture or clutter at a scale that fits nothing, and its
+// track is rejected.
+void RejectLoneMovedBlobs(std::vector<Track>* tracks) {
+  for (Track& t : *tracks)
+    if (t.steps.size() == 1 && t.steps[0].moved) t.rejected = true;
 }
 
 // Characters at least half as tall again as the others' make another line of text: the
@@ -407,6 +417,7 @@ int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, c
     for (int d = 0; d < 2; ++d) {
       if (!detectors[d]) continue;
       std::vector<Track> tracks = BuildTracks(levels, d);
+      RejectLoneMovedBlobs(&tracks);
       SplitPeaks(&tracks);
       if (p->delete_overlaps == 1) DeleteOverlaps(&tracks, p->margin_factor_w, p->margin_factor_h);
       lists[d] = Candidates(tracks, d + 1, *p, searched, row_offset, column_offset, area, box, image);

@@ -47,6 +47,7 @@ struct Blob {
   int32_t centre_row, centre_group;
   int32_t pixels;
   int32_t rows;  // rows the blob spans
+  bool moved;    // the box lies around the best pixel, not the mean (see ScoreBlobs)
 };
 
 // Box sums over groups of five columns of a stroke map, read as zero outside the map.

@@ -309,6 +309,20 @@ TEST_F(Rec, CandidatesInsertedInTheMiddleAreRenumbered) {
   EXPECT_FALSE(ImArrayValid(c.crop));
 }
 
+TEST_F(Rec, AnAreaKeepsTheConfidenceItsRegionWasInsertedWith) {
+  // Reading a region overwrites its area confidence; the ranking still weighs how
+  // plate-like the segmentation found it.
+  Pass p;
+  ASSERT_EQ(RiInsertCandidate(&p.pass, -1, p.context, 10, 49, 10, 109, 437, 20, 1, 1, 0), 0);
+  EXPECT_EQ(p.pass.candidates[0].segment_confidence, 437);
+  p.pass.candidates[0].area_confidence = 1000;
+  RecognitionArea area{};
+  RiBuildArea(&p.pass, 0, 0, &p.pass.candidates[0], &area, p.context);
+  EXPECT_EQ(area.confidence, 1000);
+  EXPECT_EQ(area.segment_confidence, 437);
+  EXPECT_EQ(area.reading_count, 0);
+}
+
 TEST_F(Rec, WideningNeedsRoomAndHappensOnce) {
   Pass p;
   ASSERT_EQ(RiInsertCandidate(&p.pass, -1, p.context, 10, 49, 10, 109, 0, 20, 1, 1, 0), 0);
@@ -672,6 +686,43 @@ TEST_F(Rec, AMuchTallerPlateBeatsABadgeOfManyNarrowLetters) {
     int32_t plates = 0, recognized = 0;
     RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
     EXPECT_STREQ(areas.a[0].readings[0].text, k.plate_first ? k.text : "I1LII1LIJL") << k.what;
+  }
+  RiDestroyContext(c);
+}
+
+TEST_F(Rec, GrilleBarsReadAsStrokesTakeNoPlaceByTheirHeight) {
+  // A radiator grille or barcode over the plate reads as a row of '1', 'I' and 'J' more than
+  // twice as tall as the registration and nearly as surely: its height is the bars' and says
+  // nothing. Taller lettering of real characters still goes first, stacked with the plate's
+  // line or apart from it.
+  RecognitionContext* c = nullptr;
+  RiCreateContext(&c);
+  struct Case {
+    const char* what;
+    const char* text;
+    int32_t left, top;
+    bool taller_first;
+  } cases[] = {
+      {"bars over the plate", "J11111", 1060, 676, false},
+      {"bars with one letter over the plate", "K1III", 1060, 676, false},
+      {"bars apart from the plate", "J11111", 200, 100, false},
+      {"lettering over the plate", "XL4711", 1060, 676, true},
+      {"lettering apart from the plate", "XL4711", 200, 100, true},
+  };
+  for (const Case& k : cases) {
+    Areas areas;
+    PlateReading plate = Reading("R6982", 945, Country("D"));
+    plate.location = {0, 94, 37, 1057, 781, 1150, 817, nullptr};
+    PlateReading taller = Reading(k.text, 903, Country("D"));
+    taller.location = {0, 116, 85, k.left, k.top, k.left + 115, k.top + 84, nullptr};
+    areas.a.push_back(Area(0, 1000, {taller}));
+    areas.a.push_back(Area(0, 1000, {plate}));
+    const int stacked = RiTallerLine(&taller, &plate);
+    const bool much = RiMuchTallerReading(&taller, &plate) != 0;
+    EXPECT_EQ(stacked > 0 || much, k.taller_first) << k.what;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, k.taller_first ? k.text : "R6982") << k.what;
   }
   RiDestroyContext(c);
 }

@@ -414,6 +414,61 @@ TEST(SegmentDetect, OneRowBlobScoreBoxAndAcceptance) {
   }
 }
 
+TEST(SegmentDetect, TallBlobWhoseMeanMissesTheTextMovesToItsBestPixel) {
+  // Text strokes over rows 45..54, columns 150..249; a run of detector hits hangs below the
+  // band (a car's edge touching the plate) and pulls the blob's mean row down. With the mean
+  // at row 59 the box there holds one text row, too few strokes: moved to the best pixel (row
+  // 50) it is the text's box. A blob whose score fails stays at its mean, and so does one
+  // whose mean lies a box height or more off its best pixel (a blob that size is clutter or
+  // a plate's coarse texture rather than a line of text).
+  const int32_t height = 200, width = 400;
+  std::vector<uint8_t> map(size_t(height) * width, 0);
+  for (int32_t r = 45; r <= 54; ++r) std::memset(&map[size_t(r) * width + 150], 13, 100);
+  segment::GroupIntegral integral;
+  integral.Build(map.data(), height, width, 44, 16);
+  auto score = [&](int32_t tail_rows, int32_t offset) {
+    std::vector<uint8_t> detector(size_t(height) * integral.groups());
+    segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
+    int32_t last = -1;  // the last row of the band's hits in its middle group
+    for (int32_t r = 0; r < height; ++r)
+      if (detector[size_t(r) * integral.groups() + 40] == 255) last = r;
+    for (int32_t r = last + 1; r <= last + tail_rows && r < height; ++r)
+      detector[size_t(r) * integral.groups() + 40] = 255;
+    std::vector<segment::Blob> blobs =
+        segment::ScoreBlobs(integral, map.data(), width, detector.data(), segment::kOneRow, 0, offset, 1);
+    EXPECT_EQ(blobs.size(), 1u) << tail_rows;
+    return blobs.empty() ? segment::Blob{} : blobs[0];
+  };
+  // The tails that put the mean nine and eleven rows below the best pixel, found with a score
+  // that fails (such a blob never moves, so its centre is the mean).
+  int32_t near_tail = -1, far_tail = -1;
+  for (int32_t tail = 1; tail < 150 && far_tail < 0; ++tail) {
+    const int32_t mean = score(tail, 91).centre_row;
+    if (mean == 59 && near_tail < 0) near_tail = tail;
+    if (mean == 61) far_tail = tail;
+  }
+  ASSERT_GT(near_tail, 0);
+  ASSERT_GT(far_tail, 0);
+  struct Case {
+    int32_t tail_rows, offset;
+    bool rejected;
+    int32_t top;  // of the box
+  } cases[] = {
+      {0, 90, false, 45},           // no tail: the mean is the text's middle
+      {near_tail, 90, false, 45},   // moved onto the text
+      {near_tail, 91, true, 54},    // the score fails: left at the mean
+      {far_tail, 90, true, 56},     // too far off: left at the mean, too few strokes
+  };
+  for (const Case& c : cases) {
+    const segment::Blob b = score(c.tail_rows, c.offset);
+    EXPECT_EQ(b.score, 260);
+    EXPECT_EQ(b.rejected, c.rejected) << c.tail_rows << " " << c.offset;
+    EXPECT_EQ(b.box.top, c.top) << c.tail_rows << " " << c.offset;
+    EXPECT_EQ(b.box.bottom, c.top + 9);
+    EXPECT_EQ(b.moved, c.tail_rows > 0 && !c.rejected);
+  }
+}
+
 TEST(SegmentDetect, OneRowBlobNeedsMoreThan99Strokes) {
   // One row of full strokes: 71 of the box's pixels; two rows: 142.
   const int32_t height = 100, width = 400;
