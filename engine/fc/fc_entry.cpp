@@ -1,5 +1,5 @@
 // The character-finding entry: the stages in their order, the level steps under the run's
-// time budget, and the two retries.
+// time budget, and the retries.
 #include "../image/image_array.h"
 #include "../readimage/ri_clock.h"
 #include "fc_internal.h"
@@ -122,6 +122,17 @@ int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state) {
     if ((r = Run(state, 0, FcBuildLevels, config, request))) return r;
     if ((r = Run(state, 1, FcCreateAccumulators, config, request))) return r;
     r = LevelsAndLines(config, request, state, start);
+  }
+  // A two-row region's level gives the height of a one-row plate's text at best; the lines of
+  // a square plate often stand taller, and the levels of the smaller height leave their heavy
+  // strokes hollow. No line found: once more at half as tall again.
+  if (request->rows == 2 && (r == 10 || r == 30 || r == 34) && request->expected_char_height > 0) {
+    const int32_t expected = request->expected_char_height;
+    request->expected_char_height = expected * kFcTwoRowRetryPercent / 100;
+    r = Run(state, 0, FcBuildLevels, config, request);
+    if (!r) r = Run(state, 1, FcCreateAccumulators, config, request);
+    if (!r) r = LevelsAndLines(config, request, state, start);
+    request->expected_char_height = expected;
   }
   if (r) return r;
   if ((r = Run(state, 1020, FcLineGeometry, config, request))) return r;

@@ -324,6 +324,9 @@ int FcDestroyState(FcState* state);
 ImTransform* FcTakeTransform(FcState* state);
 
 // ---- Entry ----
+// A two-row request whose levels found no text line is run once more, its expected character
+// height raised to this share (per cent); the request comes back as it went in.
+constexpr int32_t kFcTwoRowRetryPercent = 150;
 int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state);
 // Text height in region pixels; -1 when unknown. Returns 0 (8 for an invalid state).
 int FcEstimateTextHeight(const FcState* state, int32_t* height);

@@ -50,7 +50,20 @@ bool Over(const RecognitionContext* context, int64_t start) {
   return context->max_time != -1 && RiTimeExceeded(start, context->max_time);
 }
 
+// The candidate as it was before its reading: no graph, no frame, its area confidence back.
+void DropReading(RecognitionCandidate* candidate, int32_t area_confidence) {
+  SgDestroyExpertRun(candidate->graph);
+  candidate->graph = nullptr;
+  if (candidate->frame) ImDestroyTransform(candidate->frame);
+  candidate->frame = nullptr;
+  candidate->frame_scales[0] = candidate->frame_scales[1] = -1;
+  candidate->area_confidence = area_confidence;
+}
+
 bool TooCloseToAnEdge(int rc) { return rc == 21 || rc == 22 || (rc >= 25 && rc <= 28); }
+
+// Text reaching the region's top or bottom edge.
+bool TextAtTopOrBottom(int rc) { return rc == 25 || rc == 26; }
 
 // Text reaching the region's left or right edge: the plate goes on beyond it, however much
 // room the region leaves above and below the text.
@@ -148,6 +161,12 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
     rc = NaRetryWithoutPlateBorders(fc.config, request, state);
     if (rc == kFcNoMemory) return 3;
   }
+  // A two-row region cut off above its plate's first line or below its last holds the lines
+  // only in part: it asks for more room, once.
+  if (borders && candidate->rows != 1 && !candidate->widened && TextAtTopOrBottom(rc)) {
+    *widen = 1;
+    return 0;
+  }
   if (borders && candidate->rows == 1 && (TooCloseToAnEdge(rc) || NaMissedPlateBorders(rc, state))) {
     int32_t height = -1;
     FcEstimateTextHeight(state, &height);
@@ -164,6 +183,32 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
       if (rc == kFcNoMemory) return 3;
     }
   }
+  // A two-row region around a square plate of one line finds that line only (30): it is read
+  // once more as one row of characters taller than the level's, as a square plate's single
+  // line stands.
+  int32_t rows = candidate->rows;
+  if (candidate->rows != 1 && rc == 30 && candidate->char_height > 0) {
+    for (const int32_t percent : kNaOneRowHeightPercents) {
+      FcDestroyState(fc.state);
+      fc.state = nullptr;
+      if (FcCreateState(&fc.state)) return 3;
+      state = fc.state;
+      state->region = &candidate->crop;
+      state->region_row_offset = candidate->top;
+      state->region_column_offset = candidate->left;
+      state->full_image_width = &pass_width;
+      request->rows = 1;
+      request->expected_char_height = candidate->char_height * percent / 100;
+      rc = FcFindCharacters(fc.config, request, state);
+      if (rc == kFcNoMemory) return 3;
+      if (borders && NaMissedPlateBorders(rc, state)) {
+        rc = NaRetryWithoutPlateBorders(fc.config, request, state);
+        if (rc == kFcNoMemory) return 3;
+      }
+      rows = 1;
+      if (state->lattice) break;
+    }
+  }
   if (!state->lattice) return 0;
   // Only a run with the plate's borders may ask for more room: the one without is the last try.
   int32_t columns = 0;
@@ -173,12 +218,13 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
       return 0;
     }
 
+  const int32_t area_confidence = candidate->area_confidence;
   candidate->area_confidence = 1000;
   if (Over(context, start)) return 0;
   const RiModelTable* table = context->model_table;
   SgExpertRun* graph = nullptr;
   if (SgBuildGraph(state, table ? table->country_count : 0, table ? table->distinct_ids : nullptr,
-                   table ? table->distinct_count : 0, candidate->polarity, candidate->rows, &graph))
+                   table ? table->distinct_count : 0, candidate->polarity, rows, &graph))
     return 3;
   SgDestroyExpertRun(candidate->graph);
   candidate->graph = graph;
@@ -212,7 +258,16 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
     if (int code = SgDetectNonCharacters(graph)) return code;
   if (int code = SgEnumeratePaths(graph)) return code;
   if (Over(context, start)) return 0;
-  return SgSyntax(context, start, graph);
+  const int code = SgSyntax(context, start, graph);
+  // A two-row region on part of a longer plate or on clutter reads one row of something too:
+  // read as one row, only a sure reading stands.
+  if (code == 0 && rows != candidate->rows) {
+    const SyntaxResultEntry* best = nullptr;
+    int32_t hit = -1;
+    RiSelectBestReading(nullptr, 0, candidate->graph, &best, &hit);
+    if (!best || best->score1 < kNaSureReading) DropReading(candidate, area_confidence);
+  }
+  return code;
 }
 
 }  // namespace
@@ -238,11 +293,6 @@ int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start
   if (best && best->score1 >= kNaSureReading) return rc;
   // A region that asked for more room may be a piece of a plate: only a sure reading of it
   // stands, a doubtful one would stand in for the plate.
-  SgDestroyExpertRun(candidate->graph);
-  candidate->graph = nullptr;
-  if (candidate->frame) ImDestroyTransform(candidate->frame);
-  candidate->frame = nullptr;
-  candidate->frame_scales[0] = candidate->frame_scales[1] = -1;
-  candidate->area_confidence = confidence;
+  DropReading(candidate, confidence);
   return rc;
 }

@@ -41,6 +41,12 @@ int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionC
 constexpr int32_t kNaSureReading = 750;
 int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate);
 
+// A two-row candidate whose character finding found one text line only is read once more
+// as one row, expecting characters of these shares (per cent) of its character height in
+// turn until one finds characters; a square plate's single line stands about as tall as
+// its two lines would. Only a reading scoring kNaSureReading or more stands.
+constexpr int32_t kNaOneRowHeightPercents[] = {200, 150};
+
 // The character-finding request of a candidate: heights, rows and the width percentage.
 void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate* candidate, FcRequest* request);
 

@@ -494,3 +494,29 @@ TEST(FcPlates, GlyphsOfTheRequestedMinimumHeightAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-row region whose lines are not found is looked at once more for taller lines; the
+// caller's request comes back as it went in, whatever the second look finds.
+TEST(FcPlates, TwoRowRetryLeavesTheRequestAsItCame) {
+  PlateLayout heavy;
+  heavy.glyph_height = 55, heavy.stroke = 0.1, heavy.text = "HG", heavy.second_row = "84958";
+  heavy.height = 3 * 55 + 40, heavy.width = 5 * 55 + 40, heavy.gap = 9, heavy.margin_x = 18, heavy.margin_y = 13;
+  Plate plate = DrawPlate(heavy);
+  FcRun run;
+  run.request->min_char_height = 10;
+  run.request->max_char_height = 120;
+  run.request->expected_char_height = 30;
+  run.request->rows = 2;
+  const int rc = run.Find(plate.image);
+  // The heavy strokes stay hollow at both heights: the text-line stage fails.
+  EXPECT_EQ(rc, 10);
+  EXPECT_EQ(run.state->progress, 1015);
+  EXPECT_EQ(run.request->expected_char_height, 30);
+  EXPECT_EQ(run.request->min_char_height, 10);
+  EXPECT_EQ(run.request->max_char_height, 120);
+  EXPECT_EQ(run.request->rows, 2);
+}
+
+}  // namespace
