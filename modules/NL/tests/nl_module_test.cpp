@@ -450,7 +450,7 @@ TEST(NlAutomaton, LettersNeverIssuedMakeNoReading) {
   const CmSyntaxModel& a = *m.Models().syntax;
   for (const char* text : {"KF94OO", "KF94EE", "KF94UU", "KF94II", "KF94QQ", "OO9400", "12OK34"})
     EXPECT_TRUE(cm_test::Walk(a, text).empty()) << text;
-  for (const char* text : {"KF9400", "KF94BB", "AA1234", "CD1234", "WX9400", "12ZK34"})
+  for (const char* text : {"KF9400", "KF94BB", "AA1234", "CD1234", "WX9400", "12ZK34", "88JGTG", "98L7"})
     EXPECT_FALSE(cm_test::Walk(a, text).empty()) << text;
 }
 
