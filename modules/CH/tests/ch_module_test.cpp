@@ -48,9 +48,13 @@ TEST(ChAutomaton, EveryCataloguedLayoutIsAccepted) {
       "ll[.]ddddd[.]l", "ll[.]ddd[_]ddds", "sll[.]ddd[_]ddd", "sll[.]ddd[_]ddds"};
   ASSERT_EQ(layouts.size(), 74u);
   const std::string letters = "ZHGEBL", digits = "4821";
-  int n = 0;
+  // The two letters that begin a registration are a canton's code.
+  const std::vector<std::string> cantons = {"ZH", "GE", "BL", "TI", "VS", "AI", "NW"};
+  int n = 0, k = 0;
   for (const std::string& layout : layouts) {
     std::string input, expected;
+    const std::string& canton = cantons[k++ % cantons.size()];
+    int leading = 0;
     for (size_t i = 0; i < layout.size(); ++i) {
       if (layout[i] == '[') {
         expected += layout.substr(i, 3);
@@ -58,7 +62,8 @@ TEST(ChAutomaton, EveryCataloguedLayoutIsAccepted) {
         continue;
       }
       char c = layout[i];
-      if (c == 'l') c = letters[n++ % letters.size()];
+      if (c == 'l' && leading < 2) c = canton[leading++];
+      else if (c == 'l') c = letters[n++ % letters.size()];
       else if (c == 'd') c = digits[n++ % digits.size()];
       input += c;
       expected += c;
@@ -72,6 +77,12 @@ TEST(ChAutomaton, EveryCataloguedLayoutIsAccepted) {
   // No letters K, Q, X, Y in the canton codes, no third letter, no seventh digit.
   for (const char* wrong : {"KE1234", "ZHX1234", "ZHB1234", "ZH1234567", "Z1234"})
     EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << wrong;
+  // Pairs of the alphabet's letters that name no canton begin no registration, with or
+  // without the shield before them: "NO" is a misread "NW", "LN" a stray mark before "N".
+  for (const char* wrong : {"NO82018", "LN82018", "ZZ1234", "HZ1234", "sEB1234", "AB123"})
+    EXPECT_TRUE(cm_test::Walk(a, wrong).empty()) << wrong;
+  for (const char* right : {"NW82018", "OW1234", "sVD1234", "UR12", "JU123456"})
+    EXPECT_FALSE(cm_test::Walk(a, right).empty()) << right;
 }
 
 TEST(ChNeural, CleanGlyphsAreRead) {

@@ -443,4 +443,15 @@ TEST(NlAutomaton, EveryStylesSyntaxTextIsALayout) {
   EXPECT_GT(checked, 31);
 }
 
+// Dutch registrations issue no vowel but the royal A and no Q, so an 'O' read in a letter
+// place cannot stand: "KF-94-OO" must go to the digits, while its issued neighbours pass.
+TEST(NlAutomaton, LettersNeverIssuedMakeNoReading) {
+  Module m("NL");
+  const CmSyntaxModel& a = *m.Models().syntax;
+  for (const char* text : {"KF94OO", "KF94EE", "KF94UU", "KF94II", "KF94QQ", "OO9400", "12OK34"})
+    EXPECT_TRUE(cm_test::Walk(a, text).empty()) << text;
+  for (const char* text : {"KF9400", "KF94BB", "AA1234", "CD1234", "WX9400", "12ZK34", "88JGTG", "98L7"})
+    EXPECT_FALSE(cm_test::Walk(a, text).empty()) << text;
+}
+
 }  // namespace
