@@ -634,6 +634,8 @@ TEST_F(Rec, AReadingOfMuchTallerCharactersAnywhereRanksFirst) {
       {"three times as tall, under a third", "OZC8400", 60, 182, false},
       {"four times as tall counts as three", "OZC8400", 80, 182, false},
       {"fewer characters", "OZC8", 44, 300, false},
+      // Grille bars read as one letter: as tall as the bars, whatever the plate's height.
+      {"a grille read as one letter", "XXXXXXI", 44, 300, false},
   };
   for (const Case& k : cases) {
     Areas areas;
