@@ -56,6 +56,9 @@ int32_t CharacterCount(const PlateReading* r) {
   return n;
 }
 
+// A row of bars or studs: read as strokes, or as one symbol over and over.
+bool GrilleRow(const char* text) { return RiBarsOnly(text) || RiOneSymbolRow(text); }
+
 }  // namespace
 
 bool RiConfidentForItsHeight(const PlateReading* a, const PlateReading* b) {
@@ -75,9 +78,10 @@ int RiTallerLine(const PlateReading* a, const PlateReading* b) {
   const ImageComponent &la = a->location, &lb = b->location;
   if (!StackedLines(la, lb)) return 0;
   const int64_t ha = int64_t{la.bottom} - la.top + 1, hb = int64_t{lb.bottom} - lb.top + 1;
-  // Bars read as '1' and 'I' are as tall as the bars are: their height says nothing.
-  if (ha * 10 >= hb * 14 && !RiBarsOnly(a->text) && RiConfidentForItsHeight(a, b)) return 1;
-  if (hb * 10 >= ha * 14 && !RiBarsOnly(b->text) && RiConfidentForItsHeight(b, a)) return -1;
+  // Bars read as '1' and 'I', or as one letter again and again, are as tall as the bars are:
+  // their height says nothing.
+  if (ha * 10 >= hb * 14 && !GrilleRow(a->text) && RiConfidentForItsHeight(a, b)) return 1;
+  if (hb * 10 >= ha * 14 && !GrilleRow(b->text) && RiConfidentForItsHeight(b, a)) return -1;
   return 0;
 }
 
@@ -102,7 +106,7 @@ bool EnoughCharacters(const PlateReading* a, const PlateReading* b, int64_t ha, 
 int RiMuchTallerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t ha = int64_t{a->location.bottom} - a->location.top + 1;
   const int64_t hb = int64_t{b->location.bottom} - b->location.top + 1;
-  if (ha < 2 * hb || RiBarsOnly(a->text) || !RiConfidentForItsHeight(a, b)) return 0;
+  if (ha < 2 * hb || GrilleRow(a->text) || !RiConfidentForItsHeight(a, b)) return 0;
   return EnoughCharacters(a, b, ha, hb) ? 1 : 0;
 }
 

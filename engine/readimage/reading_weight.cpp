@@ -1,5 +1,6 @@
 #include "reading_weight.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "../syntax/syntax.h"
@@ -19,6 +20,17 @@ bool RiBarsOnly(const char* text) {
     else if (std::isalnum(static_cast<unsigned char>(*p))) ++others;
   }
   return strokes >= 2 && others <= 1;
+}
+
+bool RiOneSymbolRow(const char* text) {
+  int32_t counts[256] = {}, total = 0, most = 0;
+  for (const char* p = text; p && *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c)) continue;
+    ++total;
+    most = std::max(most, ++counts[c]);
+  }
+  return total >= 4 && most >= total - 1;
 }
 
 int32_t RiEntryCharacterCount(const SyntaxResultEntry& e) {

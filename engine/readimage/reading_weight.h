@@ -14,6 +14,9 @@ int32_t RiLengthWeighed(int32_t score, int32_t characters);
 bool RiStrokeSymbol(char symbol);
 // At least two of the text's letters and digits are strokes and at most one is not.
 bool RiBarsOnly(const char* text);
+// At least four letters and digits, all but at most one of them the same symbol: the bars of
+// a grille or a row of studs read as one letter again and again.
+bool RiOneSymbolRow(const char* text);
 // The characters of a syntax entry the reader found (the syntax inserted none of them).
 int32_t RiEntryCharacterCount(const SyntaxResultEntry& entry);
 // Found characters a reading needs to end a pass: a shorter one is as often one line or the

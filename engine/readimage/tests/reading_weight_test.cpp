@@ -57,6 +57,27 @@ TEST(ReadingWeight, ARowOfBarsHasAtMostOneCharacterThatIsNoStroke) {
   for (const auto& k : cases) EXPECT_EQ(RiBarsOnly(k.text), k.bars) << (k.text ? k.text : "null");
 }
 
+TEST(ReadingWeight, ARowOfOneSymbolHasAtMostOneOther) {
+  const struct {
+    const char* text;
+    bool row;
+  } cases[] = {
+      {"XXXXI", true},     // grille bars crossed by a line
+      {"IXXXX", true},     // the odd one first
+      {"XXIXX", true},
+      {"0000", true},
+      {"OO-OO", true},     // separators do not count
+      {"XXX", false},      // too short to be a row
+      {"XXXIK", false},    // two others
+      {"1800000", false},  // a registration of many zeros
+      {"VJ912VY", false},
+      {"AAB123", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(RiOneSymbolRow(k.text), k.row) << (k.text ? k.text : "null");
+}
+
 TEST(ReadingWeight, OnlyTheFoundCharactersAreCounted) {
   EXPECT_EQ(RiEntryCharacterCount(Entry("AB1234", 900)), 6);
   EXPECT_EQ(RiEntryCharacterCount(Entry("AB1234", 900, {0, 5})), 4);

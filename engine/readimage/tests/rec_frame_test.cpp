@@ -591,6 +591,22 @@ TEST_F(Rec, TheTallerOfTwoStackedLinesRanksFirst) {
     RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
     EXPECT_STREQ(areas.a[0].readings[0].text, k.tall_first ? "ABC1234" : "SALVADOR") << k.what;
   }
+  // Grille bars over the plate read as one letter again and again are as tall as the bars:
+  // the line of small characters keeps its place.
+  for (const char* bars : {"XXXXXXI", "I1I1L1I"}) {
+    PlateReading small = Reading("SALVADOR", 500, Country("D"));
+    small.location = {0, 100, 15, 150, 100, 249, 114, nullptr};
+    PlateReading tall = Reading(bars, 300, Country("D"));
+    tall.location = {0, 260, 40, 70, 120, 329, 159, nullptr};
+    Areas areas;
+    areas.a.push_back(Area(0, 1000, {small}));
+    areas.a.push_back(Area(0, 1000, {tall}));
+    EXPECT_EQ(RiTallerLine(&areas.a[1].readings[0], &areas.a[0].readings[0]), 0) << bars;
+    EXPECT_EQ(RiTallerLine(&areas.a[0].readings[0], &areas.a[1].readings[0]), 0) << bars;
+    int32_t plates = 0, recognized = 0;
+    RiRankAreas(areas.a.data(), 2, c, &plates, &recognized);
+    EXPECT_STREQ(areas.a[0].readings[0].text, "SALVADOR") << bars;
+  }
   // A third area of middling confidence elsewhere in the picture does not keep the city line
   // ahead of its registration: registration, then the other, then the city line.
   Areas three;
@@ -634,6 +650,8 @@ TEST_F(Rec, AReadingOfMuchTallerCharactersAnywhereRanksFirst) {
       {"three times as tall, under a third", "OZC8400", 60, 182, false},
       {"four times as tall counts as three", "OZC8400", 80, 182, false},
       {"fewer characters", "OZC8", 44, 300, false},
+      // Grille bars read as one letter: as tall as the bars, whatever the plate's height.
+      {"a grille read as one letter", "XXXXXXI", 44, 300, false},
   };
   for (const Case& k : cases) {
     Areas areas;
