@@ -357,6 +357,49 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
   }
 }
 
+// Horizontal contrast of one row over columns left..right, samples `step` apart (the
+// stroke scale of the level).
+int64_t RowContrast(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
+  int64_t sum = 0;
+  if (a.kind == 1) {
+    const uint8_t* g = a.grey8[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  } else {
+    const uint16_t* g = a.grey16[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  }
+  return sum;
+}
+
+// Tall narrow characters respond best at a level finer than their height: their strokes
+// have that level's width, and the level's box holds only the middle of them. The region
+// then cuts their tops or bottoms off. Rows beyond the box whose contrast stays at half the
+// box rows' mean belong to the same strokes: when they make text half as tall again as the
+// level's characters, the region grows to hold them, with a quarter of the box height to
+// spare, looking at most twice the box height beyond each side.
+ImBox GrowToStrokes(const ImageArray& a, const ImBox& box, const ImBox& region, int32_t level) {
+  if ((a.kind != 1 && a.kind != 5 && a.kind != 3) || box.height <= 0) return region;
+  const int32_t step = std::max<int32_t>(1, static_cast<int32_t>(std::lround(1.0 / SegmentLevelFactor(level))));
+  const int32_t left = std::max(box.left, 0), right = std::min(box.right, a.width - 1);
+  if (right - left < 2 * step) return region;
+  int64_t total = 0;
+  for (int32_t y = box.top; y <= box.bottom; ++y) total += RowContrast(a, y, left, right, step);
+  const int64_t mean = total / box.height;
+  if (mean <= 0) return region;
+  const int32_t reach = 2 * box.height, pad = box.height / 4;
+  int32_t top = box.top, bottom = box.bottom;
+  while (top > 0 && top > box.top - reach && 2 * RowContrast(a, top - 1, left, right, step) >= mean) --top;
+  while (bottom + 1 < a.height && bottom < box.bottom + reach && 2 * RowContrast(a, bottom + 1, left, right, step) >= mean)
+    ++bottom;
+  // Only strokes half as tall again as the level's characters: text of the level's own
+  // height keeps the region the margins give.
+  if (2 * (int64_t{bottom} - top + 1) < 3 * int64_t{SegmentHeightForLevel(level)}) return region;
+  ImBox out = region;
+  if (top < box.top) out.top = std::min(out.top, std::max(top - pad, 0));
+  if (bottom > box.bottom) out.bottom = std::max(out.bottom, std::min(bottom + pad, a.height - 1));
+  return MakeBox(out.left, out.top, out.right, out.bottom);
+}
+
 std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, const SegmentParameters& p,
                                          const ImageArray& searched, int32_t row_offset, int32_t column_offset,
                                          const SegmentSearchArea* area, const SearchBox& box, const ImageArray& whole) {
@@ -372,6 +415,7 @@ std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, c
     r = MakeBox(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, searched.width - 1),
                 std::min(r.bottom, searched.height - 1));
     if (r.width <= 0 || r.height <= 0) continue;  // margins below -50 % leave nothing
+    if (rows == 1) r = GrowToStrokes(searched, t.best_box, r, t.best_level);
     const int32_t top = r.top + row_offset, bottom = r.bottom + row_offset;
     const int32_t left = r.left + column_offset, right = r.right + column_offset;
     if (area && !InsideArea(*area, box, (top + bottom) / 2, (left + right) / 2, whole.height, whole.width)) continue;

@@ -176,3 +176,38 @@ TEST(SegmentTracks, MovedBlobLinksThroughItsNeighboursPeak) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tall narrow characters respond best at a level finer than their height: the region of
+// that level must still hold their whole height, not cut their tops or bottoms off.
+TEST(SegmentTracks, TallNarrowCharactersKeepTheirWholeHeight) {
+  const WordCase cases[] = {
+      {"HS 76930", 116, "LiberationSansNarrow-Bold"},
+      {"WBY 0133", 140, "LiberationSansNarrow-Bold"},
+      {"8743957", 100, "DejaVuSansCondensed-Bold"},
+  };
+  for (const WordCase& w : cases) {
+    SCOPED_TRACE(w.text);
+    ImBox ink{};
+    ImageArray image = scene::RenderWord(960, 1280, w.text, w.char_height, w.font, &ink, 0.42);
+    Params p;
+    SegmentCandidateList list{0, nullptr};
+    ASSERT_EQ(SegmentFindCandidates(image, &list, p.p), kSegmentOk);
+    // Among the first five regions holding the text's centre, one holds its whole height.
+    int32_t holding = 0, whole = 0;
+    for (int32_t i = 0; i < list.count && holding < 5; ++i) {
+      const SegmentCandidate& c = list.candidates[i];
+      const int32_t row = (ink.top + ink.bottom) / 2, column = (ink.left + ink.right) / 2;
+      if (c.top > row || c.bottom < row || c.left > column || c.right < column) continue;
+      ++holding;
+      whole += c.top <= ink.top && c.bottom >= ink.bottom;
+    }
+    SegmentFreeCandidates(&list);
+    ImFreeArray(&image);
+    EXPECT_GT(holding, 0);
+    EXPECT_GT(whole, 0) << holding << " regions hold the centre";
+  }
+}
+
+}  // namespace
