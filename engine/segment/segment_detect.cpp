@@ -278,7 +278,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
       }
       int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
-      int32_t first_row = y0, last_row = y0, best_y = y0, best_x = x0;
+      int32_t first_row = y0, last_row = y0, first_group = x0, last_group = x0, best_y = y0, best_x = x0;
       stack.assign(1, {y0, x0});
       map[static_cast<size_t>(y0) * groups + x0] = 1;
       while (!stack.empty()) {
@@ -288,6 +288,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         sum_y += y;
         first_row = std::min(first_row, y), last_row = std::max(last_row, y);
         sum_x += x;
+        first_group = std::min(first_group, x), last_group = std::max(last_group, x);
         int64_t value;
         if (detector == kOneRow) {
           const int64_t e = I.Sum(y - 5, y + 4, x - 7, x + 7);
@@ -318,6 +319,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       blob.centre_group = static_cast<int32_t>(sum_x / count);
       blob.pixels = static_cast<int32_t>(count);
       blob.rows = last_row - first_row + 1;
+      blob.groups = last_group - first_group + 1;
       blob.polarity = polarity;
       const bool one_row = detector == kOneRow;
       int64_t needed, accept;
@@ -330,7 +332,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       }
       int64_t top, bottom, left, right, strokes, strength;
       // The blob's box around a centre, clipped, with the stroke pixels inside it.
-      auto measure = [&](int32_t cy, int32_t cg) {
+      auto place = [&](int32_t cy, int32_t cg) {
         if (one_row) {
           top = cy - 5, bottom = cy + 4;
           left = 2 + (int64_t{cg} - 7) * 5, right = 2 + (int64_t{cg} + 7) * 5;
@@ -342,12 +344,23 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         left = std::max<int64_t>(left, 0);
         bottom = std::min<int64_t>(bottom, height - 1);
         right = std::min<int64_t>(right, map_width - 1);
+      };
+      auto measure = [&](int32_t cy, int32_t cg) {
+        place(cy, cg);
         strokes = 0, strength = 0;
         for (int64_t r = top; r <= bottom; ++r) {
           const uint8_t* in = stroke_map + static_cast<size_t>(r) * map_width;
           for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0, strength += in[c];
         }
       };
+      place(best_y, best_x);
+      blob.peak = {0,
+                   static_cast<int32_t>(right - left + 1),
+                   static_cast<int32_t>(bottom - top + 1),
+                   static_cast<int32_t>(left),
+                   static_cast<int32_t>(top),
+                   static_cast<int32_t>(right),
+                   static_cast<int32_t>(bottom)};
       measure(blob.centre_row, blob.centre_group);
       // A band of text that touches other strokes (a car's edge, a grille, a second line)
       // fires as one blob taller than the box, whose mean can fall off the text: the box then

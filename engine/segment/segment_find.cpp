@@ -19,6 +19,9 @@ namespace {
 // one-row bands without shift) and 15 groups.
 constexpr int32_t kRowReach = 44;
 constexpr int32_t kGroupReach = 16;
+// Groups of a blob's box at its level, one-row and two-row detector.
+constexpr int32_t kOneRowBoxGroups = 15;
+constexpr int32_t kTwoRowBoxGroups = 11;
 
 // Widened boxes may span the whole 32-bit range (margins come from the environment): their
 // areas, times 100, need more than 64 bits.
@@ -73,6 +76,7 @@ struct Step {
   ImBox box;
   bool rejected;
   bool moved = false;
+  int32_t groups = 0;  // groups the blob spans at its level
 };
 
 struct Track {
@@ -90,7 +94,7 @@ struct LevelResult {
 };
 
 void Join(Track* t, const LevelBlob& b, int32_t level) {
-  t->steps.push_back({level, b.blob.score, b.blob.box, b.blob.rejected != 0, b.blob.moved});
+  t->steps.push_back({level, b.blob.score, b.blob.box, b.blob.rejected != 0, b.blob.moved, b.blob.groups});
   if (segment::TakesBestPlace(b.blob.score, b.blob.rejected != 0, t->best_score, t->rejected)) {
     t->best_score = b.blob.score;
     t->best_box = b.blob.box;
@@ -101,7 +105,7 @@ void Join(Track* t, const LevelBlob& b, int32_t level) {
 
 int32_t NewTrack(std::vector<Track>* tracks, const LevelBlob& b, int32_t level) {
   tracks->push_back({level, b.blob.score, b.blob.box, b.blob.polarity, b.blob.rejected != 0,
-                     {{level, b.blob.score, b.blob.box, b.blob.rejected != 0, b.blob.moved}}});
+                     {{level, b.blob.score, b.blob.box, b.blob.rejected != 0, b.blob.moved, b.blob.groups}}});
   return static_cast<int32_t>(tracks->size() - 1);
 }
 
@@ -121,7 +125,7 @@ std::vector<Track> BuildTracks(std::vector<LevelResult>& levels, int detector) {
       int32_t best = -1;
       for (size_t c = 0; c < current.size(); ++c) {
         if (linked[c] || current[c].blob.polarity != b.blob.polarity) continue;
-        const Wide area = Intersection(b.blob.box, current[c].blob.box);
+        const Wide area = segment::LevelOverlap(b.blob, current[c].blob);
         if (area > best_area) best_area = area, best = static_cast<int32_t>(c);
       }
       if (best < 0) continue;
@@ -187,6 +191,43 @@ void SplitPeaks(std::vector<Track>* tracks) {
       tracks->push_back(other);
       break;
     }
+  }
+}
+
+// The detector fires wherever its centre box holds enough strokes, so a line of text spans
+// the box's groups and more at the level that fits it. A best blob spanning fewer groups than
+// its box found text far narrower than the region it gives (a short registration in large
+// type, whose coarse level scores highest): the region would hold much of the car beside the
+// plate. The best accepted finer level of the track, scoring at least half the best, is then
+// kept as a region of its own beside it.
+void KeepFinerRegions(std::vector<Track>* tracks, int32_t box_groups) {
+  const size_t n = tracks->size();
+  for (size_t i = 0; i < n; ++i) {
+    const Track& t = (*tracks)[i];
+    if (t.rejected) continue;
+    size_t k = 0;
+    while (k < t.steps.size() && t.steps[k].level != t.best_level) ++k;
+    if (k == t.steps.size() || t.steps[k].groups >= box_groups) continue;
+    int32_t finer = -1;
+    for (size_t j = 0; j < k; ++j) {
+      const Step& s = t.steps[j];
+      if (s.rejected || 2 * s.score < t.best_score) continue;
+      if (finer < 0 || s.score > t.steps[finer].score) finer = static_cast<int32_t>(j);
+    }
+    if (finer < 0) continue;
+    const Step s = t.steps[finer];
+    bool known = false;
+    for (const Track& o : *tracks)
+      known = known || (o.best_level == s.level && o.best_box.left == s.box.left && o.best_box.top == s.box.top &&
+                        o.best_box.right == s.box.right && o.best_box.bottom == s.box.bottom);
+    if (known) continue;
+    Track other = t;
+    other.best_level = s.level;
+    other.best_score = s.score;
+    other.best_box = s.box;
+    other.rejected = false;
+    other.steps.clear();
+    tracks->push_back(other);
   }
 }
 
@@ -292,9 +333,13 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
                                                       p.min_score_offset, k + 1, &image);
         for (Blob& b : blobs) {
           auto scale = [&](int32_t e) { return static_cast<int64_t>(std::floor(e / factor + 0.5)); };
-          b.box = MakeBox(std::max<int64_t>(scale(b.box.left), 0), std::max<int64_t>(scale(b.box.top), 0),
-                          std::min<int64_t>(scale(b.box.right), searched.width - 1),
-                          std::min<int64_t>(scale(b.box.bottom), searched.height - 1));
+          auto rescale = [&](const ImBox& e) {
+            return MakeBox(std::max<int64_t>(scale(e.left), 0), std::max<int64_t>(scale(e.top), 0),
+                           std::min<int64_t>(scale(e.right), searched.width - 1),
+                           std::min<int64_t>(scale(e.bottom), searched.height - 1));
+          };
+          b.box = rescale(b.box);
+          b.peak = rescale(b.peak);
           found[d][k].push_back({b, -1});
         }
       }
@@ -312,6 +357,49 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
   }
 }
 
+// Horizontal contrast of one row over columns left..right, samples `step` apart (the
+// stroke scale of the level).
+int64_t RowContrast(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
+  int64_t sum = 0;
+  if (a.kind == 1) {
+    const uint8_t* g = a.grey8[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  } else {
+    const uint16_t* g = a.grey16[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  }
+  return sum;
+}
+
+// Tall narrow characters respond best at a level finer than their height: their strokes
+// have that level's width, and the level's box holds only the middle of them. The region
+// then cuts their tops or bottoms off. Rows beyond the box whose contrast stays at half the
+// box rows' mean belong to the same strokes: when they make text half as tall again as the
+// level's characters, the region grows to hold them, with a quarter of the box height to
+// spare, looking at most twice the box height beyond each side.
+ImBox GrowToStrokes(const ImageArray& a, const ImBox& box, const ImBox& region, int32_t level) {
+  if ((a.kind != 1 && a.kind != 5 && a.kind != 3) || box.height <= 0) return region;
+  const int32_t step = std::max<int32_t>(1, static_cast<int32_t>(std::lround(1.0 / SegmentLevelFactor(level))));
+  const int32_t left = std::max(box.left, 0), right = std::min(box.right, a.width - 1);
+  if (right - left < 2 * step) return region;
+  int64_t total = 0;
+  for (int32_t y = box.top; y <= box.bottom; ++y) total += RowContrast(a, y, left, right, step);
+  const int64_t mean = total / box.height;
+  if (mean <= 0) return region;
+  const int32_t reach = 2 * box.height, pad = box.height / 4;
+  int32_t top = box.top, bottom = box.bottom;
+  while (top > 0 && top > box.top - reach && 2 * RowContrast(a, top - 1, left, right, step) >= mean) --top;
+  while (bottom + 1 < a.height && bottom < box.bottom + reach && 2 * RowContrast(a, bottom + 1, left, right, step) >= mean)
+    ++bottom;
+  // Only strokes half as tall again as the level's characters: text of the level's own
+  // height keeps the region the margins give.
+  if (2 * (int64_t{bottom} - top + 1) < 3 * int64_t{SegmentHeightForLevel(level)}) return region;
+  ImBox out = region;
+  if (top < box.top) out.top = std::min(out.top, std::max(top - pad, 0));
+  if (bottom > box.bottom) out.bottom = std::max(out.bottom, std::min(bottom + pad, a.height - 1));
+  return MakeBox(out.left, out.top, out.right, out.bottom);
+}
+
 std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, const SegmentParameters& p,
                                          const ImageArray& searched, int32_t row_offset, int32_t column_offset,
                                          const SegmentSearchArea* area, const SearchBox& box, const ImageArray& whole) {
@@ -327,6 +415,7 @@ std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, c
     r = MakeBox(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, searched.width - 1),
                 std::min(r.bottom, searched.height - 1));
     if (r.width <= 0 || r.height <= 0) continue;  // margins below -50 % leave nothing
+    if (rows == 1) r = GrowToStrokes(searched, t.best_box, r, t.best_level);
     const int32_t top = r.top + row_offset, bottom = r.bottom + row_offset;
     const int32_t left = r.left + column_offset, right = r.right + column_offset;
     if (area && !InsideArea(*area, box, (top + bottom) / 2, (left + right) / 2, whole.height, whole.width)) continue;
@@ -349,6 +438,12 @@ std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, c
 }  // namespace
 
 namespace segment {
+
+int64_t LevelOverlap(const Blob& a, const Blob& b) {
+  const int64_t area = static_cast<int64_t>(Intersection(a.box, b.box));
+  if (area > 0 || (!a.moved && !b.moved)) return area;
+  return static_cast<int64_t>(Intersection(a.peak, b.peak));
+}
 
 std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& one,
                                           const std::vector<SegmentCandidate>& two) {
@@ -419,6 +514,7 @@ int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, c
       std::vector<Track> tracks = BuildTracks(levels, d);
       RejectLoneMovedBlobs(&tracks);
       SplitPeaks(&tracks);
+      KeepFinerRegions(&tracks, d == 0 ? kOneRowBoxGroups : kTwoRowBoxGroups);
       if (p->delete_overlaps == 1) DeleteOverlaps(&tracks, p->margin_factor_w, p->margin_factor_h);
       lists[d] = Candidates(tracks, d + 1, *p, searched, row_offset, column_offset, area, box, image);
     }

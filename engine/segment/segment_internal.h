@@ -46,8 +46,10 @@ struct Blob {
   int32_t rejected;
   int32_t centre_row, centre_group;
   int32_t pixels;
-  int32_t rows;  // rows the blob spans
-  bool moved;    // the box lies around the best pixel, not the mean (see ScoreBlobs)
+  int32_t rows;    // rows the blob spans
+  int32_t groups;  // groups the blob spans
+  bool moved;      // the box lies around the best pixel, not the mean (see ScoreBlobs)
+  ImBox peak;      // the box around the best pixel (clipped like the box), moved or not
 };
 
 // Box sums over groups of five columns of a stroke map, read as zero outside the map.
@@ -116,6 +118,13 @@ std::vector<T> MergeByPolarity(const std::vector<T>& one, const std::vector<T>& 
   }
   return out;
 }
+
+// How much two blobs of consecutive levels share (pixels of their boxes in common), which
+// links them into one track. A blob moved to its best pixel lies there, while its
+// neighbours' boxes stay at their means, which the same clutter pulls off the text: their
+// boxes can miss each other although both levels peak on the text. A moved blob with no box
+// in common is then measured against the boxes around the neighbours' peaks.
+int64_t LevelOverlap(const Blob& a, const Blob& b);
 
 // One-row and two-row candidate lists as one: the one-row head goes first unless the
 // two-row head scores at least twice as much.

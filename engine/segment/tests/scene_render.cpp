@@ -310,4 +310,19 @@ ImageArray RenderLines(int32_t height, int32_t width, const Line* lines, int32_t
   return ToArray(c, 0, r);
 }
 
+ImageArray RenderWord(int32_t height, int32_t width, const std::string& text, int32_t char_height, const char* font,
+                      ImBox* ink, double width_factor) {
+  Random r(1);
+  glyphs::Renderer renderer;
+  Canvas c(width, height, 220.0f);
+  const glyphs::FontFace& face = glyphs::FontByName(font);
+  const double gap = char_height * 0.08, space = char_height * 0.45;
+  const int32_t w = static_cast<int32_t>(TextWidth(renderer, face, text, char_height, width_factor, gap, space));
+  const int32_t x = std::max<int32_t>(2, (width - w) / 2), top = (height - char_height) / 2;
+  const int32_t right = PaintText(c, renderer, face, text, x, top, char_height, width_factor, gap, space, 40.0f);
+  *ink = {0, right - x + 1, char_height, x, top, right, top + char_height - 1};
+  Blur(c, 0.7);
+  return ToArray(c, 2.0, r);
+}
+
 }  // namespace scene

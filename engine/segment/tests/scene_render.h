@@ -47,4 +47,9 @@ struct Line {
 };
 ImageArray RenderLines(int32_t height, int32_t width, const Line* lines, int32_t line_count, uint32_t seed);
 
+// One line of the given text (blanks leave a gap) in the named font, its glyphs' widths
+// scaled by the factor, dark on light, centred in the picture; *ink receives the box of its ink.
+ImageArray RenderWord(int32_t height, int32_t width, const std::string& text, int32_t char_height, const char* font,
+                      ImBox* ink, double width_factor = 1.0);
+
 }  // namespace scene

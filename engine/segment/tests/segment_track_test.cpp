@@ -6,6 +6,7 @@
 
 #include "image/image_array.h"
 #include "segment/segment.h"
+#include "scene_render.h"
 #include "segment/segment_internal.h"
 
 namespace {
@@ -94,6 +95,119 @@ TEST(SegmentTracks, BestPlaceOfAJoiningBlob) {
   for (const Case& c : cases)
     EXPECT_EQ(segment::TakesBestPlace(c.score, c.rejected, c.best_score, c.best_rejected), c.takes)
         << c.score << " " << c.rejected << " " << c.best_score << " " << c.best_rejected;
+}
+
+}  // namespace
+
+namespace {
+
+// A short registration in large bold type: the coarsest levels score it highest, but their
+// box is far wider than the text, so a region nearer the text's width must be among the
+// candidates beside it.
+struct WordCase {
+  const char* text;
+  int32_t char_height;
+  const char* font;
+};
+
+TEST(SegmentTracks, ShortTextInLargeTypeKeepsARegionNearItsWidth) {
+  const WordCase cases[] = {
+      {"Q 880", 95, "DejaVuSansCondensed-Bold"},
+      {"JL 743", 78, "DejaVuSansCondensed-Bold"},
+      {"K 12", 90, "LiberationSansNarrow-Bold"},
+  };
+  for (const WordCase& w : cases) {
+    SCOPED_TRACE(w.text);
+    ImBox ink{};
+    ImageArray image = scene::RenderWord(960, 1280, w.text, w.char_height, w.font, &ink);
+    Params p;
+    SegmentCandidateList list{0, nullptr};
+    ASSERT_EQ(SegmentFindCandidates(image, &list, p.p), kSegmentOk);
+    int32_t narrowest = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+      const SegmentCandidate& c = list.candidates[i];
+      // The region holds the whole text, columns and rows.
+      if (c.left > ink.left || c.right < ink.right || c.top > ink.top || c.bottom < ink.bottom) continue;
+      if (narrowest == 0 || c.width < narrowest) narrowest = c.width;
+    }
+    SegmentFreeCandidates(&list);
+    ImFreeArray(&image);
+    EXPECT_GT(narrowest, 0);
+    EXPECT_LE(narrowest, 3 * ink.width) << "text " << ink.width << " px wide";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+ImBox Box(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return {0, right - left + 1, bottom - top + 1, left, top, right, bottom};
+}
+
+segment::Blob LevelBlob(ImBox box, ImBox peak, bool moved) {
+  segment::Blob b{};
+  b.box = moved ? peak : box;  // a moved blob's box is the one around its peak
+  b.peak = peak;
+  b.moved = moved;
+  return b;
+}
+
+TEST(SegmentTracks, MovedBlobLinksThroughItsNeighboursPeak) {
+  // The text at rows 100..140; the neighbour's mean pulled down to rows 170..210 by clutter.
+  const ImBox text = Box(300, 100, 600, 140), pulled = Box(300, 170, 600, 210), on_text = Box(320, 110, 620, 150);
+  const ImBox elsewhere = Box(800, 400, 1100, 440);
+  struct Case {
+    const char* what;
+    segment::Blob a, b;
+    int64_t shared;
+  };
+  const Case cases[] = {
+      {"boxes in common count as they are", LevelBlob(text, text, true), LevelBlob(on_text, elsewhere, false),
+       281 * 31},
+      {"moved blob meets the neighbour's peak", LevelBlob(text, text, true), LevelBlob(pulled, on_text, false),
+       281 * 31},
+      {"either side may be the moved one", LevelBlob(pulled, on_text, false), LevelBlob(text, text, true), 281 * 31},
+      {"peaks apart link nothing", LevelBlob(text, text, true), LevelBlob(pulled, elsewhere, false), 0},
+      {"unmoved blobs link by their boxes only", LevelBlob(text, on_text, false), LevelBlob(pulled, on_text, false),
+       0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(segment::LevelOverlap(c.a, c.b), c.shared) << c.what;
+}
+
+}  // namespace
+
+namespace {
+
+// Tall narrow characters respond best at a level finer than their height: the region of
+// that level must still hold their whole height, not cut their tops or bottoms off.
+TEST(SegmentTracks, TallNarrowCharactersKeepTheirWholeHeight) {
+  const WordCase cases[] = {
+      {"HS 76930", 116, "LiberationSansNarrow-Bold"},
+      {"WBY 0133", 140, "LiberationSansNarrow-Bold"},
+      {"8743957", 100, "DejaVuSansCondensed-Bold"},
+  };
+  for (const WordCase& w : cases) {
+    SCOPED_TRACE(w.text);
+    ImBox ink{};
+    ImageArray image = scene::RenderWord(960, 1280, w.text, w.char_height, w.font, &ink, 0.42);
+    Params p;
+    SegmentCandidateList list{0, nullptr};
+    ASSERT_EQ(SegmentFindCandidates(image, &list, p.p), kSegmentOk);
+    // Among the first five regions holding the text's centre, one holds its whole height.
+    int32_t holding = 0, whole = 0;
+    for (int32_t i = 0; i < list.count && holding < 5; ++i) {
+      const SegmentCandidate& c = list.candidates[i];
+      const int32_t row = (ink.top + ink.bottom) / 2, column = (ink.left + ink.right) / 2;
+      if (c.top > row || c.bottom < row || c.left > column || c.right < column) continue;
+      ++holding;
+      whole += c.top <= ink.top && c.bottom >= ink.bottom;
+    }
+    SegmentFreeCandidates(&list);
+    ImFreeArray(&image);
+    EXPECT_GT(holding, 0);
+    EXPECT_GT(whole, 0) << holding << " regions hold the centre";
+  }
 }
 
 }  // namespace
