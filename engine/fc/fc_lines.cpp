@@ -501,11 +501,7 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
     }
     groups.swap(kept);
   }
-  // A one-row plate turned away from the camera (and rolled) has a box nearly as tall as a
-  // square plate's: a two-row request that finds one full line and nothing else reads it as the
-  // plate's one line. A short lone line may be one row of a two-row plate whose other row was lost.
-  const bool one_full_line = groups.size() == 1 && best_members >= 4;
-  if (static_cast<int32_t>(groups.size()) < request->rows && !one_full_line) return 30;
+  if (static_cast<int32_t>(groups.size()) < request->rows) return 30;
   for (size_t gidx = 0; gidx < groups.size(); ++gidx)
     for (size_t j = 0; j < k; ++j)
       if (groups[gidx][j] == 1 && infos[acc[j]].line == -1) infos[acc[j]].line = static_cast<int32_t>(gidx);

@@ -119,42 +119,6 @@ TEST(FcPlates, DrawnPlatesGiveOneNodePerGlyph) {
   }
 }
 
-// A one-row plate seen at a slant from the roadside has a box nearly as tall as a square
-// plate's, so the area finder may ask for two rows. One full line of characters and nothing
-// else is then the plate's one line; a short lone line may be one row of a two-row plate whose
-// other row was lost, and is still refused.
-TEST(FcPlates, TwoRowRequestOverOneLine) {
-  struct Case {
-    const char* text;
-    int expected;
-  };
-  const Case cases[] = {{"K7B4M29", 0}, {"PM8261", 0}, {"AB12", 0}, {"AB1", 30}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    PlateLayout layout;
-    layout.height = 110, layout.text = c.text;
-    Plate plate = DrawPlate(layout);
-    FcRun run;
-    run.request->min_char_height = 20;
-    run.request->max_char_height = 40;
-    run.request->rows = 2;
-    ASSERT_EQ(run.Find(plate.image), c.expected);
-    const FcState* s = run.state;
-    if (c.expected != 0) {
-      EXPECT_EQ(s->progress, 1015);
-      continue;
-    }
-    EXPECT_EQ(s->progress, 3000);
-    EXPECT_EQ(s->line_count, 1);
-    EXPECT_EQ(s->line_row_count, 1);
-    ASSERT_NE(s->lattice, nullptr);
-    EXPECT_EQ(s->lattice->row_count, 1);
-    ASSERT_EQ(plate.glyphs.size(), layout.text.size());
-    for (size_t g = 0; g < plate.glyphs.size(); ++g) EXPECT_LE(BestNodeError(s, 0, plate.glyphs[g]), 2) << "glyph " << g;
-    EXPECT_NEAR(s->line_height_hundredths, layout.glyph_height * 100, 700);
-  }
-}
-
 TEST(FcPlates, LatticeLinksAndBlobsAreConsistent) {
   Plate plate = DrawPlate(PlateLayout{});
   FcRun run;
