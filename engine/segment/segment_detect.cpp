@@ -345,6 +345,15 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         bottom = std::min<int64_t>(bottom, height - 1);
         right = std::min<int64_t>(right, map_width - 1);
       };
+      auto placed = [&]() -> decltype(blob.box) {
+        return {0,
+                static_cast<int32_t>(right - left + 1),
+                static_cast<int32_t>(bottom - top + 1),
+                static_cast<int32_t>(left),
+                static_cast<int32_t>(top),
+                static_cast<int32_t>(right),
+                static_cast<int32_t>(bottom)};
+      };
       auto measure = [&](int32_t cy, int32_t cg) {
         place(cy, cg);
         strokes = 0, strength = 0;
@@ -354,13 +363,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         }
       };
       place(best_y, best_x);
-      blob.peak = {0,
-                   static_cast<int32_t>(right - left + 1),
-                   static_cast<int32_t>(bottom - top + 1),
-                   static_cast<int32_t>(left),
-                   static_cast<int32_t>(top),
-                   static_cast<int32_t>(right),
-                   static_cast<int32_t>(bottom)};
+      blob.peak = placed();
       measure(blob.centre_row, blob.centre_group);
       // A band of text that touches other strokes (a car's edge, a grille, a second line)
       // fires as one blob taller than the box, whose mean can fall off the text: the box then
@@ -384,13 +387,7 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         }
       }
       const int32_t cy = blob.centre_row;
-      blob.box = {0,
-                  static_cast<int32_t>(right - left + 1),
-                  static_cast<int32_t>(bottom - top + 1),
-                  static_cast<int32_t>(left),
-                  static_cast<int32_t>(top),
-                  static_cast<int32_t>(right),
-                  static_cast<int32_t>(bottom)};
+      blob.box = placed();
       blob.rejected = !(blob.score >= accept && strokes > needed);
       // Raising needs the ground above and below the band measured: beyond the image edge
       // the bands read as empty and any noise would stand out.

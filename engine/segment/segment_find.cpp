@@ -93,6 +93,17 @@ struct LevelResult {
   std::vector<LevelBlob> blobs[2];  // per detector: one-row, two-row
 };
 
+// Track t taken at one of its steps: a region of its own at that level.
+Track TrackAtStep(const Track& t, const Step& s) {
+  Track other = t;
+  other.best_level = s.level;
+  other.best_score = s.score;
+  other.best_box = s.box;
+  other.rejected = false;
+  other.steps.clear();
+  return other;
+}
+
 void Join(Track* t, const LevelBlob& b, int32_t level) {
   t->steps.push_back({level, b.blob.score, b.blob.box, b.blob.rejected != 0, b.blob.moved, b.blob.groups});
   if (segment::TakesBestPlace(b.blob.score, b.blob.rejected != 0, t->best_score, t->rejected)) {
@@ -182,13 +193,7 @@ void SplitPeaks(std::vector<Track>* tracks) {
     if (kept_level < 0) continue;
     for (const Step& s : steps) {
       if (s.level != kept_level) continue;
-      Track other = best;
-      other.best_level = s.level;
-      other.best_score = s.score;
-      other.best_box = s.box;
-      other.rejected = false;
-      other.steps.clear();
-      tracks->push_back(other);
+      tracks->push_back(TrackAtStep(best, s));
       break;
     }
   }
@@ -221,13 +226,7 @@ void KeepFinerRegions(std::vector<Track>* tracks, int32_t box_groups) {
       known = known || (o.best_level == s.level && o.best_box.left == s.box.left && o.best_box.top == s.box.top &&
                         o.best_box.right == s.box.right && o.best_box.bottom == s.box.bottom);
     if (known) continue;
-    Track other = t;
-    other.best_level = s.level;
-    other.best_score = s.score;
-    other.best_box = s.box;
-    other.rejected = false;
-    other.steps.clear();
-    tracks->push_back(other);
+    tracks->push_back(TrackAtStep(t, s));
   }
 }
 
