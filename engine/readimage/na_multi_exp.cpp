@@ -146,11 +146,15 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   NaFillRequest(context, candidate, request);
   int32_t pass_width = candidate->crop.width;
   if (candidate->pass && candidate->pass->image) pass_width = candidate->pass->image->width;
-  FcState* state = fc.state;
-  state->region = &candidate->crop;
-  state->region_row_offset = candidate->top;
-  state->region_column_offset = candidate->left;
-  state->full_image_width = &pass_width;
+  // A state looking at the candidate's region.
+  auto aim = [&](FcState* s) {
+    s->region = &candidate->crop;
+    s->region_row_offset = candidate->top;
+    s->region_column_offset = candidate->left;
+    s->full_image_width = &pass_width;
+    return s;
+  };
+  FcState* state = aim(fc.state);
   fc.config->max_time = context->max_time == -1 ? -1 : RiRemainingTime(start, context->max_time) * 8 / 10;
   if (!borders) fc.config->need_plate_top_bottom = 0;
 
@@ -192,11 +196,7 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
       FcDestroyState(fc.state);
       fc.state = nullptr;
       if (FcCreateState(&fc.state)) return 3;
-      state = fc.state;
-      state->region = &candidate->crop;
-      state->region_row_offset = candidate->top;
-      state->region_column_offset = candidate->left;
-      state->full_image_width = &pass_width;
+      state = aim(fc.state);
       request->rows = 1;
       request->expected_char_height = candidate->char_height * percent / 100;
       rc = FcFindCharacters(fc.config, request, state);
