@@ -76,7 +76,7 @@ int SgBuildLine(SgExpertRun* run, const FcLattice* lattice, int32_t row_index, i
   }
   line->top = top;
   line->bottom = bottom;
-  if (SgSkipEndStrokes(line)) return 3;
+  if (SgGapEndStrays(line) || SgSkipEndStrokes(line)) return 3;
   *out = line;
   return 0;
 }

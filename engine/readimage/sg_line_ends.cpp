@@ -12,6 +12,13 @@ bool SgPastBothLineEdges(const SgHypothesis* h) {
   return h->top < line->top - margin && h->bottom > line->bottom + margin;
 }
 
+bool SgFarPastBothLineEdges(const SgHypothesis* h) {
+  if (!h || !h->line || h->empty || h->top < 0 || h->bottom < 0) return false;
+  const SgLine* line = h->line;
+  const int32_t height = line->bottom - line->top + 1;
+  return int64_t{line->top - h->top} * 3 > height && int64_t{h->bottom - line->bottom} * 3 > height;
+}
+
 namespace {
 
 // A border bar or screw: past both line edges and narrower than half the line's height.
@@ -55,5 +62,32 @@ int SgSkipEndStrokes(SgLine* line) {
     SgHypothesis* added = nullptr;
     if (SgAddHypothesis(line, g.from, g.to, -1, -1, 1, -1, &added)) return 3;
   }
+  return 0;
+}
+
+int SgGapEndStrays(SgLine* line) {
+  if (!line || line->first_node < 0 || line->last_node <= line->first_node) return 0;
+  const int32_t n = SgEdgeCount(line);
+  std::vector<SgHypothesis*> strays;
+  try {
+    for (int32_t i = 0; i < n; ++i) {
+      SgHypothesis* h = SgEdgeAt(line, i);
+      if (!SgFarPastBothLineEdges(h)) continue;
+      // Beyond it at either end only strays: ink standing on the line beyond it makes it a
+      // part of the text.
+      bool clear_left = true, clear_right = true;
+      for (int32_t j = 0; j < n && (clear_left || clear_right); ++j) {
+        const SgHypothesis* g = SgEdgeAt(line, j);
+        if (g == h || g->empty || SgFarPastBothLineEdges(g)) continue;
+        if (g->end <= h->start) clear_left = false;
+        if (g->start >= h->end) clear_right = false;
+      }
+      if (clear_left || clear_right) strays.push_back(h);
+    }
+  } catch (...) {
+    return 3;
+  }
+  // Made gaps only now: a stray judged later must still see the others as strays.
+  for (SgHypothesis* h : strays) SgMakeGap(h);
   return 0;
 }

@@ -16,3 +16,13 @@ bool SgPastBothLineEdges(const SgHypothesis* h);
 // it, from the line's first node to the next hypothesis start or from the previous hypothesis
 // end to the line's last node. 0, or 3 when memory runs out.
 int SgSkipEndStrokes(SgLine* line);
+
+// Ink reaching past each edge of its line by more than a third of the line's height: a
+// character of the line, even one touching the plate's frame, does not; the dark beyond a
+// plate's end (a bumper, a lamp, a car's body) does.
+bool SgFarPastBothLineEdges(const SgHypothesis* h);
+
+// Each hypothesis far past both line edges at either end of the line (every hypothesis lying
+// wholly beyond it is such too) becomes a gap, so that no reading takes the dark beyond the
+// plate for characters of the line. 0, or 3 when memory runs out.
+int SgGapEndStrays(SgLine* line);

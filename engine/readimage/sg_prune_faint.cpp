@@ -34,16 +34,17 @@ bool ReadAsLetterOrDigit(const SgHypothesis* h, int32_t experts) {
   return false;
 }
 
-// The median contrast of the line's hypotheses that `character` takes (only those with ink of
-// known contrast when `known_only`); -1 with fewer than three, too few to say what the line's
-// ink looks like.
+// The median contrast (by `measure`) of the line's hypotheses that `character` takes (only
+// those with ink of known contrast when `known_only`); -1 with fewer than three, too few to say
+// what the line's ink looks like.
 template <typename Character>
-int32_t ReferenceContrast(SgLine* line, bool known_only, Character character) {
+int32_t ReferenceContrast(SgLine* line, bool known_only, Character character,
+                          int32_t (*measure)(const SgHypothesis*) = SgHypothesisContrast) {
   std::vector<int32_t> contrasts;
   for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
     const SgHypothesis* h = SgEdgeAt(line, i);
     if (h->empty || !character(h)) continue;
-    const int32_t contrast = SgHypothesisContrast(h);
+    const int32_t contrast = measure(h);
     if (!known_only || contrast > 0) contrasts.push_back(contrast);
   }
   if (contrasts.size() < 3) return -1;
@@ -66,6 +67,14 @@ int32_t SgHypothesisContrast(const SgHypothesis* h) {
   int32_t best = -1;
   for (int32_t i = 0; i < SgPieceCount(h); ++i) best = std::max(best, SgGetPiece(h, i)->contrast);
   return best;
+}
+
+int32_t SgTypicalContrast(const SgHypothesis* h) {
+  std::vector<int32_t> contrasts;
+  for (int32_t i = 0; i < SgPieceCount(h); ++i) contrasts.push_back(SgGetPiece(h, i)->contrast);
+  if (contrasts.empty()) return -1;
+  std::sort(contrasts.begin(), contrasts.end());
+  return contrasts[contrasts.size() / 2];
 }
 
 bool SgFaintBeside(int32_t contrast, int32_t reference) {
@@ -98,13 +107,16 @@ int SgGapFaintHypotheses(SgExpertRun* run) {
   try {
     for (int32_t li = 0; li < SgLineCount(run); ++li) {
       SgLine* line = SgGetLine(run, li);
+      // Most pieces of a faint blob are faint, though one cut of it may take in darker ink
+      // beside it; the printed characters are dark in every cut.
       const int32_t reference = ReferenceContrast(
-          line, true, [run](const SgHypothesis* h) { return ReadAsCharacter(h, run->expert_count); });
+          line, true, [run](const SgHypothesis* h) { return ReadAsCharacter(h, run->expert_count); },
+          SgTypicalContrast);
       if (reference < 0) continue;
       for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
         SgHypothesis* h = SgEdgeAt(line, i);
         if (h->empty || !ReadAsLetterOrDigit(h, run->expert_count)) continue;
-        const int32_t contrast = SgHypothesisContrast(h);
+        const int32_t contrast = SgTypicalContrast(h);
         if (contrast >= 0 && int64_t{contrast} * 100 < int64_t{reference} * kMarkPercent) SgMakeGap(h);
       }
     }

@@ -97,6 +97,82 @@ TEST(SgLineEnds, AGapLeadsAroundANarrowStrokeAtAnEnd) {
   }
 }
 
+TEST(SgLineEnds, InkFarPastBothEdgesOfTheLine) {
+  // Line rows 10..39: a third of its 30 rows is 10.
+  struct Case {
+    int32_t top, bottom;
+    bool far;
+  } cases[] = {
+      {0, 50, false},                 // ten rows above: a third exactly
+      {10, 60, false}, {0, 39, false},  // past one edge only
+      {5, 44, false},                 // a character touching the frame
+  };
+  for (const Case& c : cases) {
+    Line l({});
+    SgHypothesis* h = nullptr;
+    ASSERT_EQ(SgAddHypothesis(l.line, 150, 170, c.top, c.bottom, 0, -1, &h), 0);
+    EXPECT_EQ(SgFarPastBothLineEdges(h), c.far) << c.top << ".." << c.bottom;
+  }
+  // Line rows 20..39: a third of its 20 rows is 6.67.
+  SgExpertRun* run = nullptr;
+  SgLine* line = nullptr;
+  ASSERT_EQ(SgCreateRun(kWidth, nullptr, 0, &run), 0);
+  ASSERT_EQ(SgAppendLine(run, 20, 39, &line), 0);
+  SgHypothesis *far = nullptr, *near = nullptr, *gap = nullptr;
+  ASSERT_EQ(SgAddHypothesis(line, 10, 30, 13, 46, 0, -1, &far), 0);
+  ASSERT_EQ(SgAddHypothesis(line, 40, 60, 14, 46, 0, -1, &near), 0);
+  ASSERT_EQ(SgAddHypothesis(line, 30, 40, -1, -1, 1, -1, &gap), 0);
+  EXPECT_TRUE(SgFarPastBothLineEdges(far));
+  EXPECT_FALSE(SgFarPastBothLineEdges(near));
+  EXPECT_FALSE(SgFarPastBothLineEdges(gap));
+  SgDestroyExpertRun(run);
+}
+
+TEST(SgLineEnds, DarkFarPastTheLineAtAnEndBecomesAGap) {
+  // Line rows 20..59 (a third is 13.3): three characters on it at 20..37, 45..62, 70..87.
+  struct Case {
+    const char* what;
+    std::vector<Stroke> strokes;
+    std::vector<bool> gaps;  // per stroke
+  } cases[] = {
+      {"dark beyond the last character", {{100, 140, 0, 79}}, {true}},
+      {"dark before the first character", {{0, 15, 2, 78}}, {true}},
+      {"two dark blobs beyond the last character", {{100, 130, 0, 79}, {131, 160, 5, 75}}, {true, true}},
+      {"between characters: a part of the text", {{39, 43, 0, 79}}, {false}},
+      {"ink on the line beyond it", {{100, 130, 0, 79}, {135, 150, 20, 59}}, {false, false}},
+      {"a character touching the frame", {{100, 118, 10, 69}}, {false}},
+      {"past one edge only", {{100, 118, 0, 59}}, {false}},
+  };
+  for (const Case& c : cases) {
+    SgExpertRun* run = nullptr;
+    SgLine* line = nullptr;
+    ASSERT_EQ(SgCreateRun(kWidth, nullptr, 0, &run), 0);
+    ASSERT_EQ(SgAppendLine(run, 20, 59, &line), 0);
+    std::vector<Stroke> all = {{20, 37, 20, 59}, {45, 62, 20, 59}, {70, 87, 20, 59}};
+    all.insert(all.end(), c.strokes.begin(), c.strokes.end());
+    std::sort(all.begin(), all.end(), [](const Stroke& a, const Stroke& b) { return a.start < b.start; });
+    std::vector<SgHypothesis*> made;
+    for (size_t i = 0; i < all.size(); ++i) {
+      SgHypothesis* h = nullptr;
+      ASSERT_EQ(SgAddHypothesis(line, all[i].start, all[i].end, all[i].top, all[i].bottom, 0, -1, &h), 0);
+      made.push_back(h);
+      if (i + 1 < all.size() && all[i].end < all[i + 1].start) {
+        ASSERT_EQ(SgAddHypothesis(line, all[i].end, all[i + 1].start, -1, -1, 1, -1, &h), 0);
+      }
+    }
+    ASSERT_EQ(SgGapEndStrays(line), 0) << c.what;
+    for (size_t i = 0, s = 0; i < all.size(); ++i) {
+      const bool stroke = all[i].top != 20 || all[i].bottom != 59;
+      const bool expected = stroke && c.gaps[s];
+      EXPECT_EQ(made[i]->empty == 1, expected) << c.what << " at " << all[i].start;
+      if (stroke) ++s;
+    }
+    // The line still runs from end to end.
+    EXPECT_EQ(SgCountPaths(line, line->first_node, line->last_node, 0, 1000), 1) << c.what;
+    SgDestroyExpertRun(run);
+  }
+}
+
 TEST(SgLineEnds, TheGapSkipsOnlyTheStroke) {
   // The path around a first bar starts at the bar's first column and enters the first
   // character, so the reading keeps every character.

@@ -69,6 +69,36 @@ TEST(SgFaintHypotheses, OnlyCharactersUnderAQuarterOfTheLineBecomeGaps) {
   }
 }
 
+TEST(SgFaintHypotheses, MostCutsOfTheInkDecide) {
+  // The characters' cuts at 70 and 80 give the line 80. A blob's cuts are faint but for one
+  // that took in the dark beside it; a character's cuts are dark but for one cut too thin.
+  struct Case {
+    const char* what;
+    std::initializer_list<int32_t> contrasts;
+    bool gap;
+  } cases[] = {
+      {"a faint blob with one dark cut", {5, 6, 5, 5, 42}, true},
+      {"a faint blob with two dark cuts of five", {5, 6, 5, 40, 42}, true},
+      {"a character with one faint cut", {10, 70, 75}, false},
+      {"a character whose cuts are half faint", {10, 12, 70, 75}, false},
+      {"one faint cut alone", {6}, true},
+  };
+  for (const Case& c : cases) {
+    TestRun r(300);
+    SgLine* line = r.Line();
+    for (int32_t i = 0; i < 4; ++i) Read(Piece(line, 10 + 40 * i, 30 + 40 * i, {70, 80}), 0, 'A', 900);
+    SgHypothesis* suspect = Piece(line, 34, 40, c.contrasts);
+    Read(suspect, 0, '1', 500);
+    ASSERT_EQ(SgGapFaintHypotheses(r.run), 0) << c.what;
+    EXPECT_EQ(suspect->empty == 1, c.gap) << c.what;
+  }
+  TestRun r(100);
+  SgLine* line = r.Line();
+  EXPECT_EQ(SgTypicalContrast(Piece(line, 10, 20, {30, 75, 40})), 40);
+  EXPECT_EQ(SgTypicalContrast(Piece(line, 30, 40, {30, 75})), 75);
+  EXPECT_EQ(SgTypicalContrast(Piece(line, 50, 60, {})), -1);
+}
+
 TEST(SgFaintHypotheses, LinesWithoutThreeWellReadCharactersAreLeftAlone) {
   struct Case {
     const char* what;
