@@ -254,6 +254,7 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   if (int code = SgRejectInnerPieces(graph)) return code;
   if (int code = SgRejectCoveredWide(graph)) return code;
   if (int code = SgDangerousGoodsLayout(context, graph)) return code;
+  if (int code = SgPreferNarrowBars(graph)) return code;
   if (DuEnvIntOr("read_image.detect_nonchar", 0) == 1)
     if (int code = SgDetectNonCharacters(graph)) return code;
   if (int code = SgEnumeratePaths(graph)) return code;

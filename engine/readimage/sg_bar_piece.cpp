@@ -1,6 +1,7 @@
 // Blank columns beside a piece that is one tall bar.
 #include "sg_bar_piece.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,7 +45,68 @@ void ForgetReading(SgPiece* p, int32_t k) {
   DuArrayItems(p->results)[k] = 0;
 }
 
+// Readings this good give the width of the line's characters: blur and dirt leave few of a
+// real plate's characters read at 600.
+constexpr int32_t kFairRead = 300;
+
+bool Readable(char s) { return (s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9'); }
+
+// The median box width (hundredths) of expert k's readings of the line at kFairRead or more,
+// bars and marks aside; -1 with fewer than three.
+int32_t MedianCharacterWidth(const SgLine* line, int32_t k) {
+  std::vector<int32_t> widths;
+  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+    const SgHypothesis* h = SgEdgeAt(line, i);
+    const SgCandidate* r = h->empty ? nullptr : SgReadingOf(h, k);
+    if (r && Readable(r->symbol) && !SgBarSymbol(r->symbol) && r->score >= kFairRead)
+      widths.push_back(r->right - r->left);
+  }
+  if (widths.size() < 3) return -1;
+  std::sort(widths.begin(), widths.end());
+  return widths[widths.size() / 2];
+}
+
 }  // namespace
+
+int SgPreferNarrowBars(SgExpertRun* run) {
+  if (!run) return 0;
+  for (int32_t li = 0; li < SgLineCount(run); ++li) {
+    const SgLine* line = SgGetLine(run, li);
+    for (int32_t k = 0; k < run->expert_count; ++k) {
+      int32_t median = -1;
+      try {
+        median = MedianCharacterWidth(line, k);
+      } catch (...) {
+        continue;  // without the line's measure nothing is judged
+      }
+      if (median <= 0) continue;
+      for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
+        SgHypothesis* h = SgEdgeAt(line, i);
+        SgModelResult* result = h->empty ? nullptr : SgResultOf(h, k);
+        const int32_t n = SgCandidateCount(result);
+        if (n < 2) continue;
+        SgCandidate* first = SgGetCandidate(result, 0);
+        if (!Readable(first->symbol) || SgBarSymbol(first->symbol)) continue;
+        if (int64_t{first->right - first->left} * 2 >= median) continue;
+        int32_t bar = 1;
+        while (bar < n && !SgBarSymbol(SgGetCandidate(result, bar)->symbol)) ++bar;
+        if (bar == n) continue;
+        // The reader's score says how well the ink reads as a character, its symbol cannot
+        // stand: the bar takes the score of the narrow reading and the narrow one the bar's.
+        SgCandidate* found = SgGetCandidate(result, bar);
+        const int32_t score = first->score;
+        first->score = std::max(std::min(found->score, score - 1), 0);
+        found->score = score;
+        DuValue* items = DuArrayItems(result->candidates);
+        std::rotate(items, items + bar, items + bar + 1);
+        std::stable_sort(items + 1, items + n, [](DuValue a, DuValue b) {
+          return reinterpret_cast<const SgCandidate*>(a)->score > reinterpret_cast<const SgCandidate*>(b)->score;
+        });
+      }
+    }
+  }
+  return 0;
+}
 
 int SgWidenBarPiece(SgPiece* p, int32_t line_top, int32_t line_bottom, int32_t small_width) {
   const ImageArray& img = p->image;

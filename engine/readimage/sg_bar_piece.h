@@ -20,3 +20,11 @@ struct RecognitionContext;
 // again by that expert; lines without that evidence (a grille, a row of bolts) keep their dashes.
 // 0, or 3 when memory runs out.
 int SgRereadBars(const RecognitionContext* context, SgExpertRun* run);
+
+// A letter or digit read in a box narrower than half the line's characters (the median box
+// width of expert k's readings at 300 or more, bars and marks aside, at least three) can only
+// be a bar with a speck beside it: no typeface prints a 'T' or a '3' so narrow. Where expert k
+// also reads the hypothesis as a bar, that bar becomes its reading with the narrow reading's
+// score, and the narrow reading follows with the bar's (below the other's when they were
+// equal). After every step that cuts or joins hypotheses. 0.
+int SgPreferNarrowBars(SgExpertRun* run);

@@ -2,6 +2,9 @@
 // lines that show characters; its ink and its place in the line stay where they were.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "readimage/sg_bar_piece.h"
 #include "readimage/tests/sg_fixture.h"
 
@@ -102,6 +105,79 @@ TEST(SgBarPiece, OnlyExpertsWithEvidenceReadAgain) {
   EXPECT_EQ(SgGetPiece(bar, 0)->image.width, 5);
   EXPECT_NE(Symbol(bar, 0), '-');
   EXPECT_EQ(Symbol(bar, 1), '-');
+}
+
+// Characters 21 columns wide read at the score given (box widths 20); a suspect at columns
+// 120..120+width-1 read first as `symbol` and then as the readings given.
+struct NarrowLine {
+  TestRun r{200, 1};
+  SgLine* line = r.Line(0, 29);
+  SgHypothesis* suspect = nullptr;
+  NarrowLine(int32_t width, char symbol, int32_t score, std::initializer_list<std::pair<char, int32_t>> others,
+             int32_t characters = 4, int32_t character_score = 650) {
+    for (int32_t i = 0; i < characters; ++i) Read(Hyp(line, 10 + 25 * i, 30 + 25 * i), 0, 'A', character_score);
+    suspect = Hyp(line, 120, 120 + width - 1);
+    Read(suspect, 0, symbol, score);
+    for (const auto& [s, v] : others) Read(suspect, 0, s, v);
+  }
+  std::string Readings() const {
+    std::string out;
+    const SgModelResult* result = SgResultOf(suspect, 0);
+    for (int32_t j = 0; j < SgCandidateCount(result); ++j) {
+      const SgCandidate* c = SgGetCandidate(result, j);
+      out += c->symbol + std::to_string(c->score) + " ";
+    }
+    return out;
+  }
+};
+
+TEST(SgBarPiece, ANarrowLetterReadAlsoAsABarIsTheBar) {
+  struct Case {
+    const char* what;
+    int32_t width;
+    char symbol;
+    int32_t score;
+    std::initializer_list<std::pair<char, int32_t>> others;
+    int32_t characters, character_score;
+    const char* readings;
+  } cases[] = {
+      {"a 'T' of a bar's width", 8, 'T', 633, {{'I', 375}}, 4, 650, "I633 T375 "},
+      {"a '3' with a weak '1' behind", 8, '3', 480, {{'1', 0}}, 4, 650, "1480 30 "},
+      {"the bar behind another letter", 8, '7', 500, {{'Z', 450}, {'1', 300}, {'L', 100}}, 4, 650,
+       "1500 Z450 7300 L100 "},
+      {"equal scores", 8, 'T', 400, {{'I', 400}}, 4, 650, "I400 T399 "},
+      {"half as wide as the characters: a letter may be", 11, 'T', 633, {{'I', 375}}, 4, 650, "T633 I375 "},
+      {"no bar among the readings", 8, 'T', 633, {{'Y', 375}}, 4, 650, "T633 Y375 "},
+      {"already a bar", 8, '1', 633, {{'T', 375}}, 4, 650, "1633 T375 "},
+      {"a mark", 8, '-', 633, {{'I', 375}}, 4, 650, "-633 I375 "},
+      {"one character beside it: no measure of the line", 8, 'T', 633, {{'I', 375}}, 1, 650, "T633 I375 "},
+      {"characters read too poorly to measure", 8, 'T', 633, {{'I', 375}}, 4, 250, "T633 I375 "},
+  };
+  for (const Case& c : cases) {
+    NarrowLine l(c.width, c.symbol, c.score, c.others, c.characters, c.character_score);
+    ASSERT_EQ(SgPreferNarrowBars(l.r.run), 0) << c.what;
+    EXPECT_EQ(l.Readings(), c.readings) << c.what;
+  }
+}
+
+// Each expert measures the line by its own readings.
+TEST(SgBarPiece, EachExpertByItsOwnCharacters) {
+  TestRun r(200, 2);
+  SgLine* line = r.Line(0, 29);
+  for (int32_t i = 0; i < 3; ++i) {
+    SgHypothesis* h = Hyp(line, 10 + 25 * i, 30 + 25 * i);
+    Read(h, 0, 'A', 900);
+    Read(h, 1, '1', 900);
+  }
+  SgHypothesis* suspect = Hyp(line, 120, 127);
+  for (int32_t k = 0; k < 2; ++k) {
+    Read(suspect, k, 'T', 600);
+    Read(suspect, k, 'I', 300);
+  }
+  ASSERT_EQ(SgPreferNarrowBars(r.run), 0);
+  EXPECT_EQ(Symbol(suspect, 0), 'I');
+  EXPECT_EQ(Symbol(suspect, 1), 'T');
+  EXPECT_EQ(SgPreferNarrowBars(nullptr), 0);
 }
 
 }  // namespace
