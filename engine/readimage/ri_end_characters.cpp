@@ -86,10 +86,13 @@ struct LineMeasure {
 };
 
 LineMeasure MeasureLine(const RiEndBox* shared, int32_t shared_count) {
-  std::vector<int32_t> widths, heights, tops, bottoms, contrasts, gaps;
+  std::vector<int32_t> widths, heights, tops, bottoms, contrasts, gaps, pitches;
   for (int32_t i = 0; i < shared_count; ++i) {
     // Bars stand narrower than their cells, so the gaps beside them say nothing of the pitch.
     if (i > 0 && !shared[i].bar && !shared[i - 1].bar) gaps.push_back(shared[i].left - shared[i - 1].right);
+    // A bar stands in the middle of its cell: centres keep the pitch either way.
+    if (i > 0)
+      pitches.push_back((shared[i].left + shared[i].right - shared[i - 1].left - shared[i - 1].right) / 2);
     if (shared[i].bar) continue;
     widths.push_back(shared[i].right - shared[i].left);
     heights.push_back(shared[i].bottom - shared[i].top);
@@ -106,6 +109,12 @@ LineMeasure MeasureLine(const RiEndBox* shared, int32_t shared_count) {
   m.top = Median(tops);
   m.bottom = Median(bottoms);
   if (!gaps.empty()) m.gap = Median(gaps);
+  // Every other character a bar ("6121811") leaves no two cells side by side: the gap is then
+  // what the pitch leaves between two cells of the characters' width.
+  if (gaps.empty() && !pitches.empty()) {
+    m.gap = std::max<int64_t>(Median(pitches) - m.w, 0);
+    m.any_gap = true;
+  }
   if (!contrasts.empty()) m.contrast = Median(contrasts);
   return m;
 }
@@ -151,8 +160,12 @@ int ExtraBoxesFit(const RiEndBox* shared, int32_t shared_count, const RiEndBox* 
     // Printed with the plate's ink: faint marks (a hologram, dirt, a shadow's edge) are not.
     if (contrast > 0 && e.contrast >= 0 && int64_t{e.contrast} * 100 < contrast * 60) return 0;
     const int64_t gap = side < 0 ? int64_t{neighbour->left} - e.right : int64_t{e.left} - neighbour->right;
-    // A bar stands in the middle of a cell as wide as the others: half the rest is its margin.
-    const int64_t margin = bar ? std::max<int64_t>(w - (int64_t{e.right} - e.left), 0) / 2 : 0;
+    // A bar stands in the middle of a cell as wide as the others: half the rest is its margin,
+    // the extra's own or its neighbour's.
+    const auto cell_margin = [w](const RiEndBox& b) {
+      return std::max<int64_t>(w - (int64_t{b.right} - b.left), 0) / 2;
+    };
+    const int64_t margin = (bar ? cell_margin(e) : 0) + (neighbour->bar ? cell_margin(*neighbour) : 0);
     if (gap * 10 < -w || gap > most_gap + margin) return 0;
     neighbour = &e;
   }

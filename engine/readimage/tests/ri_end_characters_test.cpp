@@ -82,6 +82,25 @@ TEST(RiEndCharacters, EveryExtraBoxMustFitAndTheLineMustBeMeasurable) {
   EXPECT_EQ(RiExtraBoxesFit(barred, 4, &extra, 1, -1), 0);
 }
 
+// Every other character a bar: no two character cells stand side by side, yet the centres
+// keep the pitch (32 px), and the gap is what it leaves between two 26 px cells.
+TEST(RiEndCharacters, ALineOfCharactersAndBarsIsMeasuredByItsPitch) {
+  const auto bar = [](int32_t cell) { return Box(cell + 1000, 600, 500, 4200, '1', 700, true); };
+  const RiEndBox line[6] = {Box(3200), bar(6400), Box(9600), bar(12800), Box(16000), bar(19200)};
+  struct Case {
+    const char* what;
+    RiEndBox extra;
+    int32_t side, fits;
+  } cases[] = {
+      {"a character in the next cell", Box(22400), 1, 1},
+      {"a character before the first cell", Box(0), -1, 1},
+      {"at a group gap", Box(22400 + 800), 1, 1},
+      {"the dark beyond the plate's end", Box(22400 + 2000), 1, 0},
+      {"off the line", Box(22400, 2600, 0, 4200), 1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RiExtraBoxesFit(line, 6, &c.extra, 1, c.side), c.fits) << c.what;
+}
+
 // A box whose reader's place keeps to the line while its ink runs from row ink_top to
 // ink_bottom (hundredths).
 RiEndBox Inked(int32_t left, int32_t ink_top, int32_t ink_bottom, char symbol = 'A', bool bar = false) {
