@@ -296,7 +296,11 @@ inline int32_t Find(Run* runs, int32_t i) {
   }
 }
 
+// The box fields a caller needs: the pixel count, the extents, or both.
+enum BoxFields { kBoxAll, kBoxCount, kBoxExtents };
+
 // Runs of value in raster order, each with its component number (numbered by first pixel).
+template <BoxFields kFields = kBoxAll>
 int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
                   std::vector<FcRunLabels::Box>* boxes = nullptr) {
   const int32_t h = a.height, w = a.width;
@@ -396,16 +400,20 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     const Run& r = R[i];
     if (r.parent == static_cast<int32_t>(i)) {
       number[i] = count++;
-      boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
+      if constexpr (kFields == kBoxCount) boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, 0, 0, 0, 0});
+      else if constexpr (kFields == kBoxExtents) boxes->push_back(FcRunLabels::Box{0, r.first, r.row, r.last, r.row});
+      else boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
       continue;
     }
     const int32_t k = number[static_cast<size_t>(r.parent)];
     number[i] = k;
     FcRunLabels::Box& b = (*boxes)[static_cast<size_t>(k)];
-    b.count += r.last - r.first + 1;
-    b.left = std::min(b.left, r.first);
-    b.right = std::max(b.right, r.last);
-    b.bottom = r.row;  // raster order
+    if constexpr (kFields != kBoxExtents) b.count += r.last - r.first + 1;
+    if constexpr (kFields != kBoxCount) {
+      b.left = std::min(b.left, r.first);
+      b.right = std::max(b.right, r.last);
+      b.bottom = r.row;  // raster order
+    }
   }
   return count;
 }
@@ -468,6 +476,16 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
 int32_t FcComponentRunBoxes(const ImageArray& a, int value, FcRunLabels* labels) {
   if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
   return LabelRuns(a, value, &labels->runs, &labels->number, &labels->boxes);
+}
+
+int32_t FcComponentRunCounts(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
+  return LabelRuns<kBoxCount>(a, value, &labels->runs, &labels->number, &labels->boxes);
+}
+
+int32_t FcComponentRunExtents(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
+  return LabelRuns<kBoxExtents>(a, value, &labels->runs, &labels->number, &labels->boxes);
 }
 
 ImComponentList FcComponentRuns(const ImageArray& a, int value, FcRunLabels* labels) {

@@ -155,7 +155,7 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
 int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  const int32_t count = FcComponentRunExtents(t, kFlat, labels);
   if (count < 0) return 1;
   if (count == 0) return 0;
   std::vector<uint8_t>& large = labels->flags;
@@ -186,7 +186,7 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
 
 int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  const int32_t count = FcComponentRunCounts(t, kFlat, labels);
   if (count < 0) return 1;
   if (count == 0) return 0;
   // The lists and row table in locals: byte stores may alias anything.
@@ -284,7 +284,7 @@ void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels&
 int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
                     FcRunLabels* labels) {
   int32_t h = t.height;
-  const int32_t count = FcComponentRunBoxes(t, kInk, labels);
+  const int32_t count = FcComponentRunExtents(t, kInk, labels);
   if (count < 0) return 1;
   if (count == 0) return 0;
   std::vector<uint8_t>& reason = labels->flags;
