@@ -1,6 +1,7 @@
 // Scale levels: the region binarised at several scales into ternary images, cleaned by
 // size rules, brought back to the stack frame and counted into vote images.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -184,6 +185,14 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   return 0;
 }
 
+// Per sample value what the flat resolution counts of it: 1 << 16 for light, 1 for ink.
+constexpr auto kSideCounts = [] {
+  std::array<uint32_t, 256> table{};
+  table[kLight] = uint32_t{1} << 16;
+  table[kInk] = 1;
+  return table;
+}();
+
 int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
   const int32_t count = FcComponentRunCounts(t, kFlat, labels);
@@ -220,11 +229,16 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       };
       if (r.first > 0) add(row[r.first - 1]);
       if (r.last + 1 < w) add(row[r.last + 1]);
+      // Along the run one table add per sample: light counts 1 << 16, ink 1 (a small region's
+      // run has at most 100 samples, so the halves never carry).
+      uint32_t along = 0;
       for (int32_t y : {r.row - 1, r.row + 1}) {
         if (y < 0 || y >= h) continue;
         const uint8_t* line = rows[y];
-        for (int32_t x = r.first; x <= r.last; ++x) add(line[x]);
+        for (int32_t x = r.first; x <= r.last; ++x) along += kSideCounts[line[x]];
       }
+      lights += static_cast<int32_t>(along >> 16);
+      inks += static_cast<int32_t>(along & 0xFFFF);
       light[l] += lights;
       ink[l] += inks;
     }
