@@ -149,9 +149,10 @@ void BM_FcLabelTextured(benchmark::State& st) {
 BENCHMARK(BM_FcLabelTextured)->Arg(0)->Arg(127)->Unit(benchmark::kMicrosecond);
 
 // The labelling of a level on the ternary image the level steps make (mean filter, gradient,
-// ternary bands as BM_FcTernary takes them): its flat regions, then its ink, as a level labels
-// them. 0: the drawn plate's level image; 1: a busy scene (the grey noise behind
-// TexturedTernary at the plate level's size).
+// ternary bands as BM_FcTernary takes them): its flat regions twice (growth, resolution) and
+// its ink once, as a level labels them. First argument 0: the drawn plate's level image; 1: a
+// busy scene (grey noise at the plate level's size). Second argument 0: every pass fills whole
+// boxes; 1: each pass fills only the box fields its step reads (extents, counts, extents).
 ImageArray LevelStepsTernary(const ImageArray& level) {
   ImageArray smoothed = FcMeanFilter3x3(level), gradient = FcGradientMagnitude(smoothed);
   ImageArray mean_gradient = FcMeanFilter3x3(gradient);
@@ -180,16 +181,18 @@ const ImageArray& LevelLabelImage(int busy) {
 
 void BM_FcLabelLevel(benchmark::State& st) {
   const ImageArray& t = LevelLabelImage(static_cast<int>(st.range(0)));
+  const bool fields = st.range(1) != 0;
   FcRunLabels labels;
   size_t runs = 0;
   for (auto _ : st) {
-    benchmark::DoNotOptimize(FcComponentRunBoxes(t, 127, &labels));
-    runs = labels.runs.size();
-    benchmark::DoNotOptimize(FcComponentRunBoxes(t, 0, &labels));
+    benchmark::DoNotOptimize(fields ? FcComponentRunExtents(t, 127, &labels) : FcComponentRunBoxes(t, 127, &labels));
+    benchmark::DoNotOptimize(fields ? FcComponentRunCounts(t, 127, &labels) : FcComponentRunBoxes(t, 127, &labels));
+    runs = 2 * labels.runs.size();
+    benchmark::DoNotOptimize(fields ? FcComponentRunExtents(t, 0, &labels) : FcComponentRunBoxes(t, 0, &labels));
   }
   st.counters["runs"] = static_cast<double>(runs + labels.runs.size());
 }
-BENCHMARK(BM_FcLabelLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FcLabelLevel)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_FcWeakVerticalRuns(benchmark::State& st) {
   ImageArray t = ImCopyArray(LevelTernary()), canvas = ImCopyArray(LevelTernary());
