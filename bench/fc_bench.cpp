@@ -148,6 +148,52 @@ void BM_FcLabelTextured(benchmark::State& st) {
 }
 BENCHMARK(BM_FcLabelTextured)->Arg(0)->Arg(127)->Unit(benchmark::kMicrosecond);
 
+// The labelling of a level on the ternary image the level steps make (mean filter, gradient,
+// ternary bands as BM_FcTernary takes them): its flat regions twice (growth, resolution) and
+// its ink once, as a level labels them. First argument 0: the drawn plate's level image; 1: a
+// busy scene (grey noise at the plate level's size). Second argument 0: every pass fills whole
+// boxes; 1: each pass fills only the box fields its step reads (extents, counts, extents).
+ImageArray LevelStepsTernary(const ImageArray& level) {
+  ImageArray smoothed = FcMeanFilter3x3(level), gradient = FcGradientMagnitude(smoothed);
+  ImageArray mean_gradient = FcMeanFilter3x3(gradient);
+  ImageArray t = FcTernaryImage(level, smoothed, mean_gradient, 200, 8);
+  ImFreeArray(&smoothed), ImFreeArray(&gradient), ImFreeArray(&mean_gradient);
+  return t;
+}
+
+const ImageArray& LevelLabelImage(int busy) {
+  static ImageArray plate = LevelStepsTernary(LevelImage());
+  static ImageArray scene = [] {
+    const ImageArray& l = LevelImage();
+    ImageArray noise = ImCreateArray(l.height, l.width, 1);
+    uint32_t seed = 20261220u;
+    for (int32_t y = 0; y < l.height; ++y)
+      for (int32_t x = 0; x < l.width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.grey8[y][x] = static_cast<uint8_t>(seed >> 24);
+      }
+    ImageArray t = LevelStepsTernary(noise);
+    ImFreeArray(&noise);
+    return t;
+  }();
+  return busy ? scene : plate;
+}
+
+void BM_FcLabelLevel(benchmark::State& st) {
+  const ImageArray& t = LevelLabelImage(static_cast<int>(st.range(0)));
+  const bool fields = st.range(1) != 0;
+  FcRunLabels labels;
+  size_t runs = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(fields ? FcComponentRunExtents(t, 127, &labels) : FcComponentRunBoxes(t, 127, &labels));
+    benchmark::DoNotOptimize(fields ? FcComponentRunCounts(t, 127, &labels) : FcComponentRunBoxes(t, 127, &labels));
+    runs = 2 * labels.runs.size();
+    benchmark::DoNotOptimize(fields ? FcComponentRunExtents(t, 0, &labels) : FcComponentRunBoxes(t, 0, &labels));
+  }
+  st.counters["runs"] = static_cast<double>(runs + labels.runs.size());
+}
+BENCHMARK(BM_FcLabelLevel)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
 void BM_FcWeakVerticalRuns(benchmark::State& st) {
   ImageArray t = ImCopyArray(LevelTernary()), canvas = ImCopyArray(LevelTernary());
   for (auto _ : st) {

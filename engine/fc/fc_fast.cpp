@@ -296,7 +296,11 @@ inline int32_t Find(Run* runs, int32_t i) {
   }
 }
 
+// The box fields a caller needs: the pixel count, the extents, or both.
+enum BoxFields { kBoxAll, kBoxCount, kBoxExtents };
+
 // Runs of value in raster order, each with its component number (numbered by first pixel).
+template <BoxFields kFields = kBoxAll>
 int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
                   std::vector<FcRunLabels::Box>* boxes = nullptr) {
   const int32_t h = a.height, w = a.width;
@@ -396,16 +400,20 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     const Run& r = R[i];
     if (r.parent == static_cast<int32_t>(i)) {
       number[i] = count++;
-      boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
+      if constexpr (kFields == kBoxCount) boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, 0, 0, 0, 0});
+      else if constexpr (kFields == kBoxExtents) boxes->push_back(FcRunLabels::Box{0, r.first, r.row, r.last, r.row});
+      else boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
       continue;
     }
     const int32_t k = number[static_cast<size_t>(r.parent)];
     number[i] = k;
     FcRunLabels::Box& b = (*boxes)[static_cast<size_t>(k)];
-    b.count += r.last - r.first + 1;
-    b.left = std::min(b.left, r.first);
-    b.right = std::max(b.right, r.last);
-    b.bottom = r.row;  // raster order
+    if constexpr (kFields != kBoxExtents) b.count += r.last - r.first + 1;
+    if constexpr (kFields != kBoxCount) {
+      b.left = std::min(b.left, r.first);
+      b.right = std::max(b.right, r.last);
+      b.bottom = r.row;  // raster order
+    }
   }
   return count;
 }
@@ -468,6 +476,16 @@ ImComponentList FcComponentBoxes(const ImageArray& a, int value, int32_t* labels
 int32_t FcComponentRunBoxes(const ImageArray& a, int value, FcRunLabels* labels) {
   if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
   return LabelRuns(a, value, &labels->runs, &labels->number, &labels->boxes);
+}
+
+int32_t FcComponentRunCounts(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
+  return LabelRuns<kBoxCount>(a, value, &labels->runs, &labels->number, &labels->boxes);
+}
+
+int32_t FcComponentRunExtents(const ImageArray& a, int value, FcRunLabels* labels) {
+  if (a.kind != 1 || !ImArrayValid(a) || !labels) return -1;
+  return LabelRuns<kBoxExtents>(a, value, &labels->runs, &labels->number, &labels->boxes);
 }
 
 ImComponentList FcComponentRuns(const ImageArray& a, int value, FcRunLabels* labels) {
@@ -544,23 +562,76 @@ void FcFlattenLongRuns(const ImageArray& t, const ImageArray& canvas, int32_t lo
   }
 }
 
+namespace {
+
+// Runs of one row's bits (words, the one after the last clear): a run starts at a set bit whose
+// left neighbour is clear, and it is long (4 or more) when it holds a bit whose next three are
+// set too; such bits lie in one stretch per long run, so long runs are the starts of those
+// stretches.
+__attribute__((always_inline)) inline void CountRowRuns(const uint64_t* m, int32_t words, int32_t* all,
+                                                        int32_t* longs) {
+  uint64_t carry = 0, carry_long = 0;
+  int32_t t = 0, l = 0;
+  for (int32_t i = 0; i < words; ++i) {
+    const uint64_t a = m[i], b = m[i + 1];
+    if (!a) {
+      carry = carry_long = 0;
+      continue;
+    }
+    const uint64_t four = a & ((a >> 1) | (b << 63)) & ((a >> 2) | (b << 62)) & ((a >> 3) | (b << 61));
+    t += __builtin_popcountll(a & ~((a << 1) | carry));
+    l += __builtin_popcountll(four & ~((four << 1) | carry_long));
+    carry = a >> 63;
+    carry_long = four >> 63;
+  }
+  *all += t;
+  *longs += l;
+}
+
+template <bool kPopcnt>
+struct RowRunCounter;
+template <>
+struct RowRunCounter<false> {
+  static void Count(const uint64_t* m, int32_t words, int32_t* all, int32_t* longs) { CountRowRuns(m, words, all, longs); }
+};
+#if defined(__x86_64__) || defined(__i386__)
+template <>
+struct RowRunCounter<true> {
+  __attribute__((target("popcnt"))) static void Count(const uint64_t* m, int32_t words, int32_t* all, int32_t* longs) {
+    CountRowRuns(m, words, all, longs);
+  }
+};
+bool HasPopcount() {
+  static const bool has = __builtin_cpu_supports("popcnt");
+  return has;
+}
+#else
+bool HasPopcount() { return false; }
+#endif
+
+}  // namespace
+
 void FcCountInkRuns(const ImageArray& image, int32_t* long_runs, int32_t* short_runs) {
   const int32_t w = image.width;
-  int32_t l = 0, s = 0;
-  std::vector<uint64_t> bits(static_cast<size_t>(std::max((w + 63) >> 6, 1)));
+  int32_t l = 0, all = 0;
+  const int32_t words = (w + 63) >> 6;
+  std::vector<uint64_t> bits(static_cast<size_t>(words) + 1, 0);
   const bool wide = FcWideVectors();
+#if defined(__x86_64__) || defined(__i386__)
+  const bool popcount = HasPopcount();
+#endif
   for (int32_t y = 0; y < image.height && w > 0; ++y) {
     RowBits(image.grey8[y], w, 0, bits.data(), wide);
-    int32_t x = 0;
-    while ((x = NextBit(bits.data(), w, x, true)) < w) {
-      int32_t e = NextBit(bits.data(), w, x, false);
-      if (e - x >= 4) ++l;
-      else ++s;
-      x = e;
+#if defined(__x86_64__) || defined(__i386__)
+    if (popcount) {
+      RowRunCounter<true>::Count(bits.data(), words, &all, &l);
+      continue;
     }
+#endif
+    RowRunCounter<false>::Count(bits.data(), words, &all, &l);
   }
   *long_runs = l;
-  *short_runs = s;
+  *short_runs = all - l;
 }
 
 namespace {

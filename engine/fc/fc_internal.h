@@ -89,6 +89,10 @@ struct FcRunLabels {
 ImComponentList FcComponentRuns(const ImageArray& image, int value, FcRunLabels* labels);
 // The same components into labels->boxes, without records to allocate; the count, or -1.
 int32_t FcComponentRunBoxes(const ImageArray& image, int value, FcRunLabels* labels);
+// The same with only the pixel counts of the boxes, or only their extents (left, top, right,
+// bottom), set; the other fields are 0.
+int32_t FcComponentRunCounts(const ImageArray& image, int value, FcRunLabels* labels);
+int32_t FcComponentRunExtents(const ImageArray& image, int value, FcRunLabels* labels);
 // Ink samples between two light ones become light (the canvas takes code 12); rows 1 .. h - 3.
 // True when a sample changed.
 bool FcIsolatedPixels(const ImageArray& ternary, const ImageArray& canvas);

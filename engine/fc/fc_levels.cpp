@@ -1,6 +1,7 @@
 // Scale levels: the region binarised at several scales into ternary images, cleaned by
 // size rules, brought back to the stack frame and counted into vote images.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -155,7 +156,7 @@ void DarkRunsBetweenFlatAndLight(const ImageArray& t, const ImageArray& canvas) 
 // Flat regions at least 28 pixels in one direction grow by one pixel all round.
 int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  const int32_t count = FcComponentRunExtents(t, kFlat, labels);
   if (count < 0) return 1;
   if (count == 0) return 0;
   std::vector<uint8_t>& large = labels->flags;
@@ -167,35 +168,58 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
     any = any || large[k];
   }
   if (!any) return 0;
-  // The 3 x 3 neighbourhood of every run of a large region, clipped to the image.
-  for (size_t i = 0; i < labels->runs.size(); ++i) {
-    if (!large[labels->number[i]]) continue;
-    const FcPixelRun& r = labels->runs[i];
+  // The 3 x 3 neighbourhood of every run of a large region, clipped to the image (the lists and
+  // row table in locals: byte stores may alias anything).
+  const FcPixelRun* const runs = labels->runs.data();
+  const int32_t* const number = labels->number.data();
+  const uint8_t* const is_large = large.data();
+  uint8_t* const* const rows = t.grey8;
+  const size_t n = labels->runs.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!is_large[number[i]]) continue;
+    const FcPixelRun r = runs[i];
     int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
     for (int32_t y = std::max(r.row - 1, 0); y <= std::min(r.row + 1, h - 1); ++y)
-      Fill(t.grey8[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
+      Fill(rows[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
   }
   return 0;
 }
 
+// Per sample value what the flat resolution counts of it: 1 << 16 for light, 1 for ink.
+constexpr auto kSideCounts = [] {
+  std::array<uint32_t, 256> table{};
+  table[kLight] = uint32_t{1} << 16;
+  table[kInk] = 1;
+  return table;
+}();
+
 int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   int32_t w = t.width, h = t.height;
-  const int32_t count = FcComponentRunBoxes(t, kFlat, labels);
+  const int32_t count = FcComponentRunCounts(t, kFlat, labels);
   if (count < 0) return 1;
   if (count == 0) return 0;
-  const std::vector<FcPixelRun>& runs = labels->runs;
-  const std::vector<int32_t>& number = labels->number;
+  // The lists and row table in locals: byte stores may alias anything.
+  const FcPixelRun* const runs = labels->runs.data();
+  const int32_t* const number = labels->number.data();
+  const size_t n = labels->runs.size();
+  uint8_t* const* const rows = t.grey8;
   // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
-  std::vector<uint8_t> small(count);
+  // Per-region scratch kept by the thread, so that a level allocates nothing here.
+  static thread_local std::vector<uint8_t> small, mode;
+  static thread_local std::vector<int64_t> light, ink;
+  small.resize(static_cast<size_t>(count));
   bool any_small = false;
-  for (int32_t k = 0; k < count; ++k) any_small |= (small[k] = labels->boxes[k].count <= 100) != 0;
-  std::vector<int64_t> light(count, 0), ink(count, 0);
+  const FcRunLabels::Box* const boxes = labels->boxes.data();
+  for (int32_t k = 0; k < count; ++k) any_small |= (small[k] = boxes[k].count <= 100) != 0;
+  light.assign(static_cast<size_t>(count), 0);
+  ink.assign(static_cast<size_t>(count), 0);
+  const uint8_t* const is_small = small.data();
   if (any_small)
-    for (size_t i = 0; i < runs.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
       int32_t l = number[i];
-      if (!small[l]) continue;
-      const FcPixelRun& r = runs[i];
-      const uint8_t* row = t.grey8[r.row];
+      if (!is_small[l]) continue;
+      const FcPixelRun r = runs[i];
+      const uint8_t* row = rows[r.row];
       // Side neighbours inside the run are flat and count for neither, so only the samples
       // beside its ends count, and the rows above and below along its length.
       int32_t lights = 0, inks = 0;
@@ -205,28 +229,34 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       };
       if (r.first > 0) add(row[r.first - 1]);
       if (r.last + 1 < w) add(row[r.last + 1]);
+      // Along the run one table add per sample: light counts 1 << 16, ink 1 (a small region's
+      // run has at most 100 samples, so the halves never carry).
+      uint32_t along = 0;
       for (int32_t y : {r.row - 1, r.row + 1}) {
         if (y < 0 || y >= h) continue;
-        const uint8_t* line = t.grey8[y];
-        for (int32_t x = r.first; x <= r.last; ++x) add(line[x]);
+        const uint8_t* line = rows[y];
+        for (int32_t x = r.first; x <= r.last; ++x) along += kSideCounts[line[x]];
       }
+      lights += static_cast<int32_t>(along >> 16);
+      inks += static_cast<int32_t>(along & 0xFFFF);
       light[l] += lights;
       ink[l] += inks;
     }
   // 1: pixel by pixel; 2: the whole region becomes ink.
-  std::vector<uint8_t> mode(count, 1);
-  for (int32_t k = 0; k < static_cast<int32_t>(mode.size()); ++k)
+  mode.assign(static_cast<size_t>(count), 1);
+  for (int32_t k = 0; k < count; ++k)
     if (small[k] && !(ink[k] * 20 < 80 * light[k])) mode[k] = 2;
   // Raster order, in place: a pixel sees the new values of those before it.
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const FcPixelRun& r = runs[i];
-    uint8_t* row = t.grey8[r.row];
-    if (mode[number[i]] == 2) {
+  const uint8_t* const modes = mode.data();
+  for (size_t i = 0; i < n; ++i) {
+    const FcPixelRun r = runs[i];
+    uint8_t* row = rows[r.row];
+    if (modes[number[i]] == 2) {
       Fill(row + r.first, kInk, static_cast<size_t>(r.last - r.first + 1));
       continue;
     }
-    const uint8_t* up = r.row > 0 ? t.grey8[r.row - 1] : nullptr;
-    const uint8_t* down = r.row + 1 < h ? t.grey8[r.row + 1] : nullptr;
+    const uint8_t* up = r.row > 0 ? rows[r.row - 1] : nullptr;
+    const uint8_t* down = r.row + 1 < h ? rows[r.row + 1] : nullptr;
     // Inside the run the right neighbour is still flat, so a pixel turns ink only with ink on
     // its left and above and below: ink spreads from the left end while both rows hold ink,
     // everything after it is light, and only the last pixel also counts its right neighbour.
@@ -248,39 +278,48 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
 // Every run of a region with a reason (not 255) becomes light, the canvas taking the reason.
 void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels& labels,
                const std::vector<uint8_t>& reason) {
-  for (size_t i = 0; i < labels.runs.size(); ++i) {
-    uint8_t code = reason[labels.number[i]];
+  // Byte stores may alias anything: the lists and row tables are read into locals once.
+  const FcPixelRun* const runs = labels.runs.data();
+  const int32_t* const number = labels.number.data();
+  const uint8_t* const codes = reason.data();
+  uint8_t* const* const rows = t.grey8;
+  uint8_t* const* const canvas_rows = canvas.grey8;
+  const size_t count = labels.runs.size();
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t code = codes[number[i]];
     if (code == 255) continue;
-    const FcPixelRun& r = labels.runs[i];
-    size_t n = static_cast<size_t>(r.last - r.first + 1);
-    Fill(t.grey8[r.row] + r.first, kLight, n);
-    Fill(canvas.grey8[r.row] + r.first, code, n);
+    const FcPixelRun r = runs[i];
+    const size_t n = static_cast<size_t>(r.last - r.first + 1);
+    Fill(rows[r.row] + r.first, kLight, n);
+    Fill(canvas_rows[r.row] + r.first, code, n);
   }
 }
 
 int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
                     FcRunLabels* labels) {
   int32_t h = t.height;
-  const int32_t count = FcComponentRunBoxes(t, kInk, labels);
+  const int32_t count = FcComponentRunExtents(t, kInk, labels);
   if (count < 0) return 1;
   if (count == 0) return 0;
   std::vector<uint8_t>& reason = labels->flags;
   reason.assign(static_cast<size_t>(count), 255);
   int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
   int32_t band_bottom = two_rows ? h / 4 : h / 3;
+  const FcRunLabels::Box* const boxes = labels->boxes.data();
+  uint8_t* const code = reason.data();
   for (int32_t k = 0; k < count; ++k) {
-    const FcRunLabels::Box& c = labels->boxes[static_cast<size_t>(k)];
+    const FcRunLabels::Box& c = boxes[k];
     int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
     if (ch <= lo) {
-      reason[k] = 3;
+      code[k] = 3;
     } else if (cw <= 3) {
-      reason[k] = 4;
+      code[k] = 4;
     } else if (ch < 2 * hi + 1 || cw > 13) {
       if (c.top < band_top && c.bottom > band_bottom) continue;
-      if (c.top < band_top) reason[k] = two_rows ? 9 : 7;
-      else reason[k] = two_rows ? 8 : 6;
+      if (c.top < band_top) code[k] = two_rows ? 9 : 7;
+      else code[k] = two_rows ? 8 : 6;
     } else {
-      reason[k] = 5;
+      code[k] = 5;
     }
   }
   EraseRuns(t, canvas, *labels, reason);
@@ -406,26 +445,36 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   std::vector<uint8_t>& plane = labels->marks;
   const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h);
   if (plane.size() < samples) plane.resize(samples, 255);
-  auto at = [&](int32_t r, int32_t x) -> uint8_t& { return plane[static_cast<size_t>(r) * w + x]; };
-  for (const Piece& p : marked)
-    for (int32_t r = p.top; r <= p.bottom; ++r) at(r, p.x) = 0;
-  std::vector<uint8_t>& erase = labels->flags;
-  erase.assign(n, 1);
+  // The lists, plane and row tables in locals: byte stores may alias anything.
+  uint8_t* const marks = plane.data();
+  const Piece* const pieces = marked.data();
+  auto at = [marks, w](int32_t r, int32_t x) -> uint8_t& { return marks[static_cast<size_t>(r) * w + x]; };
+  for (size_t i = 0; i < n; ++i)
+    for (int32_t r = pieces[i].top; r <= pieces[i].bottom; ++r) at(r, pieces[i].x) = 0;
+  std::vector<uint8_t>& erase_list = labels->flags;
+  erase_list.assign(n, 1);
+  uint8_t* const erase = erase_list.data();
   for (size_t i = 0; i < n; ++i) {
-    const Piece& p = marked[i];
+    const Piece p = pieces[i];
     if (p.bottom - p.top < 4) continue;
     bool beside = false;
     for (int32_t r = p.top; r <= p.bottom && !beside; ++r)
       beside = (p.x > 0 && at(r, p.x - 1) == 0) || (p.x + 1 < w && at(r, p.x + 1) == 0);
     if (!beside) erase[i] = 0;
   }
+  uint8_t* const* const rows = t.grey8;
+  uint8_t* const* const canvas_rows = canvas.grey8;
+  bool any = false;
   for (size_t i = 0; i < n; ++i) {
-    const Piece& p = marked[i];
+    const Piece p = pieces[i];
+    const bool gone = erase[i] != 0;
+    any = any || gone;
     for (int32_t r = p.top; r <= p.bottom; ++r) {
       at(r, p.x) = 255;
-      if (erase[i]) t.grey8[r][p.x] = kLight, canvas.grey8[r][p.x] = 11, *erased = true;
+      if (gone) rows[r][p.x] = kLight, canvas_rows[r][p.x] = 11;
     }
   }
+  if (any) *erased = true;
   return 0;
 }
 

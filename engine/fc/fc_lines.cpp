@@ -247,8 +247,11 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
   FcResetComponents(state);
   ImageArray ink = ImCreateArray(hs, ws, 1);
   if (!ImArrayValid(ink)) return 1;
-  for (int32_t y = 0; y < hs; ++y)
-    for (int32_t x = 0; x < ws; ++x) ink.grey8[y][x] = d.grey8[y][x] <= a ? 0 : 255;
+  for (int32_t y = 0; y < hs; ++y) {
+    const uint8_t* __restrict in = d.grey8[y];
+    uint8_t* __restrict out = ink.grey8[y];
+    for (int32_t x = 0; x < ws; ++x) out[x] = in[x] <= a ? 0 : 255;
+  }
   state->ink_image = ink;
   ImComponentList list = FcComponents(ink, 0, 1);
   if (list.count < 0) return 1;

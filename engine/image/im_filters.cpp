@@ -143,10 +143,15 @@ ImageArray ImInkCentroid(const ImageArray& a, int32_t target_width, int fill) {
   if (!Grey8(a) || target_width < 1) return kImInvalidArray;
   if (a.height >= 128 || a.width >= 128) return ImCentreInk(a, 0, target_width, fill, nullptr, nullptr);
   const int64_t h = a.height, w = a.width;
+  // Column totals row by row, which reads the rows in order (under 128 rows of 255 each).
+  uint32_t columns[128] = {};
+  for (int64_t r = 0; r < h; ++r) {
+    const uint8_t* row = a.grey8[r];
+    for (int64_t i = 0; i < w; ++i) columns[i] += row[i];
+  }
   int64_t d = 0, t = 0;
   for (int64_t i = 0; i < w; ++i) {
-    int64_t column = 0;
-    for (int64_t r = 0; r < h; ++r) column += a.grey8[r][i];
+    const int64_t column = columns[i];
     const int64_t k = 255 * h - column;
     d += k;
     t += (2 * i + 1) * k;

@@ -266,6 +266,16 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
   const bool raise_faint = level_image && ImArrayValid(*level_image) && level_image->height == height &&
                            level_image->width == map_width;
   std::vector<Blob> blobs;
+  if (height < 1 || groups < 1) return blobs;
+  // The integral's rows by a local origin and stride: the fill's byte stores may alias the
+  // integral's members, which the compiler would then read again for every sum.
+  const uint32_t* const origin = I.Row(0);
+  const ptrdiff_t stride = I.Row(1) - origin;
+  auto box_sum = [origin, stride](int32_t r0, int32_t r1, int32_t g0, int32_t g1) -> int64_t {
+    const uint32_t* top = origin + r0 * stride;
+    const uint32_t* bottom = origin + (r1 + 1) * stride;
+    return static_cast<uint32_t>(bottom[g1 + 1] - top[g1 + 1] - bottom[g0] + top[g0]);
+  };
   // Row and group of each pixel waiting, kept apart so that no pixel takes a division.
   std::vector<std::pair<int32_t, int32_t>> stack;
   // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
@@ -291,14 +301,14 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         first_group = std::min(first_group, x), last_group = std::max(last_group, x);
         int64_t value;
         if (detector == kOneRow) {
-          const int64_t e = I.Sum(y - 5, y + 4, x - 7, x + 7);
-          const int64_t d = I.Sum(y - v - 15, y - v - 6, x - 7, x + 7);
-          const int64_t f = I.Sum(y + v + 5, y + v + 14, x - 7, x + 7);
+          const int64_t e = box_sum(y - 5, y + 4, x - 7, x + 7);
+          const int64_t d = box_sum(y - v - 15, y - v - 6, x - 7, x + 7);
+          const int64_t f = box_sum(y + v + 5, y + v + 14, x - 7, x + 7);
           value = RoundFifth(3 * e - 2 * (d + f));  // 0.6 E - 0.4 (D + F)
         } else {
-          const int64_t p = I.Sum(y - 13, y + 13, x - 4, x + 3);
-          const int64_t around = I.Sum(y - 13, y + 13, x - 15, x - 6) + I.Sum(y - 43, y - 17, x - 4, x + 3) +
-                                 I.Sum(y - 13, y + 13, x + 5, x + 14) + I.Sum(y + 17, y + 43, x - 4, x + 3);
+          const int64_t p = box_sum(y - 13, y + 13, x - 4, x + 3);
+          const int64_t around = box_sum(y - 13, y + 13, x - 15, x - 6) + box_sum(y - 43, y - 17, x - 4, x + 3) +
+                                 box_sum(y - 13, y + 13, x + 5, x + 14) + box_sum(y + 17, y + 43, x - 4, x + 3);
           value = RoundFifth(4 * p - around);  // 0.8 P - 0.2 (Q + R + S + T)
         }
         // The first pixel of the highest response, in the fill's order.

@@ -115,6 +115,22 @@ TEST(FcFast, RunListsMatchTheLabelImage) {
       ASSERT_EQ(FcComponentRunBoxes(a, value, &reused), boxes.count);
       ASSERT_EQ(reused.boxes.size(), static_cast<size_t>(boxes.count));
       EXPECT_EQ(reused.number, runs.number);
+      // Only the counts, or only the extents, the other fields 0, into buffers that held boxes.
+      FcRunLabels counts = reused, extents = reused;
+      ASSERT_EQ(FcComponentRunCounts(a, value, &counts), boxes.count);
+      ASSERT_EQ(FcComponentRunExtents(a, value, &extents), boxes.count);
+      ASSERT_EQ(counts.boxes.size(), static_cast<size_t>(boxes.count));
+      ASSERT_EQ(extents.boxes.size(), static_cast<size_t>(boxes.count));
+      EXPECT_EQ(counts.number, runs.number);
+      EXPECT_EQ(extents.number, runs.number);
+      for (int32_t k = 0; k < boxes.count; ++k) {
+        const ImageComponent& r = boxes.components[k];
+        const FcRunLabels::Box &c = counts.boxes[static_cast<size_t>(k)], &e = extents.boxes[static_cast<size_t>(k)];
+        EXPECT_EQ(std::vector<int32_t>({c.count, c.left, c.top, c.right, c.bottom}),
+                  std::vector<int32_t>({r.count, 0, 0, 0, 0}));
+        EXPECT_EQ(std::vector<int32_t>({e.count, e.left, e.top, e.right, e.bottom}),
+                  std::vector<int32_t>({0, r.left, r.top, r.right, r.bottom}));
+      }
       for (int32_t k = 0; k < listed.count; ++k) {
         const ImageComponent &f = listed.components[k], &r = boxes.components[k];
         const FcRunLabels::Box& b = reused.boxes[static_cast<size_t>(k)];

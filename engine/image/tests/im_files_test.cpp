@@ -163,18 +163,25 @@ TEST_F(ImageFiles, TiffColourWithGreyFlagGivesWeightedGrey) {
 
 TEST_F(ImageFiles, JpegLoadsWhatDjpegDecodes) {
   if (!HaveProgram("djpeg")) GTEST_SKIP() << "djpeg not installed";
-  for (bool colour : {false, true}) {
-    OwnedArray a(SmoothArray(33, 47, colour));
-    const std::string name = folder_.File("smooth.jpg");
-    ASSERT_EQ(ImSaveArray(name.c_str(), *a, nullptr), kImFileOk);
-    ASSERT_EQ(JpegPrecision(name), 8);
-    std::string pnm;
-    ASSERT_TRUE(RunCommand("djpeg -pnm '" + name + "'", &pnm));
-    OwnedArray theirs(ParsePnm(pnm));
-    ASSERT_TRUE(theirs.valid());
-    ASSERT_EQ(Load(name), kImFileOk);
-    EXPECT_TRUE(SamePixels(*loaded_, *theirs)) << "colour " << colour;
-    EXPECT_LE(MaxDifference(*loaded_, *a), 12);  // quality 75 on a smooth picture
+  // Widths below, at and past the sixteen pixels a colour row is split by at a time; quality
+  // 75 on a smooth picture, which loses more where few blocks hold it.
+  struct Size {
+    int height, width, loss;
+  };
+  for (Size size : {Size{33, 47, 12}, Size{9, 16, 32}, Size{7, 15, 32}, Size{5, 70, 32}}) {
+    for (bool colour : {false, true}) {
+      OwnedArray a(SmoothArray(size.height, size.width, colour));
+      const std::string name = folder_.File("smooth.jpg");
+      ASSERT_EQ(ImSaveArray(name.c_str(), *a, nullptr), kImFileOk);
+      ASSERT_EQ(JpegPrecision(name), 8);
+      std::string pnm;
+      ASSERT_TRUE(RunCommand("djpeg -pnm '" + name + "'", &pnm));
+      OwnedArray theirs(ParsePnm(pnm));
+      ASSERT_TRUE(theirs.valid());
+      ASSERT_EQ(Load(name), kImFileOk);
+      EXPECT_TRUE(SamePixels(*loaded_, *theirs)) << "colour " << colour << " width " << size.width;
+      EXPECT_LE(MaxDifference(*loaded_, *a), size.loss);
+    }
   }
 }
 
