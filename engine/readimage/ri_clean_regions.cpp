@@ -34,10 +34,12 @@ int RetryCandidate(const RecognitionContext* context, int64_t start, Recognition
   other.frame_scales[0] = other.frame_scales[1] = -1;
   other.crop = ImCopyArray(candidate->crop);
   if (!ImArrayValid(other.crop)) return 3;
-  if (cleaning == RiCleaning::kSpread)
+  if (cleaning == RiCleaning::kSpread) {
     RiSpreadCropBright(other.crop, RiCropInverted(context, candidate));
-  else
-    RiSmoothCrop(other.crop);
+  } else {
+    const int32_t rounds = cleaning == RiCleaning::kSmooth ? 1 : kRiMoreSmoothingRounds;
+    for (int32_t r = 0; r < rounds; ++r) RiSmoothCrop(other.crop);
+  }
   int32_t widen = 0;
   other.widened = kNaMostWidenings;
   const int rc = NaMultiExpert(context, start, &other, &widen);

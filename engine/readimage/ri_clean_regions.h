@@ -31,11 +31,15 @@ bool RiCropInverted(const RecognitionContext* context, const RecognitionCandidat
 // Other kinds are left as they are.
 void RiSmoothCrop(const ImageArray& crop);
 
-enum class RiCleaning { kSpread, kSmooth };
+// Large characters and heavy noise need more smoothing than small ones, which it blurs
+// together: a region that does not read smoothed once is tried with the smoothing applied
+// kRiMoreSmoothingRounds times (about 1.7 pixels of Gaussian blur).
+constexpr int32_t kRiMoreSmoothingRounds = 3;
+enum class RiCleaning { kSpread, kSmooth, kSmoothMore };
 // When no region of the pass read, its first few read regions (kRiAlwaysReadSegments segment
 // regions, widened ones included, as the other-polarity retry picks them; for the spread,
 // the first few of those that look washed out) are read once more on a cleaned copy of
-// their crops: spread or smoothed. A candidate takes the new run only when it reads; a
+// their crops: spread, smoothed or smoothed more. A candidate takes the new run only when it reads; a
 // pass that read something pays nothing. *retried: how many did. 0, or 3 when memory ran out.
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried);

@@ -245,10 +245,10 @@ TEST_F(CleanRegions, OnlyAPassThatReadNothingIsRetried) {
 struct NoisyPlate {
   ImageArray image = kImInvalidArray;
   int32_t top = 0, bottom = 0, left = 0, right = 0;  // the plate with a margin
-  NoisyPlate(double noise, int32_t plate_width, uint32_t seed) {
+  NoisyPlate(double noise, int32_t plate_width, int32_t frame_width, int32_t frame_height, uint32_t seed) {
     plate_scene::Options o;
-    o.width = 480;
-    o.height = 240;
+    o.width = frame_width;
+    o.height = frame_height;
     o.plate_width = plate_width;
     o.text = "CA 1234 AB";
     o.noise = noise;
@@ -278,18 +278,22 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
   ASSERT_NE(context, nullptr);
   const struct {
     double noise;
+    int32_t plate_width, frame_width, frame_height;
     uint32_t seed;
     const char* first;  // the region's reading as found
-    const char* after;  // after the smoothing retry
+    const char* once;   // after smoothing once
+    const char* more;   // after smoothing more
   } cases[] = {
-      {20, 1, "CA1234AB", "CA1234AB"},  // read at once: left alone
-      {50, 1, "", "CA1234AB"},          // strokes broken into specks: read smoothed
-      {50, 2, "", "CA1234AB"},
-      {50, 3, "", "CA1234AB"},
+      {20, 100, 480, 240, 1, "CA1234AB", "CA1234AB", "CA1234AB"},  // read at once: left alone
+      {50, 100, 480, 240, 1, "", "CA1234AB", "CA1234AB"},          // strokes broken into specks
+      {50, 100, 480, 240, 2, "", "CA1234AB", "CA1234AB"},
+      {50, 100, 480, 240, 3, "", "CA1234AB", "CA1234AB"},
+      {80, 200, 640, 320, 3, "", "", "CA1234AB"},  // larger strokes, more noise: once is not enough
   };
   for (const auto& k : cases) {
-    const std::string label = "noise " + std::to_string(int(k.noise)) + ", seed " + std::to_string(k.seed);
-    NoisyPlate p(k.noise, 100, k.seed);
+    const std::string label = "noise " + std::to_string(int(k.noise)) + ", width " + std::to_string(k.plate_width) +
+                              ", seed " + std::to_string(k.seed);
+    NoisyPlate p(k.noise, k.plate_width, k.frame_width, k.frame_height, k.seed);
     RecognitionPass pass{};
     pass.context = context;
     pass.source8 = &p.image;
@@ -309,9 +313,13 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
     EXPECT_EQ(retried, 0) << label;
     EXPECT_EQ(BestText(pass.candidates[0]), k.first) << label;
     ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSmooth, &retried), 0) << label;
-    EXPECT_EQ(retried, *k.first ? 0 : 1) << label;
-    EXPECT_EQ(BestText(pass.candidates[0]), k.after) << label;
-    // The taken run's crop is the smoothed one; a region left alone keeps its own.
+    EXPECT_EQ(retried, !*k.first && *k.once ? 1 : 0) << label;
+    EXPECT_EQ(BestText(pass.candidates[0]), k.once) << label;
+    // A region that read smoothed once is not smoothed again.
+    ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSmoothMore, &retried), 0) << label;
+    EXPECT_EQ(retried, !*k.once && *k.more ? 1 : 0) << label;
+    EXPECT_EQ(BestText(pass.candidates[0]), k.more) << label;
+    // The taken run's crop is the smoothed one; a region read as found keeps its own.
     const ImageArray& crop = pass.candidates[0].crop;
     int32_t differing = 0;
     for (int32_t y = 0; y < crop.height; ++y)
