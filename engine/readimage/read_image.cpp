@@ -227,8 +227,8 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
     }
   }
   // Nothing read at all: a washed-out frame is read once more with its bright range spread,
-  // then regions washed out on their own are read spread out, then the first regions smoothed,
-  // once and then more.
+  // then regions washed out on their own are read spread out (plain, then smoothed first),
+  // then the first regions smoothed, once and then more.
   if (fields == 1 && !AnyRegionRead(result)) {
     for (int32_t i = 0; i < image_count; ++i) {
       if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) break;
@@ -245,7 +245,8 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
       if (context->max_plates > 0 && plates >= context->max_plates) break;
     }
   }
-  for (RiCleaning cleaning : {RiCleaning::kSpread, RiCleaning::kSmooth, RiCleaning::kSmoothMore})
+  for (RiCleaning cleaning :
+       {RiCleaning::kSpread, RiCleaning::kSpreadSmoothed, RiCleaning::kSmooth, RiCleaning::kSmoothMore})
     if (!AnyRegionRead(result) && RiRetryCleanedFirstPasses(context, start, result, cleaning) != 0) {
       RiClearResult(result);
       return 3;

@@ -34,12 +34,11 @@ int RetryCandidate(const RecognitionContext* context, int64_t start, Recognition
   other.frame_scales[0] = other.frame_scales[1] = -1;
   other.crop = ImCopyArray(candidate->crop);
   if (!ImArrayValid(other.crop)) return 3;
-  if (cleaning == RiCleaning::kSpread) {
+  // Smoothed before the spread, which would blow the noise up eightfold first.
+  const int32_t rounds = cleaning == RiCleaning::kSpread ? 0 : cleaning == RiCleaning::kSmoothMore ? kRiMoreSmoothingRounds : 1;
+  for (int32_t r = 0; r < rounds; ++r) RiSmoothCrop(other.crop);
+  if (cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed)
     RiSpreadCropBright(other.crop, RiCropInverted(context, candidate));
-  } else {
-    const int32_t rounds = cleaning == RiCleaning::kSmooth ? 1 : kRiMoreSmoothingRounds;
-    for (int32_t r = 0; r < rounds; ++r) RiSmoothCrop(other.crop);
-  }
   int32_t widen = 0;
   other.widened = kNaMostWidenings;
   const int rc = NaMultiExpert(context, start, &other, &widen);
@@ -114,7 +113,8 @@ bool RiCropInverted(const RecognitionContext* context, const RecognitionCandidat
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried) {
   *retried = 0;
-  if (!context || !pass || AnyRead(pass)) return 0;
+  // Segmentation only: regions are cut out, never read.
+  if (!context || !pass || context->steps == 2 || AnyRead(pass)) return 0;
   int32_t tried = 0;
   for (int32_t i = 0; i < pass->candidate_count && tried < kRiAlwaysReadSegments; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
@@ -122,7 +122,8 @@ int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, Reco
     if (!ImArrayValid(c->crop)) continue;  // not read: skipped, covered or past the time
     // A plate washed out on its own need not rank among the first regions: the clutter of
     // the street around it scores higher. Only washed-out regions count for the spread.
-    if (cleaning == RiCleaning::kSpread && !RiCropLooksWashedOut(c->crop, RiCropInverted(context, c))) continue;
+    const bool spread = cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed;
+    if (spread && !RiCropLooksWashedOut(c->crop, RiCropInverted(context, c))) continue;
     // A widened region stands in for the one before it, whose window place it shares.
     if (!c->widened) ++tried;
     if (RetryCandidate(context, start, c, cleaning) == 3) return 3;

@@ -35,12 +35,14 @@ void RiSmoothCrop(const ImageArray& crop);
 // together: a region that does not read smoothed once is tried with the smoothing applied
 // kRiMoreSmoothingRounds times (about 1.7 pixels of Gaussian blur).
 constexpr int32_t kRiMoreSmoothingRounds = 3;
-enum class RiCleaning { kSpread, kSmooth, kSmoothMore };
+// kSpreadSmoothed: smoothed once, then spread; spreading lifts the noise with the strokes.
+enum class RiCleaning { kSpread, kSpreadSmoothed, kSmooth, kSmoothMore };
 // When no region of the pass read, its first few read regions (kRiAlwaysReadSegments segment
-// regions, widened ones included, as the other-polarity retry picks them; for the spread,
+// regions, widened ones included, as the other-polarity retry picks them; for the spreads,
 // the first few of those that look washed out) are read once more on a cleaned copy of
-// their crops: spread, smoothed or smoothed more. A candidate takes the new run only when it reads; a
-// pass that read something pays nothing. *retried: how many did. 0, or 3 when memory ran out.
+// their crops: spread, smoothed and spread, smoothed, or smoothed more. A candidate takes the new run only when it reads; a
+// pass that read something pays nothing, and none is read when the recognition stops at the
+// segmentation. *retried: how many did. 0, or 3 when memory ran out.
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried);
 // The retry above on the first pass of every input image; 0, or 3 when memory ran out.

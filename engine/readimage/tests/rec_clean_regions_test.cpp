@@ -241,6 +241,45 @@ TEST_F(CleanRegions, OnlyAPassThatReadNothingIsRetried) {
   }
 }
 
+// A recognition that stops at the segmentation reads no region, not even a retried one.
+TEST_F(CleanRegions, SegmentationOnlyRetriesNothing) {
+  Settings s("BG");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
+  RecognitionContext* context = s.s->context;
+  ASSERT_NE(context, nullptr);
+  WashedPlate washed(20, 3);
+  RecognitionPass pass{};
+  pass.context = context;
+  pass.source8 = &washed.image;
+  pass.image = &washed.image;
+  pass.working = kImInvalidArray;
+  ASSERT_EQ(RiInsertCandidate(&pass, -1, context, washed.top, washed.bottom, washed.left, washed.right, 300,
+                              kRiAnyCharHeight, 1, 1, 0),
+            0);
+  RecognitionCandidate* c = &pass.candidates[0];
+  c->crop = ImCropArray(washed.image, washed.top, washed.left, washed.bottom - washed.top + 1,
+                        washed.right - washed.left + 1);
+  ASSERT_TRUE(RiCropLooksWashedOut(c->crop, false));
+  const int64_t start = RiClockNow();
+  const int32_t steps = context->steps;
+  context->steps = 2;
+  for (RiCleaning cleaning :
+       {RiCleaning::kSpread, RiCleaning::kSpreadSmoothed, RiCleaning::kSmooth, RiCleaning::kSmoothMore}) {
+    int32_t retried = -1;
+    ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, cleaning, &retried), 0);
+    EXPECT_EQ(retried, 0);
+    EXPECT_EQ(pass.candidates[0].graph, nullptr);
+  }
+  context->steps = steps;
+  // The same region in a full recognition is read through the spread.
+  int32_t retried = -1;
+  ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSpread, &retried), 0);
+  EXPECT_EQ(retried, 1);
+  EXPECT_EQ(BestText(pass.candidates[0]), "CA1234AB");
+  for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
+  std::free(pass.candidates);
+}
+
 // A BG plate scene under heavy sensor noise, straight, as a night camera gives it.
 struct NoisyPlate {
   ImageArray image = kImInvalidArray;
