@@ -229,6 +229,8 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
   // Nothing read at all: a washed-out frame is read once more with its bright range spread,
   // then regions washed out on their own are read spread out (plain, then smoothed first),
   // then the first regions smoothed, once and then more.
+  // Segmentation only reads nothing by design: no retry.
+  if (context->steps == 2) return RiMergeResults(result, context);
   if (fields == 1 && !AnyRegionRead(result)) {
     for (int32_t i = 0; i < image_count; ++i) {
       if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) break;
