@@ -6,6 +6,8 @@
 
 #include "../image/im_components.h"
 #include "../image/im_transform.h"
+#include "../syntax/syntax.h"
+#include "area_readings.h"
 #include "context.h"
 #include "na_multi_exp.h"
 #include "polarity_retry.h"
@@ -22,6 +24,20 @@ void Release(RecognitionCandidate* c) {
   if (c->frame) ImDestroyTransform(c->frame);
   c->frame = nullptr;
   ImFreeArray(&c->crop);
+}
+
+// A cleaned crop gives clutter more chances to pass for a plate: a retried run is taken
+// only when its best reading is as sure as the call asks a plate to be, rated as the
+// merge rates it (halved when a bright bar smeared the region).
+bool SureReading(const RecognitionContext* context, const RecognitionCandidate& c) {
+  if (!RiCandidateHasReading(&c)) return false;
+  const SyntaxResultEntry* best = nullptr;
+  int32_t hit = -1;
+  RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
+  if (!best) return false;
+  int32_t confidence = best->score1;
+  if (context->detect_smear != 0 && c.graph->bright_bar) confidence /= 2;
+  return confidence >= context->min_confidence;
 }
 
 // The candidate read once more on a cleaned copy of its crop, as it is (it has had its
@@ -43,7 +59,7 @@ int RetryCandidate(const RecognitionContext* context, int64_t start, Recognition
   other.widened = kNaMostWidenings;
   const int rc = NaMultiExpert(context, start, &other, &widen);
   other.widened = candidate->widened;
-  if (rc != 0 || !RiCandidateHasReading(&other)) {
+  if (rc != 0 || !SureReading(context, other)) {
     Release(&other);
     return rc == 3 ? 3 : 0;
   }

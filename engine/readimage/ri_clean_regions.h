@@ -40,9 +40,11 @@ enum class RiCleaning { kSpread, kSpreadSmoothed, kSmooth, kSmoothMore };
 // When no region of the pass read, its first few read regions (kRiAlwaysReadSegments segment
 // regions, widened ones included, as the other-polarity retry picks them; for the spreads,
 // the first few of those that look washed out) are read once more on a cleaned copy of
-// their crops: spread, smoothed and spread, smoothed, or smoothed more. A candidate takes the new run only when it reads; a
-// pass that read something pays nothing, and none is read when the recognition stops at the
-// segmentation. *retried: how many did. 0, or 3 when memory ran out.
+// their crops: spread, smoothed and spread, smoothed, or smoothed more. A candidate takes the
+// new run only when its best reading reaches the call's minimum confidence (a cleaned crop
+// gives clutter more chances to pass for a plate); a pass that read something pays nothing,
+// and none is read when the recognition stops at the segmentation. *retried: how many took
+// a new run. 0, or 3 when memory ran out.
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried);
 // The retry above on the first pass of every input image; 0, or 3 when memory ran out.

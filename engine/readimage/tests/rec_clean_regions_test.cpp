@@ -284,10 +284,10 @@ TEST_F(CleanRegions, SegmentationOnlyRetriesNothing) {
 struct NoisyPlate {
   ImageArray image = kImInvalidArray;
   int32_t top = 0, bottom = 0, left = 0, right = 0;  // the plate with a margin
-  NoisyPlate(double noise, int32_t plate_width, int32_t frame_width, int32_t frame_height, uint32_t seed) {
+  NoisyPlate(double noise, int32_t plate_width, uint32_t seed) {
     plate_scene::Options o;
-    o.width = frame_width;
-    o.height = frame_height;
+    o.width = 480;
+    o.height = 240;
     o.plate_width = plate_width;
     o.text = "CA 1234 AB";
     o.noise = noise;
@@ -317,22 +317,29 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
   ASSERT_NE(context, nullptr);
   const struct {
     double noise;
-    int32_t plate_width, frame_width, frame_height;
+    int32_t plate_width;
     uint32_t seed;
-    const char* first;  // the region's reading as found
-    const char* once;   // after smoothing once
-    const char* more;   // after smoothing more
+    int32_t min_confidence;  // the call's
+    const char* first;       // the region's reading as found
+    const char* once;        // after smoothing once
+    const char* more;        // after smoothing more
   } cases[] = {
-      {20, 100, 480, 240, 1, "CA1234AB", "CA1234AB", "CA1234AB"},  // read at once: left alone
-      {50, 100, 480, 240, 1, "", "CA1234AB", "CA1234AB"},          // strokes broken into specks
-      {50, 100, 480, 240, 2, "", "CA1234AB", "CA1234AB"},
-      {50, 100, 480, 240, 3, "", "CA1234AB", "CA1234AB"},
-      {80, 200, 640, 320, 3, "", "", "CA1234AB"},  // larger strokes, more noise: once is not enough
+      {20, 100, 1, 800, "CA1234AB", "CA1234AB", "CA1234AB"},  // read at once: left alone
+      {50, 100, 1, 800, "", "CA1234AB", "CA1234AB"},          // strokes broken into specks
+      {50, 100, 2, 800, "", "CA1234AB", "CA1234AB"},
+      {60, 140, 4, 800, "", "", "CA1234AB"},  // larger strokes under more noise: once is not enough
+      {60, 140, 5, 800, "", "", "CA1234AB"},
+      // Read smoothed, but less surely than the call asks of a plate: not taken, unless the
+      // call asks for less.
+      {50, 100, 3, 800, "", "", ""},
+      {50, 100, 3, 0, "", "CA1234AB", "CA1234AB"},
   };
+  const int32_t min_confidence = context->min_confidence;
   for (const auto& k : cases) {
     const std::string label = "noise " + std::to_string(int(k.noise)) + ", width " + std::to_string(k.plate_width) +
-                              ", seed " + std::to_string(k.seed);
-    NoisyPlate p(k.noise, k.plate_width, k.frame_width, k.frame_height, k.seed);
+                              ", seed " + std::to_string(k.seed) + ", minimum " + std::to_string(k.min_confidence);
+    context->min_confidence = k.min_confidence;
+    NoisyPlate p(k.noise, k.plate_width, k.seed);
     RecognitionPass pass{};
     pass.context = context;
     pass.source8 = &p.image;
@@ -358,18 +365,20 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
     ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSmoothMore, &retried), 0) << label;
     EXPECT_EQ(retried, !*k.once && *k.more ? 1 : 0) << label;
     EXPECT_EQ(BestText(pass.candidates[0]), k.more) << label;
-    // The taken run's crop is the smoothed one; a region read as found keeps its own.
+    // The taken run's crop is the smoothed one; a region read as found, or never read, keeps
+    // its own.
     const ImageArray& crop = pass.candidates[0].crop;
     int32_t differing = 0;
     for (int32_t y = 0; y < crop.height; ++y)
       for (int32_t x = 0; x < crop.width; ++x) differing += crop.grey8[y][x] != p.image.grey8[p.top + y][p.left + x];
-    if (*k.first)
+    if (*k.first || !*k.more)
       EXPECT_EQ(differing, 0) << label;
     else
       EXPECT_GT(differing, crop.width * crop.height / 2) << label;
     for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
     std::free(pass.candidates);
   }
+  context->min_confidence = min_confidence;
 }
 
 struct Folder {
