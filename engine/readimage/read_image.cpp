@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "../image/im_geometry.h"
 #include "../image/im_transform.h"
 #include "context.h"
 #include "polarity_retry.h"
+#include "ri_clean_regions.h"
 #include "ri_clock.h"
 
 namespace {
@@ -224,7 +226,11 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
       }
     }
   }
-  // Nothing read at all: a washed-out frame is read once more with its bright range spread.
+  // Nothing read at all: a washed-out frame is read once more with its bright range spread,
+  // then regions washed out on their own are read spread out (plain, then smoothed first),
+  // then the first regions smoothed, once and then more.
+  // Segmentation only reads nothing by design: no retry.
+  if (context->steps == 2) return RiMergeResults(result, context);
   if (fields == 1 && !AnyRegionRead(result)) {
     for (int32_t i = 0; i < image_count; ++i) {
       if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) break;
@@ -241,5 +247,11 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
       if (context->max_plates > 0 && plates >= context->max_plates) break;
     }
   }
+  for (RiCleaning cleaning :
+       {RiCleaning::kSpread, RiCleaning::kSpreadSmoothed, RiCleaning::kSmooth, RiCleaning::kSmoothMore})
+    if (!AnyRegionRead(result) && RiRetryCleanedFirstPasses(context, start, result, cleaning) != 0) {
+      RiClearResult(result);
+      return 3;
+    }
   return RiMergeResults(result, context);
 }

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "api/data_object.h"
 #include "env/du.h"
 #include "image/image_array.h"
 #include "korvane.h"
 #include "plate_scene.h"
 #include "readimage/read_image.h"
+#include "readimage/result_records.h"
 #include "segment/segment.h"
 #include "settings/settings.h"
 #include "syntax/tests/in_process_engine.h"
@@ -163,6 +165,47 @@ TEST_F(Washed, APlateUnderWhiteIsReadThroughTheSpreadPass) {
     EXPECT_EQ(ReadWashed(c.divisor, &area), "CA1234AB") << c.divisor;
     EXPECT_EQ(area, c.area) << c.divisor;
   }
+}
+
+// A recognition that stops at the segmentation reads nothing by design: a washed-out frame
+// gets no second, spread pass, whose regions would come twice among the areas.
+TEST_F(Washed, SegmentationOnlyMakesNoSpreadPass) {
+  plate_scene::Options o;
+  o.width = 640;
+  o.height = 480;
+  o.plate_width = 200;
+  o.seed = 5;
+  o.noise = 1.0;
+  plate_scene::Scene scene = plate_scene::Render(o);
+  for (int32_t y = 0; y < scene.image.height; ++y)
+    for (int32_t x = 0; x < scene.image.width; ++x)
+      scene.image.grey8[y][x] = static_cast<uint8_t>(255 - (255 - scene.image.grey8[y][x]) / 8);
+  ASSERT_TRUE(RiLooksWashedOut(scene.image));
+  Folder folder;
+  const fs::path file = folder.path / "washed.jpg";
+  ASSERT_TRUE(plate_scene::WriteJpeg(scene.image, file.string(), 95));
+  ImFreeArray(&scene.image);
+  KorvaneImage* image = nullptr;
+  ASSERT_EQ(KorvaneLoadImage(file.c_str(), 0, &image), KORVANE_RETURN_OK);
+  KorvaneSettings s = nullptr;
+  KorvaneCreateSettings("washed", &s);
+  KorvaneSetCountries(s, "BG");
+  ASSERT_EQ(KorvaneSetRecognitionSteps(s, KORVANE_STEPS_SEGMENTATION_ONLY), KORVANE_RETURN_OK);
+  KorvaneData d = nullptr;
+  KorvaneCreateData(&d);
+  ASSERT_EQ(KorvaneDataSetImage(d, image), KORVANE_RETURN_OK);
+  ASSERT_EQ(KorvaneRecognize(s, d), KORVANE_RETURN_OK);
+  int32_t plates = -1, areas = -1;
+  KorvaneGetNumberOfPlates(d, &plates);
+  KorvaneGetNumberOfAreas(d, &areas);
+  EXPECT_EQ(plates, 0);
+  ASSERT_NE(d->result, nullptr);
+  EXPECT_EQ(d->result->pass_count, 1);
+  ASSERT_GE(d->result->pass_count, 1);
+  EXPECT_EQ(areas, d->result->passes[0]->segments->count);
+  KorvaneDestroyData(d);
+  KorvaneDestroySettings(s);
+  KorvaneDestroyImage(image);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// A second reading of the first few regions of a pass that read nothing, on a cleaned crop:
+// its bright range spread when the region is washed out, or smoothed.
+#pragma once
+
+#include <cstdint>
+
+#include "../image/image_array.h"
+
+struct RecognitionContext;
+struct RecognitionCandidate;
+struct RecognitionPass;
+struct RecognitionResult;
+
+// Sun on a white plate or an infrared flash on its sheeting whitens the plate alone: the
+// frame as a whole does not look washed out, but the region cut around the plate does. A
+// crop whose samples (in the input's own polarity) lie at kRiBrightLevel or above for at
+// least a kRiCropBrightShare-th of them counts as washed out.
+constexpr int32_t kRiCropBrightShare = 4;
+// Whether an 8-bit grey crop looks washed out; inverted tells that the crop was turned to
+// the canonical polarity, so its bright input samples now lie at the dark end.
+bool RiCropLooksWashedOut(const ImageArray& crop, bool inverted);
+// Spreads the top eighth of the input's grey range over all of it, as RiSpreadBright does
+// for a whole frame; at the dark end of an inverted crop.
+void RiSpreadCropBright(const ImageArray& crop, bool inverted);
+// Whether the candidate's crop was inverted when it was cut out.
+bool RiCropInverted(const RecognitionContext* context, const RecognitionCandidate* candidate);
+
+// Sensor noise at night and the blocks of a strongly compressed frame break thin strokes up
+// into specks that character finding does not join: a grey 8-bit crop smoothed with the
+// 1-4-6-4-1 kernel across and down (about one pixel of Gaussian blur; edges repeated).
+// Other kinds are left as they are.
+void RiSmoothCrop(const ImageArray& crop);
+
+// Large characters and heavy noise need more smoothing than small ones, which it blurs
+// together: a region that does not read smoothed once is tried with the smoothing applied
+// kRiMoreSmoothingRounds times (about 1.7 pixels of Gaussian blur).
+constexpr int32_t kRiMoreSmoothingRounds = 3;
+// kSpreadSmoothed: smoothed once, then spread; spreading lifts the noise with the strokes.
+enum class RiCleaning { kSpread, kSpreadSmoothed, kSmooth, kSmoothMore };
+// When no region of the pass read, its first few read regions (kRiAlwaysReadSegments segment
+// regions, widened ones included, as the other-polarity retry picks them; for the spreads,
+// the first few of those that look washed out) are read once more on a cleaned copy of
+// their crops: spread, smoothed and spread, smoothed, or smoothed more. A candidate takes the
+// new run only when its best reading reaches the call's minimum confidence (a cleaned crop
+// gives clutter more chances to pass for a plate); a pass that read something pays nothing,
+// and none is read when the recognition stops at the segmentation. *retried: how many took
+// a new run. 0, or 3 when memory ran out.
+int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
+                          RiCleaning cleaning, int32_t* retried);
+// The retry above on the first pass of every input image; 0, or 3 when memory ran out.
+int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, RecognitionResult* result,
+                              RiCleaning cleaning);
