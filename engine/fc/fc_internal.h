@@ -164,6 +164,18 @@ FcHeightRange FcAcceptableHeights(int32_t stack_height, int32_t rows, int32_t to
 // FcDominantHeight over the gatherings whose mean lies in the range; 10 when none has 3 members.
 int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t tolerance, FcHeightRange range,
                            int32_t* height);
+// A line seen at an angle grows taller toward the nearer end: components refused for a height
+// off the dominant one (status -3) take status 1 when within kFcSlopedTolerancePercent of the
+// height the accepted members' line of height over column gives at their column. Only where
+// the members' heights change by kFcSlopedLeastChangePercent of the dominant one or more along
+// them, within two dominant heights of them, and where that height is within
+// kFcSlopedMostChangePercent of the dominant one. The text lines use it for small print, of a
+// dominant height up to kFcSlopedMostHeight region pixels.
+constexpr int32_t kFcSlopedMostHeight = 20;
+constexpr int32_t kFcSlopedTolerancePercent = 10;
+constexpr int32_t kFcSlopedLeastChangePercent = 5;
+constexpr int32_t kFcSlopedMostChangePercent = 30;
+void FcAcceptSlopedHeights(int32_t count, FcComponentInfo* infos, int32_t dominant);
 struct FcFitPoint {
   float x, y;
 };
