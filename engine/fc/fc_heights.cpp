@@ -6,6 +6,7 @@
 // majority, the height gathering picks that print and the run ends on the region check
 // instead of reading the registration beside it.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -60,4 +61,30 @@ int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t 
   if (best <= 2) return 10;
   if (height) *height = static_cast<int32_t>(best_sum / best);
   return 0;
+}
+
+void FcAcceptSlopedHeights(int32_t count, FcComponentInfo* infos, int32_t dominant) {
+  if (dominant <= 0) return;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int32_t n = 0, first = INT32_MAX, last = INT32_MIN;
+  for (int32_t i = 0; i < count; ++i) {
+    if (infos[i].status != 1) continue;
+    const double x = infos[i].centre_x, y = infos[i].height;
+    sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
+    first = std::min(first, infos[i].centre_x), last = std::max(last, infos[i].centre_x);
+  }
+  if (n < 3) return;
+  const double d = n * sxx - sx * sx;
+  if (d <= 0) return;
+  const double slope = (n * sxy - sx * sy) / d, intercept = (sy - slope * sx) / n;
+  // Without a clear change of height along the members the plain test stands.
+  if (std::abs(slope) * (last - first) * 100 < double{dominant} * kFcSlopedLeastChangePercent) return;
+  const int32_t reach = 2 * dominant;
+  for (int32_t i = 0; i < count; ++i) {
+    FcComponentInfo& f = infos[i];
+    if (f.status != -3 || f.centre_x < first - reach || f.centre_x > last + reach) continue;
+    const double expected = intercept + slope * f.centre_x;
+    if (expected <= 0 || std::abs(expected - dominant) * 100 > double{dominant} * kFcSlopedMostChangePercent) continue;
+    if (std::abs(f.height - expected) * 100 < expected * kFcSlopedTolerancePercent) f.status = 1;
+  }
 }

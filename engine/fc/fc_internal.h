@@ -168,6 +168,18 @@ FcHeightRange FcAcceptableHeights(int32_t stack_height, int32_t rows, int32_t to
 // FcDominantHeight over the gatherings whose mean lies in the range; 10 when none has 3 members.
 int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t tolerance, FcHeightRange range,
                            int32_t* height);
+// A line seen at an angle grows taller toward the nearer end: components refused for a height
+// off the dominant one (status -3) take status 1 when within kFcSlopedTolerancePercent of the
+// height the accepted members' line of height over column gives at their column. Only where
+// the members' heights change by kFcSlopedLeastChangePercent of the dominant one or more along
+// them, within two dominant heights of them, and where that height is within
+// kFcSlopedMostChangePercent of the dominant one. The text lines use it for small print, of a
+// dominant height up to kFcSlopedMostHeight region pixels.
+constexpr int32_t kFcSlopedMostHeight = 20;
+constexpr int32_t kFcSlopedTolerancePercent = 10;
+constexpr int32_t kFcSlopedLeastChangePercent = 5;
+constexpr int32_t kFcSlopedMostChangePercent = 30;
+void FcAcceptSlopedHeights(int32_t count, FcComponentInfo* infos, int32_t dominant);
 struct FcFitPoint {
   float x, y;
 };
@@ -216,6 +228,20 @@ int FcColumnValues(FcConfig* config, FcRequest* request, FcState* state);
 int FcFindBoundaries(const int32_t* profile, int32_t length, int32_t** starts, int32_t** start_strengths,
                      int32_t* start_count, int32_t** ends, int32_t** end_strengths, int32_t* end_count,
                      int32_t min_characters = 2);
+// Touching characters of small print (lines at most kFcTouchingMostHeight region pixels
+// tall): in each run of ink columns (values 0..2) between first and last at least
+// kFcTouchingRunPercent of the band wide, the column of fewest ink rows, at least
+// kFcTouchingSidePercent of the band from the run's ends, with at most kFcTouchingInkPercent
+// of the band and kFcTouchingDipPercent of the most ink on either side, takes
+// kFcTouchingValue in out.
+constexpr int32_t kFcTouchingMostHeight = 16;
+constexpr int32_t kFcTouchingRunPercent = 120;
+constexpr int32_t kFcTouchingSidePercent = 25;
+constexpr int32_t kFcTouchingInkPercent = 50;
+constexpr int32_t kFcTouchingDipPercent = 75;
+constexpr int32_t kFcTouchingValue = 25;
+void FcMarkTouchingCharacters(const int32_t* value, const int32_t* ink_rows, int32_t first, int32_t last,
+                              int32_t band, int32_t* out);
 int FcDarknessProfileStage(FcConfig* config, FcRequest* request, FcState* state);
 int FcBoundaryRetryOutside(FcConfig* config, FcRequest* request, FcState* state);
 int FcBoundaryRetryWeak(FcConfig* config, FcRequest* request, FcState* state);

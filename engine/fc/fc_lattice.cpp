@@ -1,7 +1,9 @@
 // Character boundaries per text line and the lattice of character hypotheses.
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "fc_internal.h"
@@ -57,6 +59,47 @@ void WriteColumn(const FcState* s, int32_t line, int32_t x, uint8_t value) {
   const FcLineRow& row = s->line_rows[line];
   for (int32_t y = row.top; y <= row.bottom; ++y) s->column_values.grey8[y][x] = value;
 }
+
+}  // namespace
+
+void FcMarkTouchingCharacters(const int32_t* value, const int32_t* ink_rows, int32_t first, int32_t last,
+                              int32_t band, int32_t* out) {
+  if (band <= 0) return;
+  // A run of ink columns wider than the band holds two characters at the usual widths of
+  // plate type: blur and compression fill the gap between neighbours of small print, so the
+  // column of least ink inside the run becomes a weak boundary, the whole run staying one too.
+  const int32_t widest = band * kFcTouchingRunPercent / 100, side = band * kFcTouchingSidePercent / 100;
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  for (int32_t x = first; x <= last;) {
+    if (value[x] > 2) {
+      ++x;
+      continue;
+    }
+    int32_t e = x;
+    while (e + 1 <= last && value[e + 1] <= 2) ++e;
+    runs.push_back({x, e});
+    x = e + 1;
+  }
+  // Parts that are still wide are looked at again: three characters may touch.
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const auto [a, b] = runs[i];
+    if (b - a + 1 < widest) continue;
+    int32_t cut = -1, fewest = INT32_MAX;
+    for (int32_t x = a + side; x <= b - side; ++x)
+      if (ink_rows[x] < fewest) fewest = ink_rows[x], cut = x;
+    if (cut < 0 || int64_t{fewest} * 100 > int64_t{band} * kFcTouchingInkPercent) continue;
+    // The bridge must be clearly thinner than the strokes on both sides.
+    int32_t left_most = 0, right_most = 0;
+    for (int32_t x = a; x < cut; ++x) left_most = std::max(left_most, ink_rows[x]);
+    for (int32_t x = cut + 1; x <= b; ++x) right_most = std::max(right_most, ink_rows[x]);
+    if (int64_t{fewest} * 100 > int64_t{std::min(left_most, right_most)} * kFcTouchingDipPercent) continue;
+    out[cut] = kFcTouchingValue;
+    runs.push_back({a, cut - 1});
+    runs.push_back({cut + 1, b});
+  }
+}
+
+namespace {
 
 int LineBoundaries(FcState* s, int32_t line) {
   FcLineRow& row = s->line_rows[line];
@@ -189,8 +232,8 @@ int FcColumnValues(FcConfig*, FcRequest*, FcState* s) {
   ImFillArray(s->column_values, 0xFFFFFF);
   for (int32_t line = 0; line < s->line_row_count; ++line) {
     const FcLineRow& row = s->line_rows[line];
-    std::vector<int32_t> value(static_cast<size_t>(w), 255);
-    for (int32_t x = xs; x <= xe; ++x) value[x] = ColumnValue(s, line, x, nullptr);
+    std::vector<int32_t> value(static_cast<size_t>(w), 255), ink_rows(static_cast<size_t>(w), 0);
+    for (int32_t x = xs; x <= xe; ++x) value[x] = ColumnValue(s, line, x, &ink_rows[x]);
     int32_t mt = (3 * row.top + row.bottom) / 4, mb = (row.top + 3 * row.bottom) / 4;
     std::vector<int32_t> filled = value;
     for (int32_t x = xs + 2; x <= xe - 2; ++x) {
@@ -202,6 +245,10 @@ int FcColumnValues(FcConfig*, FcRequest*, FcState* s) {
       if (open) continue;
       filled[x] = std::max(128, std::min(value[x - 1], value[x + 1]));
     }
+    // Only small print: larger type keeps its gaps, and wide letters (W, M) of it would split.
+    const int32_t band = row.bottom - row.top + 1;
+    if (xs <= xe && s->vertical_scale > 0 && int64_t{band} * 100 <= int64_t{kFcTouchingMostHeight} * s->vertical_scale)
+      FcMarkTouchingCharacters(value.data(), ink_rows.data(), xs, xe, band, filled.data());
     for (int32_t x = 0; x < w; ++x) WriteColumn(s, line, x, static_cast<uint8_t>(filled[x]));
     int r = LineBoundaries(s, line);
     if (r) return r;

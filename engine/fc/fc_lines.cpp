@@ -313,8 +313,13 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
     FcComponentInfo& f = infos[i];
     if (f.status != 0) continue;
     f.status = int64_t{std::abs(f.height - dominant)} * 100 < int64_t{dominant} * 10 ? 1 : -3;
-    if (f.status == 1 && f.width >= 4 * f.height) f.status = -10;
   }
+  // Small print loses a region pixel or two of its height to blur, which beside the change
+  // of height along a line seen at an angle puts its end characters off the tolerance.
+  if (state->vertical_scale > 0 && int64_t{dominant} * 100 <= int64_t{kFcSlopedMostHeight} * state->vertical_scale)
+    FcAcceptSlopedHeights(list.count, infos, dominant);
+  for (int32_t i = 0; i < list.count; ++i)
+    if (infos[i].status == 1 && infos[i].width >= 4 * infos[i].height) infos[i].status = -10;
   // Contrast of every component against the rest of its box.
   const ImageArray& g = state->normalised_stack;
   int64_t contrast_sum = 0, contrast_count = 0;

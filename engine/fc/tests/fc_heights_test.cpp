@@ -202,4 +202,76 @@ TEST(FcHeights, CondensedCharactersOfAnEnlargedRegionMakeALine) {
   }
 }
 
+
+// Components at columns with heights and states; the rest of the record left clear.
+std::vector<FcComponentInfo> Placed(const std::vector<std::pair<int, int>>& xh, int status) {
+  std::vector<FcComponentInfo> infos(xh.size());
+  for (size_t i = 0; i < xh.size(); ++i) infos[i].centre_x = xh[i].first, infos[i].height = xh[i].second, infos[i].status = status;
+  return infos;
+}
+
+// A line seen at an angle: its heights change steadily along it, and the end characters lie
+// off the dominant height by more than the tolerance while they fit the change.
+TEST(FcHeights, HeightsThatChangeAlongTheLineAreAcceptedAtTheEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> components;  // column, height
+    int32_t dominant;
+    std::vector<int> accepted;  // status 1 after the test
+  };
+  const Case cases[] = {
+      {"growing line", {{40, 40}, {76, 42}, {112, 44}, {148, 46}, {184, 48}, {220, 50}, {256, 52}}, 46,
+       {1, 1, 1, 1, 1, 1, 1}},
+      {"shrinking line", {{40, 52}, {76, 50}, {112, 48}, {148, 46}, {184, 44}, {220, 42}, {256, 40}}, 46,
+       {1, 1, 1, 1, 1, 1, 1}},
+      // No change along the members: an odd end stays refused.
+      {"level line", {{40, 52}, {76, 45}, {112, 44}, {148, 46}, {184, 45}, {220, 44}, {256, 45}}, 45,
+       {0, 1, 1, 1, 1, 1, 1}},
+      // A broken piece is far below the height the line gives at its column.
+      {"piece", {{40, 30}, {76, 42}, {112, 44}, {148, 46}, {184, 48}, {220, 50}, {256, 52}}, 46,
+       {0, 1, 1, 1, 1, 1, 1}},
+      // Beyond two dominant heights of the members: frame or print outside the line.
+      {"far off", {{76, 42}, {112, 44}, {148, 46}, {184, 48}, {220, 50}, {340, 56}}, 46, {1, 1, 1, 1, 1, 0}},
+      // Too few members to tell a change.
+      {"two members", {{40, 40}, {148, 46}, {184, 48}}, 47, {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FcComponentInfo> infos = Placed(c.components, 0);
+    for (FcComponentInfo& f : infos)
+      f.status = int64_t{std::abs(f.height - c.dominant)} * 100 < int64_t{c.dominant} * 10 ? 1 : -3;
+    FcAcceptSlopedHeights(static_cast<int32_t>(infos.size()), infos.data(), c.dominant);
+    for (size_t i = 0; i < infos.size(); ++i) EXPECT_EQ(infos[i].status == 1, c.accepted[i] == 1) << "component " << i;
+  }
+  // Only components refused for their height are looked at again.
+  std::vector<FcComponentInfo> infos = Placed({{40, 40}, {76, 42}, {112, 44}, {148, 46}, {184, 48}, {220, 50}}, 1);
+  infos[0].status = -4;
+  FcAcceptSlopedHeights(static_cast<int32_t>(infos.size()), infos.data(), 46);
+  EXPECT_EQ(infos[0].status, -4);
+}
+
+// Seven characters whose heights grow from 40 to 52 along the line, centred on one row. Small
+// print (the region enlarged three times, 13 to 17 region pixels): all seven make the line.
+// Larger print keeps the plain rule: the five within a tenth of the dominant height.
+TEST(FcHeights, SmallLineSeenAtAnAngleKeepsItsEndCharacters) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < 7; ++i) {
+    const int height = 40 + 2 * i;
+    blocks.push_back({40 + i * 36, 56 - height / 2, 24, height});
+  }
+  struct Case {
+    int32_t scale, members;
+  } cases[] = {{300, 7}, {100, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    FcRun run;
+    DrawVotes(run, 336, 112, blocks);
+    run.state->horizontal_scale = run.state->vertical_scale = c.scale;
+    ASSERT_EQ(FcRunClasses(run.config, run.request, run.state), 0);
+    ASSERT_EQ(FcFindTextLines(run.config, run.request, run.state), 0);
+    ASSERT_EQ(run.state->line_count, 1);
+    EXPECT_EQ(run.state->lines[0].member_count, c.members);
+  }
+}
+
 }  // namespace

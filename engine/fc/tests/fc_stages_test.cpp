@@ -1,6 +1,7 @@
 // Single stages and helpers of character finding, on small hand-made inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -710,6 +711,107 @@ TEST(FcLattice, RetriesEndAfterTheFirstWhenTheTextIsBelowTheTop) {
     EXPECT_EQ(FcLatticeWithRetries(f.run.config, f.run.request, s), 37);
     EXPECT_EQ(s->progress, touches ? 3021 : 3011);
   }
+}
+
+// ---- touching characters of small print ----
+
+// Ink rows per column: each character's columns at its rows, every other column at bridge rows.
+std::vector<int32_t> InkRows(int n, std::initializer_list<std::pair<int, int>> characters, int rows, int bridge) {
+  std::vector<int32_t> ink(n, bridge);
+  for (auto [a, b] : characters)
+    for (int x = a; x <= b; ++x) ink[x] = rows;
+  return ink;
+}
+
+TEST(FcTouching, TheThinnestColumnOfAWideRunBecomesAWeakBoundary) {
+  struct Case {
+    const char* what;
+    int32_t first, last;     // the run of ink columns
+    std::vector<int32_t> ink;
+    std::vector<int32_t> marked;
+  };
+  constexpr int32_t kBand = 20;
+  const Case cases[] = {
+      // 14 + 2 + 14 columns: a pair joined by a bridge of 3 rows.
+      {"pair", 5, 34, InkRows(40, {{5, 18}, {21, 34}}, 16, 3), {19}},
+      // Thinner columns within a quarter of the band from the run's ends are no bridge.
+      {"round pair", 5, 34, [] {
+         std::vector<int32_t> ink = InkRows(40, {{5, 18}, {21, 34}}, 16, 9);
+         ink[8] = ink[30] = 6;
+         return ink;
+       }(), {19}},
+      // Three characters: two bridges.
+      {"three", 2, 37, InkRows(40, {{2, 12}, {14, 25}, {27, 37}}, 15, 2), {13, 26}},
+      // Narrower than 120 % of the band: one wide letter (W, M) with a thin middle.
+      {"wide letter", 10, 32, InkRows(40, {{10, 19}, {22, 32}}, 16, 3), {}},
+      // No column clearly thinner than the strokes beside it.
+      {"solid", 5, 34, InkRows(40, {{5, 34}}, 16, 16), {}},
+      {"shallow dip", 5, 34, InkRows(40, {{5, 18}, {21, 34}}, 12, 10), {}},
+      // The thin columns lie at the run's end, inside a quarter of the band.
+      {"thin end", 5, 34, InkRows(40, {{5, 30}}, 16, 2), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> value(40, 255);
+    for (int32_t x = c.first; x <= c.last; ++x) value[x] = 0;
+    std::vector<int32_t> out = value;
+    FcMarkTouchingCharacters(value.data(), c.ink.data(), 0, 39, kBand, out.data());
+    std::vector<int32_t> marked;
+    for (int32_t x = 0; x < 40; ++x)
+      if (out[x] != value[x]) {
+        marked.push_back(x);
+        EXPECT_EQ(out[x], kFcTouchingValue) << c.what;
+      }
+    EXPECT_EQ(marked, c.marked) << c.what;
+  }
+}
+
+// Two characters of 20 columns joined by a bridge of 4 rows in columns 30..31, in a band of
+// 30 rows; the region is enlarged by vertical_scale percent.
+struct TouchingFixture : LatticeFixture {
+  explicit TouchingFixture(int32_t vertical_scale) : LatticeFixture(80, {}, {}, {}) {
+    FcState* s = run.state;
+    ImFreeArray(&s->segmentation);
+    s->segmentation = MakeImage(40, 80, [](int x, int y) {
+      const bool character = (x >= 10 && x <= 29) || (x >= 32 && x <= 51);
+      const bool bridge = (x == 30 || x == 31) && y >= 18 && y <= 21;
+      return y >= 5 && y <= 34 && (character || bridge) ? 0 : 2;
+    });
+    s->vertical_scale = s->horizontal_scale = vertical_scale;
+  }
+};
+
+TEST(FcTouching, SmallPrintIsOfferedSplitAndWhole) {
+  TouchingFixture f(300);  // a band of 10 region rows
+  FcState* s = f.run.state;
+  ASSERT_EQ(FcColumnValues(f.run.config, f.run.request, s), 0);
+  const FcLineRow& row = s->line_rows[0];
+  ASSERT_EQ(row.start_count, 2);
+  EXPECT_EQ(row.starts[0], 10);
+  EXPECT_EQ(row.ends[0], 29);
+  EXPECT_EQ(row.starts[1], 30);
+  EXPECT_EQ(row.ends[1], 51);
+  EXPECT_LT(row.end_strengths[0], 1000);
+  ASSERT_EQ(FcBuildLattice(f.run.config, f.run.request, s), 0);
+  // Each character, and both as one for the readers to weigh.
+  std::vector<std::pair<int32_t, int32_t>> nodes;
+  for (int32_t n = 0; n < s->lattice->node_count; ++n) nodes.push_back({s->lattice->nodes[n]->start, s->lattice->nodes[n]->end});
+  std::sort(nodes.begin(), nodes.end());
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{10, 29}, {10, 51}, {30, 51}};
+  EXPECT_EQ(nodes, expected);
+}
+
+TEST(FcTouching, LargerPrintKeepsItsRun) {
+  TouchingFixture f(100);  // a band of 30 region rows
+  FcState* s = f.run.state;
+  for (int y = 5; y <= 34; ++y)
+    for (int x = 60; x <= 75; ++x) s->segmentation.grey8[y][x] = 0;
+  ASSERT_EQ(FcColumnValues(f.run.config, f.run.request, s), 0);
+  const FcLineRow& row = s->line_rows[0];
+  ASSERT_EQ(row.start_count, 2);
+  EXPECT_EQ(row.starts[0], 10);
+  EXPECT_EQ(row.ends[0], 51);
+  EXPECT_EQ(row.starts[1], 60);
+  EXPECT_EQ(row.ends[1], 75);
 }
 
 // ---- entry ----
