@@ -10,6 +10,7 @@
 #include "context.h"
 #include "polarity_retry.h"
 #include "ri_clock.h"
+#include "ri_combing.h"
 
 namespace {
 
@@ -141,12 +142,14 @@ const ImageArray* ChosenSource(const ImageArray* a8, const ImageArray* a16, cons
 
 // Makes the working image of one pass and appends the pass; with spread, the working image
 // is a copy of the input with its bright range spread out (not made unless grey 8-bit).
+// The working image is made as for the capture type given, the context's by default.
 // 0, 1 when no pass was made, 3 when memory ran out or the image could not be made.
 int AddPass(RecognitionResult* result, RecognitionContext* context, const ImageArray* source,
-            const ImageArray* source8, int32_t i, int32_t field_mode, int32_t gain, bool spread) {
+            const ImageArray* source8, int32_t i, int32_t field_mode, int32_t gain, bool spread,
+            int32_t capture = 0) {
   ImageArray working;
-  if (RiMakeWorkingImage(*source, context->reference, context->capture_type, context->orientation, field_mode, gain,
-                         &working) != 0)
+  if (RiMakeWorkingImage(*source, context->reference, capture ? capture : context->capture_type, context->orientation,
+                         field_mode, gain, &working) != 0)
     return 3;
   if (spread) {
     if (!ImArrayValid(working)) {
@@ -240,6 +243,33 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
       }
       if (context->max_plates > 0 && plates >= context->max_plates) break;
     }
+  }
+  // A combed frame under the default capture type read nothing sure: its fields once more
+  // on their own, as an interlaced capture reads them, kept when they read clearly better.
+  for (int32_t i = 0; i < image_count && fields == 1; ++i) {
+    if (!RiWantsFieldPasses(result, i, context)) continue;
+    const int32_t before = result->pass_count;
+    bool enough = false, late = false;
+    for (int32_t field = 1; field <= 2 && !enough && !late; ++field) {
+      for (int32_t g = 0; g < gain_count && !enough && !late; ++g) {
+        late = context->max_time != -1 && RiTimeExceeded(start, context->max_time);
+        if (late) break;
+        int32_t plates = 0;
+        if (AddPass(result, context, ChosenSource(arrays8[i], arrays16[i], context), arrays8[i], i, field, gains[g],
+                    false, kImCaptureInterlacedFull) != 0 ||
+            RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0) {
+          RiClearResult(result);
+          return 3;
+        }
+        enough = context->max_plates > 0 && plates >= context->max_plates;
+      }
+    }
+    const int kept = RiKeepFieldPasses(result, i, result->pass_count - before, context);
+    if (kept == 3) {
+      RiClearResult(result);
+      return 3;
+    }
+    if (late || (kept && enough)) break;
   }
   return RiMergeResults(result, context);
 }
