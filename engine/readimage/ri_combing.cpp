@@ -1,5 +1,5 @@
 // Combed frames under the default capture type: the probe of a pass's regions for comb, and
-// the choice between the frame's reading and its fields'.
+// the choice between the frame's reading and that of its retries.
 #include "ri_combing.h"
 
 #include <algorithm>
@@ -37,20 +37,30 @@ ImageArray Grey8(const ImageArray& image, int32_t top, int32_t left, int32_t bot
 
 }  // namespace
 
-int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
-  if (!ImArrayValid(image)) return 0;
-  top = std::max(top, 0);
-  left = std::max(left, 0);
-  bottom = std::min(bottom, image.height - 1);
-  right = std::min(right, image.width - 1);
-  if (top > bottom || left > right) return 0;
-  // The middle rows and every step-th column: combing runs along whole rows of the moving
-  // vehicle, and a sample of them tells it as well as all of them at a fraction of the cost.
-  const int32_t height = bottom - top + 1;
+namespace {
+
+// The middle rows of a region, at most kRiCombProbeRows, an even number of them from an even
+// offset, so that both fields count alike; false when nothing is left inside the image.
+bool MiddleRows(const ImageArray& image, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
+  *top = std::max(*top, 0);
+  *left = std::max(*left, 0);
+  *bottom = std::min(*bottom, image.height - 1);
+  *right = std::min(*right, image.width - 1);
+  if (*top > *bottom || *left > *right) return false;
+  const int32_t height = *bottom - *top + 1;
   if (height > kRiCombProbeRows) {
-    top += (height - kRiCombProbeRows) / 2 & ~1;
-    bottom = top + kRiCombProbeRows - 1;
+    *top += (height - kRiCombProbeRows) / 2 & ~1;
+    *bottom = *top + kRiCombProbeRows - 1;
   }
+  return true;
+}
+
+}  // namespace
+
+int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+  if (!ImArrayValid(image) || !MiddleRows(image, &top, &left, &bottom, &right)) return 0;
+  // Every step-th column: combing runs along whole rows of the moving vehicle, and a sample
+  // of them tells it as well as all of them at a fraction of the cost.
   ImageArray band = Grey8(image, top, left, bottom, right);
   if (!ImArrayValid(band)) return 0;
   const int32_t step = std::max(1, band.width / kRiCombProbeColumns);
@@ -68,7 +78,16 @@ int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int3
   return combed ? 1 : 0;
 }
 
-int RiPassLooksCombed(const RecognitionPass* pass) {
+int32_t RiRegionFieldShift(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+  if (!ImArrayValid(image) || !MiddleRows(image, &top, &left, &bottom, &right)) return 0;
+  ImageArray band = Grey8(image, top, left, bottom, right);
+  const int32_t shift = ImArrayValid(band) ? RiFieldShift(band, kRiFieldReach) : 0;
+  ImFreeArray(&band);
+  return shift;
+}
+
+int RiPassLooksCombed(const RecognitionPass* pass, int32_t* shift) {
+  if (shift) *shift = 0;
   if (!pass || !pass->image || !ImArrayValid(*pass->image)) return 0;
   const ImageArray& image = *pass->image;
   int32_t probed = 0;
@@ -83,11 +102,17 @@ int RiPassLooksCombed(const RecognitionPass* pass) {
     }
     if (seen) continue;
     ++probed;
-    if (RiRegionLooksCombed(image, c.top, c.left, c.bottom, c.right)) return 1;
+    if (RiRegionLooksCombed(image, c.top, c.left, c.bottom, c.right)) {
+      if (shift) *shift = RiRegionFieldShift(image, c.top, c.left, c.bottom, c.right);
+      return 1;
+    }
   }
   if (probed > 0) return 0;
-  return RiRegionLooksCombed(image, image.height / 4, image.width / 4, image.height - 1 - image.height / 4,
-                             image.width - 1 - image.width / 4);
+  const int32_t top = image.height / 4, left = image.width / 4;
+  const int32_t bottom = image.height - 1 - image.height / 4, right = image.width - 1 - image.width / 4;
+  if (!RiRegionLooksCombed(image, top, left, bottom, right)) return 0;
+  if (shift) *shift = RiRegionFieldShift(image, top, left, bottom, right);
+  return 1;
 }
 
 int RiImageReadDoubtfully(const RecognitionResult* result, int32_t image, const RecognitionContext* context) {
@@ -147,9 +172,11 @@ int RiKeepFieldPasses(RecognitionResult* result, int32_t image, int32_t fields, 
   return 0;
 }
 
-int RiWantsFieldPasses(const RecognitionResult* result, int32_t image, const RecognitionContext* context) {
+int RiWantsFieldPasses(const RecognitionResult* result, int32_t image, const RecognitionContext* context,
+                       int32_t* shift) {
+  if (shift) *shift = 0;
   if (!context || context->capture_type != kImCaptureNonInterlaced) return 0;
   if (!RiImageReadDoubtfully(result, image, context)) return 0;
   const RiPassList& own = result->image_passes[image];
-  return own.count > 0 && RiPassLooksCombed(own.passes[0]) ? 1 : 0;
+  return own.count > 0 && RiPassLooksCombed(own.passes[0], shift) ? 1 : 0;
 }

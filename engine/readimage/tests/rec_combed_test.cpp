@@ -1,5 +1,6 @@
 // Frames of an interlaced camera whose two fields saw a moving vehicle at two places, read
-// by a user who left the capture type at its default, and by one who set it:
+// by a user who left the capture type at its default (the frame is read again lined up and
+// field by field), and by one who set it:
 // - combed_california_scene.jpg: a California plate "4933243", infrared, motion blur, the
 //   odd rows one pixel to the right; nothing reads from the whole frame;
 // - combed_norway_scene.jpg: a Norwegian plate "YW 8313", odd rows four pixels to the
@@ -117,15 +118,16 @@ KorvaneImage* FromArray(const ImageArray& a) {
 
 }  // namespace
 
-TEST(RecCombed, CombedFramesAreReadFieldByFieldUnderTheDefaultCapture) {
+TEST(RecCombed, CombedFramesAreReadAgainUnderTheDefaultCapture) {
   for (const Fixture& f : kCombed) {
     KorvaneImage* image = Load(f.file);
     const Reading r = Recognise(image, f.countries, KORVANE_CAPTURE_NON_INTERLACED);
     EXPECT_EQ(r.text, f.plate) << f.file;
     EXPECT_TRUE(OnThePlate(r, f.top, f.left, f.bottom, f.right))
         << f.file << " read at " << r.top << "," << r.left << " .. " << r.bottom << "," << r.right;
-    // The fields were read and kept (the second not when the first gave the plate asked for).
-    EXPECT_GE(r.field_passes, 1) << f.file;
+    // Read again and kept: more passes than the frame's one (the later ones are not made once
+    // a retry has given the plate asked for).
+    EXPECT_GT(r.passes, 1) << f.file;
     KorvaneDestroyImage(image);
   }
 }
@@ -166,8 +168,9 @@ TEST(RecCombed, FramesReadSurelyOrUncombedDoNotCallForTheFields) {
     const Reading r = Recognise(image, "BG", KORVANE_CAPTURE_NON_INTERLACED);
     if (c.plate_width > 0) EXPECT_EQ(r.text, "CA1234AB") << c.shift;
     EXPECT_EQ(r.wants_fields, c.wants_fields) << c.plate_width << " " << c.shift;
-    // Fields that read nothing better are taken out again; those of a clean frame never run.
-    if (!c.wants_fields) EXPECT_EQ(r.field_passes, 0) << c.plate_width << " " << c.shift;
+    // The frame's own pass only: retries of a clean or surely read frame never run.
+    EXPECT_EQ(r.passes, 1) << c.plate_width << " " << c.shift;
+    EXPECT_EQ(r.field_passes, 0) << c.plate_width << " " << c.shift;
     KorvaneDestroyImage(image);
   }
 }
@@ -202,6 +205,8 @@ TEST(RecCombed, RegionsOfEveryKindTellTheirComb) {
         if (c.kind == 5) a.grey16[y][x] = static_cast<uint16_t>(v * 257);
       }
     EXPECT_EQ(RiRegionLooksCombed(a, top, left, bottom, right), c.combed) << c.kind << " " << c.shift;
+    // The shift that lines the odd rows up again is the one they were moved by.
+    if (c.combed) EXPECT_EQ(RiRegionFieldShift(a, top, left, bottom, right), c.shift) << c.kind;
     // A region running off the image is cut to it; one wholly outside tells nothing.
     EXPECT_EQ(RiRegionLooksCombed(a, top, left - 1000, bottom, right), c.combed) << c.kind << " " << c.shift;
     EXPECT_EQ(RiRegionLooksCombed(a, a.height + 5, 0, a.height + 90, 200), 0);
