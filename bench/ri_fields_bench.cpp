@@ -1,12 +1,14 @@
 // Lining up the fields of a combed candidate region of the size a plate about 300 pixels wide
 // is cut out at (420 x 112), its odd rows shifted by 1 or 3 pixels, and a plain region the
-// combing tests turn away.
+// combing tests turn away; and the probe of a frame's region for combing, which a frame read
+// doubtfully pays for up to six regions (it should stay far below a millisecond for all six).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "image/image_array.h"
+#include "readimage/ri_combing.h"
 #include "readimage/ri_fields.h"
 
 namespace {
@@ -36,6 +38,19 @@ void BM_UndoFieldMotion(benchmark::State& state) {
   ImFreeArray(&copy);
 }
 BENCHMARK(BM_UndoFieldMotion)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// A region as large as the segment library's widest ones on a 1280 x 720 frame.
+void BM_RegionLooksCombed(benchmark::State& state) {
+  const ImageArray one = Region(static_cast<int32_t>(state.range(0)));
+  ImageArray frame = ImCreateArray(448, 1260, 1);
+  for (int32_t y = 0; y < frame.height; ++y)
+    for (int32_t x = 0; x < frame.width; ++x) frame.grey8[y][x] = one.grey8[y % one.height][x % one.width];
+  for (auto _ : state) benchmark::DoNotOptimize(RiRegionLooksCombed(frame, 0, 0, frame.height - 1, frame.width - 1));
+  ImFreeArray(&frame);
+  ImageArray copy = one;
+  ImFreeArray(&copy);
+}
+BENCHMARK(BM_RegionLooksCombed)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

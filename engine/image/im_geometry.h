@@ -30,6 +30,7 @@ enum ImCapture { kImCaptureNonInterlaced = 1, kImCaptureInterlacedFull = 2, kImC
 
 // The working image: turned by the orientation (1..8), made grey on request, half-height
 // fields doubled (capture 3), one field de-interlaced (capture 2, field 1 or 2; 0 keeps both).
+// The fields are the source's rows (field 1 its rows 0, 2, 4 ...), whatever the orientation.
 // 0, or 2 when an array cannot be made (out is then the invalid array).
 int ImNormalizeArray(const ImageArray& source, int capture, int orientation, int grey, int field, ImageArray* out);
 // 12- or 16-bit grey to 8 bits by a 5% histogram stretch; 0, 2, 9 or 14.

@@ -149,23 +149,49 @@ void FieldPlane(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd) {
   }
 }
 
-ImageArray FieldPass(const ImageArray& s, bool odd) {
+// The same along the columns: a turned working image holds the camera's rows as columns.
+template <class T>
+void FieldColumns(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd) {
+  const int32_t kept = odd ? 1 : 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const T* in = src[y];
+    T* out = dst[y];
+    if (w == 1) {
+      out[0] = in[0];
+      continue;
+    }
+    for (int32_t i = 0; i < w; ++i) {
+      if ((i & 1) == kept) out[i] = in[i];
+      else if (odd && i == 0) out[0] = in[1];
+      else if (i + 1 < w) out[i] = static_cast<T>((uint32_t{in[i - 1]} + in[i + 1]) >> 1);
+      else out[i] = in[w - 2];
+    }
+  }
+}
+
+template <class T>
+void FieldOf(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd, bool columns) {
+  if (columns) FieldColumns(dst, src, h, w, odd);
+  else FieldPlane(dst, src, h, w, odd);
+}
+
+ImageArray FieldPass(const ImageArray& s, bool odd, bool columns = false) {
   ImageArray t = ImCreateClearedArray(s.height, s.width, s.kind);
   if (!ImArrayValid(t)) return t;
   if (ImKindIs8Bit(s.kind)) {
     if (ImKindIsColour(s.kind)) {
-      FieldPlane(t.red8, s.red8, s.height, s.width, odd);
-      FieldPlane(t.green8, s.green8, s.height, s.width, odd);
-      FieldPlane(t.blue8, s.blue8, s.height, s.width, odd);
+      FieldOf(t.red8, s.red8, s.height, s.width, odd, columns);
+      FieldOf(t.green8, s.green8, s.height, s.width, odd, columns);
+      FieldOf(t.blue8, s.blue8, s.height, s.width, odd, columns);
     } else {
-      FieldPlane(t.grey8, s.grey8, s.height, s.width, odd);
+      FieldOf(t.grey8, s.grey8, s.height, s.width, odd, columns);
     }
   } else if (ImKindIsColour(s.kind)) {
-    FieldPlane(t.red16, s.red16, s.height, s.width, odd);
-    FieldPlane(t.green16, s.green16, s.height, s.width, odd);
-    FieldPlane(t.blue16, s.blue16, s.height, s.width, odd);
+    FieldOf(t.red16, s.red16, s.height, s.width, odd, columns);
+    FieldOf(t.green16, s.green16, s.height, s.width, odd, columns);
+    FieldOf(t.blue16, s.blue16, s.height, s.width, odd, columns);
   } else {
-    FieldPlane(t.grey16, s.grey16, s.height, s.width, odd);
+    FieldOf(t.grey16, s.grey16, s.height, s.width, odd, columns);
   }
   return t;
 }
@@ -203,7 +229,11 @@ int ImNormalizeArray(const ImageArray& source, int capture, int orientation, int
     result = ImResampleArray(working, 2 * h, w, kImBilinear);
     ImFreeArray(&working);
   } else if (capture == kImCaptureInterlacedFull && field != 0) {
-    result = field == 1 ? ImDeinterlaceEven(working) : ImDeinterlaceOdd(working);
+    // The fields are the camera's rows, rows 0, 2, 4 ... of the source the first: a turn makes
+    // them the working image's columns, a flip can change which working rows they are.
+    // m.r0 is the source row of working pixel (0, 0); the next rows or columns alternate.
+    const bool odd = (field == 1) != ((m.r0 & 1) == 0);
+    result = FieldPass(working, odd, turned);
     ImFreeArray(&working);
   }
   if (!ImArrayValid(result)) return 2;

@@ -12,6 +12,8 @@
 #include "polarity_retry.h"
 #include "ri_clean_regions.h"
 #include "ri_clock.h"
+#include "ri_combing.h"
+#include "ri_fields.h"
 
 namespace {
 
@@ -142,15 +144,18 @@ const ImageArray* ChosenSource(const ImageArray* a8, const ImageArray* a16, cons
 }
 
 // Makes the working image of one pass and appends the pass; with spread, the working image
-// is a copy of the input with its bright range spread out (not made unless grey 8-bit).
+// is a copy of the input with its bright range spread out, with a field shift one whose odd
+// rows are moved by it (RiShiftOddRows; neither made unless grey 8-bit). The working image
+// is made as for the capture type given, the context's by default.
 // 0, 1 when no pass was made, 3 when memory ran out or the image could not be made.
 int AddPass(RecognitionResult* result, RecognitionContext* context, const ImageArray* source,
-            const ImageArray* source8, int32_t i, int32_t field_mode, int32_t gain, bool spread) {
+            const ImageArray* source8, int32_t i, int32_t field_mode, int32_t gain, bool spread,
+            int32_t capture = 0, int32_t field_shift = 0) {
   ImageArray working;
-  if (RiMakeWorkingImage(*source, context->reference, context->capture_type, context->orientation, field_mode, gain,
-                         &working) != 0)
+  if (RiMakeWorkingImage(*source, context->reference, capture ? capture : context->capture_type, context->orientation,
+                         field_mode, gain, &working) != 0)
     return 3;
-  if (spread) {
+  if (spread || field_shift != 0) {
     if (!ImArrayValid(working)) {
       working = ImCopyArray(*source);
       if (!ImArrayValid(working)) return 3;
@@ -159,7 +164,8 @@ int AddPass(RecognitionResult* result, RecognitionContext* context, const ImageA
       ImFreeArray(&working);
       return 1;
     }
-    RiSpreadBright(working);
+    if (spread) RiSpreadBright(working);
+    RiShiftOddRows(working, field_shift);
   }
   auto* pass = static_cast<RecognitionPass*>(std::calloc(1, sizeof(RecognitionPass)));
   if (!pass) {
@@ -226,11 +232,9 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
       }
     }
   }
-  // Nothing read at all: a washed-out frame is read once more with its bright range spread,
-  // then regions washed out on their own are read spread out (plain, then smoothed first),
-  // then the first regions smoothed, once and then more.
   // Segmentation only reads nothing by design: no retry.
   if (context->steps == 2) return RiMergeResults(result, context);
+  // Nothing read at all: a washed-out frame is read once more with its bright range spread.
   if (fields == 1 && !AnyRegionRead(result)) {
     for (int32_t i = 0; i < image_count; ++i) {
       if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) break;
@@ -247,6 +251,38 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
       if (context->max_plates > 0 && plates >= context->max_plates) break;
     }
   }
+  // A combed frame under the default capture type read nothing sure: read once more with its
+  // odd rows moved back by the field shift, then each field on its own as an interlaced
+  // capture reads them; kept when they read clearly better.
+  for (int32_t i = 0; i < image_count && fields == 1; ++i) {
+    int32_t shift = 0;
+    if (!RiWantsFieldPasses(result, i, context, &shift)) continue;
+    const int32_t before = result->pass_count;
+    bool enough = false, late = false;
+    for (int32_t field = shift != 0 ? 0 : 1; field <= 2 && !enough && !late; ++field) {
+      for (int32_t g = 0; g < gain_count && !enough && !late; ++g) {
+        late = context->max_time != -1 && RiTimeExceeded(start, context->max_time);
+        if (late) break;
+        int32_t plates = 0;
+        const int rc = AddPass(result, context, ChosenSource(arrays8[i], arrays16[i], context), arrays8[i], i, field,
+                               gains[g], false, field ? kImCaptureInterlacedFull : 0, field ? 0 : shift);
+        if (rc == 1) continue;  // no grey 8-bit frame to move rows in
+        if (rc != 0 || RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0) {
+          RiClearResult(result);
+          return 3;
+        }
+        enough = context->max_plates > 0 && plates >= context->max_plates;
+      }
+    }
+    const int kept = RiKeepFieldPasses(result, i, result->pass_count - before, context);
+    if (kept == 3) {
+      RiClearResult(result);
+      return 3;
+    }
+    if (late || (kept && enough)) break;
+  }
+  // Still nothing read: regions washed out on their own are read spread out (plain, then
+  // smoothed first), then the first regions smoothed, once and then more.
   for (RiCleaning cleaning :
        {RiCleaning::kSpread, RiCleaning::kSpreadSmoothed, RiCleaning::kSmooth, RiCleaning::kSmoothMore})
     if (!AnyRegionRead(result) && RiRetryCleanedFirstPasses(context, start, result, cleaning) != 0) {

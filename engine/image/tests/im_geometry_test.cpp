@@ -84,6 +84,30 @@ TEST(WorkingImage, FieldSelectionDeinterlaces) {
   EXPECT_TRUE(SamePixels(*both, *src));
 }
 
+TEST(WorkingImage, FieldsAreTheCameraRowsInEveryOrientation) {
+  // A frame whose two fields differ everywhere: the working image of a field must be the
+  // camera's field turned, never the turned frame's rows (its columns after a quarter turn),
+  // and field 1 must keep the camera's rows 0, 2, 4 ... whatever a flip does to them.
+  for (int32_t height : {4, 5}) {
+    std::vector<std::vector<int>> rows;
+    for (int32_t y = 0; y < height; ++y) {
+      std::vector<int> row;
+      for (int32_t x = 0; x < 3; ++x) row.push_back(y % 2 ? 200 + 10 * x + y : 20 * y + x);
+      rows.push_back(row);
+    }
+    OwnedArray src(GreyArray(rows));
+    for (int orientation = 1; orientation <= 8; ++orientation)
+      for (int field = 1; field <= 2; ++field) {
+        OwnedArray one(field == 1 ? ImDeinterlaceEven(*src) : ImDeinterlaceOdd(*src));
+        OwnedArray expected, out;
+        ASSERT_EQ(ImNormalizeArray(*one, 1, orientation, 0, 0, expected.get()), 0);
+        ASSERT_EQ(ImNormalizeArray(*src, 2, orientation, 0, field, out.get()), 0);
+        EXPECT_TRUE(SamePixels(*out, *expected)) << height << " rows, orientation " << orientation << " field "
+                                                 << field;
+      }
+  }
+}
+
 TEST(WorkingImage, GreyOfColourRowsAtEveryWidthAndTurn) {
   // Widths around the sixteen-sample step, every orientation, and the extreme samples: each
   // working pixel is ImGreyOf of its source pixel.

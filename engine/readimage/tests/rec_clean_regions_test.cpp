@@ -331,8 +331,10 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
       {60, 140, 5, 800, "", "", "CA1234AB"},
       // Read smoothed, but less surely than the call asks of a plate: not taken, unless the
       // call asks for less.
-      {50, 100, 3, 800, "", "", ""},
-      {50, 100, 3, 0, "", "CA1234AB", "CA1234AB"},
+      {50, 100, 7, 800, "", "", ""},
+      {50, 100, 7, 0, "", "", "CA1234AB"},
+      {50, 100, 11, 800, "", "", ""},
+      {50, 100, 11, 0, "", "CA1234AB", "CA1234AB"},
   };
   const int32_t min_confidence = context->min_confidence;
   for (const auto& k : cases) {
