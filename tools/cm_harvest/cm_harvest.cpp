@@ -1,6 +1,6 @@
 // Harvests character pieces for a module's neural training (run by hand; output committed):
 //   korvane-cm-harvest --countries GB,NL --engine X_EU --count 2000 --seed 7
-//                      [--min-width 60 --max-width 400] [--good-light] [--no-non-characters]
+//                      [--min-width 60 --max-width 400] [--good-light] [--min-motion PX] [--no-non-characters]
 //                      [--max-per-symbol N] [--max-non-characters N] [--threads N]
 //                      [--modules DIR] OUT
 // Draws the scenes korvane-synth draws with the same options, reads each with the engine
@@ -24,7 +24,7 @@ void Quiet(int32_t, const char*, void*) {}
 
 int Usage() {
   std::cerr << "usage: korvane-cm-harvest --countries CC[,CC...] --engine CC[,CC...] --count N --seed N\n"
-               "       [--min-width N] [--max-width N] [--good-light] [--no-non-characters]\n"
+               "       [--min-width N] [--max-width N] [--good-light] [--min-motion PX] [--no-non-characters]\n"
                "       [--max-per-symbol N] [--max-non-characters N (0 all)] [--threads N]\n"
                "       [--modules DIR] [--font NAME] OUT\n";
   return 2;
@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
       o.modules = argv[++i];
     } else if (a == "--good-light") {
       o.conditions.good_light = true;
+    } else if (a == "--min-motion" && has_value && Number(argv[++i], 1, 6, &v)) {
+      o.conditions.min_motion_blur = static_cast<double>(v);
     } else if (a == "--no-non-characters") {
       o.non_characters = false;
     } else if (!a.empty() && a[0] != '-' && out.empty()) {

@@ -371,12 +371,16 @@ std::string FormatFile(const Options& o, const Statistics& s, const std::vector<
   char header[512];
   std::snprintf(header, sizeof header,
                 "# Character pieces harvested by korvane-cm-harvest: --countries %s --engine %s --count %d "
-                "--seed %llu --min-width %d --max-width %d%s%s --max-per-symbol %d%s%s\n"
+                "--seed %llu --min-width %d --max-width %d%s%s%s --max-per-symbol %d%s%s\n"
                 "# %d scenes, %d pieces found, %d labelled, %d non-characters, %d dropped or repeated, "
                 "%d beyond the maximum per symbol\n",
                 countries.c_str(), o.engine_countries.c_str(), o.count, static_cast<unsigned long long>(o.seed),
                 o.conditions.min_plate_width, o.conditions.max_plate_width,
-                o.conditions.good_light ? " --good-light" : "", o.non_characters ? "" : " --no-non-characters",
+                o.conditions.good_light ? " --good-light" : "",
+                o.conditions.min_motion_blur > 0
+                    ? (" --min-motion " + std::to_string(static_cast<int>(o.conditions.min_motion_blur))).c_str()
+                    : "",
+                o.non_characters ? "" : " --no-non-characters",
                 o.max_per_symbol,
                 o.max_non_characters >= 0 ? (" --max-non-characters " + std::to_string(o.max_non_characters)).c_str()
                                           : "",

@@ -70,7 +70,16 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
     style.phase_x = uniform(0.0, 1.0);
     style.phase_y = uniform(0.0, 1.0);
   }
-  glyphs::Coverage glyph = glyphs::Pad(renderer.Render(font, character, height, style), 4, 4, 4, 4);
+  // A stream of its own, so sets without smear keep their pieces.
+  std::mt19937_64 smear(seed ^ 0xc2b2ae3d27d4eb4full);
+  double motion = 0.0, motion_angle = 0.0;
+  if (v.motion_percent > 0 && std::uniform_int_distribution<int>(0, 99)(smear) < v.motion_percent) {
+    motion = std::uniform_real_distribution<double>(0.1, 1.0)(smear) * v.max_motion * height;
+    motion_angle = std::uniform_real_distribution<double>(0.0, M_PI)(smear);
+  }
+  // Room for the smear beyond the ink, which the cut then keeps.
+  const int pad = 4 + static_cast<int>(std::ceil(motion / 2));
+  glyphs::Coverage glyph = glyphs::Pad(renderer.Render(font, character, height, style), pad, pad, pad, pad);
   // Draws of their own, so sets without these keep their pieces.
   std::mt19937_64 further(seed ^ 0x9e3779b97f4a7c15ull);
   const auto further_uniform = [&](double a, double b) {
@@ -87,6 +96,8 @@ glyphs::Grey MakePiece(glyphs::Renderer& renderer, const glyphs::FontFace& font,
   d.background = d.ink + contrast;
   d.blur = uniform(v.min_blur, v.max_blur) * height / 20.0;
   d.noise = uniform(v.min_noise, v.max_noise);
+  d.motion = motion;
+  d.motion_angle = motion_angle;
   std::mt19937 noise(static_cast<uint32_t>(random()));
   glyphs::Grey grey = glyphs::Degrade(glyph, d, noise);
   if (v.max_jpeg > 0) {

@@ -39,6 +39,10 @@ struct Variation {
   // Per cent of the pieces whose strokes have a bright core (the light an embossed or
   // reflective stroke throws back), which binarisation may leave as outlines.
   int hollow_percent = 0;
+  // Per cent of the pieces smeared along a line at a random angle (a moving car), up to
+  // `max_motion` of the glyph's height long.
+  int motion_percent = 0;
+  double max_motion = 0.0;
 };
 
 // The training mixture: mostly degraded, down to 9 rows.

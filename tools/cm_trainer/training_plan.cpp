@@ -67,6 +67,10 @@ TrainingPlan ReadTrainingPlan(const std::string& path) {
     } else if (key == "hollow") {
       if (!(w >> s.hollow_percent) || s.hollow_percent < 0 || s.hollow_percent > 100)
         throw std::runtime_error(path + ": hollow PERCENT, 0 to 100: " + line);
+    } else if (key == "motion") {
+      if (!(w >> s.motion_percent >> s.max_motion) || s.motion_percent < 0 || s.motion_percent > 100 ||
+          !(s.max_motion > 0 && s.max_motion <= 1))
+        throw std::runtime_error(path + ": motion PERCENT MAX, PERCENT 0 to 100, 0 < MAX <= 1: " + line);
     } else if (key == "small") {
       w >> s.small;
     } else if (key == "jpeg") {
@@ -243,6 +247,8 @@ Variation PlanVariation(const TrainingPlan& plan, bool degraded) {
   v.max_threshold = plan.max_threshold;
   v.hollow_percent = plan.hollow_percent;
   if (degraded) {
+    v.motion_percent = plan.motion_percent;
+    v.max_motion = plan.max_motion;
     v.min_jpeg = plan.min_jpeg;
     v.max_jpeg = plan.max_jpeg;
   }

@@ -13,6 +13,9 @@
 //   threshold MIN MAX      binarisation levels of the training pieces, a share from ink (0) to
 //                          background (1) (0.5 0.5 without)
 //   hollow PERCENT         that share of the training pieces drawn with bright stroke cores
+//   motion PERCENT MAX     that share of the degraded training pieces smeared along a line at
+//                          a random angle, 0.1 to 1 of MAX times the glyph's height long (a
+//                          moving car)
 //   small N                further degraded samples per character and font at 9 to 12 rows
 //   jpeg MIN MAX           JPEG round trips of the degraded training samples (quality range)
 //   extra C                a character of a label entry outside the class string, trained
@@ -56,6 +59,8 @@ struct TrainingPlan {
   double min_stroke = 0.0, max_stroke = 0.0;
   double min_threshold = 0.5, max_threshold = 0.5;
   int hollow_percent = 0;
+  int motion_percent = 0;
+  double max_motion = 0.0;
   int outputs = 0;
   struct Shape {
     int output;

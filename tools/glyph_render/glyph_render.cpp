@@ -342,6 +342,33 @@ void Blur(Picture<float>& p, double sigma) {
     }
 }
 
+// Averages each pixel over a line of `length` pixels centred on it at `angle`, sampled at
+// whole-pixel steps with bilinear weights, the border value repeated.
+void Smear(Picture<float>& p, double length, double angle) {
+  if (length < 1.0) return;
+  const int taps = static_cast<int>(std::ceil(length)) + 1;
+  const double dx = std::cos(angle), dy = std::sin(angle);
+  const auto at = [&](double x, double y) {
+    x = std::clamp(x, 0.0, double(p.width - 1));
+    y = std::clamp(y, 0.0, double(p.height - 1));
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
+    const double fx = x - x0, fy = y - y0;
+    return (1 - fy) * ((1 - fx) * p.at(x0, y0) + fx * p.at(x1, y0)) + fy * ((1 - fx) * p.at(x0, y1) + fx * p.at(x1, y1));
+  };
+  Picture<float> t = p;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      double s = 0;
+      for (int i = 0; i < taps; ++i) {
+        const double u = length * (double(i) / (taps - 1) - 0.5);
+        s += at(x + u * dx, y + u * dy);
+      }
+      t.at(x, y) = static_cast<float>(s / taps);
+    }
+  p = t;
+}
+
 }  // namespace
 
 Grey Degrade(const Coverage& c, const Degradation& d, std::mt19937& random) {
@@ -351,6 +378,7 @@ Grey Degrade(const Coverage& c, const Degradation& d, std::mt19937& random) {
   level.pixels.resize(c.pixels.size());
   for (size_t i = 0; i < c.pixels.size(); ++i) level.pixels[i] = d.background + (d.ink - d.background) * c.pixels[i];
   Blur(level, d.blur);
+  Smear(level, d.motion, d.motion_angle);
   std::normal_distribution<double> noise(0.0, d.noise > 0 ? d.noise : 1.0);
   Grey g;
   g.width = c.width;

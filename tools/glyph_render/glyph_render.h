@@ -80,6 +80,10 @@ struct Degradation {
   int ink = 20;             // grey level of the characters
   double blur = 0.0;        // Gaussian sigma in pixels
   double noise = 0.0;       // Gaussian noise sigma in grey levels
+  // A moving camera's smear: the picture averaged along a line of this length (pixels) at
+  // this angle (radians from the rows), after the focus blur; 0 none.
+  double motion = 0.0;
+  double motion_angle = 0.0;
 };
 
 // Grey picture of the glyph under the degradation.

@@ -1,6 +1,6 @@
 // Renders synthetic plate scenes of the country modules' styles, with their truths.
 //   korvane-synth --countries CC,CC --count N --seed S [--min-width W --max-width W]
-//                 [--good-light] [--modules DIR] OUT_FOLDER
+//                 [--good-light] [--min-motion PX] [--modules DIR] OUT_FOLDER
 // The same seed gives the same files, byte for byte.
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: korvane-synth --countries CC,CC --count N --seed S [--min-width W --max-width W] "
-               "[--good-light] [--modules DIR] OUT_FOLDER\n");
+               "[--good-light] [--min-motion PX] [--modules DIR] OUT_FOLDER\n");
   return 2;
 }
 
@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
       o.modules = argv[++i];
     } else if (a == "--good-light") {
       o.conditions.good_light = true;
+    } else if (a == "--min-motion" && has_value && Number(argv[++i], 1, 6, &v)) {
+      o.conditions.min_motion_blur = double(v);
     } else if (a.empty() || a[0] == '-' || !o.out.empty()) {
       return Usage();
     } else {

@@ -725,7 +725,11 @@ Scene Render(const Style& style, const std::string& text, const Conditions& cond
   // The camera.
   s.focus_blur = rnd.Uniform(0, good ? 0.8 : 1.8) * std::clamp(pw / 150, 0.5, 1.5);
   GaussianBlur(scene, s.focus_blur);
-  s.motion_blur = rnd.Chance(0.5) ? rnd.Uniform(0, good ? 2 : 6) : 0;
+  const double longest = good ? 2 : 6;
+  if (cond.min_motion_blur > 0)
+    s.motion_blur = rnd.Uniform(std::min(cond.min_motion_blur, longest), longest);
+  else
+    s.motion_blur = rnd.Chance(0.5) ? rnd.Uniform(0, longest) : 0;
   MotionBlur(scene, s.motion_blur, rnd.Uniform(0, M_PI));
   s.interlace = !good && rnd.Chance(0.15) ? rnd.Int(1, 4) : 0;
   if (s.interlace)

@@ -16,6 +16,9 @@ struct Conditions {
   int min_plate_width = 60;  // pixels along the plate's top edge
   int max_plate_width = 400;
   bool good_light = false;   // daylight only, mild blur and noise, good JPEG quality
+  // Every scene smeared by the camera's motion, this many pixels to the range's longest;
+  // 0: half the scenes, as the range draws them.
+  double min_motion_blur = 0;
 };
 
 struct Point {

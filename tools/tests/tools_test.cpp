@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -164,6 +166,10 @@ TEST(TrainingPlan, PlansThatLeaveAnOutputUntrainedAreRefused) {
       {"shape a 3 OSP-DIN\nthreshold 0.4\n"},
       {"shape a 3 OSP-DIN\nhollow 120\n"},
       {"shape a 3 OSP-DIN\nhollow\n"},
+      {"shape a 3 OSP-DIN\nmotion 30\n"},
+      {"shape a 3 OSP-DIN\nmotion 130 0.3\n"},
+      {"shape a 3 OSP-DIN\nmotion 30 0\n"},    // a smear of no length
+      {"shape a 3 OSP-DIN\nmotion 30 1.5\n"},  // longer than the glyph is high
   };
   for (const auto& c : cases) {
     const std::string path = Write("korvane-tools-bad-plan.txt", std::string(kPlan) + c.extra);
@@ -209,6 +215,20 @@ TEST(TrainingPlan, ThresholdsAndHollowStrokesReachEveryTrainingMixtureButNotTheM
   std::remove(path.c_str());
 }
 
+TEST(TrainingPlan, SmearReachesTheDegradedMixturesOnly) {
+  const std::string path =
+      Write("korvane-tools-motion-plan.txt", std::string(kPlan) + "shape a 3 OSP-DIN\nmotion 30 0.35\n");
+  const training::TrainingPlan plan = training::ReadTrainingPlan(path);
+  for (const training::Variation& v : {training::PlanVariation(plan, true), training::SmallVariation(plan)}) {
+    EXPECT_EQ(v.motion_percent, 30);
+    EXPECT_DOUBLE_EQ(v.max_motion, 0.35);
+  }
+  for (const training::Variation& v :
+       {training::PlanVariation(plan, false), training::CleanVariation(), training::DegradedVariation()})
+    EXPECT_EQ(v.motion_percent, 0);
+  std::remove(path.c_str());
+}
+
 int InkCount(const glyphs::Grey& g) { return static_cast<int>(std::count(g.pixels.begin(), g.pixels.end(), 0)); }
 
 training::Variation Fixed(int height) {
@@ -233,6 +253,71 @@ TEST(Degradation, ACutNearerTheBackgroundKeepsMoreOfABlurredStroke) {
     EXPECT_LT(a, b) << c;
     EXPECT_LT(b, d) << c;
   }
+}
+
+// Columns and rows of a picture that hold ink.
+int InkColumns(const glyphs::Grey& g) {
+  int n = 0;
+  for (int x = 0; x < g.width; ++x) {
+    bool ink = false;
+    for (int y = 0; y < g.height && !ink; ++y) ink = g.at(x, y) == 0;
+    n += ink;
+  }
+  return n;
+}
+
+TEST(Degradation, ASmearStretchesABarAlongItsDirectionOnly) {
+  // A bar 6 columns wide and 20 rows high on a wide margin.
+  glyphs::Coverage c;
+  c.width = c.height = 40;
+  c.pixels.assign(40 * 40, 0.0f);
+  for (int y = 10; y < 30; ++y)
+    for (int x = 17; x < 23; ++x) c.at(x, y) = 1.0f;
+  std::mt19937 random(1);
+  const struct {
+    double angle;
+    int width, height;  // the cut's size
+  } cases[] = {
+      {0.0, 6 + 8, 20},       // along the rows: wider by the length
+      {M_PI / 2, 6, 20 + 8},  // along the columns: taller
+      {M_PI, 6 + 8, 20},      // the same line walked the other way
+  };
+  for (const auto& k : cases) {
+    glyphs::Degradation d;
+    d.motion = 8;
+    d.motion_angle = k.angle;
+    // Cut near the background, so the smear's faint ends count as ink.
+    const glyphs::Grey piece =
+        glyphs::CutPiece(glyphs::Degrade(c, d, random), d.ink + (d.background - d.ink) * 9 / 10);
+    EXPECT_NEAR(piece.width, k.width, 1) << k.angle;
+    EXPECT_NEAR(piece.height, k.height, 1) << k.angle;
+  }
+  // Smeared across, the bar's middle is no longer full ink: its level spreads over the line.
+  glyphs::Degradation d;
+  d.motion = 8;
+  const glyphs::Grey g = glyphs::Degrade(c, d, random);
+  EXPECT_GT(g.at(20, 20), d.ink + 50);
+  EXPECT_LT(g.at(20, 20), d.background - 50);
+  EXPECT_EQ(g.at(5, 20), d.background);
+  EXPECT_EQ(g.at(20, 5), d.background);
+}
+
+TEST(Degradation, SmearedTrainingPiecesLeaveTheOthersAsTheyWere) {
+  glyphs::Renderer renderer;
+  const glyphs::FontFace& font = glyphs::FontByName("LiberationSansNarrow-Bold");
+  training::Variation plain = training::TrainingVariation(true), smeared = plain;
+  smeared.motion_percent = 50;
+  smeared.max_motion = 0.4;
+  int changed = 0;
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    const glyphs::Grey a = training::MakePiece(renderer, font, 'H', plain, seed);
+    const glyphs::Grey b = training::MakePiece(renderer, font, 'H', smeared, seed);
+    if (a.width == b.width && a.height == b.height && a.pixels == b.pixels) continue;
+    ++changed;
+  }
+  // About half the pieces are smeared; the rest come out as without smear.
+  EXPECT_GT(changed, 8);
+  EXPECT_LT(changed, 32);
 }
 
 TEST(Degradation, HollowStrokesKeepADarkRimAroundABrightCore) {

@@ -297,6 +297,41 @@ TEST(SceneSynth, CharacterBoxesSitOnTheInk) {
   }
 }
 
+TEST(SceneSynth, ALeastMotionSmearsEverySceneWithinTheRange) {
+  synth::Layouts layouts;
+  const auto styles = Styles("BG", &layouts);
+  ASSERT_FALSE(styles.empty());
+  const struct {
+    bool good;
+    double least;
+    double low, high;  // the smears drawn
+    bool some_sharp;
+  } cases[] = {
+      {false, 0, 0, 6, true},  // half the scenes, as without the option
+      {false, 3, 3, 6, false},
+      {true, 0, 0, 2, true},
+      {true, 3, 2, 2, false},  // beyond good light's longest smear: that one
+  };
+  for (const auto& c : cases) {
+    int sharp = 0;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+      synth::Random r(seed);
+      const std::string text =
+          synth::DrawText(styles[0], layouts, r, [](const std::string& t) { return synth::Accepts("BG", t); });
+      synth::Conditions cond;
+      cond.good_light = c.good;
+      cond.min_motion_blur = c.least;
+      cond.min_plate_width = 60;
+      cond.max_plate_width = 100;
+      const synth::Scene s = synth::Render(styles[0], text, cond, seed);
+      EXPECT_GE(s.motion_blur, c.low) << c.least << " seed " << seed;
+      EXPECT_LE(s.motion_blur, c.high) << c.least << " seed " << seed;
+      sharp += s.motion_blur == 0;
+    }
+    EXPECT_EQ(sharp > 0, c.some_sharp) << c.least;
+  }
+}
+
 TEST(SceneSynth, EveryTextPassesTheModulesSyntax) {
   for (const std::string country : {"BG", "UAE_DU"}) {
     synth::Layouts layouts;
