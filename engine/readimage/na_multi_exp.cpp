@@ -174,11 +174,11 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
 
   int rc = FcFindCharacters(fc.config, request, state);
   if (rc == kFcNoMemory) return 3;
-  // The noise on a plate's light ground breaks into specks at the finest levels (the two-row
-  // stack counts twice the rows of them): a region stopped as texture, or for the specks on
-  // its text lines, is looked at once more with the levels smoothed. Clutter stays texture
-  // when smoothed.
-  if (NaStoppedAsTexture(rc, state)) {
+  // The noise on a plate's light ground breaks into specks at the finest levels, and the
+  // two-row stack counts twice the rows of them: a region stopped as texture, or for the
+  // specks on its text lines, is looked at once more with the levels smoothed. Clutter stays
+  // texture when smoothed.
+  if (candidate->rows != 1 && NaStoppedAsTexture(rc, state)) {
     FcDestroyState(fc.state);
     fc.state = nullptr;
     if (FcCreateState(&fc.state)) return 3;

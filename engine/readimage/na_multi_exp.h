@@ -77,7 +77,7 @@ bool NaStoppedAsTexture(int rc, const FcState* state);
 constexpr int32_t kNaTextureRetryMeanPasses = 3;
 
 // Character finding run on a fresh state with the levels smoothed by
-// kNaTextureRetryMeanPasses; its code. For a region stopped as texture.
+// kNaTextureRetryMeanPasses; its code. For a two-row region stopped as texture.
 int NaRetrySmoothed(FcConfig* config, FcRequest* request, FcState* state);
 
 // Character finding run again on the same state without the need for the plate's top and

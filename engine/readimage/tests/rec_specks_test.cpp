@@ -1,13 +1,11 @@
-// Regions of noisy plates, cut from scenes drawn by korvane-synth (whole range, seed 7373,
-// --min-width 60 --max-width 400) to the region the segment library gave:
+// Two-row regions of noisy plates, cut from scenes drawn by korvane-synth (whole range, seed
+// 7373, --min-width 60 --max-width 400) to the two-row region the segment library gave:
 // - two_row_noisy_texture_region.jpg: a German plate "B8" over "400" at night (noise 10.7,
 //   scene 39 of --countries D); its finest scale level holds so many specks that character
 //   finding stops there as for a region full of texture;
 // - two_row_noisy_specks_region.jpg: a Hungarian plate "GRG" over "670" in infrared light
 //   (noise 7.7, motion blur 4, scene 41 of --countries H); the specks on its text lines
-//   outnumber what a plate's lines hold;
-// - one_row_noisy_specks_region.jpg: a Rhode Island plate "226749" at night (noise 11.4,
-//   scene 0 of --countries USA_RI), a one-row region, specks on its line as above.
+//   outnumber what a plate's lines hold.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -123,7 +121,6 @@ Runs FindCharacters(const Context& ctx, RecognitionCandidate& c) {
 struct NoisyCase {
   const char* fixture;
   const char* countries;
-  int32_t rows;
   int32_t char_height;  // the segment level's
   int first_code;
   const char* text;
@@ -133,33 +130,32 @@ void PrintTo(const NoisyCase& k, std::ostream* os) { *os << k.fixture; }
 
 class RecSpecks : public testing::TestWithParam<NoisyCase> {};
 
-TEST_P(RecSpecks, RegionStoppedBySpecksReadsSmoothed) {
+TEST_P(RecSpecks, TwoRowRegionStoppedBySpecksReadsSmoothed) {
   const NoisyCase& k = GetParam();
   Context ctx(k.countries);
   ImageArray image = Fixture(k.fixture);
   ASSERT_TRUE(ImArrayValid(image));
-  Candidate region(image, k.rows, k.char_height);
+  Candidate region(image, 2, k.char_height);
 
   const Runs runs = FindCharacters(ctx, region.c);
   EXPECT_EQ(runs.first, k.first_code);
   EXPECT_TRUE(runs.texture);
   EXPECT_EQ(runs.smoothed, 0);
-  EXPECT_EQ(runs.lines, k.rows);
+  EXPECT_EQ(runs.lines, 2);
   EXPECT_EQ(runs.mean_steps_after, 0);  // the run's configuration is left as it was
 
   int32_t widen = -1;
   ASSERT_EQ(NaMultiExpert(ctx.c, RiClockNow(), &region.c, &widen), 0);
   EXPECT_EQ(widen, 0);
   ASSERT_NE(region.c.graph, nullptr);
-  EXPECT_EQ(SgLineCount(region.c.graph), k.rows);
+  EXPECT_EQ(SgLineCount(region.c.graph), 2);
   EXPECT_EQ(region.Best(), k.text);
   ImFreeArray(&image);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoisyPlates, RecSpecks,
-                         testing::Values(NoisyCase{"two_row_noisy_texture_region.jpg", "D", 2, 19, 38, "B8400"},
-                                         NoisyCase{"two_row_noisy_specks_region.jpg", "H", 2, 32, 19, "GRG670"},
-                                         NoisyCase{"one_row_noisy_specks_region.jpg", "USA_RI", 1, 39, 19, "226749"}),
+                         testing::Values(NoisyCase{"two_row_noisy_texture_region.jpg", "D", 19, 38, "B8400"},
+                                         NoisyCase{"two_row_noisy_specks_region.jpg", "H", 32, 19, "GRG670"}),
                          [](const testing::TestParamInfo<NoisyCase>& info) { return std::string(info.param.text); });
 
 // Only the stop at a scale level and the component count at the text lines are specks; the
