@@ -115,6 +115,20 @@ bool NaMissedPlateBorders(int rc, const FcState* state) {
   return state && state->progress == kFcPlateBorderStage && (rc == 24 || rc == 32 || rc == 33);
 }
 
+bool NaStoppedAsTexture(int rc, const FcState* state) {
+  if (!state) return false;
+  return (rc == kFcTextureCode && state->progress == kFcLevelsStage) ||
+         (rc == kFcTooManyComponentsCode && state->progress == kFcTextLinesStage);
+}
+
+int NaRetrySmoothed(FcConfig* config, FcRequest* request, FcState* state) {
+  const int32_t passes = config->add_mean_steps;
+  config->add_mean_steps = kNaTextureRetryMeanPasses;
+  const int rc = FcFindCharacters(config, request, state);
+  config->add_mean_steps = passes;
+  return rc;
+}
+
 int NaRetryWithoutPlateBorders(FcConfig* config, FcRequest* request, FcState* state) {
   const int32_t need = config->need_plate_top_bottom;
   config->need_plate_top_bottom = 0;
@@ -160,6 +174,18 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
 
   int rc = FcFindCharacters(fc.config, request, state);
   if (rc == kFcNoMemory) return 3;
+  // The noise on a plate's light ground breaks into specks at the finest levels, and the
+  // two-row stack counts twice the rows of them: a region stopped as texture, or for the
+  // specks on its text lines, is looked at once more with the levels smoothed. Clutter stays
+  // texture when smoothed.
+  if (candidate->rows != 1 && NaStoppedAsTexture(rc, state)) {
+    FcDestroyState(fc.state);
+    fc.state = nullptr;
+    if (FcCreateState(&fc.state)) return 3;
+    state = aim(fc.state);
+    rc = NaRetrySmoothed(fc.config, request, state);
+    if (rc == kFcNoMemory) return 3;
+  }
   // Without borders it is the region's last try: whatever it finds is read, no wider region asked.
   if (borders && candidate->rows != 1 && NaMissedPlateBorders(rc, state)) {
     rc = NaRetryWithoutPlateBorders(fc.config, request, state);

@@ -62,6 +62,24 @@ bool NaMissedPlateBorders(int rc, const FcState* state);
 
 struct FcConfig;
 
+// Character finding's codes and stages for a run stopped at a scale level holding 2000 or more
+// long ink runs (a region full of texture), and for one that found too many components (on
+// the text lines, or in all) at the text-line search.
+constexpr int32_t kFcTextureCode = 38;
+constexpr int32_t kFcLevelsStage = 2;
+constexpr int32_t kFcTooManyComponentsCode = 19;
+constexpr int32_t kFcTextLinesStage = 1015;
+bool NaStoppedAsTexture(int rc, const FcState* state);
+
+// The extra 3 x 3 mean passes per level of the retry of a region stopped as texture: enough
+// to even out a noisy plate's ground, too few to close the strokes of characters about 35
+// pixels high, the smallest size a scale level makes of them.
+constexpr int32_t kNaTextureRetryMeanPasses = 3;
+
+// Character finding run on a fresh state with the levels smoothed by
+// kNaTextureRetryMeanPasses; its code. For a two-row region stopped as texture.
+int NaRetrySmoothed(FcConfig* config, FcRequest* request, FcState* state);
+
 // Character finding run again on the same state without the need for the plate's top and
 // bottom borders (the levels are kept, the later stages run anew); its code. For regions
 // that hold the plate and still miss its frame: two-row regions (never widened; a two-row
