@@ -168,11 +168,28 @@ struct FcFitPoint {
   float x, y;
 };
 int FcFitLine(const FcFitPoint* points, int32_t count, float* slope, float* intercept);
+// A plate seen from the side stands nearer the camera at one end: its characters grow along
+// the line, and those at the ends fall outside the band around the dominant height. A
+// component turned away for its height (status -3) is taken (status 1) when its height fits
+// the trend of the taken ones' heights at its place, near their span and not too far off the
+// dominant height. Only a clear trend counts: five taken components at least, heights that
+// follow a straight fit and grow by 5 % or more along it. Returns how many were taken back.
+int32_t FcAcceptAlongHeightTrend(int32_t count, FcComponentInfo* infos, int32_t dominant);
 int FcFitIntercept(const FcFitPoint* points, int32_t count, float slope, float* intercept);
 int FcLineGeometry(FcConfig* config, FcRequest* request, FcState* state);
 
 // ---- Borders and rectification ----
 int FcFindPlateBorders(FcConfig* config, FcRequest* request, FcState* state);
+// A plate turned about its upright axis stands nearer the camera at one end: the heights of
+// its characters grow along the line (by about the plate's width times the sine of the angle
+// over the distance) while the view narrows them by the cosine. The growth in percent from one
+// end of the line to the other, by a straight fit of its members' heights over their places;
+// 0 for fewer than six members or heights that follow no straight trend.
+int32_t FcLineGrowthPercent(const FcLine& line);
+// The rectified width in percent of the seen width that gives the characters of a line with
+// that growth their upright proportions, for a camera 8 plate widths away: 100 for growth
+// under 5 %, at most 120.
+int32_t FcTurnedWidthPercent(int32_t growth_percent);
 int FcRectify(FcConfig* config, FcRequest* request, FcState* state);
 int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* state);
 int FcWarpImages(FcConfig* config, FcRequest* request, FcState* state);

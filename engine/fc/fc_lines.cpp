@@ -1,6 +1,7 @@
 // Character components and text lines of the stack frame.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -186,6 +187,43 @@ int FcFitLine(const FcFitPoint* p, int32_t count, float* slope, float* intercept
   return 0;
 }
 
+int32_t FcAcceptAlongHeightTrend(int32_t count, FcComponentInfo* infos, int32_t dominant) {
+  constexpr int32_t kMinTaken = 5;         // fewer heights give a slope out of their rounding
+  constexpr int32_t kMinFitPercent = 70;   // share of the heights' spread the trend explains
+  constexpr int32_t kMinGrowthPercent = 5;  // a level line's heights can differ as much
+  constexpr int32_t kFitPercent = 10;      // as the band around the dominant height
+  constexpr int32_t kTrendPercent = 30;    // the far end of a steep view, not another text size
+  if (dominant <= 0) return 0;
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, left = 0, right = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (infos[i].status == 1) {
+      const double x = infos[i].centre_x, y = infos[i].height;
+      left = n == 0 ? x : std::min(left, x);
+      right = n == 0 ? x : std::max(right, x);
+      n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y;
+    }
+  if (n < kMinTaken) return 0;
+  const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
+  if (vx <= 0 || vy <= 0 || cxy * cxy * 100 < kMinFitPercent * vx * vy) return 0;
+  const double slope = cxy / vx, intercept = sy / n - slope * sx / n;
+  const double low = std::min(slope * left, slope * right) + intercept;
+  if (low <= 0 || std::fabs(slope) * (right - left) * 100 < kMinGrowthPercent * low) return 0;
+  // The trend is trusted a character or two beyond the taken ones, where the ends stand.
+  const double reach = 2.0 * dominant;
+  int32_t added = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    FcComponentInfo& f = infos[i];
+    const double x = f.centre_x;
+    if (f.status != -3 || x < left - reach || x > right + reach) continue;
+    const double expected = slope * x + intercept;
+    if (expected <= 0 || std::fabs(expected - dominant) * 100 > double{dominant} * kTrendPercent) continue;
+    if (std::fabs(f.height - expected) * 100 >= expected * kFitPercent || f.width >= 4 * f.height) continue;
+    f.status = 1;
+    ++added;
+  }
+  return added;
+}
+
 int FcFitIntercept(const FcFitPoint* p, int32_t count, float slope, float* intercept) {
   if (count < 1) return -1;
   float sx = 0, sy = 0;
@@ -312,6 +350,7 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
     f.status = int64_t{std::abs(f.height - dominant)} * 100 < int64_t{dominant} * 10 ? 1 : -3;
     if (f.status == 1 && f.width >= 4 * f.height) f.status = -10;
   }
+  FcAcceptAlongHeightTrend(list.count, infos, dominant);
   // Contrast of every component against the rest of its box.
   const ImageArray& g = state->normalised_stack;
   int64_t contrast_sum = 0, contrast_count = 0;
