@@ -63,28 +63,35 @@ int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t 
   return 0;
 }
 
-void FcAcceptSlopedHeights(int32_t count, FcComponentInfo* infos, int32_t dominant) {
-  if (dominant <= 0) return;
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+int32_t FcAcceptAlongHeightTrend(int32_t count, FcComponentInfo* infos, int32_t dominant, FcTrendRule rule) {
+  if (dominant <= 0) return 0;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
   int32_t n = 0, first = INT32_MAX, last = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
     if (infos[i].status != 1) continue;
     const double x = infos[i].centre_x, y = infos[i].height;
-    sx += x, sy += y, sxx += x * x, sxy += x * y, ++n;
+    sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y, ++n;
     first = std::min(first, infos[i].centre_x), last = std::max(last, infos[i].centre_x);
   }
-  if (n < 3) return;
-  const double d = n * sxx - sx * sx;
-  if (d <= 0) return;
-  const double slope = (n * sxy - sx * sy) / d, intercept = (sy - slope * sx) / n;
+  if (n < std::max(rule.least_members, 2)) return 0;
+  const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
+  if (vx <= 0) return 0;
+  if (rule.least_fit_percent > 0 && (vy <= 0 || cxy * cxy * 100 < rule.least_fit_percent * vx * vy)) return 0;
+  const double slope = cxy / vx, intercept = (sy - slope * sx) / n;
   // Without a clear change of height along the members the plain test stands.
-  if (std::abs(slope) * (last - first) * 100 < double{dominant} * kFcSlopedLeastChangePercent) return;
+  if (std::abs(slope) * (last - first) * 100 < double{dominant} * kFcSlopedLeastChangePercent) return 0;
+  // The trend is trusted a character or two beyond the members, where the ends stand.
   const int32_t reach = 2 * dominant;
+  int32_t added = 0;
   for (int32_t i = 0; i < count; ++i) {
     FcComponentInfo& f = infos[i];
     if (f.status != -3 || f.centre_x < first - reach || f.centre_x > last + reach) continue;
     const double expected = intercept + slope * f.centre_x;
     if (expected <= 0 || std::abs(expected - dominant) * 100 > double{dominant} * kFcSlopedMostChangePercent) continue;
-    if (std::abs(f.height - expected) * 100 < expected * kFcSlopedTolerancePercent) f.status = 1;
+    if (std::abs(f.height - expected) * 100 >= expected * kFcSlopedTolerancePercent) continue;
+    if (f.width >= 4 * f.height) continue;
+    f.status = 1;
+    ++added;
   }
+  return added;
 }

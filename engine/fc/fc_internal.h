@@ -172,14 +172,23 @@ int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t 
 // off the dominant one (status -3) take status 1 when within kFcSlopedTolerancePercent of the
 // height the accepted members' line of height over column gives at their column. Only where
 // the members' heights change by kFcSlopedLeastChangePercent of the dominant one or more along
-// them, within two dominant heights of them, and where that height is within
-// kFcSlopedMostChangePercent of the dominant one. The text lines use it for small print, of a
-// dominant height up to kFcSlopedMostHeight region pixels.
+// them, within two dominant heights of them, where that height is within
+// kFcSlopedMostChangePercent of the dominant one, and for components narrower than four heights.
+// The rule says how many members make a trend and how much of their heights' spread a straight
+// fit must explain: small print (a dominant height up to kFcSlopedMostHeight region pixels)
+// trusts three members, larger print five that follow the fit closely. Returns how many were
+// taken back.
 constexpr int32_t kFcSlopedMostHeight = 20;
 constexpr int32_t kFcSlopedTolerancePercent = 10;
 constexpr int32_t kFcSlopedLeastChangePercent = 5;
 constexpr int32_t kFcSlopedMostChangePercent = 30;
-void FcAcceptSlopedHeights(int32_t count, FcComponentInfo* infos, int32_t dominant);
+struct FcTrendRule {
+  int32_t least_members;
+  int32_t least_fit_percent;  // squared correlation of height and column, in percent
+};
+constexpr FcTrendRule kFcSmallPrintTrend{3, 0};
+constexpr FcTrendRule kFcTurnedTrend{5, 70};
+int32_t FcAcceptAlongHeightTrend(int32_t count, FcComponentInfo* infos, int32_t dominant, FcTrendRule rule);
 struct FcFitPoint {
   float x, y;
 };
@@ -189,6 +198,16 @@ int FcLineGeometry(FcConfig* config, FcRequest* request, FcState* state);
 
 // ---- Borders and rectification ----
 int FcFindPlateBorders(FcConfig* config, FcRequest* request, FcState* state);
+// A plate turned about its upright axis stands nearer the camera at one end: the heights of
+// its characters grow along the line (by about the plate's width times the sine of the angle
+// over the distance) while the view narrows them by the cosine. The growth in percent from one
+// end of the line to the other, by a straight fit of its members' heights over their places;
+// 0 for fewer than six members or heights that follow no straight trend.
+int32_t FcLineGrowthPercent(const FcLine& line);
+// The rectified width in percent of the seen width that gives the characters of a line with
+// that growth their upright proportions, for a camera 8 plate widths away: 100 for growth
+// under 5 %, at most 120.
+int32_t FcTurnedWidthPercent(int32_t growth_percent);
 int FcRectify(FcConfig* config, FcRequest* request, FcState* state);
 int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* state);
 int FcWarpImages(FcConfig* config, FcRequest* request, FcState* state);

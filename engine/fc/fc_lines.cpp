@@ -1,6 +1,7 @@
 // Character components and text lines of the stack frame.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -314,10 +315,11 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
     if (f.status != 0) continue;
     f.status = int64_t{std::abs(f.height - dominant)} * 100 < int64_t{dominant} * 10 ? 1 : -3;
   }
-  // Small print loses a region pixel or two of its height to blur, which beside the change
-  // of height along a line seen at an angle puts its end characters off the tolerance.
-  if (state->vertical_scale > 0 && int64_t{dominant} * 100 <= int64_t{kFcSlopedMostHeight} * state->vertical_scale)
-    FcAcceptSlopedHeights(list.count, infos, dominant);
+  // A line seen at an angle grows taller toward the nearer end, and small print loses a region
+  // pixel or two of its height to blur besides: its end characters fall off the tolerance.
+  const bool small_print =
+      state->vertical_scale > 0 && int64_t{dominant} * 100 <= int64_t{kFcSlopedMostHeight} * state->vertical_scale;
+  FcAcceptAlongHeightTrend(list.count, infos, dominant, small_print ? kFcSmallPrintTrend : kFcTurnedTrend);
   for (int32_t i = 0; i < list.count; ++i)
     if (infos[i].status == 1 && infos[i].width >= 4 * infos[i].height) infos[i].status = -10;
   // Contrast of every component against the rest of its box.

@@ -330,6 +330,10 @@ constexpr int32_t kFcTwoRowRetryPercent = 150;
 int FcFindCharacters(FcConfig* config, FcRequest* request, FcState* state);
 // Text height in region pixels; -1 when unknown. Returns 0 (8 for an invalid state).
 int FcEstimateTextHeight(const FcState* state, int32_t* height);
+// The width percentage that gives the characters of a plate seen turned about its upright axis
+// their upright proportions, from the growth of the character heights along the line with the
+// most characters (100 for a plate seen square on, or before the lines are found).
+int32_t FcTurnedWidthPercent(const FcState* state);
 
 // ---- Coordinate mappers: 0; 8 invalid state; 5 no scale or no transform ----
 int FcStackToRegion(const FcState* state, double x, double y, FcPoint* out);

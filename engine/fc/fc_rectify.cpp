@@ -225,6 +225,45 @@ int ActiveLines(const FcState* s) {
 
 }  // namespace
 
+int32_t FcLineGrowthPercent(const FcLine& line) {
+  constexpr int32_t kMinMembers = 6;     // fewer heights give a slope out of their rounding
+  constexpr int32_t kMinFitPercent = 70;  // share of the heights' spread the trend explains
+  if (!line.active || line.member_count < kMinMembers || !line.members) return 0;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, left = 0, right = 0;
+  const double n = line.member_count;
+  for (int32_t i = 0; i < line.member_count; ++i) {
+    const double x = line.members[i].centre_x, y = line.members[i].height;
+    sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y;
+    left = i == 0 ? x : std::min(left, x);
+    right = i == 0 ? x : std::max(right, x);
+  }
+  const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
+  if (vx <= 0 || vy <= 0 || cxy * cxy * 100 < kMinFitPercent * vx * vy) return 0;
+  const double slope = cxy / vx, mean = sy / n, mx = sx / n;
+  const double a = mean + slope * (left - mx), b = mean + slope * (right - mx), low = std::min(a, b);
+  if (low <= 0) return 0;
+  return static_cast<int32_t>(std::fabs(a - b) * 100 / low);
+}
+
+int32_t FcTurnedWidthPercent(int32_t growth_percent) {
+  constexpr int32_t kMinGrowth = 5;           // below it a frontal line's heights can show as much
+  constexpr int32_t kDistanceInWidths = 8;    // a camera 4 m from a plate of 52 cm
+  constexpr double kMaxPercent = 120;         // about 34 degrees
+  if (growth_percent < kMinGrowth) return 100;
+  const double sine = std::min(1.0, growth_percent * kDistanceInWidths / 100.0);
+  const double cosine = std::sqrt(1 - sine * sine);
+  if (cosine * kMaxPercent <= 100) return static_cast<int32_t>(kMaxPercent);
+  return static_cast<int32_t>(100 / cosine);
+}
+
+int32_t FcTurnedWidthPercent(const FcState* s) {
+  if (!s || !s->lines) return 100;
+  int32_t main = -1;
+  for (int32_t l = 0; l < s->line_count; ++l)
+    if (s->lines[l].active && (main < 0 || s->lines[l].member_count > s->lines[main].member_count)) main = l;
+  return main < 0 ? 100 : FcTurnedWidthPercent(FcLineGrowthPercent(s->lines[main]));
+}
+
 int FcRectify(FcConfig* config, FcRequest* request, FcState* s) {
   int32_t ws = s->dark_votes.width, hs = s->dark_votes.height;
   float st = s->top_slope, it = s->top_intercept, sb = s->bottom_slope, ib = s->bottom_intercept;

@@ -148,9 +148,12 @@ void NaFillRequest(const RecognitionContext* context, const RecognitionCandidate
 
 namespace {
 
+// width_percent above 0 sets the rectified frame's width percentage; turned, when given, gets
+// the width percentage that would undo a turned plate's narrowing (100 when none).
 int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate, int32_t* widen,
-        bool borders, bool* text_found) {
+        bool borders, bool* text_found, int32_t width_percent = 0, int32_t* turned = nullptr) {
   *widen = 0;
+  if (turned) *turned = 100;
   if (text_found) *text_found = false;
   if (!context || !candidate) return 0;
   if (Over(context, start)) return 0;
@@ -158,6 +161,8 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   if (FcCreateConfig(&fc.config) || FcCreateRequest(&fc.request) || FcCreateState(&fc.state)) return 3;
   FcRequest* request = fc.request;
   NaFillRequest(context, candidate, request);
+  // A frame already shaped for the camera's position keeps its shape.
+  if (width_percent > 0 && request->width_percentage == 100) request->width_percentage = width_percent;
   int32_t pass_width = candidate->crop.width;
   if (candidate->pass && candidate->pass->image) pass_width = candidate->pass->image->width;
   // A state looking at the candidate's region.
@@ -258,6 +263,7 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   candidate->frame = FcTakeTransform(state);
   candidate->frame_scales[0] = state->horizontal_scale;
   candidate->frame_scales[1] = state->vertical_scale;
+  if (turned) *turned = FcTurnedWidthPercent(state);
   FcDestroyState(fc.state);
   fc.state = nullptr;
 
@@ -297,16 +303,61 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   return code;
 }
 
+const SyntaxResultEntry* BestReading(const RecognitionCandidate* candidate) {
+  const SyntaxResultEntry* best = nullptr;
+  int32_t hit = -1;
+  if (candidate->graph) RiSelectBestReading(nullptr, 0, candidate->graph, &best, &hit);
+  return best;
+}
+
+// A plate seen turned about its upright axis shows its characters narrowed, which the readers
+// take for narrower ones or read unsurely. Without a sure reading such a region is read once
+// more in a frame widened against the view; that reading stands only when it is sure and
+// better, else the first one is kept.
+int RunWithSecondLook(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                      int32_t* widen, bool* text_found) {
+  if (!candidate) return Run(context, start, candidate, widen, true, text_found);
+  const int32_t area_confidence = candidate->area_confidence;
+  int32_t turned = 100;
+  const int rc = Run(context, start, candidate, widen, true, text_found, 0, &turned);
+  if (rc || *widen || turned <= 100 || !candidate->graph) return rc;
+  const SyntaxResultEntry* first = BestReading(candidate);
+  if (first && first->score1 >= kNaSureReading) return rc;
+  const int32_t first_score = first ? first->score1 : -1;
+  SgExpertRun* graph = candidate->graph;
+  ImTransform* frame = candidate->frame;
+  const int32_t scales[2] = {candidate->frame_scales[0], candidate->frame_scales[1]};
+  const int32_t read_confidence = candidate->area_confidence;
+  candidate->graph = nullptr;
+  candidate->frame = nullptr;
+  candidate->area_confidence = area_confidence;
+  int32_t again = 0;
+  const int second_rc = Run(context, start, candidate, &again, true, nullptr, turned);
+  const SyntaxResultEntry* second = second_rc == 0 && again == 0 ? BestReading(candidate) : nullptr;
+  if (second && second->score1 >= kNaSureReading && second->score1 > first_score) {
+    SgDestroyExpertRun(graph);
+    if (frame) ImDestroyTransform(frame);
+    return 0;
+  }
+  DropReading(candidate, area_confidence);
+  candidate->graph = graph;
+  candidate->frame = frame;
+  candidate->frame_scales[0] = scales[0];
+  candidate->frame_scales[1] = scales[1];
+  candidate->area_confidence = read_confidence;
+  return second_rc == 3 ? 3 : rc;
+}
+
 }  // namespace
 
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen) {
-  return Run(context, start, candidate, widen, true, nullptr);
+  return RunWithSecondLook(context, start, candidate, widen, nullptr);
 }
 
 int NaMultiExpert(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                   int32_t* widen, bool* text_found) {
-  return Run(context, start, candidate, widen, true, text_found);
+  return RunWithSecondLook(context, start, candidate, widen, text_found);
 }
 
 int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate) {

@@ -240,30 +240,32 @@ TEST(FcHeights, HeightsThatChangeAlongTheLineAreAcceptedAtTheEnds) {
     std::vector<FcComponentInfo> infos = Placed(c.components, 0);
     for (FcComponentInfo& f : infos)
       f.status = int64_t{std::abs(f.height - c.dominant)} * 100 < int64_t{c.dominant} * 10 ? 1 : -3;
-    FcAcceptSlopedHeights(static_cast<int32_t>(infos.size()), infos.data(), c.dominant);
+    FcAcceptAlongHeightTrend(static_cast<int32_t>(infos.size()), infos.data(), c.dominant, kFcSmallPrintTrend);
     for (size_t i = 0; i < infos.size(); ++i) EXPECT_EQ(infos[i].status == 1, c.accepted[i] == 1) << "component " << i;
   }
   // Only components refused for their height are looked at again.
   std::vector<FcComponentInfo> infos = Placed({{40, 40}, {76, 42}, {112, 44}, {148, 46}, {184, 48}, {220, 50}}, 1);
   infos[0].status = -4;
-  FcAcceptSlopedHeights(static_cast<int32_t>(infos.size()), infos.data(), 46);
+  FcAcceptAlongHeightTrend(static_cast<int32_t>(infos.size()), infos.data(), 46, kFcSmallPrintTrend);
   EXPECT_EQ(infos[0].status, -4);
 }
 
-// Seven characters whose heights grow from 40 to 52 along the line, centred on one row. Small
-// print (the region enlarged three times, 13 to 17 region pixels): all seven make the line.
-// Larger print keeps the plain rule: the five within a tenth of the dominant height.
+// A line of characters centred on one row whose heights grow along it.
 TEST(FcHeights, SmallLineSeenAtAnAngleKeepsItsEndCharacters) {
-  std::vector<Block> blocks;
-  for (int i = 0; i < 7; ++i) {
-    const int height = 40 + 2 * i;
-    blocks.push_back({40 + i * 36, 56 - height / 2, 24, height});
-  }
+  // Seven characters growing by 2 or 3 pixels each along the line. At 2, five stand within a
+  // tenth of the dominant height, and their trend takes the ends back for any print. At 3 only
+  // three do: small print (the region enlarged three times) trusts their trend, larger print
+  // keeps the plain rule.
   struct Case {
-    int32_t scale, members;
-  } cases[] = {{300, 7}, {100, 5}};
+    int32_t growth, scale, members;
+  } cases[] = {{2, 300, 7}, {2, 100, 7}, {3, 300, 5}, {3, 100, 3}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.scale);
+    SCOPED_TRACE(::testing::Message() << "growth " << c.growth << ", scale " << c.scale);
+    std::vector<Block> blocks;
+    for (int i = 0; i < 7; ++i) {
+      const int height = 36 + c.growth * i;
+      blocks.push_back({40 + i * 36, 56 - height / 2, 24, height});
+    }
     FcRun run;
     DrawVotes(run, 336, 112, blocks);
     run.state->horizontal_scale = run.state->vertical_scale = c.scale;
