@@ -178,6 +178,10 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   const int32_t ca = CountryClass(context, a->readings[0].country);
   const int32_t cb = CountryClass(context, b->readings[0].country);
   if (ca != cb) return ca > cb ? 1 : 0;
+  // A stretch of a longer row of lettering (a van's name, a shop sign) reads as surely as a
+  // registration does: it ranks after the readings that stand whole.
+  const bool pa = RiPartOfLongerText(&a->readings[0]), pb = RiPartOfLongerText(&b->readings[0]);
+  if (pa != pb) return pa ? 0 : 1;
   // A syntax that takes any string also takes the lettering beside a plate, often read more
   // surely than the registration's worst character: such a reading that is not laid out like
   // a registration ranks after the others of its class.
@@ -213,14 +217,15 @@ void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* co
   // edges), often more surely than a window around the whole plate reads all of it: the area
   // of the fuller reading takes the place of the part. Each move puts a reading of more
   // characters at j, so it ends.
-  MoveAheadWhere(areas, n, context,
-                 [](const PlateReading* a, const PlateReading* b) { return RiFullerReading(a, b) != 0; });
+  MoveAheadWhere(areas, n, context, [](const PlateReading* a, const PlateReading* b) {
+    return RiFullerReading(a, b) != 0 && !RiPartOfLongerText(a);
+  });
   // The registration is a plate's tallest line: an area read on a line of clearly taller
   // characters stacked with the line of an area ranked before it takes that area's place.
   // A pairwise test inside the exchange sort would not do: a third area of middling
   // confidence can stand between the two. Each move puts a taller line at j, so it ends.
   MoveAheadWhere(areas, n, context, [](const PlateReading* a, const PlateReading* b) {
-    return RiTallerLine(a, b) > 0 || RiMuchTallerReading(a, b);
+    return (RiTallerLine(a, b) > 0 || RiMuchTallerReading(a, b)) && !RiPartOfLongerText(a);
   });
   // Every plate must have a reading: the areas with readings come first, but a blocked
   // duplicate can be left behind an area without one. Move such areas forward, keeping order.
