@@ -119,15 +119,23 @@ int64_t Overlap(const ImageComponent& a, const ImageComponent& b) {
 }
 
 // A character of a outside b's characters' box that is more than a stroke: frame edges, screws
-// and bars beside a registration read as '1', 'I', 'J' or 'L'.
-bool AddsACharacter(const PlateReading* a, const ImageComponent& box) {
+// and bars beside a registration read as '1', 'I', 'J' or 'L'. A stroke counts too where b's
+// region ends at it: a region that cut the plate's last '1' off never saw whether it is one.
+bool AddsACharacter(const PlateReading* a, const PlateReading* b) {
+  const ImageComponent& box = b->location;
+  const RecognitionCandidate* c = b->candidate;
+  const int64_t reach = (int64_t{box.bottom} - box.top + 1) / 4;  // about half a character's width
   for (int32_t i = 0; i < a->position_count; ++i) {
-    const PlateCharacter& c = a->characters[i];
-    if (!c.position || c.position->record < 0) continue;
-    if (!std::isalnum(static_cast<unsigned char>(c.symbol)) || RiStrokeSymbol(c.symbol)) continue;
-    const int64_t x = (int64_t{c.quad.tl_x} + c.quad.tr_x + c.quad.br_x + c.quad.bl_x) / 400;
-    const int64_t y = (int64_t{c.quad.tl_y} + c.quad.tr_y + c.quad.br_y + c.quad.bl_y) / 400;
-    if (x < box.left || x > box.right || y < box.top || y > box.bottom) return true;
+    const PlateCharacter& ch = a->characters[i];
+    if (!ch.position || ch.position->record < 0) continue;
+    if (!std::isalnum(static_cast<unsigned char>(ch.symbol))) continue;
+    const int64_t x = (int64_t{ch.quad.tl_x} + ch.quad.tr_x + ch.quad.br_x + ch.quad.bl_x) / 400;
+    const int64_t y = (int64_t{ch.quad.tl_y} + ch.quad.tr_y + ch.quad.br_y + ch.quad.bl_y) / 400;
+    if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) continue;
+    if (!RiStrokeSymbol(ch.symbol)) return true;
+    if (c && c->box.right > c->box.left && y >= box.top && y <= box.bottom &&
+        ((x > box.right && x >= c->box.right - reach) || (x < box.left && x <= c->box.left + reach)))
+      return true;
   }
   return false;
 }
@@ -158,7 +166,7 @@ int RiFullerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t area = (int64_t{lb.right} - lb.left + 1) * (int64_t{lb.bottom} - lb.top + 1);
   if (area <= 0 || Overlap(RiPlateBox(a), lb) * 100 < area * kRiPartOfPlatePercent) return 0;
   if (CharacterCount(a) <= CharacterCount(b) || int64_t{a->confidence} * 2 < b->confidence) return 0;
-  return AddsACharacter(a, lb) ? 1 : 0;
+  return AddsACharacter(a, b) ? 1 : 0;
 }
 
 namespace {

@@ -187,3 +187,68 @@ TEST(RecCutText, AStretchOfLongerTextRanksAfterAWholeReading) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-line reading of `text` with characters 20 pixels apart from column x0, rows 100..130;
+// its box as the characters' box.
+struct HandReading {
+  std::vector<SyntaxOrderedSymbol> records;
+  std::vector<PlateCharacter> characters;
+  std::string text;
+  PlateReading r{};
+  HandReading(const char* t, int32_t x0, int32_t confidence) : text(t) {
+    const int32_t n = static_cast<int32_t>(text.size());
+    records.resize(text.size());
+    characters.resize(text.size());
+    for (int32_t i = 0; i < n; ++i) {
+      records[static_cast<size_t>(i)].record = i;
+      PlateCharacter& c = characters[static_cast<size_t>(i)];
+      c.symbol = text[static_cast<size_t>(i)];
+      c.position = &records[static_cast<size_t>(i)];
+      const int32_t left = (x0 + 20 * i) * 100, right = left + 1400;
+      c.quad = ImQuadrangle{10000, left, 10000, right, 13000, right, 13000, left};
+    }
+    r.text = text.data();
+    r.position_count = n;
+    r.characters = characters.data();
+    r.confidence = confidence;
+    r.location = {0, 20 * n - 6, 31, x0, 100, x0 + 20 * n - 7, 130, nullptr};
+  }
+};
+
+}  // namespace
+
+TEST(RecCutText, ARegionThatCutsOffTheLastStrokeYieldsToTheWholeReading) {
+  // The whole plate "612181" + "1" read in a wide region; a narrower region read "612181" more
+  // surely. The last '1' lies beside the part's characters: a frame edge when the part's region
+  // reaches well past it, the plate's own last character when that region ends at it.
+  struct Case {
+    const char* what;
+    int32_t region_right;  // of the part's region; its characters end at column 207
+    bool whole_first;
+  } cases[] = {
+      {"no region known", -1, false},
+      {"the region holds the stroke and more", 260, false},
+      {"the region ends at the stroke", 222, true},
+      {"the region ends before the stroke", 212, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HandReading whole("6121811", 100, 700), part("612181", 100, 850);
+    RecognitionCandidate region{};
+    if (k.region_right >= 0) {
+      region.box = {0, k.region_right - 80 + 1, 60, 80, 85, k.region_right, 144, nullptr};
+      part.r.candidate = &region;
+    }
+    EXPECT_EQ(RiFullerReading(&whole.r, &part.r), k.whole_first ? 1 : 0);
+    EXPECT_EQ(RiFullerReading(&part.r, &whole.r), 0);
+  }
+  // A stroke above or below the part's characters (a bolt) stays no character.
+  HandReading whole("61218I", 100, 700), part("61218", 100, 850);
+  whole.characters[5].quad = ImQuadrangle{6000, 19000, 6000, 19400, 8000, 19400, 8000, 19000};
+  RecognitionCandidate region{};
+  region.box = {0, 100, 60, 100, 85, 199, 144, nullptr};
+  part.r.candidate = &region;
+  EXPECT_EQ(RiFullerReading(&whole.r, &part.r), 0);
+}
