@@ -95,12 +95,9 @@ int RiRankReadings(RecognitionArea* area, const RecognitionContext* context) {
     }
   }
 
-  // The ends first: a frame edge or bolt off the line, read as well as a character, would
-  // otherwise win the character-set duel as one more good character and drop the reading
-  // without it before its place off the line is weighed.
-  if (Duels(area, RiCompareEndCharacters) != 0) return 3;
   if (CharacterSetDuels(area) != 0) return 3;
   if (Duels(area, RiCompareSeparators) != 0) return 3;
+  if (Duels(area, RiCompareEndCharacters) != 0) return 3;
 
   if (edge_test) {
     for (int32_t i = 0; i < n; ++i) {

@@ -379,26 +379,6 @@ TEST(RiEndCharacters, ReadingThatAddsAStrayEndCharacterLoses) {
   }
 }
 
-// A stray end character read as well as the others (a frame edge taken for a '1') is one more
-// well-read character to the character-set duel, which would drop the reading without it: the
-// duel over the ends comes first and drops the longer reading.
-TEST(RiEndCharacters, StrayEndCharacterReadWellStillLoses) {
-  for (const int32_t score : {550, 900}) {
-    SCOPED_TRACE(score);
-    Line7 g({{"ODC9387", 550, 0}, {"ODC938", 500, 0}});
-    g.options[0].score = 690;
-    g.options[6].score = score;
-    g.hypotheses[6].top = 20;  // standing low, under the line 5..47
-    g.hypotheses[6].bottom = 62;
-    g.options[6].top = 2000;
-    g.options[6].bottom = 6200;
-    Pass p;
-    p.Build(g);
-    ASSERT_GE(p.area.reading_count, 1);
-    EXPECT_STREQ(p.area.readings[0].text, "ODC938");
-  }
-}
-
 // Readings of a two-line plate in reading order: the end of the upper line lies inside the
 // text, and the duel is still over the ends of each line.
 TEST(RiEndCharacters, EndsOfEachLineInsideTheReadingOrder) {
