@@ -440,7 +440,80 @@ char GapSymbol(const PlateReading* r, int32_t from, int32_t to) {
   return symbol;
 }
 
+// The longest run of columns of the line within from..to that the flags mark.
+int32_t MarkedRun(const SgLine* line, const int32_t* marks, int32_t from, int32_t to) {
+  const int32_t columns = line->run ? line->run->image_width : 0;
+  if (!marks) return 0;
+  int32_t longest = 0, run = 0;
+  for (int32_t c = std::max(from, 0); c <= to && c < columns; ++c) {
+    run = marks[c] ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 }  // namespace
+
+bool RiPartOfLongerText(const PlateReading* r) {
+  const RecognitionCandidate* c = r->candidate;
+  if (!c || !c->graph) return false;
+  std::vector<Placed> placed;
+  std::vector<int32_t> widths;
+  try {
+    placed = PlacedCharacters(r);
+    if (placed.size() < 2) return false;
+    for (const Placed& p : placed) {
+      if (p.hypothesis->line != placed.front().hypothesis->line) return false;
+      if (!SgBarLikeStroke(p.option, p.hypothesis)) widths.push_back(p.hypothesis->end - p.hypothesis->start + 1);
+    }
+  } catch (...) {
+    return false;
+  }
+  if (widths.empty()) return false;
+  const SgLine* line = placed.front().hypothesis->line;
+  std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+  const int32_t width = widths[widths.size() / 2];
+  const int32_t start = placed.front().hypothesis->start, end = placed.back().hypothesis->end;
+  const int32_t reach = 2 * width, least = (kRiCutTextWidthPercent * width + 99) / 100;
+  const int32_t least_cut = (kRiCutOffInkPercent * width + 99) / 100;
+  // Lettering goes on past an end when a well-read character stands within reach of it, or
+  // when ink of a good part of a character's width runs on from it into the image's edge.
+  const ImageArray* image = c->pass ? c->pass->image : nullptr;
+  const bool cut_left = c->left <= 0, cut_right = image && c->right >= image->width - 1;
+  auto goes_on = [&](int32_t from, int32_t to, bool cut) {
+    return MarkedRun(line, line->well_read, from, to) >= least ||
+           (cut && MarkedRun(line, line->covered, from, to) >= least_cut);
+  };
+  return goes_on(start - reach, start - 1, cut_left) && goes_on(end + 1, end + reach, cut_right);
+}
+
+bool RiEntryPartOfLongerText(const RecognitionCandidate* c, const SyntaxResultEntry* e) {
+  if (!c || !c->graph || !e) return false;
+  for (int32_t h = 0; h < HitCount(c->graph); ++h) {
+    const SgSyntaxHit* hit = HitAt(c->graph, h);
+    if (!hit || !hit->run) continue;
+    const SyntaxResult& result = hit->run->result;
+    if (result.count <= 0 || e < result.entries || e >= result.entries + result.count) continue;
+    std::vector<PlateCharacter> characters;
+    try {
+      characters.resize(static_cast<size_t>(std::max(e->ordered_count, 1)));
+    } catch (...) {
+      return false;
+    }
+    PlateReading r{};
+    r.candidate = const_cast<RecognitionCandidate*>(c);
+    r.hit_index = h;
+    r.entry = e;
+    r.characters = characters.data();
+    r.position_count = e->ordered_count;
+    for (int32_t i = 0; i < e->ordered_count; ++i) {
+      characters[static_cast<size_t>(i)].position = &e->ordered[i];
+      characters[static_cast<size_t>(i)].symbol = static_cast<char>(e->ordered[i].character & 0xFF);
+    }
+    return RiPartOfLongerText(&r);
+  }
+  return false;
+}
 
 int RiCheckSeparators(PlateReading* r) {
   if (!r->candidate || !r->candidate->graph) return 0;

@@ -55,6 +55,19 @@ int RiCharacterSpansOf(const PlateReading* reading, RiCharacterSpanSet* spans);
 // The same duel as RiCompareCharacterSets, on spans made by RiCharacterSpansOf.
 int RiCompareCharacterSpanSets(const RiCharacterSpanSet& a, const RiCharacterSpanSet& b, int32_t* score);
 
+// A well-read stretch of the line beside a reading narrower than this percent of its
+// characters' width is a frame edge, screw or bar, no character.
+constexpr int32_t kRiCutTextWidthPercent = 60;
+// Ink running from a reading's end into the image's edge, at least this percent of its
+// characters' width: a character the edge cuts, wider than a plate's frame border.
+constexpr int32_t kRiCutOffInkPercent = 40;
+// True when a one-line reading has a well-read character of its line within two character
+// widths beyond both of its ends: it is a stretch cut out of a longer row of lettering (a
+// van's or shop's name, a sign), not a registration, which stands apart within its frame.
+bool RiPartOfLongerText(const PlateReading* reading);
+// The same for a syntax entry of one of the candidate's hits; false for an entry of none.
+bool RiEntryPartOfLongerText(const RecognitionCandidate* candidate, const SyntaxResultEntry* entry);
+
 struct PlateCharacter;
 // The best score of the character's own symbol and the best other option of its reader.
 void RiCharacterOptions(const PlateCharacter* character, int32_t* best_confidence, char* second_symbol,

@@ -195,9 +195,11 @@ const SyntaxResultEntry* BestReading(const RecognitionCandidate& c) {
   return best;
 }
 
-// A country's reading confident enough to count toward the plates a call asks for.
-bool CountsAsPlate(const SyntaxResultEntry& best, const RecognitionContext* context) {
-  return RiCountsTowardPlates(best, context->min_confidence) && !IsGenericCode(best.country);
+// A country's reading confident enough to count toward the plates a call asks for; a stretch
+// of a longer row of lettering reads surely but must not end the pass before the plate is read.
+bool CountsAsPlate(const RecognitionCandidate& c, const SyntaxResultEntry& best, const RecognitionContext* context) {
+  return RiCountsTowardPlates(best, context->min_confidence) && !IsGenericCode(best.country) &&
+         !RiEntryPartOfLongerText(&c, &best);
 }
 
 // The multi-expert run on a region that asks for no widening this time; its code.
@@ -333,7 +335,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
     for (int32_t k = fall_back ? failed - 1 : as_it_was ? i - 1 : i; k <= i; ++k) {
       const RecognitionCandidate& c = pass->candidates[k];
       if (const SyntaxResultEntry* best = BestReading(c)) {
-        if (CountsAsPlate(*best, context)) ++*plate_count;
+        if (CountsAsPlate(c, *best, context)) ++*plate_count;
         if (best->score1 >= kNaSureReading && centre_count < 10)
           centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
       }
@@ -353,7 +355,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   // Before the retries no region had a reading: every reading now is a retried one.
   for (int32_t i = 0; i < pass->candidate_count && retried > 0; ++i) {
     const SyntaxResultEntry* best = BestReading(pass->candidates[i]);
-    if (best && CountsAsPlate(*best, context)) ++*plate_count;
+    if (best && CountsAsPlate(pass->candidates[i], *best, context)) ++*plate_count;
   }
   if (context->max_plates > 0 && *plate_count > context->max_plates) *plate_count = context->max_plates;
   return 0;

@@ -119,15 +119,23 @@ int64_t Overlap(const ImageComponent& a, const ImageComponent& b) {
 }
 
 // A character of a outside b's characters' box that is more than a stroke: frame edges, screws
-// and bars beside a registration read as '1', 'I', 'J' or 'L'.
-bool AddsACharacter(const PlateReading* a, const ImageComponent& box) {
+// and bars beside a registration read as '1', 'I', 'J' or 'L'. A stroke counts too where b's
+// region ends at it: a region that cut the plate's last '1' off never saw whether it is one.
+bool AddsACharacter(const PlateReading* a, const PlateReading* b) {
+  const ImageComponent& box = b->location;
+  const RecognitionCandidate* c = b->candidate;
+  const int64_t reach = (int64_t{box.bottom} - box.top + 1) / 4;  // about half a character's width
   for (int32_t i = 0; i < a->position_count; ++i) {
-    const PlateCharacter& c = a->characters[i];
-    if (!c.position || c.position->record < 0) continue;
-    if (!std::isalnum(static_cast<unsigned char>(c.symbol)) || RiStrokeSymbol(c.symbol)) continue;
-    const int64_t x = (int64_t{c.quad.tl_x} + c.quad.tr_x + c.quad.br_x + c.quad.bl_x) / 400;
-    const int64_t y = (int64_t{c.quad.tl_y} + c.quad.tr_y + c.quad.br_y + c.quad.bl_y) / 400;
-    if (x < box.left || x > box.right || y < box.top || y > box.bottom) return true;
+    const PlateCharacter& ch = a->characters[i];
+    if (!ch.position || ch.position->record < 0) continue;
+    if (!std::isalnum(static_cast<unsigned char>(ch.symbol))) continue;
+    const int64_t x = (int64_t{ch.quad.tl_x} + ch.quad.tr_x + ch.quad.br_x + ch.quad.bl_x) / 400;
+    const int64_t y = (int64_t{ch.quad.tl_y} + ch.quad.tr_y + ch.quad.br_y + ch.quad.bl_y) / 400;
+    if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) continue;
+    if (!RiStrokeSymbol(ch.symbol)) return true;
+    if (c && c->box.right > c->box.left && y >= box.top && y <= box.bottom &&
+        ((x > box.right && x >= c->box.right - reach) || (x < box.left && x <= c->box.left + reach)))
+      return true;
   }
   return false;
 }
@@ -158,7 +166,7 @@ int RiFullerReading(const PlateReading* a, const PlateReading* b) {
   const int64_t area = (int64_t{lb.right} - lb.left + 1) * (int64_t{lb.bottom} - lb.top + 1);
   if (area <= 0 || Overlap(RiPlateBox(a), lb) * 100 < area * kRiPartOfPlatePercent) return 0;
   if (CharacterCount(a) <= CharacterCount(b) || int64_t{a->confidence} * 2 < b->confidence) return 0;
-  return AddsACharacter(a, lb) ? 1 : 0;
+  return AddsACharacter(a, b) ? 1 : 0;
 }
 
 namespace {
@@ -178,6 +186,10 @@ int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, 
   const int32_t ca = CountryClass(context, a->readings[0].country);
   const int32_t cb = CountryClass(context, b->readings[0].country);
   if (ca != cb) return ca > cb ? 1 : 0;
+  // A stretch of a longer row of lettering (a van's name, a shop sign) reads as surely as a
+  // registration does: it ranks after the readings that stand whole.
+  const bool pa = RiPartOfLongerText(&a->readings[0]), pb = RiPartOfLongerText(&b->readings[0]);
+  if (pa != pb) return pa ? 0 : 1;
   // A syntax that takes any string also takes the lettering beside a plate, often read more
   // surely than the registration's worst character: such a reading that is not laid out like
   // a registration ranks after the others of its class.
@@ -213,14 +225,15 @@ void RiRankAreas(RecognitionArea* areas, int32_t n, const RecognitionContext* co
   // edges), often more surely than a window around the whole plate reads all of it: the area
   // of the fuller reading takes the place of the part. Each move puts a reading of more
   // characters at j, so it ends.
-  MoveAheadWhere(areas, n, context,
-                 [](const PlateReading* a, const PlateReading* b) { return RiFullerReading(a, b) != 0; });
+  MoveAheadWhere(areas, n, context, [](const PlateReading* a, const PlateReading* b) {
+    return RiFullerReading(a, b) != 0 && !RiPartOfLongerText(a);
+  });
   // The registration is a plate's tallest line: an area read on a line of clearly taller
   // characters stacked with the line of an area ranked before it takes that area's place.
   // A pairwise test inside the exchange sort would not do: a third area of middling
   // confidence can stand between the two. Each move puts a taller line at j, so it ends.
   MoveAheadWhere(areas, n, context, [](const PlateReading* a, const PlateReading* b) {
-    return RiTallerLine(a, b) > 0 || RiMuchTallerReading(a, b);
+    return (RiTallerLine(a, b) > 0 || RiMuchTallerReading(a, b)) && !RiPartOfLongerText(a);
   });
   // Every plate must have a reading: the areas with readings come first, but a blocked
   // duplicate can be left behind an area without one. Move such areas forward, keeping order.
