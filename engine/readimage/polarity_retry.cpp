@@ -13,17 +13,13 @@
 #include "ri_clock.h"
 #include "sg_graph.h"
 
-namespace {
-
-void Release(RecognitionCandidate* c) {
+void RiReleaseCandidateRun(RecognitionCandidate* c) {
   SgDestroyExpertRun(c->graph);
   c->graph = nullptr;
   if (c->frame) ImDestroyTransform(c->frame);
   c->frame = nullptr;
   ImFreeArray(&c->crop);
 }
-
-}  // namespace
 
 bool RiCandidateHasReading(const RecognitionCandidate* c) {
   return c && c->graph && c->graph->syntax_results && c->graph->syntax_results->count > 0;
@@ -46,10 +42,10 @@ int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, Recog
   const int rc = NaMultiExpert(context, start, &other, &widen);
   other.widened = candidate->widened;
   if (rc != 0 || !RiCandidateHasReading(&other)) {
-    Release(&other);
+    RiReleaseCandidateRun(&other);
     return rc == 3 ? 3 : 0;
   }
-  Release(candidate);
+  RiReleaseCandidateRun(candidate);
   *candidate = other;
   return 0;
 }

@@ -9,6 +9,8 @@ struct RecognitionPass;
 
 // Whether the candidate's reading produced at least one syntax-checked reading.
 bool RiCandidateHasReading(const RecognitionCandidate* candidate);
+// Frees a candidate's own run (graph, frame, crop) when a retry replaces or drops it.
+void RiReleaseCandidateRun(RecognitionCandidate* candidate);
 
 // The segment library tells the polarity of a region from which of its two stroke maps
 // scored it, and narrow ground between light characters scores on the dark map too: a

@@ -18,14 +18,6 @@
 
 namespace {
 
-void Release(RecognitionCandidate* c) {
-  SgDestroyExpertRun(c->graph);
-  c->graph = nullptr;
-  if (c->frame) ImDestroyTransform(c->frame);
-  c->frame = nullptr;
-  ImFreeArray(&c->crop);
-}
-
 // A cleaned crop gives clutter more chances to pass for a plate: a retried run is taken
 // only when its best reading is as sure as the call asks a plate to be, rated as the
 // merge rates it (halved when a bright bar smeared the region).
@@ -60,10 +52,10 @@ int RetryCandidate(const RecognitionContext* context, int64_t start, Recognition
   const int rc = NaMultiExpert(context, start, &other, &widen);
   other.widened = candidate->widened;
   if (rc != 0 || !SureReading(context, other)) {
-    Release(&other);
+    RiReleaseCandidateRun(&other);
     return rc == 3 ? 3 : 0;
   }
-  Release(candidate);
+  RiReleaseCandidateRun(candidate);
   *candidate = other;
   return 0;
 }
