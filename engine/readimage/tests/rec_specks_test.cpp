@@ -15,6 +15,7 @@
 #include "image/im_files.h"
 #include "korvane.h"
 #include "modload/cs.h"
+#include "readimage/tests/na_context_fixture.h"
 #include "readimage/area_readings.h"
 #include "readimage/context.h"
 #include "readimage/model_table.h"
@@ -42,19 +43,7 @@ ImageArray Fixture(const char* name) {
   return a;
 }
 
-struct Context {
-  RecognitionContext* c = nullptr;
-  explicit Context(const char* countries) {
-    RiCreateContext(&c);
-    RiModelTable* table = nullptr;
-    EXPECT_EQ(RiCreateModelTable(countries, 3, nullptr, &table), kRiTableOk);
-    RiDestroyModelTable(c->model_table);
-    c->model_table = table;
-    c->char_min = 10;  // the settings' default character sizes
-    c->char_max = 120;
-  }
-  ~Context() { RiDestroyContext(c); }
-};
+using Context = korvane_test::NaContext;
 
 // The whole image as a candidate, as the pass makes it.
 struct Candidate {
