@@ -52,14 +52,19 @@ void RiFreeAreaReadings(RecognitionArea* a) {
   a->reading_count = 0;
 }
 
+void RiFreeResultAreas(RecognitionResult* r) {
+  for (int32_t i = 0; i < r->area_count; ++i) RiFreeAreaReadings(&r->areas[i]);
+  std::free(r->areas);
+  r->areas = nullptr;
+  r->area_count = r->plate_count = r->recognized_count = 0;
+}
+
 void RiClearResult(RecognitionResult* r) {
   if (!r) return;
   std::free(r->countries);
   r->countries = nullptr;
   // Areas first: their readings point into the candidates of the passes.
-  for (int32_t i = 0; i < r->area_count; ++i) RiFreeAreaReadings(&r->areas[i]);
-  std::free(r->areas);
-  r->areas = nullptr;
+  RiFreeResultAreas(r);
   for (int32_t i = 0; i < r->pass_count; ++i) RiFreePass(r->passes[i]);
   std::free(r->passes);
   r->passes = nullptr;

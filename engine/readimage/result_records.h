@@ -118,6 +118,8 @@ inline const ImageComponent& RiPlateBox(const PlateReading* reading) {
 // Readings at most a reading list holds.
 constexpr int32_t kRiMaxReadings = 100;
 
+// Frees the result's areas and their readings and sets the area counts to 0; the passes stay.
+void RiFreeResultAreas(RecognitionResult* result);
 // Frees everything the result owns and sets every count to 0; the record itself stays.
 void RiClearResult(RecognitionResult* result);
 // One pass with its candidates, working image and segment list, then the record.

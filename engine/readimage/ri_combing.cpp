@@ -3,7 +3,6 @@
 #include "ri_combing.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "../image/im_draw.h"
 #include "../syntax/syntax.h"
@@ -34,10 +33,6 @@ ImageArray Grey8(const ImageArray& image, int32_t top, int32_t left, int32_t bot
   }
   return cut;
 }
-
-}  // namespace
-
-namespace {
 
 // The middle rows of a region, at most kRiCombProbeRows, an even number of them from an even
 // offset, so that both fields count alike; false when nothing is left inside the image.
@@ -133,17 +128,6 @@ int RiImageReadDoubtfully(const RecognitionResult* result, int32_t image, const 
   return 1;
 }
 
-namespace {
-
-void FreeAreas(RecognitionResult* result) {
-  for (int32_t i = 0; i < result->area_count; ++i) RiFreeAreaReadings(&result->areas[i]);
-  std::free(result->areas);
-  result->areas = nullptr;
-  result->area_count = result->plate_count = result->recognized_count = 0;
-}
-
-}  // namespace
-
 int RiKeepFieldPasses(RecognitionResult* result, int32_t image, int32_t fields, const RecognitionContext* context) {
   RiPassList& own = result->image_passes[image];
   if (fields <= 0 || fields > own.count) return 0;
@@ -163,7 +147,7 @@ int RiKeepFieldPasses(RecognitionResult* result, int32_t image, int32_t fields, 
     if (a.pass_index < first) frame = &a.readings[0];
   }
   const bool keep = top_of_fields && (!frame || top->confidence >= frame->confidence + kRiFieldReadingGain);
-  FreeAreas(result);
+  RiFreeResultAreas(result);
   if (keep) return 1;
   // The field passes are the last ones of the result and of the image's list.
   for (int32_t k = 0; k < fields; ++k) RiFreePass(result->passes[result->pass_count - 1 - k]);
