@@ -17,6 +17,7 @@
 #include "context.h"
 #include "read_image.h"
 #include "reading_weight.h"
+#include "ri_clean_regions.h"
 #include "ri_clock.h"
 #include "na_multi_exp.h"
 #include "na_side_ink.h"
@@ -179,8 +180,7 @@ bool CutOut(RecognitionCandidate* c, const ImageArray& image, const RecognitionC
   c->crop = cut;
   // Interlaced cameras show a moving vehicle's edges combed, which small characters do not survive.
   RiUndoFieldMotion(c->crop);
-  if ((context->color_inversion == 0 && c->polarity == 2) || (context->color_inversion != 0 && c->polarity == 1))
-    ImInvertArray(c->crop);
+  if (RiCropInverted(context, c)) ImInvertArray(c->crop);
   return true;
 }
 

@@ -25,23 +25,28 @@ bool RiCandidateHasReading(const RecognitionCandidate* c) {
   return c && c->graph && c->graph->syntax_results && c->graph->syntax_results->count > 0;
 }
 
-int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate) {
-  if (!context || !candidate || !context->segment || context->segment->plate_colour != 3) return 0;
-  if (!ImArrayValid(candidate->crop) || RiCandidateHasReading(candidate)) return 0;
-  if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
+bool RiPassHasReading(const RecognitionPass* pass) {
+  for (int32_t i = 0; i < pass->candidate_count; ++i)
+    if (RiCandidateHasReading(&pass->candidates[i])) return true;
+  return false;
+}
+
+int RiRereadCandidate(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                      int32_t polarity, const std::function<void(const ImageArray&)>& prepare,
+                      const std::function<bool(const RecognitionCandidate&)>& take) {
   RecognitionCandidate other = *candidate;
   other.graph = nullptr;
   other.frame = nullptr;
   other.frame_scales[0] = other.frame_scales[1] = -1;
-  other.polarity = candidate->polarity == 2 ? 1 : 2;
+  other.polarity = polarity;
   other.crop = ImCopyArray(candidate->crop);
   if (!ImArrayValid(other.crop)) return 3;
-  ImInvertArray(other.crop);
-  int32_t widen = 0;  // the first run has had its chance to widen the region
+  prepare(other.crop);
+  int32_t widen = 0;
   other.widened = kNaMostWidenings;  // so this run reads the region as it is
   const int rc = NaMultiExpert(context, start, &other, &widen);
   other.widened = candidate->widened;
-  if (rc != 0 || !RiCandidateHasReading(&other)) {
+  if (rc != 0 || !take(other)) {
     RiReleaseCandidateRun(&other);
     return rc == 3 ? 3 : 0;
   }
@@ -50,12 +55,20 @@ int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, Recog
   return 0;
 }
 
+int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate) {
+  if (!context || !candidate || !context->segment || context->segment->plate_colour != 3) return 0;
+  if (!ImArrayValid(candidate->crop) || RiCandidateHasReading(candidate)) return 0;
+  if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
+  return RiRereadCandidate(
+      context, start, candidate, candidate->polarity == 2 ? 1 : 2, [](const ImageArray& crop) { ImInvertArray(crop); },
+      [](const RecognitionCandidate& c) { return RiCandidateHasReading(&c); });
+}
+
 int RiRetryPassInOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                                int32_t* retried) {
   *retried = 0;
   if (!context || !pass || !context->segment || context->segment->plate_colour != 3) return 0;
-  for (int32_t i = 0; i < pass->candidate_count; ++i)
-    if (RiCandidateHasReading(&pass->candidates[i])) return 0;
+  if (RiPassHasReading(pass)) return 0;
   int32_t tried = 0;
   for (int32_t i = 0; i < pass->candidate_count && tried < kRiAlwaysReadSegments; ++i) {
     RecognitionCandidate* c = &pass->candidates[i];

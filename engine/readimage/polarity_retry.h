@@ -2,15 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct RecognitionContext;
 struct RecognitionCandidate;
 struct RecognitionPass;
+struct ImageArray;
 
 // Whether the candidate's reading produced at least one syntax-checked reading.
 bool RiCandidateHasReading(const RecognitionCandidate* candidate);
+// Whether any candidate of the pass has a reading.
+bool RiPassHasReading(const RecognitionPass* pass);
 // Frees a candidate's own run (graph, frame, crop) when a retry replaces or drops it.
 void RiReleaseCandidateRun(RecognitionCandidate* candidate);
+// The candidate read once more, as it is (its first run has had its chance to widen), in the
+// given polarity, on a copy of its crop that prepare changes; the candidate takes the new run
+// only when take accepts it. 0, or 3 when memory ran out (the candidate is unchanged).
+int RiRereadCandidate(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
+                      int32_t polarity, const std::function<void(const ImageArray&)>& prepare,
+                      const std::function<bool(const RecognitionCandidate&)>& take);
 
 // The segment library tells the polarity of a region from which of its two stroke maps
 // scored it, and narrow ground between light characters scores on the dark map too: a

@@ -190,8 +190,7 @@ int AddPass(RecognitionResult* result, RecognitionContext* context, const ImageA
 
 bool AnyRegionRead(const RecognitionResult* r) {
   for (int32_t p = 0; p < r->pass_count; ++p)
-    for (int32_t i = 0; i < r->passes[p]->candidate_count; ++i)
-      if (RiCandidateHasReading(&r->passes[p]->candidates[i])) return true;
+    if (RiPassHasReading(r->passes[p])) return true;
   return false;
 }
 

@@ -32,38 +32,22 @@ bool SureReading(const RecognitionContext* context, const RecognitionCandidate& 
   return confidence >= context->min_confidence;
 }
 
-// The candidate read once more on a cleaned copy of its crop, as it is (it has had its
-// chance to widen); it keeps its own run unless the new one reads. 0 or 3.
+// The candidate read once more on a cleaned copy of its crop; it keeps its own run unless
+// the new one reads surely. 0 or 3.
 int RetryCandidate(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                    RiCleaning cleaning) {
-  RecognitionCandidate other = *candidate;
-  other.graph = nullptr;
-  other.frame = nullptr;
-  other.frame_scales[0] = other.frame_scales[1] = -1;
-  other.crop = ImCopyArray(candidate->crop);
-  if (!ImArrayValid(other.crop)) return 3;
-  // Smoothed before the spread, which would blow the noise up eightfold first.
-  const int32_t rounds = cleaning == RiCleaning::kSpread ? 0 : cleaning == RiCleaning::kSmoothMore ? kRiMoreSmoothingRounds : 1;
-  for (int32_t r = 0; r < rounds; ++r) RiSmoothCrop(other.crop);
-  if (cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed)
-    RiSpreadCropBright(other.crop, RiCropInverted(context, candidate));
-  int32_t widen = 0;
-  other.widened = kNaMostWidenings;
-  const int rc = NaMultiExpert(context, start, &other, &widen);
-  other.widened = candidate->widened;
-  if (rc != 0 || !SureReading(context, other)) {
-    RiReleaseCandidateRun(&other);
-    return rc == 3 ? 3 : 0;
-  }
-  RiReleaseCandidateRun(candidate);
-  *candidate = other;
-  return 0;
-}
-
-bool AnyRead(const RecognitionPass* pass) {
-  for (int32_t i = 0; i < pass->candidate_count; ++i)
-    if (RiCandidateHasReading(&pass->candidates[i])) return true;
-  return false;
+  const bool inverted = RiCropInverted(context, candidate);
+  return RiRereadCandidate(
+      context, start, candidate, candidate->polarity,
+      [cleaning, inverted](const ImageArray& crop) {
+        // Smoothed before the spread, which would blow the noise up eightfold first.
+        const int32_t rounds =
+            cleaning == RiCleaning::kSpread ? 0 : cleaning == RiCleaning::kSmoothMore ? kRiMoreSmoothingRounds : 1;
+        for (int32_t r = 0; r < rounds; ++r) RiSmoothCrop(crop);
+        if (cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed)
+          RiSpreadCropBright(crop, inverted);
+      },
+      [context](const RecognitionCandidate& c) { return SureReading(context, c); });
 }
 
 }  // namespace
@@ -122,7 +106,7 @@ int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, Reco
                           RiCleaning cleaning, int32_t* retried) {
   *retried = 0;
   // Segmentation only: regions are cut out, never read.
-  if (!context || !pass || context->steps == 2 || AnyRead(pass)) return 0;
+  if (!context || !pass || context->steps == 2 || RiPassHasReading(pass)) return 0;
   int32_t tried = 0;
   for (int32_t i = 0; i < pass->candidate_count && tried < kRiAlwaysReadSegments; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;

@@ -22,7 +22,7 @@ bool RiCropLooksWashedOut(const ImageArray& crop, bool inverted);
 // Spreads the top eighth of the input's grey range over all of it, as RiSpreadBright does
 // for a whole frame; at the dark end of an inverted crop.
 void RiSpreadCropBright(const ImageArray& crop, bool inverted);
-// Whether the candidate's crop was inverted when it was cut out.
+// Whether the candidate's crop is inverted when it is cut out of the pass image.
 bool RiCropInverted(const RecognitionContext* context, const RecognitionCandidate* candidate);
 
 // Sensor noise at night and the blocks of a strongly compressed frame break thin strokes up
