@@ -19,6 +19,7 @@
 #include "readimage/read_image.h"
 #include "readimage/result_records.h"
 #include "readimage/ri_clock.h"
+#include "readimage/tests/na_context_fixture.h"
 #include "syntax/syntax.h"
 
 namespace {
@@ -33,19 +34,7 @@ class Engine : public testing::Environment {
 };
 const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new Engine);
 
-struct Context {
-  RecognitionContext* c = nullptr;
-  explicit Context(const char* countries) {
-    RiCreateContext(&c);
-    RiModelTable* table = nullptr;
-    EXPECT_EQ(RiCreateModelTable(countries, 3, nullptr, &table), kRiTableOk);
-    RiDestroyModelTable(c->model_table);
-    c->model_table = table;
-    c->char_min = 10;
-    c->char_max = 120;
-  }
-  ~Context() { RiDestroyContext(c); }
-};
+using Context = korvane_test::NaContext;
 
 struct Candidate {
   RecognitionCandidate c{};

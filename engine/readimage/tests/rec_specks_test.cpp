@@ -15,7 +15,6 @@
 #include "image/im_files.h"
 #include "korvane.h"
 #include "modload/cs.h"
-#include "readimage/tests/na_context_fixture.h"
 #include "readimage/area_readings.h"
 #include "readimage/context.h"
 #include "readimage/model_table.h"
@@ -23,6 +22,7 @@
 #include "readimage/result_records.h"
 #include "readimage/ri_clock.h"
 #include "readimage/sg_graph.h"
+#include "readimage/tests/na_context_fixture.h"
 #include "syntax/syntax.h"
 
 namespace {
