@@ -95,6 +95,13 @@ void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_co
   }
 }
 
+const SyntaxResultEntry* RiBestReading(const SgExpertRun* run) {
+  const SyntaxResultEntry* best = nullptr;
+  int32_t hit = -1;
+  RiSelectBestReading(nullptr, 0, run, &best, &hit);
+  return best;
+}
+
 namespace {
 
 // Every entry of a run's hits best first, in the order RiSelectBestReading weighs them

@@ -17,6 +17,8 @@ void RiBuildArea(RecognitionPass* pass, int32_t pass_index, int32_t candidate_in
 // The best entry not yet taken (same country and text), or null; the hit index with it.
 void RiSelectBestReading(const SyntaxResultEntry* const* taken, int32_t taken_count, const SgExpertRun* run,
                          const SyntaxResultEntry** best, int32_t* hit_index);
+// The run's best reading (nothing taken yet), or null; null for no run.
+const SyntaxResultEntry* RiBestReading(const SgExpertRun* run);
 
 // The box of a reading's plate in the candidate's character frame (hundredths of a pixel):
 // the box of its characters (top, left, bottom, right, in and out) grown to the plate frame

@@ -188,13 +188,6 @@ struct Centre {
   int32_t row, column, rows;
 };
 
-const SyntaxResultEntry* BestReading(const RecognitionCandidate& c) {
-  const SyntaxResultEntry* best = nullptr;
-  int32_t hit = -1;
-  if (c.graph) RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
-  return best;
-}
-
 // A country's reading confident enough to count toward the plates a call asks for; a stretch
 // of a longer row of lettering reads surely but must not end the pass before the plate is read.
 bool CountsAsPlate(const RecognitionCandidate& c, const SyntaxResultEntry& best, const RecognitionContext* context) {
@@ -334,7 +327,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
     if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[failed - 1]) == 3) return 3;
     for (int32_t k = fall_back ? failed - 1 : as_it_was ? i - 1 : i; k <= i; ++k) {
       const RecognitionCandidate& c = pass->candidates[k];
-      if (const SyntaxResultEntry* best = BestReading(c)) {
+      if (const SyntaxResultEntry* best = RiBestReading(c.graph)) {
         if (CountsAsPlate(c, *best, context)) ++*plate_count;
         if (best->score1 >= kNaSureReading && centre_count < 10)
           centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
@@ -354,7 +347,7 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   if (RiRetryPassInOtherPolarity(context, start, pass, &retried) == 3) return 3;
   // Before the retries no region had a reading: every reading now is a retried one.
   for (int32_t i = 0; i < pass->candidate_count && retried > 0; ++i) {
-    const SyntaxResultEntry* best = BestReading(pass->candidates[i]);
+    const SyntaxResultEntry* best = RiBestReading(pass->candidates[i].graph);
     if (best && CountsAsPlate(pass->candidates[i], *best, context)) ++*plate_count;
   }
   if (context->max_plates > 0 && *plate_count > context->max_plates) *plate_count = context->max_plates;

@@ -295,19 +295,10 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   // A two-row region on part of a longer plate or on clutter reads one row of something too:
   // read as one row, only a sure reading stands.
   if (code == 0 && rows != candidate->rows) {
-    const SyntaxResultEntry* best = nullptr;
-    int32_t hit = -1;
-    RiSelectBestReading(nullptr, 0, candidate->graph, &best, &hit);
+    const SyntaxResultEntry* best = RiBestReading(candidate->graph);
     if (!best || best->score1 < kNaSureReading) DropReading(candidate, area_confidence);
   }
   return code;
-}
-
-const SyntaxResultEntry* BestReading(const RecognitionCandidate* candidate) {
-  const SyntaxResultEntry* best = nullptr;
-  int32_t hit = -1;
-  if (candidate->graph) RiSelectBestReading(nullptr, 0, candidate->graph, &best, &hit);
-  return best;
 }
 
 // A plate seen turned about its upright axis shows its characters narrowed, which the readers
@@ -321,7 +312,7 @@ int RunWithSecondLook(const RecognitionContext* context, int64_t start, Recognit
   int32_t turned = 100;
   const int rc = Run(context, start, candidate, widen, true, text_found, 0, &turned);
   if (rc || *widen || turned <= 100 || !candidate->graph) return rc;
-  const SyntaxResultEntry* first = BestReading(candidate);
+  const SyntaxResultEntry* first = RiBestReading(candidate->graph);
   if (first && first->score1 >= kNaSureReading) return rc;
   const int32_t first_score = first ? first->score1 : -1;
   SgExpertRun* graph = candidate->graph;
@@ -333,7 +324,7 @@ int RunWithSecondLook(const RecognitionContext* context, int64_t start, Recognit
   candidate->area_confidence = area_confidence;
   int32_t again = 0;
   const int second_rc = Run(context, start, candidate, &again, true, nullptr, turned);
-  const SyntaxResultEntry* second = second_rc == 0 && again == 0 ? BestReading(candidate) : nullptr;
+  const SyntaxResultEntry* second = second_rc == 0 && again == 0 ? RiBestReading(candidate->graph) : nullptr;
   if (second && second->score1 >= kNaSureReading && second->score1 > first_score) {
     SgDestroyExpertRun(graph);
     if (frame) ImDestroyTransform(frame);
@@ -365,9 +356,7 @@ int NaMultiExpertWithoutBorders(const RecognitionContext* context, int64_t start
   if (!candidate) return 0;
   const int32_t confidence = candidate->area_confidence;
   const int rc = Run(context, start, candidate, &widen, false, nullptr);
-  const SyntaxResultEntry* best = nullptr;
-  int32_t hit = -1;
-  if (candidate->graph) RiSelectBestReading(nullptr, 0, candidate->graph, &best, &hit);
+  const SyntaxResultEntry* best = RiBestReading(candidate->graph);
   if (best && best->score1 >= kNaSureReading) return rc;
   // A region that asked for more room may be a piece of a plate: only a sure reading of it
   // stands, a doubtful one would stand in for the plate.

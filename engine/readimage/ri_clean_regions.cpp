@@ -23,9 +23,7 @@ namespace {
 // merge rates it (halved when a bright bar smeared the region).
 bool SureReading(const RecognitionContext* context, const RecognitionCandidate& c) {
   if (!RiCandidateHasReading(&c)) return false;
-  const SyntaxResultEntry* best = nullptr;
-  int32_t hit = -1;
-  RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
+  const SyntaxResultEntry* best = RiBestReading(c.graph);
   if (!best) return false;
   int32_t confidence = best->score1;
   if (context->detect_smear != 0 && c.graph->bright_bar) confidence /= 2;

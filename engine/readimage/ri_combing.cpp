@@ -117,11 +117,7 @@ int RiImageReadDoubtfully(const RecognitionResult* result, int32_t image, const 
   for (int32_t p = 0; p < own.count; ++p) {
     const RecognitionPass* pass = own.passes[p];
     for (int32_t i = 0; i < pass->candidate_count; ++i) {
-      const RecognitionCandidate& c = pass->candidates[i];
-      if (!c.graph) continue;
-      const SyntaxResultEntry* best = nullptr;
-      int32_t hit = -1;
-      RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
+      const SyntaxResultEntry* best = RiBestReading(pass->candidates[i].graph);
       if (best && RiCountsTowardPlates(*best, sure)) return 0;
     }
   }
