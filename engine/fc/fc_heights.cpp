@@ -63,23 +63,33 @@ int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t 
   return 0;
 }
 
-int32_t FcAcceptAlongHeightTrend(int32_t count, FcComponentInfo* infos, int32_t dominant, FcTrendRule rule) {
-  if (dominant <= 0) return 0;
-  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-  int32_t n = 0, first = INT32_MAX, last = INT32_MIN;
+FcHeightSums FcSumHeights(const FcComponentInfo* infos, int32_t count, bool accepted_only) {
+  FcHeightSums t;
+  double sxx = 0, sxy = 0, syy = 0;
+  int32_t first = INT32_MAX, last = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
-    if (infos[i].status != 1) continue;
+    if (accepted_only && infos[i].status != 1) continue;
     const double x = infos[i].centre_x, y = infos[i].height;
-    sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y, ++n;
+    t.sx += x, t.sy += y, sxx += x * x, sxy += x * y, syy += y * y, ++t.count;
     first = std::min(first, infos[i].centre_x), last = std::max(last, infos[i].centre_x);
   }
+  if (t.count == 0) return t;
+  const double n = t.count;
+  t.first = first, t.last = last;
+  t.vx = sxx - t.sx * t.sx / n, t.vy = syy - t.sy * t.sy / n, t.cxy = sxy - t.sx * t.sy / n;
+  return t;
+}
+
+int32_t FcAcceptAlongHeightTrend(int32_t count, FcComponentInfo* infos, int32_t dominant, FcTrendRule rule) {
+  if (dominant <= 0) return 0;
+  const FcHeightSums t = FcSumHeights(infos, count, true);
+  const int32_t n = t.count, first = t.first, last = t.last;
   if (n < std::max(rule.least_members, 2)) return 0;
-  const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
-  if (vx <= 0) return 0;
-  if (rule.least_fit_percent > 0 && (vy <= 0 || cxy * cxy * 100 < rule.least_fit_percent * vx * vy)) return 0;
-  const double slope = cxy / vx, intercept = (sy - slope * sx) / n;
+  if (t.vx <= 0) return 0;
+  if (rule.least_fit_percent > 0 && !t.FitsAtLeast(rule.least_fit_percent)) return 0;
+  const double slope = t.cxy / t.vx, intercept = (t.sy - slope * t.sx) / n;
   // Without a clear change of height along the members the plain test stands.
-  if (std::abs(slope) * (last - first) * 100 < double{dominant} * kFcSlopedLeastChangePercent) return 0;
+  if (std::abs(slope) * (last - first) * 100 < static_cast<double>(dominant) * kFcSlopedLeastChangePercent) return 0;
   // The trend is trusted a character or two beyond the members, where the ends stand.
   const int32_t reach = 2 * dominant;
   int32_t added = 0;
@@ -87,7 +97,7 @@ int32_t FcAcceptAlongHeightTrend(int32_t count, FcComponentInfo* infos, int32_t 
     FcComponentInfo& f = infos[i];
     if (f.status != -3 || f.centre_x < first - reach || f.centre_x > last + reach) continue;
     const double expected = intercept + slope * f.centre_x;
-    if (expected <= 0 || std::abs(expected - dominant) * 100 > double{dominant} * kFcSlopedMostChangePercent) continue;
+    if (expected <= 0 || std::abs(expected - dominant) * 100 > static_cast<double>(dominant) * kFcSlopedMostChangePercent) continue;
     if (std::abs(f.height - expected) * 100 >= expected * kFcSlopedTolerancePercent) continue;
     if (f.width >= 4 * f.height) continue;
     f.status = 1;

@@ -168,6 +168,16 @@ FcHeightRange FcAcceptableHeights(int32_t stack_height, int32_t rows, int32_t to
 // FcDominantHeight over the gatherings whose mean lies in the range; 10 when none has 3 members.
 int FcDominantHeightWithin(int32_t count, const FcComponentInfo* infos, int32_t tolerance, FcHeightRange range,
                            int32_t* height);
+// The sums of a straight fit of height over centre column: of every component given, or of the
+// accepted ones (status 1) only. first and last are the outermost centre columns fitted.
+struct FcHeightSums {
+  int32_t count = 0, first = 0, last = 0;
+  double sx = 0, sy = 0;
+  double vx = 0, vy = 0, cxy = 0;  // spreads of column and height, and their co-spread
+  // Whether the fit explains at least `percent` of the heights' spread (squared correlation).
+  bool FitsAtLeast(int32_t percent) const { return vx > 0 && vy > 0 && cxy * cxy * 100 >= percent * vx * vy; }
+};
+FcHeightSums FcSumHeights(const FcComponentInfo* infos, int32_t count, bool accepted_only);
 // A line seen at an angle grows taller toward the nearer end: components refused for a height
 // off the dominant one (status -3) take status 1 when within kFcSlopedTolerancePercent of the
 // height the accepted members' line of height over column gives at their column. Only where

@@ -229,17 +229,10 @@ int32_t FcLineGrowthPercent(const FcLine& line) {
   constexpr int32_t kMinMembers = 6;     // fewer heights give a slope out of their rounding
   constexpr int32_t kMinFitPercent = 70;  // share of the heights' spread the trend explains
   if (!line.active || line.member_count < kMinMembers || !line.members) return 0;
-  double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, left = 0, right = 0;
-  const double n = line.member_count;
-  for (int32_t i = 0; i < line.member_count; ++i) {
-    const double x = line.members[i].centre_x, y = line.members[i].height;
-    sx += x, sy += y, sxx += x * x, sxy += x * y, syy += y * y;
-    left = i == 0 ? x : std::min(left, x);
-    right = i == 0 ? x : std::max(right, x);
-  }
-  const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
-  if (vx <= 0 || vy <= 0 || cxy * cxy * 100 < kMinFitPercent * vx * vy) return 0;
-  const double slope = cxy / vx, mean = sy / n, mx = sx / n;
+  const FcHeightSums t = FcSumHeights(line.members, line.member_count, false);
+  if (!t.FitsAtLeast(kMinFitPercent)) return 0;
+  const double n = t.count, left = t.first, right = t.last;
+  const double slope = t.cxy / t.vx, mean = t.sy / n, mx = t.sx / n;
   const double a = mean + slope * (left - mx), b = mean + slope * (right - mx), low = std::min(a, b);
   if (low <= 0) return 0;
   return static_cast<int32_t>(std::fabs(a - b) * 100 / low);
