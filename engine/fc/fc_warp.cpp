@@ -2,6 +2,7 @@
 // (a division per pixel) are computed once for all of them, and every image is sampled as the
 // image library's bilinear warp with extended edges samples it.
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +11,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define FC_WARP_WIDE 1
 #endif
 
 namespace {
@@ -78,11 +83,11 @@ void PositionRow(const ImTransform* t, int32_t i, int32_t width, int32_t* ixs, i
 // One canvas row of each of n grey sources of one size, as the library's bilinear warp with
 // extended edges samples it; the position tests are shared.
 void SampleRows(const ImageArray* const* sources, int n, const int32_t* ixs, const int32_t* iys, const double* fxs,
-                const double* fys, int32_t width, uint8_t* const* outs) {
+                const double* fys, int32_t width, uint8_t* const* outs, int32_t begin = 0) {
   const int32_t sw = sources[0]->width, sh = sources[0]->height;
   const int32_t last_col = sw - 1, last_row = sh - 1;
   auto inner = [&](int32_t ix, int32_t iy) { return ix >= 0 && ix + 1 < sw && iy >= 0 && iy + 1 < sh; };
-  int32_t j = 0;
+  int32_t j = begin;
   while (j < width) {
 #if defined(__SSE2__)
     // Two pixels inside the source at once, with the scalar operations in the same order.
@@ -130,6 +135,98 @@ void SampleRows(const ImageArray* const* sources, int n, const int32_t* ixs, con
   }
 }
 
+#if defined(FC_WARP_WIDE)
+#define FC_WIDE __attribute__((target("avx2")))
+
+// PositionRow four columns at a time, with the same operations (no fused multiply-add).
+FC_WIDE void PositionRowWide(const ImTransform* t, int32_t i, int32_t width, int32_t* ixs, int32_t* iys,
+                             double* fxs, double* fys) {
+  const double du = t->inner_width - 1, dv = t->inner_height - 1;
+  const double r = i - t->top;
+  const double ax = t->aX * dv, dy = t->dY * dv, g = t->g * dv;
+  const double x0 = t->bX * r * du - t->column_constant * du * dv;
+  const double y0 = t->eY * r * du - t->row_constant * du * dv;
+  const double w0 = t->h * r * du - t->denominator_constant * du * dv;
+  const __m256d vax = _mm256_set1_pd(ax), vdy = _mm256_set1_pd(dy), vg = _mm256_set1_pd(g);
+  const __m256d vx0 = _mm256_set1_pd(x0), vy0 = _mm256_set1_pd(y0), vw0 = _mm256_set1_pd(w0);
+  const __m256d low = _mm256_set1_pd(-kFar), high = _mm256_set1_pd(kFar);
+  const __m128i far = _mm_set1_epi32(-kFar);
+  const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  auto trunc = [&](__m256d v) FC_WIDE {
+    // Outside (-2^30, 2^30), or not a number, gives -2^30.
+    const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(v, low, _CMP_GT_OQ), _mm256_cmp_pd(v, high, _CMP_LT_OQ));
+    const __m128i ok32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(ok), lows));
+    const __m128i q = _mm256_cvttpd_epi32(_mm256_and_pd(v, ok));
+    return _mm_or_si128(_mm_and_si128(ok32, q), _mm_andnot_si128(ok32, far));
+  };
+  int32_t j = 0;
+  for (; j + 4 <= width; j += 4) {
+    const double c0 = j - t->left;
+    const __m256d c = _mm256_setr_pd(c0, j + 1 - t->left, j + 2 - t->left, j + 3 - t->left);
+    const __m256d w = _mm256_add_pd(_mm256_mul_pd(vg, c), vw0);
+    const __m256d x = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(vax, c), vx0), w);
+    const __m256d y = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(vdy, c), vy0), w);
+    const __m128i ix = trunc(x), iy = trunc(y);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ixs + j), ix);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(iys + j), iy);
+    _mm256_storeu_pd(fxs + j, _mm256_sub_pd(x, _mm256_cvtepi32_pd(ix)));
+    _mm256_storeu_pd(fys + j, _mm256_sub_pd(y, _mm256_cvtepi32_pd(iy)));
+  }
+  for (; j < width; ++j) {
+    const double c = j - t->left;
+    const double w = g * c + w0;
+    const double x = (ax * c + x0) / w, y = (dy * c + y0) / w;
+    ixs[j] = Trunc(x), iys[j] = Trunc(y);
+    fxs[j] = x - ixs[j], fys[j] = y - iys[j];
+  }
+}
+
+FC_WIDE inline __m256d Quad(int p, int q, int r, int s) { return _mm256_cvtepi32_pd(_mm_setr_epi32(p, q, r, s)); }
+
+// SampleRows four pixels at a time where all four lie inside the source; the other pixels as
+// SampleRows takes them.
+FC_WIDE void SampleRowsWide(const ImageArray* const* sources, int n, const int32_t* ixs, const int32_t* iys,
+                            const double* fxs, const double* fys, int32_t width, uint8_t* const* outs) {
+  const int32_t sw = sources[0]->width, sh = sources[0]->height;
+  auto inner = [&](int32_t q) { return ixs[q] >= 0 && ixs[q] + 1 < sw && iys[q] >= 0 && iys[q] + 1 < sh; };
+  int32_t j = 0;
+  while (j + 4 <= width) {
+    if (!(inner(j) && inner(j + 1) && inner(j + 2) && inner(j + 3))) {
+      SampleRows(sources, n, ixs, iys, fxs, fys, j + 1, outs, j);
+      ++j;
+      continue;
+    }
+    const __m256d fx = _mm256_loadu_pd(fxs + j), fy = _mm256_loadu_pd(fys + j);
+    for (int k = 0; k < n; ++k) {
+      uint8_t** in = sources[k]->grey8;
+      const uint8_t *t[4], *b[4];
+      for (int q = 0; q < 4; ++q) t[q] = in[iys[j + q]] + ixs[j + q], b[q] = in[iys[j + q] + 1] + ixs[j + q];
+      const __m256d a = Quad(t[0][0], t[1][0], t[2][0], t[3][0]), e = Quad(t[0][1], t[1][1], t[2][1], t[3][1]);
+      const __m256d c = Quad(b[0][0], b[1][0], b[2][0], b[3][0]), d = Quad(b[0][1], b[1][1], b[2][1], b[3][1]);
+      const __m256d top = _mm256_add_pd(a, _mm256_mul_pd(fx, _mm256_sub_pd(e, a)));
+      const __m256d bottom = _mm256_add_pd(c, _mm256_mul_pd(fx, _mm256_sub_pd(d, c)));
+      __m256d v = _mm256_add_pd(top, _mm256_mul_pd(fy, _mm256_sub_pd(bottom, top)));
+      v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+      const __m128i q32 = _mm256_cvttpd_epi32(v);  // 0 .. 255
+      const __m128i q8 = _mm_packus_epi16(_mm_packs_epi32(q32, q32), q32);
+      const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(q8));
+      std::memcpy(outs[k] + j, &four, 4);
+    }
+    j += 4;
+  }
+  if (j < width) SampleRows(sources, n, ixs, iys, fxs, fys, width, outs, j);
+}
+#endif
+
+bool WideWarp() {
+#if defined(FC_WARP_WIDE)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 int FcWarpSeveral(const ImTransform* t, const ImageArray* const* sources, ImageArray* const* targets, int count) {
@@ -169,10 +266,22 @@ int FcWarpSeveral(const ImTransform* t, const ImageArray* const* sources, ImageA
   }
   std::vector<const ImageArray*> in(static_cast<size_t>(count));
   std::vector<uint8_t*> out(static_cast<size_t>(count));
+  const bool wide = WideWarp();
   for (int32_t i = 0; i < t->canvas_height; ++i) {
-    PositionRow(t, i, cw, ixs.data(), iys.data(), fxs.data(), fys.data());
+#if defined(FC_WARP_WIDE)
+    if (wide) PositionRowWide(t, i, cw, ixs.data(), iys.data(), fxs.data(), fys.data());
+    else
+#endif
+      PositionRow(t, i, cw, ixs.data(), iys.data(), fxs.data(), fys.data());
     for (const std::vector<int>& g : groups) {
       for (size_t m = 0; m < g.size(); ++m) in[m] = sources[g[m]], out[m] = targets[g[m]]->grey8[i];
+#if defined(FC_WARP_WIDE)
+      if (wide) {
+        SampleRowsWide(in.data(), static_cast<int>(g.size()), ixs.data(), iys.data(), fxs.data(), fys.data(), cw,
+                       out.data());
+        continue;
+      }
+#endif
       SampleRows(in.data(), static_cast<int>(g.size()), ixs.data(), iys.data(), fxs.data(), fys.data(), cw,
                  out.data());
     }
