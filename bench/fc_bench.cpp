@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../image/im_resample.h"
+#include "../image/im_transform.h"
 #include "fc_internal.h"
 #include "fc_run.h"
 #include "plate_fixture.h"
@@ -205,6 +206,33 @@ void BM_FcWeakVerticalRuns(benchmark::State& st) {
   ImFreeArray(&t), ImFreeArray(&canvas);
 }
 BENCHMARK(BM_FcWeakVerticalRuns)->Unit(benchmark::kMicrosecond);
+
+// The rectified frame of a turned plate: the region's grey image and its three stack images
+// warped through one transform, as the warp stage takes them (4 of one size, or 1).
+void BM_FcWarpSeveral(benchmark::State& st) {
+  const ImageArray& region = SharedPlate().image;
+  const double x[4] = {6, region.width - 4.0, region.width - 10.0, 2};
+  const double y[4] = {4, 9, region.height - 5.0, region.height - 11.0};
+  ImTransform* t = ImCreateTransform(x, y, region.width, region.height, region.width - 12, region.height - 16, 4, 6,
+                                     4, 6, kImWarpBilinearNoTables, 0);
+  if (!t) {
+    st.SkipWithError("no transform");
+    return;
+  }
+  const int count = static_cast<int>(st.range(0));
+  const ImageArray* in[] = {&region, &region, &region, &region};
+  ImageArray warped[4] = {kImInvalidArray, kImInvalidArray, kImInvalidArray, kImInvalidArray};
+  ImageArray* out[] = {&warped[0], &warped[1], &warped[2], &warped[3]};
+  for (auto _ : st) {
+    if (FcWarpSeveral(t, in, out, count) != 0) st.SkipWithError("warp failed");
+    benchmark::DoNotOptimize(warped[0].grey8);
+    st.PauseTiming();
+    for (int k = 0; k < count; ++k) ImFreeArray(&warped[k]);
+    st.ResumeTiming();
+  }
+  ImDestroyTransform(t);
+}
+BENCHMARK(BM_FcWarpSeveral)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
