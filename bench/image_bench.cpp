@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "image/im_draw.h"
 #include "image/im_files.h"
 #include "image/im_library.h"
 #include "image/im_reduce.h"
@@ -126,6 +127,21 @@ BENCHMARK(BM_Resample)
     ->Args({9, 2160, 3840})
     ->Args({11, 2160, 3840})
     ->Unit(benchmark::kMillisecond);
+
+// A plate-sized region (56 x 212) enlarged by the percentage in the argument with the integer
+// bilinear method, as character finding makes its levels; items are target pixels.
+void BM_ResampleRegionUp(benchmark::State& state) {
+  static const ImageArray region = ImCropArray(GreyPicture(), 500, 800, 56, 212);
+  const int64_t percent = state.range(0);
+  const int32_t h = static_cast<int32_t>((56 * percent + 50) / 100), w = static_cast<int32_t>((212 * percent + 50) / 100);
+  for (auto _ : state) {
+    ImageArray a = ImResampleArray(region, h, w, kImBilinearInt);
+    benchmark::DoNotOptimize(a.block);
+    ImFreeArray(&a);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{h} * w);
+}
+BENCHMARK(BM_ResampleRegionUp)->Arg(120)->Arg(250)->Arg(420)->Unit(benchmark::kMicrosecond);
 
 // The fixed-ratio reductions of the candidate search on the 1920 x 1080 grey picture:
 // 3/4, 2/3, 1/3, 2/5 and 1/2; items are source pixels.

@@ -253,10 +253,31 @@ struct IntColumns {
   }
   bool ok() const { return col.p && col2.p && left.p && right.p && pairs.p; }
   bool PairWeights() const { return cw <= INT16_MAX; }
+  // Per block of eight paired columns, the byte shuffle that takes their byte pairs out of the
+  // sixteen source samples from the block's first column, where they lie within them and the
+  // row holds them all; the first byte is 0xFF where they do not (taken one by one then).
+  void MakeShuffles(int32_t source) {
+    const int32_t blocks = PairWeights() ? paired / 8 : 0;
+    shuffles.reset(static_cast<uint8_t*>(std::malloc(16 * static_cast<size_t>(blocks ? blocks : 1))));
+    if (!shuffles) return;
+    for (int32_t b = 0; b < blocks; ++b) {
+      const int32_t* c = col.p + 8 * b;
+      uint8_t* m = shuffles.get() + 16 * b;
+      if (c[7] + 1 - c[0] > 15 || c[0] + 16 > source) {
+        m[0] = 0xFF;
+        continue;
+      }
+      for (int k = 0; k < 8; ++k) m[2 * k] = static_cast<uint8_t>(c[k] - c[0]), m[2 * k + 1] = m[2 * k] + 1;
+    }
+  }
   int64_t cw;
   Table<int32_t> col, col2, left, right;
   Table<int16_t> pairs;
   int32_t paired = 0;
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, FreeBytes> shuffles;
 };
 
 // n / d as (n m) >> shift, exact for every n below 2^31 (Granlund and Montgomery: m is
@@ -273,13 +294,42 @@ struct Reciprocal {
   int shift;
 };
 
+#if IM_RESAMPLE_SSE2
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// The paired columns of IntRow with each block's byte pairs shuffled out of one load where its
+// table allows, else gathered; the same sums. Returns the first column left.
+__attribute__((target("ssse3"))) int32_t IntRowShuffled(const uint8_t* in, const IntColumns& c, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const int32_t* col = c.col.p;
+  const int16_t* weights = c.pairs.p;
+  const uint8_t* shuffles = c.shuffles.get();
+  int32_t j = 0;
+  for (const int32_t paired = c.paired; j + 8 <= paired; j += 8) {
+    const uint8_t* m = shuffles + 2 * j;
+    const __m128i v = m[0] != 0xFF
+                          ? _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + col[j])),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(m)))
+                          : GatherPairs(in, col + j, std::make_integer_sequence<int, 8>{});
+    const int16_t* w = weights + 2 * j;
+    Store128(out + j, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), LoadAligned128(w)));
+    Store128(out + j + 4, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), LoadAligned128(w + 8)));
+  }
+  return j;
+}
+#endif
+
 template <class T, class Acc>
 void IntRow(const T* in, const IntColumns& c, int32_t width, Acc* out) {
   const int32_t *col = c.col.p, *col2 = c.col2.p, *left = c.left.p, *right = c.right.p;
   int32_t j = 0;
 #if IM_RESAMPLE_SSE2
   if constexpr (sizeof(T) == 1 && sizeof(Acc) == 4) {
-    if (c.PairWeights()) {
+    if (c.PairWeights() && c.shuffles && HasByteShuffle()) j = IntRowShuffled(in, c, out);
+    else if (c.PairWeights()) {
       const __m128i zero = _mm_setzero_si128();
       const int16_t* weights = c.pairs.p;
       for (const int32_t paired = c.paired; j + 8 <= paired; j += 8) {
@@ -658,12 +708,14 @@ bool RunOn(const ImageArray& s, const ImageArray& t, int method) {
     }
     case kImBilinearInt:
       if (WithinIntLimit(t)) {
-        const IntColumns cols(s.width, t.width);
+        IntColumns cols(s.width, t.width);
         bool done = false;
-        if constexpr (sizeof(T) == 1)
+        if constexpr (sizeof(T) == 1) {
+          if (cols.ok()) cols.MakeShuffles(s.width);
           done = cols.ok() && BilinearInt<T, uint32_t, false>(s, t, cols);
-        else
+        } else {
           done = cols.ok() && BilinearInt<T, uint64_t, false>(s, t, cols);
+        }
         if (done) return true;
       }
       [[fallthrough]];
@@ -683,8 +735,9 @@ bool RunGrey(const ImageArray& s, const ImageArray& t, int method) {
     case kImBSpline4:
     case kImBSpline5: return Spline(s, t, method - kImBSpline2 + 2);
     case kImBinarisedInt: {
-      const IntColumns cols(s.width, t.width);
+      IntColumns cols(s.width, t.width);
       if (!cols.ok()) return false;
+      cols.MakeShuffles(s.width);
       return WithinIntLimit(t) ? BilinearInt<uint8_t, uint32_t, true>(s, t, cols)
                                : BilinearInt<uint8_t, uint64_t, true>(s, t, cols);
     }

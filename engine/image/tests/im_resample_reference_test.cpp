@@ -108,6 +108,7 @@ constexpr Case kCases[] = {
     {40, 9, 15, 17},   {2, 2, 5, 7},      {2, 40, 2, 3},     {40, 2, 19, 2},    {3, 5, 2, 2},
     {108, 192, 72, 128}, {5, 6, 1, 9},    {5, 6, 9, 1},      {1, 8, 4, 4},      {8, 1, 4, 4},
     {7, 300, 3, 199},  {300, 7, 201, 5},
+    {11, 90, 45, 377},  // enlarged about 4.2 times, as character finding's largest levels are
 };
 
 TEST(ResampleReference, BilinearMethodsMatchThePerPixelFormula) {
