@@ -49,7 +49,27 @@ int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const Plate
   return Duels(area, [&](int32_t q, int32_t r, int32_t* score) { return compare(&readings[q], &readings[r], score); });
 }
 
-// The character-set duels weigh spans that hang on each reading's characters alone.
+bool Bar(char symbol) { return symbol == '1' || symbol == 'I'; }
+
+// The longer text is the shorter one with only bars ('1', 'I') before or after it.
+bool OnlyBarsAtTheEnds(const char* longer, const char* shorter) {
+  if (!longer || !shorter) return false;
+  const size_t nl = std::strlen(longer), ns = std::strlen(shorter);
+  if (ns == 0 || nl <= ns) return false;
+  for (size_t at = 0; at + ns <= nl; ++at) {
+    if (std::strncmp(longer + at, shorter, ns) != 0) continue;
+    bool bars = true;
+    for (size_t i = 0; i < nl && bars; ++i)
+      if (i < at || i >= at + ns) bars = Bar(longer[i]);
+    if (bars) return true;
+  }
+  return false;
+}
+
+// The character-set duels weigh spans that hang on each reading's characters alone. A frame
+// edge or rim read well as '1' or 'I' beyond a line's end wins that duel as a character the
+// other reading missed; where the end-character duel finds every such bar off the line, its
+// verdict stands instead.
 int CharacterSetDuels(RecognitionArea* area) {
   std::vector<RiCharacterSpanSet> spans;
   try {
@@ -59,8 +79,15 @@ int CharacterSetDuels(RecognitionArea* area) {
   }
   for (int32_t i = 0; i < area->reading_count; ++i)
     if (RiCharacterSpansOf(&area->readings[i], &spans[static_cast<size_t>(i)])) return 3;
+  PlateReading* readings = area->readings;
   return Duels(area, [&](int32_t q, int32_t r, int32_t* score) {
-    return RiCompareCharacterSpanSets(spans[static_cast<size_t>(q)], spans[static_cast<size_t>(r)], score);
+    if (RiCompareCharacterSpanSets(spans[static_cast<size_t>(q)], spans[static_cast<size_t>(r)], score)) return 3;
+    const PlateReading &a = readings[q], &b = readings[r];
+    if (*score == 0 || !OnlyBarsAtTheEnds((*score > 0 ? a : b).text, (*score > 0 ? b : a).text)) return 0;
+    int32_t ends = 0;
+    if (RiCompareEndCharacters(&a, &b, &ends)) return 3;
+    if (ends != 0 && (ends > 0) != (*score > 0)) *score = ends;
+    return 0;
   });
 }
 
