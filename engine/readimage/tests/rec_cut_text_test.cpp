@@ -244,6 +244,17 @@ TEST(RecCutText, ARegionThatCutsOffTheLastStrokeYieldsToTheWholeReading) {
     EXPECT_EQ(RiFullerReading(&whole.r, &part.r), k.whole_first ? 1 : 0);
     EXPECT_EQ(RiFullerReading(&part.r, &whole.r), 0);
   }
+  // Nor does a stroke where the region ends but two and a half character pitches past the
+  // part's last character: a band's stripe or a frame edge, no character of the line.
+  {
+    HandReading whole("6121811", 100, 700), part("612181", 100, 850);
+    ImQuadrangle& q = whole.characters[6].quad;
+    q.tl_x += 3000, q.tr_x += 3000, q.br_x += 3000, q.bl_x += 3000;
+    RecognitionCandidate region{};
+    region.box = {0, 80, 60, 183, 85, 262, 144, nullptr};
+    part.r.candidate = &region;
+    EXPECT_EQ(RiFullerReading(&whole.r, &part.r), 0);
+  }
   // A stroke above or below the part's characters (a bolt) stays no character.
   HandReading whole("61218I", 100, 700), part("61218", 100, 850);
   whole.characters[5].quad = ImQuadrangle{6000, 19000, 6000, 19400, 8000, 19400, 8000, 19000};
