@@ -124,25 +124,27 @@ void Centre(const PlateCharacter& ch, int64_t* x, int64_t* y) {
   *y = (int64_t{ch.quad.tl_y} + ch.quad.tr_y + ch.quad.br_y + ch.quad.bl_y) / 400;
 }
 
-// A point within two character widths of a character of b, level with it: where a plate's
-// next character stands. A band's stripe or a frame edge stands further off; without
-// characters to measure on, every point is near.
+// A point within two character pitches of the nearest character of b's line level with it:
+// where a plate's next character stands. A band's stripe or a frame edge stands further off.
+// With fewer than two characters level with it, the pitch is unknown and every point is near.
 bool NearACharacterOf(const PlateReading* b, int64_t x, int64_t y) {
-  bool measured = false;
+  int64_t first = 0, last = 0, nearest = -1;
+  int32_t level = 0;
   for (int32_t i = 0; i < b->position_count; ++i) {
     const PlateCharacter& ch = b->characters[i];
     if (!ch.position || ch.position->record < 0) continue;
-    const int64_t left = std::min(ch.quad.tl_x, ch.quad.bl_x) / 100;
-    const int64_t right = std::max(ch.quad.tr_x, ch.quad.br_x) / 100;
     const int64_t top = std::min(ch.quad.tl_y, ch.quad.tr_y) / 100;
     const int64_t bottom = std::max(ch.quad.bl_y, ch.quad.br_y) / 100;
-    if (right <= left || bottom <= top) continue;
-    measured = true;
+    if (y < top || y > bottom) continue;
     int64_t cx = 0, cy = 0;
     Centre(ch, &cx, &cy);
-    if (y >= top && y <= bottom && std::abs(x - cx) <= 2 * (right - left)) return true;
+    first = level == 0 ? cx : std::min(first, cx);
+    last = level == 0 ? cx : std::max(last, cx);
+    nearest = nearest < 0 ? std::abs(x - cx) : std::min(nearest, std::abs(x - cx));
+    ++level;
   }
-  return !measured;
+  if (level < 2) return true;
+  return nearest * (level - 1) <= 2 * (last - first);
 }
 
 // A character of a outside b's characters' box that is more than a stroke: frame edges, screws

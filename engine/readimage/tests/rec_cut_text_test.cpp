@@ -244,7 +244,18 @@ TEST(RecCutText, ARegionThatCutsOffTheLastStrokeYieldsToTheWholeReading) {
     EXPECT_EQ(RiFullerReading(&whole.r, &part.r), k.whole_first ? 1 : 0);
     EXPECT_EQ(RiFullerReading(&part.r, &whole.r), 0);
   }
-  // Nor does a stroke where the region ends but two and a half character pitches past the
+  // The pitch, not a character's own width, says where the line goes on: beside a part whose
+  // last characters are narrow '1's the plate's own last '1' one pitch on still counts.
+  {
+    HandReading whole("6121811", 100, 700), part("612181", 100, 850);
+    for (PlateCharacter& c : part.characters)
+      if (c.symbol == '1') c.quad.tl_x = c.quad.bl_x = c.quad.tl_x + 500, c.quad.tr_x = c.quad.br_x = c.quad.tr_x - 500;
+    RecognitionCandidate region{};
+    region.box = {0, 80, 60, 143, 85, 222, 144, nullptr};
+    part.r.candidate = &region;
+    EXPECT_EQ(RiFullerReading(&whole.r, &part.r), 1);
+  }
+  // Nor does a stroke where the region ends but more than two character pitches past the
   // part's last character: a band's stripe or a frame edge, no character of the line.
   {
     HandReading whole("6121811", 100, 700), part("612181", 100, 850);
