@@ -231,7 +231,7 @@ ImageComponent ClippedBox(const ImQuadrangle& q, const ImageArray& image) {
 
 }  // namespace
 
-int RiReadingPositions(RecognitionCandidate* candidate, const SyntaxResultEntry* e, int32_t hit_index,
+int RiReadingPositions(const RecognitionCandidate* candidate, const SyntaxResultEntry* e, int32_t hit_index,
                        PlateReading* r) {
   r->position_count = 0;
   r->characters = static_cast<PlateCharacter*>(std::calloc(std::max(e->ordered_count, 1), sizeof(PlateCharacter)));
@@ -501,23 +501,13 @@ bool RiEntryPartOfLongerText(const RecognitionCandidate* c, const SyntaxResultEn
     if (!hit || !hit->run) continue;
     const SyntaxResult& result = hit->run->result;
     if (result.count <= 0 || e < result.entries || e >= result.entries + result.count) continue;
-    std::vector<PlateCharacter> characters;
-    try {
-      characters.resize(static_cast<size_t>(std::max(e->ordered_count, 1)));
-    } catch (...) {
-      return false;
-    }
     PlateReading r{};
     r.candidate = const_cast<RecognitionCandidate*>(c);
     r.hit_index = h;
     r.entry = e;
-    r.characters = characters.data();
-    r.position_count = e->ordered_count;
-    for (int32_t i = 0; i < e->ordered_count; ++i) {
-      characters[static_cast<size_t>(i)].position = &e->ordered[i];
-      characters[static_cast<size_t>(i)].symbol = static_cast<char>(e->ordered[i].character & 0xFF);
-    }
-    return RiPartOfLongerText(&r);
+    const bool part = RiReadingPositions(r.candidate, e, h, &r) == 0 && RiPartOfLongerText(&r);
+    std::free(r.characters);
+    return part;
   }
   return false;
 }

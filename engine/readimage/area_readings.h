@@ -30,6 +30,10 @@ void RiPlateFrameBox(const SgExpertRun* run, int32_t* top, int32_t* left, int32_
 // and bottom of the characters, between the lines of a two-line plate.
 void RiCharactersBox(const PlateReading* reading, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right);
 
+// The order of an area's readings: by confidence; at equal confidence a reading first that
+// is the other's text with letters or digits added at its ends, none of them a thin stroke
+// ('1', 'I', 'J', 'L').
+bool RiReadingRanksBefore(const PlateReading& a, const PlateReading& b);
 // Ranking of an area's readings; 0, or 3 when memory ran out (the area keeps its readings).
 int RiRankReadings(RecognitionArea* area, const RecognitionContext* context);
 void RiHalveFloridaTie(RecognitionArea* area);

@@ -118,9 +118,39 @@ int64_t Overlap(const ImageComponent& a, const ImageComponent& b) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
+// Centre of a character's quadrangle, in whole pixels.
+void Centre(const PlateCharacter& ch, int64_t* x, int64_t* y) {
+  *x = (int64_t{ch.quad.tl_x} + ch.quad.tr_x + ch.quad.br_x + ch.quad.bl_x) / 400;
+  *y = (int64_t{ch.quad.tl_y} + ch.quad.tr_y + ch.quad.br_y + ch.quad.bl_y) / 400;
+}
+
+// A point within two character pitches of the nearest character of b's line level with it:
+// where a plate's next character stands. A band's stripe or a frame edge stands further off.
+// With fewer than two characters level with it, the pitch is unknown and every point is near.
+bool NearACharacterOf(const PlateReading* b, int64_t x, int64_t y) {
+  int64_t first = 0, last = 0, nearest = -1;
+  int32_t level = 0;
+  for (int32_t i = 0; i < b->position_count; ++i) {
+    const PlateCharacter& ch = b->characters[i];
+    if (!ch.position || ch.position->record < 0) continue;
+    const int64_t top = std::min(ch.quad.tl_y, ch.quad.tr_y) / 100;
+    const int64_t bottom = std::max(ch.quad.bl_y, ch.quad.br_y) / 100;
+    if (y < top || y > bottom) continue;
+    int64_t cx = 0, cy = 0;
+    Centre(ch, &cx, &cy);
+    first = level == 0 ? cx : std::min(first, cx);
+    last = level == 0 ? cx : std::max(last, cx);
+    nearest = nearest < 0 ? std::abs(x - cx) : std::min(nearest, std::abs(x - cx));
+    ++level;
+  }
+  if (level < 2) return true;
+  return nearest * (level - 1) <= 2 * (last - first);
+}
+
 // A character of a outside b's characters' box that is more than a stroke: frame edges, screws
 // and bars beside a registration read as '1', 'I', 'J' or 'L'. A stroke counts too where b's
-// region ends at it: a region that cut the plate's last '1' off never saw whether it is one.
+// region ends at it and it stands where b's line would go on: a region that cut the plate's
+// last '1' off never saw whether it is one.
 bool AddsACharacter(const PlateReading* a, const PlateReading* b) {
   const ImageComponent& box = b->location;
   const RecognitionCandidate* c = b->candidate;
@@ -129,12 +159,13 @@ bool AddsACharacter(const PlateReading* a, const PlateReading* b) {
     const PlateCharacter& ch = a->characters[i];
     if (!ch.position || ch.position->record < 0) continue;
     if (!std::isalnum(static_cast<unsigned char>(ch.symbol))) continue;
-    const int64_t x = (int64_t{ch.quad.tl_x} + ch.quad.tr_x + ch.quad.br_x + ch.quad.bl_x) / 400;
-    const int64_t y = (int64_t{ch.quad.tl_y} + ch.quad.tr_y + ch.quad.br_y + ch.quad.bl_y) / 400;
+    int64_t x = 0, y = 0;
+    Centre(ch, &x, &y);
     if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) continue;
     if (!RiStrokeSymbol(ch.symbol)) return true;
     if (c && c->box.right > c->box.left && y >= box.top && y <= box.bottom &&
-        ((x > box.right && x >= c->box.right - reach) || (x < box.left && x <= c->box.left + reach)))
+        ((x > box.right && x >= c->box.right - reach) || (x < box.left && x <= c->box.left + reach)) &&
+        NearACharacterOf(b, x, y))
       return true;
   }
   return false;

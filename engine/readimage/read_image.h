@@ -108,7 +108,7 @@ int RiMuchTallerReading(const PlateReading* a, const PlateReading* b);
 constexpr int64_t kRiPartOfPlatePercent = 80;
 // 1 when reading b is a part of the plate a reads: b's characters' box lies mostly within a's
 // plate box, a has more characters, one of them outside b's box and more than a stroke (or a
-// stroke on b's line where b's region ends, which cut it off), and reads with at least half
-// b's confidence; else 0.
+// stroke on b's line where b's region ends, which cut it off, within two character pitches of
+// b's characters on that line), and reads with at least half b's confidence; else 0.
 int RiFullerReading(const PlateReading* a, const PlateReading* b);
 int RiAreaIsBetter(const RecognitionContext* context, const RecognitionArea* a, const RecognitionArea* b);

@@ -1,6 +1,7 @@
 // Ranking the readings of one area: short readings lose a little, predominant
 // countries beat the others, readings duel over their characters and separators,
 // readings at the image edge and generic readings beside real ones are dropped.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,7 +50,36 @@ int Duels(RecognitionArea* area, int (*compare)(const PlateReading*, const Plate
   return Duels(area, [&](int32_t q, int32_t r, int32_t* score) { return compare(&readings[q], &readings[r], score); });
 }
 
-// The character-set duels weigh spans that hang on each reading's characters alone.
+bool Bar(char symbol) { return symbol == '1' || symbol == 'I'; }
+
+// A letter or digit other than a thin stroke ('1', 'I', 'J', 'L'): frame edges, rims and screws
+// read as those.
+bool FullCharacter(char symbol) {
+  return std::isalnum(static_cast<unsigned char>(symbol)) && !RiStrokeSymbol(symbol);
+}
+
+// The longer text is the shorter one with only symbols the test takes before or after it.
+template <typename Test>
+bool OnlyAtTheEnds(const char* longer, const char* shorter, Test test) {
+  if (!longer || !shorter) return false;
+  const size_t nl = std::strlen(longer), ns = std::strlen(shorter);
+  if (ns == 0 || nl <= ns) return false;
+  for (size_t at = 0; at + ns <= nl; ++at) {
+    if (std::strncmp(longer + at, shorter, ns) != 0) continue;
+    bool all = true;
+    for (size_t i = 0; i < nl && all; ++i)
+      if (i < at || i >= at + ns) all = test(longer[i]);
+    if (all) return true;
+  }
+  return false;
+}
+
+bool OnlyBarsAtTheEnds(const char* longer, const char* shorter) { return OnlyAtTheEnds(longer, shorter, Bar); }
+
+// The character-set duels weigh spans that hang on each reading's characters alone. A frame
+// edge or rim read well as '1' or 'I' beyond a line's end wins that duel as a character the
+// other reading missed; where the end-character duel finds every such bar off the line, its
+// verdict stands instead.
 int CharacterSetDuels(RecognitionArea* area) {
   std::vector<RiCharacterSpanSet> spans;
   try {
@@ -59,8 +89,15 @@ int CharacterSetDuels(RecognitionArea* area) {
   }
   for (int32_t i = 0; i < area->reading_count; ++i)
     if (RiCharacterSpansOf(&area->readings[i], &spans[static_cast<size_t>(i)])) return 3;
+  PlateReading* readings = area->readings;
   return Duels(area, [&](int32_t q, int32_t r, int32_t* score) {
-    return RiCompareCharacterSpanSets(spans[static_cast<size_t>(q)], spans[static_cast<size_t>(r)], score);
+    if (RiCompareCharacterSpanSets(spans[static_cast<size_t>(q)], spans[static_cast<size_t>(r)], score)) return 3;
+    const PlateReading &a = readings[q], &b = readings[r];
+    if (*score == 0 || !OnlyBarsAtTheEnds((*score > 0 ? a : b).text, (*score > 0 ? b : a).text)) return 0;
+    int32_t ends = 0;
+    if (RiCompareEndCharacters(&a, &b, &ends)) return 3;
+    if (ends != 0 && (ends > 0) != (*score > 0)) *score = ends;
+    return 0;
   });
 }
 
@@ -71,6 +108,15 @@ int32_t RiCharacterCount(const PlateReading* r) {
   for (int32_t i = 0; i < r->position_count; ++i)
     if (r->characters[i].position && r->characters[i].position->record >= 0) ++n;
   return n;
+}
+
+bool RiReadingRanksBefore(const PlateReading& a, const PlateReading& b) {
+  if (a.confidence != b.confidence) return a.confidence > b.confidence;
+  // A reading's score is its weakest character's: at a tie, the reading that adds characters
+  // at the ends of the other's text read more of the line as surely. Strokes added are as
+  // often a frame edge, rim or screw; a character put inside the text changes the reading.
+  return a.confidence > 0 && RiCharacterCount(&a) > RiCharacterCount(&b) &&
+         OnlyAtTheEnds(a.text, b.text, FullCharacter);
 }
 
 int RiRankReadings(RecognitionArea* area, const RecognitionContext* context) {
@@ -122,7 +168,7 @@ int RiRankReadings(RecognitionArea* area, const RecognitionContext* context) {
 
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = i + 1; j < n; ++j)
-      if (readings[j].confidence > readings[i].confidence) {
+      if (RiReadingRanksBefore(readings[j], readings[i])) {
         const PlateReading t = readings[i];
         readings[i] = readings[j];
         readings[j] = t;

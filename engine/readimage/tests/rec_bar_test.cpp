@@ -155,6 +155,10 @@ TEST(RecBar, BorderBarBesideTheTextGivesNoExtraCharacter) {
       {Stroke::kPastLine, 'I', 900, "AB123", 1},
       // Ink past one edge only is a character with a descender or a mark beside it.
       {Stroke::kBelowLine, 'J', 900, "AB123J", 1},
+      // A bar has no descender: one reaching well below the line is the rim or a frame edge,
+      // however well it reads.
+      {Stroke::kBelowLine, '1', 900, "AB123", 1},
+      {Stroke::kBelowLine, 'I', 900, "AB123", 1},
   };
   for (const Case& c : cases) {
     Scene s(c.stroke, c.last, c.last_score);

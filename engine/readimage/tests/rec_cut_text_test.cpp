@@ -244,6 +244,28 @@ TEST(RecCutText, ARegionThatCutsOffTheLastStrokeYieldsToTheWholeReading) {
     EXPECT_EQ(RiFullerReading(&whole.r, &part.r), k.whole_first ? 1 : 0);
     EXPECT_EQ(RiFullerReading(&part.r, &whole.r), 0);
   }
+  // The pitch, not a character's own width, says where the line goes on: beside a part whose
+  // last characters are narrow '1's the plate's own last '1' one pitch on still counts.
+  {
+    HandReading whole("6121811", 100, 700), part("612181", 100, 850);
+    for (PlateCharacter& c : part.characters)
+      if (c.symbol == '1') c.quad.tl_x = c.quad.bl_x = c.quad.tl_x + 500, c.quad.tr_x = c.quad.br_x = c.quad.tr_x - 500;
+    RecognitionCandidate region{};
+    region.box = {0, 80, 60, 143, 85, 222, 144, nullptr};
+    part.r.candidate = &region;
+    EXPECT_EQ(RiFullerReading(&whole.r, &part.r), 1);
+  }
+  // Nor does a stroke where the region ends but more than two character pitches past the
+  // part's last character: a band's stripe or a frame edge, no character of the line.
+  {
+    HandReading whole("6121811", 100, 700), part("612181", 100, 850);
+    ImQuadrangle& q = whole.characters[6].quad;
+    q.tl_x += 3000, q.tr_x += 3000, q.br_x += 3000, q.bl_x += 3000;
+    RecognitionCandidate region{};
+    region.box = {0, 80, 60, 183, 85, 262, 144, nullptr};
+    part.r.candidate = &region;
+    EXPECT_EQ(RiFullerReading(&whole.r, &part.r), 0);
+  }
   // A stroke above or below the part's characters (a bolt) stays no character.
   HandReading whole("61218I", 100, 700), part("61218", 100, 850);
   whole.characters[5].quad = ImQuadrangle{6000, 19000, 6000, 19400, 8000, 19400, 8000, 19000};
