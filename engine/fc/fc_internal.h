@@ -218,6 +218,29 @@ int32_t FcLineGrowthPercent(const FcLine& line);
 // that growth their upright proportions, for a camera 8 plate widths away: 100 for growth
 // under 5 %, at most 120.
 int32_t FcTurnedWidthPercent(int32_t growth_percent);
+// The columns and margins of the rectified frame. The frame runs over [x0, x1], where both text
+// lines lie inside a stack of `rows` rows, and keeps above and below the text the margin up to
+// the plate's borders that both ends allow inside the stack. A sloped line (a plate seen at an
+// angle, or turned in the image) in a wide region leaves the stack far beyond its text, where
+// no margin is left, and the frame's edge would run along the text's own top or bottom, cutting
+// the ink that stands past the fitted line. When a margin is under `least` rows the ends move
+// in toward the text, no nearer than `room` columns to its first and last ink, until each
+// margin has `least` rows or all it can have there.
+struct FcFrameLines {
+  float top_slope, top_intercept, bottom_slope, bottom_intercept;  // the text's top and bottom
+  float top, bottom;  // intercepts of the margins' edges, on the text lines' slopes
+};
+struct FcFrameColumns {
+  int32_t x0, x1, margin_top, margin_bottom;
+};
+FcFrameColumns FcFrameColumnsFor(const FcFrameLines& lines, int32_t rows, int32_t x0, int32_t x1, int32_t text_left,
+                                 int32_t text_right, int32_t room, int32_t least);
+// Columns kept beyond the text's ends when a frame's ends move in, in heights of the text band.
+constexpr int32_t kFcFrameRoomHeights = 2;
+// The margin a frame keeps above and below its text where the stack allows: a tenth of the
+// text band, at least two rows (blur and a tilted character's corners reach past the fitted lines).
+constexpr int32_t kFcFrameMarginPercent = 10;
+constexpr int32_t kFcFrameLeastMargin = 2;
 int FcRectify(FcConfig* config, FcRequest* request, FcState* state);
 int FcCorrectSlant(FcConfig* config, FcRequest* request, FcState* state);
 int FcWarpImages(FcConfig* config, FcRequest* request, FcState* state);

@@ -257,6 +257,33 @@ int32_t FcTurnedWidthPercent(const FcState* s) {
   return main < 0 ? 100 : FcTurnedWidthPercent(FcLineGrowthPercent(s->lines[main]));
 }
 
+FcFrameColumns FcFrameColumnsFor(const FcFrameLines& l, int32_t rows, int32_t x0, int32_t x1, int32_t text_left,
+                                 int32_t text_right, int32_t room, int32_t least) {
+  const auto margin_top = [&](int32_t x) {
+    return RowAt(l.top_slope, l.top_intercept, x) - std::max(0, RowAt(l.top_slope, l.top, x));
+  };
+  const auto margin_bottom = [&](int32_t x) {
+    return std::min(rows - 1, RowAt(l.bottom_slope, l.bottom, x)) - RowAt(l.bottom_slope, l.bottom_intercept, x);
+  };
+  const auto top_at = [&](int32_t a, int32_t b) { return std::max(0, std::min(margin_top(a), margin_top(b))); };
+  const auto bottom_at = [&](int32_t a, int32_t b) { return std::max(0, std::min(margin_bottom(a), margin_bottom(b))); };
+  FcFrameColumns f{x0, x1, top_at(x0, x1), bottom_at(x0, x1)};
+  if (f.margin_top >= least && f.margin_bottom >= least) return f;
+  // The nearest the ends may come: the text's ink with room beside it.
+  const int32_t near_left = std::clamp(text_left - std::max(room, 0), x0, x1);
+  const int32_t near_right = std::clamp(text_right + std::max(room, 0), near_left, x1);
+  const int32_t want_top = std::max(f.margin_top, std::min(top_at(near_left, near_right), least));
+  const int32_t want_bottom = std::max(f.margin_bottom, std::min(bottom_at(near_left, near_right), least));
+  // A level line has the same margins wherever its ends stand: its frame keeps the whole width.
+  if (want_top == f.margin_top && want_bottom == f.margin_bottom) return f;
+  const auto short_at = [&](int32_t x) { return margin_top(x) < want_top || margin_bottom(x) < want_bottom; };
+  while (f.x0 < near_left && short_at(f.x0)) ++f.x0;
+  while (f.x1 > near_right && short_at(f.x1)) --f.x1;
+  f.margin_top = top_at(f.x0, f.x1);
+  f.margin_bottom = bottom_at(f.x0, f.x1);
+  return f;
+}
+
 int FcRectify(FcConfig* config, FcRequest* request, FcState* s) {
   int32_t ws = s->dark_votes.width, hs = s->dark_votes.height;
   float st = s->top_slope, it = s->top_intercept, sb = s->bottom_slope, ib = s->bottom_intercept;
@@ -271,10 +298,14 @@ int FcRectify(FcConfig* config, FcRequest* request, FcState* s) {
   if (RowAt(sb, ib, x0) <= RowAt(st, it, x0) || RowAt(sb, ib, x1) <= RowAt(st, it, x1)) return 16;
   float top = s->top_found ? (s->top_close ? s->top_border - 2 : s->top_border) : it - 3;
   float bottom = s->bottom_found ? (s->bottom_close ? s->bottom_border + 2 : s->bottom_border) : ib + 3;
-  auto margin_top = [&](int32_t x) { return RowAt(st, it, x) - std::max(0, RowAt(st, top, x)); };
-  auto margin_bottom = [&](int32_t x) { return std::min(hs - 1, RowAt(sb, bottom, x)) - RowAt(sb, ib, x); };
-  int32_t mt = std::max(0, std::min(margin_top(x0), margin_top(x1)));
-  int32_t mb = std::max(0, std::min(margin_bottom(x0), margin_bottom(x1)));
+  const int32_t xm = (s->leftmost_left + s->rightmost_right) / 2;
+  const int32_t band = std::max(1, RowAt(sb, ib, xm) - RowAt(st, it, xm) + 1);
+  const FcFrameColumns frame =
+      FcFrameColumnsFor({st, it, sb, ib, top, bottom}, hs, x0, x1, s->leftmost_left, s->rightmost_right,
+                        kFcFrameRoomHeights * band, std::max(kFcFrameLeastMargin, band * kFcFrameMarginPercent / 100));
+  x0 = frame.x0;
+  x1 = frame.x1;
+  const int32_t mt = frame.margin_top, mb = frame.margin_bottom;
   double qx[4] = {double(x0), double(x1), double(x1), double(x0)};
   double qy[4] = {double(RowAt(st, it, x0) - mt), double(RowAt(st, it, x1) - mt), double(RowAt(sb, ib, x1) + mb),
                   double(RowAt(sb, ib, x0) + mb)};
@@ -313,7 +344,6 @@ int FcRectify(FcConfig* config, FcRequest* request, FcState* s) {
   s->line_rows = static_cast<FcLineRow*>(std::calloc(std::max<size_t>(order.size(), 1), sizeof(FcLineRow)));
   if (!s->line_rows) return 1;
   s->line_row_count = static_cast<int32_t>(order.size());
-  int32_t xm = (s->leftmost_left + s->rightmost_right) / 2;
   int64_t band_sum = 0;
   for (size_t i = 0; i < order.size(); ++i) {
     FcLine* line = &s->lines[order[i]];

@@ -1,8 +1,8 @@
 // Frames of an interlaced camera whose two fields saw a moving vehicle at two places, read
 // by a user who left the capture type at its default (the frame is read again lined up and
 // field by field), and by one who set it:
-// - combed_california_scene.jpg: a California plate "4933243", infrared, motion blur, the
-//   odd rows one pixel to the right; nothing reads from the whole frame;
+// - combed_norway_blurred_scene.jpg: a Norwegian plate "ME 4486", motion blur, the odd rows
+//   two pixels to the right; nothing reads surely from the whole frame;
 // - combed_norway_scene.jpg: a Norwegian plate "YW 8313", odd rows four pixels to the
 //   right; the whole frame reads "FW8313" doubtfully;
 // - combed_kansas_scene.jpg: a Kansas plate "7765", odd rows three pixels to the right;
@@ -92,7 +92,7 @@ struct Fixture {
 };
 
 const Fixture kCombed[] = {
-    {"combed_california_scene.jpg", "USA_CA", "4933243", 123, 114, 187, 214},
+    {"combed_norway_blurred_scene.jpg", "N", "ME4486", 205, 155, 281, 244},
     {"combed_norway_scene.jpg", "N", "YW8313", 100, 125, 153, 194},
     {"combed_kansas_scene.jpg", "USA_KS", "7765", 142, 139, 217, 279},
 };
