@@ -34,10 +34,12 @@ ImageArray Grey8(const ImageArray& image, int32_t top, int32_t left, int32_t bot
   return cut;
 }
 
-// The middle rows of a region, at most kRiCombProbeRows, an even number of them from an even
-// offset, so that both fields count alike; false when nothing is left inside the image.
+// The middle rows of a region, at most kRiCombProbeRows, from an even row of the image, so
+// that both fields count alike and the band's odd rows are the frame's odd field (a shift
+// measured from an odd row points the other way); false when nothing is left inside the image.
 bool MiddleRows(const ImageArray& image, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
   *top = std::max(*top, 0);
+  *top += *top & 1;
   *left = std::max(*left, 0);
   *bottom = std::min(*bottom, image.height - 1);
   *right = std::min(*right, image.width - 1);

@@ -205,8 +205,12 @@ TEST(RecCombed, RegionsOfEveryKindTellTheirComb) {
         if (c.kind == 5) a.grey16[y][x] = static_cast<uint16_t>(v * 257);
       }
     EXPECT_EQ(RiRegionLooksCombed(a, top, left, bottom, right), c.combed) << c.kind << " " << c.shift;
-    // The shift that lines the odd rows up again is the one they were moved by.
-    if (c.combed) EXPECT_EQ(RiRegionFieldShift(a, top, left, bottom, right), c.shift) << c.kind;
+    // The shift that lines the frame's odd rows up again is the one they were moved by, also
+    // for a region that begins on an odd row (its own first row is of the other field).
+    for (const int32_t from : {top & ~1, (top & ~1) + 1, (top & ~1) - 1}) {
+      EXPECT_EQ(RiRegionLooksCombed(a, from, left, bottom, right), c.combed) << c.kind << " " << c.shift << " " << from;
+      if (c.combed) EXPECT_EQ(RiRegionFieldShift(a, from, left, bottom, right), c.shift) << c.kind << " " << from;
+    }
     // A region running off the image is cut to it; one wholly outside tells nothing.
     EXPECT_EQ(RiRegionLooksCombed(a, top, left - 1000, bottom, right), c.combed) << c.kind << " " << c.shift;
     EXPECT_EQ(RiRegionLooksCombed(a, a.height + 5, 0, a.height + 90, 200), 0);
