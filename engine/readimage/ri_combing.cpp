@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "../image/im_draw.h"
 #include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
@@ -13,26 +12,6 @@
 #include "ri_fields.h"
 
 namespace {
-
-// The region as grey 8-bit samples; invalid when it cannot be made.
-ImageArray Grey8(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
-  ImageArray cut = ImCropArray(image, top, left, bottom - top + 1, right - left + 1);
-  if (!ImArrayValid(cut)) return cut;
-  if (ImKindIsColour(cut.kind)) {
-    ImageArray grey = ImConvertToGrey(cut);
-    ImFreeArray(&cut);
-    cut = grey;
-    if (!ImArrayValid(cut)) return cut;
-  }
-  if (!ImKindIs8Bit(cut.kind)) {
-    ImageArray narrow = kImInvalidArray;
-    const int rc = ImStretchTo8Bit(cut, &narrow);
-    ImFreeArray(&cut);
-    if (rc != 0) ImFreeArray(&narrow);
-    return rc == 0 ? narrow : kImInvalidArray;
-  }
-  return cut;
-}
 
 // The middle rows of a region, at most kRiCombProbeRows, from an even row of the image, so
 // that both fields count alike and the band's odd rows are the frame's odd field (a shift
@@ -58,7 +37,7 @@ int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int3
   if (!ImArrayValid(image) || !MiddleRows(image, &top, &left, &bottom, &right)) return 0;
   // Every step-th column: combing runs along whole rows of the moving vehicle, and a sample
   // of them tells it as well as all of them at a fraction of the cost.
-  ImageArray band = Grey8(image, top, left, bottom, right);
+  ImageArray band = RiRegionGrey8(image, top, left, bottom, right);
   if (!ImArrayValid(band)) return 0;
   const int32_t step = std::max(1, band.width / kRiCombProbeColumns);
   if (step > 1) {
@@ -77,7 +56,7 @@ int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int3
 
 int32_t RiRegionFieldShift(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
   if (!ImArrayValid(image) || !MiddleRows(image, &top, &left, &bottom, &right)) return 0;
-  ImageArray band = Grey8(image, top, left, bottom, right);
+  ImageArray band = RiRegionGrey8(image, top, left, bottom, right);
   const int32_t shift = ImArrayValid(band) ? RiFieldShift(band, kRiFieldReach) : 0;
   ImFreeArray(&band);
   return shift;

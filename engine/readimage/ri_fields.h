@@ -5,6 +5,11 @@
 
 #include "../image/image_array.h"
 
+// The region of an image (inclusive, inside it) as grey 8-bit samples: colour made grey,
+// deeper samples stretched to 8 bits; invalid when memory ran out. Regions are read and
+// probed for comb in these samples.
+ImageArray RiRegionGrey8(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right);
+
 // The largest horizontal field shift looked for, in pixels.
 constexpr int32_t kRiFieldReach = 8;
 // Per mille of a grey 8-bit region's strong vertical changes that comb: a row that differs
