@@ -221,7 +221,8 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
         }
         int32_t plates = 0;
         // Memory running out inside a pass is a failure of the call, not a quiet empty pass.
-        if (RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0) {
+        if (RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0 ||
+            RiRereadSureCombedRegions(context, start, result->passes[result->pass_count - 1]) != 0) {
           RiClearResult(result);
           return 3;
         }

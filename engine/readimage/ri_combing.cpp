@@ -3,12 +3,18 @@
 #include "ri_combing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
+#include "../image/im_components.h"
 #include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
+#include "polarity_retry.h"
 #include "read_image.h"
 #include "reading_weight.h"
+#include "ri_clean_regions.h"
+#include "ri_clock.h"
 #include "ri_fields.h"
 
 namespace {
@@ -49,7 +55,7 @@ int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int3
     band = sparse;
     if (!ImArrayValid(band)) return 0;
   }
-  const int combed = RiCombingShare(band) >= kRiCombedShare || RiCombAlternation(band) >= kRiCombAlternating;
+  const int combed = RiRegionCombs(band);
   ImFreeArray(&band);
   return combed ? 1 : 0;
 }
@@ -140,4 +146,45 @@ int RiWantsFieldPasses(const RecognitionResult* result, int32_t image, const Rec
   if (!RiImageReadDoubtfully(result, image, context)) return 0;
   const RiPassList& own = result->image_passes[image];
   return own.count > 0 && RiPassLooksCombed(own.passes[0], shift) ? 1 : 0;
+}
+
+namespace {
+
+// A reading's confidence weighed for its length, as sure readings are told.
+int32_t Weighed(const SyntaxResultEntry& e) { return RiLengthWeighed(e.score1, RiEntryCharacterCount(e)); }
+
+}  // namespace
+
+int RiRereadSureCombedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass) {
+  if (!context || !pass || !pass->image || context->steps == 2 || context->capture_type != kImCaptureNonInterlaced)
+    return 0;
+  const int32_t sure = std::max(context->min_confidence, kRiSureFrameReading);
+  for (int32_t i = 0; i < pass->candidate_count; ++i) {
+    RecognitionCandidate* c = &pass->candidates[i];
+    const SyntaxResultEntry* best = RiBestReading(c->graph);
+    if (!best || !ImArrayValid(c->crop) || !RiCountsTowardPlates(*best, sure)) continue;
+    if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
+    ImageArray field = RiRegionGrey8(*pass->image, c->top, c->left, c->bottom, c->right);
+    if (!ImArrayValid(field)) return 3;
+    if (field.height != c->crop.height || field.width != c->crop.width || !RiRegionCombs(field)) {
+      ImFreeArray(&field);
+      continue;
+    }
+    RiKeepOneField(field);
+    if (RiCropInverted(context, c)) ImInvertArray(field);
+    const std::string text = best->text;
+    const int32_t confidence = Weighed(*best);
+    const int rc = RiRereadCandidate(
+        context, start, c, c->polarity,
+        [&field](const ImageArray& crop) {
+          for (int32_t y = 0; y < crop.height; ++y) std::memcpy(crop.grey8[y], field.grey8[y], size_t(crop.width));
+        },
+        [&text, confidence](const RecognitionCandidate& other) {
+          const SyntaxResultEntry* read = RiBestReading(other.graph);
+          return read && text != read->text && Weighed(*read) > confidence;
+        });
+    ImFreeArray(&field);
+    if (rc == 3) return 3;
+  }
+  return 0;
 }

@@ -235,8 +235,12 @@ void RiSmoothRows(const ImageArray& region) {
   }
 }
 
+int RiRegionCombs(const ImageArray& region) {
+  return RiCombingShare(region) >= kRiCombedShare || RiCombAlternation(region) >= kRiCombAlternating ? 1 : 0;
+}
+
 int RiUndoFieldMotion(const ImageArray& region) {
-  if (RiCombingShare(region) < kRiCombedShare && RiCombAlternation(region) < kRiCombAlternating) return 0;
+  if (!RiRegionCombs(region)) return 0;
   double fit = 0;
   const int32_t shift = ShiftAndFit(region, kRiFieldReach, &fit);
   RiShiftOddRows(region, shift);

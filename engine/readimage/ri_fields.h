@@ -45,6 +45,9 @@ constexpr int32_t kRiCombLeft = 60;
 // Every inner row replaced by a quarter of each neighbour and half of itself: what comb is
 // left after the fields are lined up is evened out at little cost in sharpness.
 void RiSmoothRows(const ImageArray& region);
+// 1 when a grey 8-bit region combs enough for its fields to be brought together again: its
+// combing share or its alternation reaches kRiCombedShare or kRiCombAlternating.
+int RiRegionCombs(const ImageArray& region);
 // A combed region made whole: its odd rows moved back by the field shift; when no shift fits
 // the fields (the vehicle moved up or down as well) it is shown from one field, and the comb
 // left by mixed fields or a shift under a pixel is smoothed. 1 when it changed.
