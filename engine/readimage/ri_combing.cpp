@@ -158,33 +158,35 @@ int32_t Weighed(const SyntaxResultEntry& e) { return RiLengthWeighed(e.score1, R
 int RiRereadSureCombedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass) {
   if (!context || !pass || !pass->image || context->steps == 2 || context->capture_type != kImCaptureNonInterlaced)
     return 0;
+  // The surest reading only: the one the frame would give, and one region's reading at most
+  // for a combed frame to pay.
   const int32_t sure = std::max(context->min_confidence, kRiSureFrameReading);
+  RecognitionCandidate* c = nullptr;
+  int32_t confidence = 0;
   for (int32_t i = 0; i < pass->candidate_count; ++i) {
-    RecognitionCandidate* c = &pass->candidates[i];
-    const SyntaxResultEntry* best = RiBestReading(c->graph);
-    if (!best || !ImArrayValid(c->crop) || !RiCountsTowardPlates(*best, sure)) continue;
-    if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
-    ImageArray field = RiRegionGrey8(*pass->image, c->top, c->left, c->bottom, c->right);
-    if (!ImArrayValid(field)) return 3;
-    if (field.height != c->crop.height || field.width != c->crop.width || !RiRegionCombs(field)) {
-      ImFreeArray(&field);
-      continue;
-    }
-    RiKeepOneField(field);
-    if (RiCropInverted(context, c)) ImInvertArray(field);
-    const std::string text = best->text;
-    const int32_t confidence = Weighed(*best);
-    const int rc = RiRereadCandidate(
-        context, start, c, c->polarity,
-        [&field](const ImageArray& crop) {
-          for (int32_t y = 0; y < crop.height; ++y) std::memcpy(crop.grey8[y], field.grey8[y], size_t(crop.width));
-        },
-        [&text, confidence](const RecognitionCandidate& other) {
-          const SyntaxResultEntry* read = RiBestReading(other.graph);
-          return read && text != read->text && Weighed(*read) > confidence;
-        });
-    ImFreeArray(&field);
-    if (rc == 3) return 3;
+    const SyntaxResultEntry* best = RiBestReading(pass->candidates[i].graph);
+    if (!best || !ImArrayValid(pass->candidates[i].crop) || !RiCountsTowardPlates(*best, sure)) continue;
+    if (!c || Weighed(*best) > confidence) c = &pass->candidates[i], confidence = Weighed(*best);
   }
-  return 0;
+  if (!c || (context->max_time != -1 && RiTimeExceeded(start, context->max_time))) return 0;
+  ImageArray field = RiRegionGrey8(*pass->image, c->top, c->left, c->bottom, c->right);
+  if (!ImArrayValid(field)) return 3;
+  if (field.height != c->crop.height || field.width != c->crop.width || !RiRegionCombs(field)) {
+    ImFreeArray(&field);
+    return 0;
+  }
+  RiKeepOneField(field);
+  if (RiCropInverted(context, c)) ImInvertArray(field);
+  const std::string text = RiBestReading(c->graph)->text;
+  const int rc = RiRereadCandidate(
+      context, start, c, c->polarity,
+      [&field](const ImageArray& crop) {
+        for (int32_t y = 0; y < crop.height; ++y) std::memcpy(crop.grey8[y], field.grey8[y], size_t(crop.width));
+      },
+      [&text, confidence](const RecognitionCandidate& other) {
+        const SyntaxResultEntry* read = RiBestReading(other.graph);
+        return read && text != read->text && Weighed(*read) > confidence;
+      });
+  ImFreeArray(&field);
+  return rc == 3 ? 3 : 0;
 }
