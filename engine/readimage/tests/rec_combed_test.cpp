@@ -11,9 +11,8 @@
 //   right; its crop lined up again reads "CX4862" surely;
 // - combed_idaho_scene.jpg: an Idaho plate "0P 15511", odd rows four pixels to the right; its
 //   crop lined up again reads "0B15511" surely;
-// - combed_belgium_scene.jpg: a Belgian plate "KZP 332", odd rows three pixels to the right,
-//   and combed_alabama_scene.jpg: an Alabama plate "69K416M", one pixel; both read surely
-//   and rightly from their crops lined up again.
+// - combed_sweden_scene.jpg: a Swedish plate "EJF 324", odd rows three pixels to the right;
+//   its crop lined up again reads it surely and rightly, and one field reads "EJF874".
 // Each is a whole-range scene of korvane-synth (seed 990202) cut around its plate (from an
 // even row, so the fields stay the scene's).
 #include <gtest/gtest.h>
@@ -156,12 +155,12 @@ TEST(RecCombed, CombedFramesAreReadAgainUnderTheDefaultCapture) {
 TEST(RecCombed, SureReadingsOfCombedCropsAreCheckedOnOneField) {
   // Each plate combs in the frame and is read surely from its crop lined up again, so the
   // frame is not read again; the region is read once more from one field, whose reading
-  // stands where it differs and is surer (the first two), and not where it is less sure.
+  // stands where it differs and is surer (the first two), and not where it is less sure (the
+  // Swedish one).
   const Fixture cases[] = {
       {"combed_new_jersey_scene.jpg", "USA_NJ", "EX4862", 98, 139, 152, 228},
       {"combed_idaho_scene.jpg", "USA_ID", "0P15511", 50, 66, 271, 442},
-      {"combed_belgium_scene.jpg", "B", "KZP332", 63, 98, 118, 196},
-      {"combed_alabama_scene.jpg", "USA_AL", "69K416M", 17, 65, 76, 167},
+      {"combed_sweden_scene.jpg", "S", "EJF324", 88, 114, 124, 210},
   };
   for (const Fixture& f : cases) {
     KorvaneImage* image = Load(f.file);
