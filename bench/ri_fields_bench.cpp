@@ -1,12 +1,15 @@
 // Lining up the fields of a combed candidate region of the size a plate about 300 pixels wide
 // is cut out at (420 x 112), its odd rows shifted by 1 or 3 pixels, and a plain region the
 // combing tests turn away; and the probe of a frame's region for combing, which a frame read
-// doubtfully pays for up to six regions (it should stay far below a millisecond for all six).
+// doubtfully pays for up to six regions (it should stay far below a millisecond for all six);
+// and one field of a 1280 x 720 frame at the full height, upright and turned a quarter, as an
+// interlaced capture or a combed frame's retry makes its working image.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "image/im_geometry.h"
 #include "image/image_array.h"
 #include "readimage/ri_combing.h"
 #include "readimage/ri_fields.h"
@@ -51,6 +54,20 @@ void BM_RegionLooksCombed(benchmark::State& state) {
   ImFreeArray(&copy);
 }
 BENCHMARK(BM_RegionLooksCombed)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_FieldWorkingImage(benchmark::State& state) {
+  const int orientation = static_cast<int>(state.range(0));
+  ImageArray frame = ImCreateArray(720, 1280, 1);
+  for (int32_t y = 0; y < frame.height; ++y)
+    for (int32_t x = 0; x < frame.width; ++x) frame.grey8[y][x] = static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
+  for (auto _ : state) {
+    ImageArray out = kImInvalidArray;
+    benchmark::DoNotOptimize(ImNormalizeArray(frame, kImCaptureInterlacedFull, orientation, 1, 1, &out));
+    ImFreeArray(&out);
+  }
+  ImFreeArray(&frame);
+}
+BENCHMARK(BM_FieldWorkingImage)->ArgName("orientation")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

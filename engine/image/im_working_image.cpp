@@ -1,6 +1,7 @@
 // The working image (orientation, grey, field handling) and the histogram stretch to 8 bits.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "im_geometry.h"
 #include "im_resample.h"
@@ -122,57 +123,50 @@ void Fill(const ImageArray& s, const ImageArray& t, const Mapping& m, bool to_gr
   }
 }
 
-// Each plane of a field pass, one row at a time: rows copied or the mean of two.
-template <class T>
-void CopyRow(T* const* dst, T* const* src, int32_t to, int32_t from, int32_t width) {
-  std::memcpy(dst[to], src[from], sizeof(T) * static_cast<size_t>(width));
-}
-template <class T>
-void MeanRow(T* const* dst, T* const* src, int32_t to, int32_t upper, int32_t lower, int32_t width) {
-  const T *a = src[upper], *b = src[lower];
-  T* o = dst[to];
-  for (int32_t c = 0; c < width; ++c) o[c] = static_cast<T>((uint32_t{a[c]} + b[c]) >> 1);
+// The lines of the frame that line i of one field at the full size is made of: the kept
+// field's lines are their own, the others the mean of the two beside them, and an edge line
+// with one neighbour copies it. a == b when the line is copied.
+struct FieldSource {
+  int32_t a, b;
+};
+FieldSource FieldSourceOf(int32_t i, int32_t lines, bool odd) {
+  if (lines == 1 || (i & 1) == (odd ? 1 : 0)) return {i, i};
+  if (i == 0) return {1, 1};
+  if (i + 1 < lines) return {i - 1, i + 1};
+  return {lines - 2, lines - 2};
 }
 
 template <class T>
-void FieldPlane(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd) {
-  if (h == 1) {
-    CopyRow(dst, src, 0, 0, w);
+T Mean(T a, T b) {
+  return static_cast<T>((uint32_t{a} + b) >> 1);
+}
+
+// One plane of a field pass. The lines are the plane's rows, or its columns when a turn has
+// made the camera's rows the working image's columns; either way the plane is walked by rows.
+template <class T>
+void FieldOf(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd, bool columns) {
+  if (!columns) {
+    for (int32_t y = 0; y < h; ++y) {
+      const FieldSource s = FieldSourceOf(y, h, odd);
+      if (s.a == s.b) {
+        std::memcpy(dst[y], src[s.a], sizeof(T) * static_cast<size_t>(w));
+        continue;
+      }
+      const T *a = src[s.a], *b = src[s.b];
+      for (int32_t x = 0; x < w; ++x) dst[y][x] = Mean(a[x], b[x]);
+    }
     return;
   }
-  const int32_t kept = odd ? 1 : 0;
-  for (int32_t i = 0; i < h; ++i) {
-    if ((i & 1) == kept) CopyRow(dst, src, i, i, w);
-    else if (odd && i == 0) CopyRow(dst, src, 0, 1, w);
-    else if (i + 1 < h) MeanRow(dst, src, i, i - 1, i + 1, w);
-    else CopyRow(dst, src, i, h - 2, w);  // the last row has no lower neighbour
-  }
-}
-
-// The same along the columns: a turned working image holds the camera's rows as columns.
-template <class T>
-void FieldColumns(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd) {
-  const int32_t kept = odd ? 1 : 0;
+  std::vector<FieldSource> from(static_cast<size_t>(w));
+  for (int32_t x = 0; x < w; ++x) from[static_cast<size_t>(x)] = FieldSourceOf(x, w, odd);
   for (int32_t y = 0; y < h; ++y) {
     const T* in = src[y];
     T* out = dst[y];
-    if (w == 1) {
-      out[0] = in[0];
-      continue;
-    }
-    for (int32_t i = 0; i < w; ++i) {
-      if ((i & 1) == kept) out[i] = in[i];
-      else if (odd && i == 0) out[0] = in[1];
-      else if (i + 1 < w) out[i] = static_cast<T>((uint32_t{in[i - 1]} + in[i + 1]) >> 1);
-      else out[i] = in[w - 2];
+    for (int32_t x = 0; x < w; ++x) {
+      const FieldSource& f = from[static_cast<size_t>(x)];
+      out[x] = Mean(in[f.a], in[f.b]);
     }
   }
-}
-
-template <class T>
-void FieldOf(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd, bool columns) {
-  if (columns) FieldColumns(dst, src, h, w, odd);
-  else FieldPlane(dst, src, h, w, odd);
 }
 
 ImageArray FieldPass(const ImageArray& s, bool odd, bool columns = false) {

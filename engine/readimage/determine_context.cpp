@@ -159,25 +159,8 @@ bool CutOut(RecognitionCandidate* c, const ImageArray& image, const RecognitionC
   if (c->top < 0 || c->left < 0 || c->bottom >= image.height || c->right >= image.width || c->top > c->bottom ||
       c->left > c->right)
     return true;
-  ImageArray cut = ImCropArray(image, c->top, c->left, c->bottom - c->top + 1, c->right - c->left + 1);
-  if (!ImArrayValid(cut)) return false;
-  if (!ImKindIs8Bit(cut.kind)) {
-    ImageArray grey = cut;
-    if (ImKindIsColour(cut.kind)) {
-      grey = ImConvertToGrey(cut);
-      ImFreeArray(&cut);
-      if (!ImArrayValid(grey)) return false;
-    }
-    ImageArray narrow = kImInvalidArray;
-    const int rc = ImStretchTo8Bit(grey, &narrow);
-    ImFreeArray(&grey);
-    if (rc != 0) {
-      ImFreeArray(&narrow);
-      return false;
-    }
-    cut = narrow;
-  }
-  c->crop = cut;
+  c->crop = RiRegionGrey8(image, c->top, c->left, c->bottom, c->right);
+  if (!ImArrayValid(c->crop)) return false;
   // Interlaced cameras show a moving vehicle's edges combed, which small characters do not survive.
   RiUndoFieldMotion(c->crop);
   if (RiCropInverted(context, c)) ImInvertArray(c->crop);

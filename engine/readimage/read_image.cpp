@@ -220,8 +220,10 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
           return 3;
         }
         int32_t plates = 0;
-        // Memory running out inside a pass is a failure of the call, not a quiet empty pass.
-        if (RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0) {
+        // Memory running out inside a pass is a failure of the call, not a quiet empty pass. A
+        // sure reading from a combed crop is checked on one field before it may end the call.
+        if (RiDetermineContext(start, context, result->pass_count - 1, result, &plates) != 0 ||
+            RiRereadSureCombedRegions(context, start, result->passes[result->pass_count - 1]) != 0) {
           RiClearResult(result);
           return 3;
         }

@@ -3,41 +3,28 @@
 #include "ri_combing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
-#include "../image/im_draw.h"
+#include "../image/im_components.h"
 #include "../syntax/syntax.h"
 #include "area_readings.h"
 #include "context.h"
+#include "polarity_retry.h"
 #include "read_image.h"
 #include "reading_weight.h"
+#include "ri_clean_regions.h"
+#include "ri_clock.h"
 #include "ri_fields.h"
 
 namespace {
 
-// The region as grey 8-bit samples; invalid when it cannot be made.
-ImageArray Grey8(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
-  ImageArray cut = ImCropArray(image, top, left, bottom - top + 1, right - left + 1);
-  if (!ImArrayValid(cut)) return cut;
-  if (ImKindIsColour(cut.kind)) {
-    ImageArray grey = ImConvertToGrey(cut);
-    ImFreeArray(&cut);
-    cut = grey;
-    if (!ImArrayValid(cut)) return cut;
-  }
-  if (!ImKindIs8Bit(cut.kind)) {
-    ImageArray narrow = kImInvalidArray;
-    const int rc = ImStretchTo8Bit(cut, &narrow);
-    ImFreeArray(&cut);
-    if (rc != 0) ImFreeArray(&narrow);
-    return rc == 0 ? narrow : kImInvalidArray;
-  }
-  return cut;
-}
-
-// The middle rows of a region, at most kRiCombProbeRows, an even number of them from an even
-// offset, so that both fields count alike; false when nothing is left inside the image.
+// The middle rows of a region, at most kRiCombProbeRows, from an even row of the image, so
+// that both fields count alike and the band's odd rows are the frame's odd field (a shift
+// measured from an odd row points the other way); false when nothing is left inside the image.
 bool MiddleRows(const ImageArray& image, int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
   *top = std::max(*top, 0);
+  *top += *top & 1;
   *left = std::max(*left, 0);
   *bottom = std::min(*bottom, image.height - 1);
   *right = std::min(*right, image.width - 1);
@@ -56,7 +43,7 @@ int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int3
   if (!ImArrayValid(image) || !MiddleRows(image, &top, &left, &bottom, &right)) return 0;
   // Every step-th column: combing runs along whole rows of the moving vehicle, and a sample
   // of them tells it as well as all of them at a fraction of the cost.
-  ImageArray band = Grey8(image, top, left, bottom, right);
+  ImageArray band = RiRegionGrey8(image, top, left, bottom, right);
   if (!ImArrayValid(band)) return 0;
   const int32_t step = std::max(1, band.width / kRiCombProbeColumns);
   if (step > 1) {
@@ -68,14 +55,14 @@ int RiRegionLooksCombed(const ImageArray& image, int32_t top, int32_t left, int3
     band = sparse;
     if (!ImArrayValid(band)) return 0;
   }
-  const int combed = RiCombingShare(band) >= kRiCombedShare || RiCombAlternation(band) >= kRiCombAlternating;
+  const int combed = RiRegionCombs(band);
   ImFreeArray(&band);
   return combed ? 1 : 0;
 }
 
 int32_t RiRegionFieldShift(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
   if (!ImArrayValid(image) || !MiddleRows(image, &top, &left, &bottom, &right)) return 0;
-  ImageArray band = Grey8(image, top, left, bottom, right);
+  ImageArray band = RiRegionGrey8(image, top, left, bottom, right);
   const int32_t shift = ImArrayValid(band) ? RiFieldShift(band, kRiFieldReach) : 0;
   ImFreeArray(&band);
   return shift;
@@ -159,4 +146,47 @@ int RiWantsFieldPasses(const RecognitionResult* result, int32_t image, const Rec
   if (!RiImageReadDoubtfully(result, image, context)) return 0;
   const RiPassList& own = result->image_passes[image];
   return own.count > 0 && RiPassLooksCombed(own.passes[0], shift) ? 1 : 0;
+}
+
+namespace {
+
+// A reading's confidence weighed for its length, as sure readings are told.
+int32_t Weighed(const SyntaxResultEntry& e) { return RiLengthWeighed(e.score1, RiEntryCharacterCount(e)); }
+
+}  // namespace
+
+int RiRereadSureCombedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass) {
+  if (!context || !pass || !pass->image || context->steps == 2 || context->capture_type != kImCaptureNonInterlaced)
+    return 0;
+  // The surest reading only: the one the frame would give, and one region's reading at most
+  // for a combed frame to pay.
+  const int32_t sure = std::max(context->min_confidence, kRiSureFrameReading);
+  RecognitionCandidate* c = nullptr;
+  int32_t confidence = 0;
+  for (int32_t i = 0; i < pass->candidate_count; ++i) {
+    const SyntaxResultEntry* best = RiBestReading(pass->candidates[i].graph);
+    if (!best || !ImArrayValid(pass->candidates[i].crop) || !RiCountsTowardPlates(*best, sure)) continue;
+    if (!c || Weighed(*best) > confidence) c = &pass->candidates[i], confidence = Weighed(*best);
+  }
+  if (!c || (context->max_time != -1 && RiTimeExceeded(start, context->max_time))) return 0;
+  ImageArray field = RiRegionGrey8(*pass->image, c->top, c->left, c->bottom, c->right);
+  if (!ImArrayValid(field)) return 3;
+  if (field.height != c->crop.height || field.width != c->crop.width || !RiRegionCombs(field)) {
+    ImFreeArray(&field);
+    return 0;
+  }
+  RiKeepOneField(field);
+  if (RiCropInverted(context, c)) ImInvertArray(field);
+  const std::string text = RiBestReading(c->graph)->text;
+  const int rc = RiRereadCandidate(
+      context, start, c, c->polarity,
+      [&field](const ImageArray& crop) {
+        for (int32_t y = 0; y < crop.height; ++y) std::memcpy(crop.grey8[y], field.grey8[y], size_t(crop.width));
+      },
+      [&text, confidence](const RecognitionCandidate& other) {
+        const SyntaxResultEntry* read = RiBestReading(other.graph);
+        return read && text != read->text && Weighed(*read) > confidence;
+      });
+  ImFreeArray(&field);
+  return rc == 3 ? 3 : 0;
 }

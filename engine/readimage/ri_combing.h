@@ -42,3 +42,10 @@ constexpr int32_t kRiFieldReadingGain = 250;
 // out and freed, 3 when memory ran out. The result holds no areas afterwards (the final
 // merge makes them).
 int RiKeepFieldPasses(RecognitionResult* result, int32_t image, int32_t fields, const RecognitionContext* context);
+// The region of a pass under the default capture type with the surest plate reading, when
+// its crop was lined up again (RiUndoFieldMotion), is read once more from one field of its own
+// pixels: where the vehicle did not move by one sideways shift alone, lining up leaves strokes
+// doubled or cut, and a character reads surely as its look-alike. The field's reading replaces
+// the region's when it differs and is surer, both weighed for their length. A region that does
+// not comb pays the comb test of its cut-out only. 0, or 3 when memory ran out.
+int RiRereadSureCombedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass);

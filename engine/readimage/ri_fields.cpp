@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../image/im_draw.h"
+#include "../image/im_geometry.h"
+
 namespace {
 
 // A change smaller than this is noise or the smooth ground of a plate.
@@ -16,6 +19,24 @@ constexpr double kMinFieldFit = 0.3;
 constexpr double kNearlyAsWell = 0.9;
 
 }  // namespace
+
+ImageArray RiRegionGrey8(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right) {
+  ImageArray cut = ImCropArray(image, top, left, bottom - top + 1, right - left + 1);
+  if (!ImArrayValid(cut)) return cut;
+  if (ImKindIsColour(cut.kind)) {
+    ImageArray grey = ImConvertToGrey(cut);
+    ImFreeArray(&cut);
+    cut = grey;
+    if (!ImArrayValid(cut)) return cut;
+  }
+  if (ImKindIs8Bit(cut.kind)) return cut;
+  ImageArray narrow = kImInvalidArray;
+  const int rc = ImStretchTo8Bit(cut, &narrow);
+  ImFreeArray(&cut);
+  if (rc == 0) return narrow;
+  ImFreeArray(&narrow);
+  return kImInvalidArray;
+}
 
 int32_t RiCombingShare(const ImageArray& region) {
   if (!ImArrayValid(region) || region.kind != 1 || region.height < 8 || region.width < 8 + 2 * kRiFieldReach) return 0;
@@ -214,8 +235,12 @@ void RiSmoothRows(const ImageArray& region) {
   }
 }
 
+int RiRegionCombs(const ImageArray& region) {
+  return RiCombingShare(region) >= kRiCombedShare || RiCombAlternation(region) >= kRiCombAlternating ? 1 : 0;
+}
+
 int RiUndoFieldMotion(const ImageArray& region) {
-  if (RiCombingShare(region) < kRiCombedShare && RiCombAlternation(region) < kRiCombAlternating) return 0;
+  if (!RiRegionCombs(region)) return 0;
   double fit = 0;
   const int32_t shift = ShiftAndFit(region, kRiFieldReach, &fit);
   RiShiftOddRows(region, shift);

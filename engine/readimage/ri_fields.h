@@ -5,6 +5,11 @@
 
 #include "../image/image_array.h"
 
+// The region of an image (inclusive, inside it) as grey 8-bit samples: colour made grey,
+// deeper samples stretched to 8 bits; invalid when memory ran out. Regions are read and
+// probed for comb in these samples.
+ImageArray RiRegionGrey8(const ImageArray& image, int32_t top, int32_t left, int32_t bottom, int32_t right);
+
 // The largest horizontal field shift looked for, in pixels.
 constexpr int32_t kRiFieldReach = 8;
 // Per mille of a grey 8-bit region's strong vertical changes that comb: a row that differs
@@ -40,6 +45,9 @@ constexpr int32_t kRiCombLeft = 60;
 // Every inner row replaced by a quarter of each neighbour and half of itself: what comb is
 // left after the fields are lined up is evened out at little cost in sharpness.
 void RiSmoothRows(const ImageArray& region);
+// 1 when a grey 8-bit region combs enough for its fields to be brought together again: its
+// combing share or its alternation reaches kRiCombedShare or kRiCombAlternating.
+int RiRegionCombs(const ImageArray& region);
 // A combed region made whole: its odd rows moved back by the field shift; when no shift fits
 // the fields (the vehicle moved up or down as well) it is shown from one field, and the comb
 // left by mixed fields or a shift under a pixel is smoothed. 1 when it changed.

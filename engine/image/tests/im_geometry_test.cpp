@@ -88,7 +88,7 @@ TEST(WorkingImage, FieldsAreTheCameraRowsInEveryOrientation) {
   // A frame whose two fields differ everywhere: the working image of a field must be the
   // camera's field turned, never the turned frame's rows (its columns after a quarter turn),
   // and field 1 must keep the camera's rows 0, 2, 4 ... whatever a flip does to them.
-  for (int32_t height : {4, 5}) {
+  for (int32_t height : {1, 2, 4, 5}) {
     std::vector<std::vector<int>> rows;
     for (int32_t y = 0; y < height; ++y) {
       std::vector<int> row;

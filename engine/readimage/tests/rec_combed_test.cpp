@@ -7,7 +7,14 @@
 //   right; the whole frame reads "FW8313" doubtfully;
 // - combed_kansas_scene.jpg: a Kansas plate "7765", odd rows three pixels to the right;
 //   nothing reads from the whole frame.
-// Each is a whole-range scene of korvane-synth (seed 990202) cut around its plate.
+// - combed_new_jersey_scene.jpg: a New Jersey plate "EX4862", odd rows two pixels to the
+//   right; its crop lined up again reads "CX4862" surely;
+// - combed_idaho_scene.jpg: an Idaho plate "0P 15511", odd rows four pixels to the right; its
+//   crop lined up again reads "0B15511" surely;
+// - combed_sweden_scene.jpg: a Swedish plate "EJF 324", odd rows three pixels to the right;
+//   its crop lined up again reads it surely and rightly, and one field reads "EJF874".
+// Each is a whole-range scene of korvane-synth (seed 990202) cut around its plate (from an
+// even row, so the fields stay the scene's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +27,7 @@
 #include "plate_scene.h"
 #include "readimage/result_records.h"
 #include "readimage/ri_combing.h"
+#include "readimage/ri_fields.h"
 #include "settings/settings.h"
 #include "syntax/tests/in_process_engine.h"
 
@@ -34,10 +42,17 @@ struct Reading {
   int32_t passes = 0;        // passes the recognition made and kept
   int32_t field_passes = 0;  // of them, passes of one field
   int wants_fields = -1;     // whether the frame's own passes call for its fields
+  int combed = -1;           // whether the first pass's pixels comb in the box given
+};
+
+// The box (pass-image pixels) asked about for comb; none by default.
+struct Box {
+  int32_t top = -1, left = -1, bottom = -1, right = -1;
 };
 
 // Reads the image with the settings given; the first plate, where it lies, and the passes.
-Reading Recognise(KorvaneImage* image, const char* countries, int32_t capture, int32_t orientation = 1) {
+Reading Recognise(KorvaneImage* image, const char* countries, int32_t capture, int32_t orientation = 1,
+                  Box box = Box()) {
   Reading r;
   KorvaneSettings settings = nullptr;
   KorvaneData data = nullptr;
@@ -59,6 +74,11 @@ Reading Recognise(KorvaneImage* image, const char* countries, int32_t capture, i
     r.passes = result->pass_count;
     for (int32_t p = 0; p < result->pass_count; ++p) r.field_passes += result->passes[p]->field_mode != 0;
     r.wants_fields = RiWantsFieldPasses(result, 0, settings->context);
+    if (box.top >= 0 && result->pass_count > 0) {
+      ImageArray cut = RiRegionGrey8(*result->passes[0]->image, box.top, box.left, box.bottom, box.right);
+      r.combed = ImArrayValid(cut) ? RiRegionCombs(cut) : -1;
+      ImFreeArray(&cut);
+    }
   }
   KorvaneDestroyData(data);
   KorvaneDestroySettings(settings);
@@ -128,6 +148,31 @@ TEST(RecCombed, CombedFramesAreReadAgainUnderTheDefaultCapture) {
     // Read again and kept: more passes than the frame's one (the later ones are not made once
     // a retry has given the plate asked for).
     EXPECT_GT(r.passes, 1) << f.file;
+    KorvaneDestroyImage(image);
+  }
+}
+
+TEST(RecCombed, SureReadingsOfCombedCropsAreCheckedOnOneField) {
+  // Each plate combs in the frame and is read surely from its crop lined up again, so the
+  // frame is not read again; the region is read once more from one field, whose reading
+  // stands where it differs and is surer (the first two), and not where it is less sure (the
+  // Swedish one).
+  const Fixture cases[] = {
+      {"combed_new_jersey_scene.jpg", "USA_NJ", "EX4862", 98, 139, 152, 228},
+      {"combed_idaho_scene.jpg", "USA_ID", "0P15511", 50, 66, 271, 442},
+      {"combed_sweden_scene.jpg", "S", "EJF324", 88, 114, 124, 210},
+  };
+  for (const Fixture& f : cases) {
+    KorvaneImage* image = Load(f.file);
+    Box box;
+    box.top = f.top, box.left = f.left, box.bottom = f.bottom, box.right = f.right;
+    const Reading r = Recognise(image, f.countries, KORVANE_CAPTURE_NON_INTERLACED, KORVANE_ORIENTATION_NORMAL, box);
+    EXPECT_EQ(r.text, f.plate) << f.file;
+    EXPECT_TRUE(OnThePlate(r, f.top, f.left, f.bottom, f.right))
+        << f.file << " read at " << r.top << "," << r.left << " .. " << r.bottom << "," << r.right;
+    EXPECT_EQ(r.combed, 1) << f.file;
+    EXPECT_EQ(r.wants_fields, 0) << f.file;
+    EXPECT_EQ(r.field_passes, 0) << f.file;
     KorvaneDestroyImage(image);
   }
 }
@@ -205,8 +250,12 @@ TEST(RecCombed, RegionsOfEveryKindTellTheirComb) {
         if (c.kind == 5) a.grey16[y][x] = static_cast<uint16_t>(v * 257);
       }
     EXPECT_EQ(RiRegionLooksCombed(a, top, left, bottom, right), c.combed) << c.kind << " " << c.shift;
-    // The shift that lines the odd rows up again is the one they were moved by.
-    if (c.combed) EXPECT_EQ(RiRegionFieldShift(a, top, left, bottom, right), c.shift) << c.kind;
+    // The shift that lines the frame's odd rows up again is the one they were moved by, also
+    // for a region that begins on an odd row (its own first row is of the other field).
+    for (const int32_t from : {top & ~1, (top & ~1) + 1, (top & ~1) - 1}) {
+      EXPECT_EQ(RiRegionLooksCombed(a, from, left, bottom, right), c.combed) << c.kind << " " << c.shift << " " << from;
+      if (c.combed) EXPECT_EQ(RiRegionFieldShift(a, from, left, bottom, right), c.shift) << c.kind << " " << from;
+    }
     // A region running off the image is cut to it; one wholly outside tells nothing.
     EXPECT_EQ(RiRegionLooksCombed(a, top, left - 1000, bottom, right), c.combed) << c.kind << " " << c.shift;
     EXPECT_EQ(RiRegionLooksCombed(a, a.height + 5, 0, a.height + 90, 200), 0);

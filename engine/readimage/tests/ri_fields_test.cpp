@@ -394,3 +394,43 @@ TEST(RiFields, SmearedCompressedFieldsAreShiftedByTheirOwnShiftNotMore) {
     ImFreeArray(&region);
   }
 }
+
+TEST(RiFields, RegionsOfEveryKindAreCutOutAsGrey8Bit) {
+  // A 3 x 4 image of every kind, with the same picture in each: grey 8-bit cut-outs of its
+  // middle 2 x 2, colour made grey by the image library's weights, deeper samples stretched.
+  struct Case {
+    int kind;
+  } cases[] = {{1}, {2}, {3}, {4}, {5}, {6}};
+  for (const Case& c : cases) {
+    ImageArray a = ImCreateArray(3, 4, c.kind);
+    ASSERT_TRUE(ImArrayValid(a)) << c.kind;
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 4; ++x) {
+        const int32_t v = 30 * y + 50 * x;  // 0 .. 210
+        const int32_t deep = c.kind <= 4 ? v * 16 : v * 257;
+        switch (c.kind) {
+          case 1: a.grey8[y][x] = static_cast<uint8_t>(v); break;
+          case 2: a.red8[y][x] = static_cast<uint8_t>(v), a.green8[y][x] = static_cast<uint8_t>(v / 2), a.blue8[y][x] = 9; break;
+          case 3:
+          case 5: a.grey16[y][x] = static_cast<uint16_t>(deep); break;
+          default: a.red16[y][x] = a.green16[y][x] = a.blue16[y][x] = static_cast<uint16_t>(deep); break;
+        }
+      }
+    ImageArray cut = RiRegionGrey8(a, 1, 1, 2, 2);
+    ASSERT_TRUE(ImArrayValid(cut)) << c.kind;
+    EXPECT_EQ(cut.kind, 1) << c.kind;
+    EXPECT_EQ(cut.height, 2) << c.kind;
+    EXPECT_EQ(cut.width, 2) << c.kind;
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 2; ++x) {
+        const int32_t v = 30 * (y + 1) + 50 * (x + 1);
+        if (c.kind == 1) EXPECT_EQ(cut.grey8[y][x], v);
+        if (c.kind == 2) EXPECT_EQ(cut.grey8[y][x], ImGreyOf(v, v / 2, 9)) << x << "," << y;
+      }
+    // Deeper samples keep their order: brighter to the right and down.
+    EXPECT_LT(cut.grey8[0][0], cut.grey8[0][1]) << c.kind;
+    EXPECT_LT(cut.grey8[0][1], cut.grey8[1][1]) << c.kind;
+    ImFreeArray(&cut);
+    ImFreeArray(&a);
+  }
+}
