@@ -13,8 +13,6 @@
 #include "na_multi_exp.h"
 #include "polarity_retry.h"
 #include "read_image.h"
-#include "reading_layout.h"
-#include "reading_weight.h"
 #include "result_records.h"
 #include "ri_clock.h"
 #include "ri_combing.h"
@@ -28,14 +26,9 @@ namespace {
 // noise with the strokes and the readers score its characters lower: there a reading as
 // sure as a frame's sure reading will do, when the call asks for more.
 bool SureReading(const RecognitionContext* context, const RecognitionCandidate& c, RiCleaning cleaning) {
-  if (!RiCandidateHasReading(&c)) return false;
-  const SyntaxResultEntry* best = RiBestReading(c.graph);
-  if (!best) return false;
-  int32_t confidence = best->score1;
-  if (context->detect_smear != 0 && c.graph->bright_bar) confidence /= 2;
-  const int32_t least =
-      RiCleaningSpreads(cleaning) ? std::min(context->min_confidence, kRiSureFrameReading) : context->min_confidence;
-  return confidence >= least;
+  return RiReadsAtLeast(context, c,
+                        RiCleaningSpreads(cleaning) ? std::min(context->min_confidence, kRiSureFrameReading)
+                                                    : context->min_confidence);
 }
 
 // The candidate read once more on a cleaned copy of its crop; it keeps its own run unless
@@ -63,15 +56,6 @@ int RetryCandidate(const RecognitionContext* context, int64_t start, Recognition
 
 bool RiCleaningSpreads(RiCleaning cleaning) {
   return cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed;
-}
-
-bool RiPassSparesWashedOutRegions(const RecognitionContext* context, const RecognitionPass* pass) {
-  const int32_t sure = std::max(context->min_confidence, kRiSureFrameReading);
-  for (int32_t i = 0; i < pass->candidate_count; ++i) {
-    const SyntaxResultEntry* best = RiBestReading(pass->candidates[i].graph);
-    if (best && (RiIsComplementaryCountry(best->country) || RiCountsTowardPlates(*best, sure))) return true;
-  }
-  return false;
 }
 
 bool RiCropLooksWashedOut(const ImageArray& crop, bool inverted) {
@@ -130,7 +114,7 @@ int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, Reco
   // Segmentation only: regions are cut out, never read.
   if (!context || !pass || context->steps == 2) return 0;
   const bool spread = RiCleaningSpreads(cleaning);
-  if (spread ? RiPassSparesWashedOutRegions(context, pass) : RiPassHasReading(pass)) return 0;
+  if (spread ? RiPassSparesRetries(context, pass) : RiPassHasReading(pass)) return 0;
   const int32_t regions = spread ? kRiWashedOutRegions : kRiAlwaysReadSegments;
   int32_t tried = 0;
   for (int32_t i = 0; i < pass->candidate_count && tried < regions; ++i) {
@@ -155,7 +139,7 @@ int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, 
     // The frame's own spread pass may have read the plate already.
     bool spared = false;
     for (int32_t p = 0; p < own.count && RiCleaningSpreads(cleaning) && !spared; ++p)
-      spared = RiPassSparesWashedOutRegions(context, own.passes[p]);
+      spared = RiPassSparesRetries(context, own.passes[p]);
     if (spared) continue;
     int32_t retried = 0;
     if (RiRetryCleanedRegions(context, start, own.passes[0], cleaning, &retried) == 3) return 3;

@@ -43,15 +43,7 @@ constexpr int32_t kRiMoreSmoothingRounds = 3;
 enum class RiCleaning { kSpread, kSpreadSmoothed, kSmooth, kSmoothMore };
 bool RiCleaningSpreads(RiCleaning cleaning);
 
-// Whether a pass's readings leave its washed-out regions alone: a candidate read surely (a
-// plate's characters at kRiSureFrameReading and the call's minimum confidence, weighed for
-// their length), or read at all by a catch-all module. A sign or grille beside a plate
-// washed out on its own reads, but weakly, and must not spare the plate; a catch-all
-// module's layouts take any text, so its readings are weak on clear plates too.
-bool RiPassSparesWashedOutRegions(const RecognitionContext* context, const RecognitionPass* pass);
-
-// When no region of the pass read (for the spreads: when RiPassSparesWashedOutRegions does
-// not hold), its first few read regions are read once more on a cleaned copy of their
+// When no region of the pass read (for the spreads: unless RiPassSparesRetries), its first few read regions are read once more on a cleaned copy of their
 // crops: spread, smoothed and spread, smoothed, or smoothed more. The smoothings take the
 // first kRiAlwaysReadSegments segment regions, widened ones included, as the other-polarity
 // retry picks them; the spreads the first kRiWashedOutRegions of those that look washed
@@ -62,6 +54,6 @@ bool RiPassSparesWashedOutRegions(const RecognitionContext* context, const Recog
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried);
 // The retry above on the first pass of every input image, for the spreads only of the
-// images none of whose passes RiPassSparesWashedOutRegions; 0, or 3 when memory ran out.
+// images none of whose passes RiPassSparesRetries; 0, or 3 when memory ran out.
 int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, RecognitionResult* result,
                               RiCleaning cleaning);

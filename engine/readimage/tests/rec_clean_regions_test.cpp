@@ -243,7 +243,7 @@ TEST_F(CleanRegions, OnlyAPassReadNeitherSurelyNorByACatchAllIsSpread) {
     } else if (k.beside != Beside::kNothing) {
       ASSERT_EQ(BestText(pass.candidates[1]), "CA1234AB") << label;
     }
-    EXPECT_EQ(RiPassSparesWashedOutRegions(context, &pass),
+    EXPECT_EQ(RiPassSparesRetries(context, &pass),
               *k.first || k.beside == Beside::kSure || k.beside == Beside::kCatchAll)
         << label;
     EXPECT_EQ(RiCropLooksWashedOut(pass.candidates[0].crop, false), k.divisor > 1) << label;
