@@ -51,6 +51,9 @@ bool RiReadsAtLeast(const RecognitionContext* context, const RecognitionCandidat
   if (!RiCandidateHasReading(&c)) return false;
   const SyntaxResultEntry* best = RiBestReading(c.graph);
   if (!best) return false;
+  // Smoothed, spread or inverted, a grille or a row of studs reads as bars or one letter over
+  // and over, surely.
+  if (RiBarsOnly(best->text) || RiOneSymbolRow(best->text)) return false;
   int32_t confidence = best->score1;
   if (context->detect_smear != 0 && c.graph->bright_bar) confidence /= 2;
   return confidence >= least;

@@ -20,7 +20,7 @@ bool RiPassHasReading(const RecognitionPass* pass);
 // layouts take any text, so its readings are weak on clear plates too.
 bool RiPassSparesRetries(const RecognitionContext* context, const RecognitionPass* pass);
 // Whether the candidate's best reading, rated as the merge rates it (halved when a bright bar
-// smeared the region), reaches least.
+// smeared the region), reaches least, and is no row of bars or of one symbol.
 bool RiReadsAtLeast(const RecognitionContext* context, const RecognitionCandidate& candidate, int32_t least);
 // Frees a candidate's own run (graph, frame, crop) when a retry replaces or drops it.
 void RiReleaseCandidateRun(RecognitionCandidate* candidate);

@@ -125,8 +125,9 @@ int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, Reco
     if (spread && !RiCropLooksWashedOut(c->crop, RiCropInverted(context, c))) continue;
     // A widened region stands in for the one before it, whose window place it shares.
     if (!c->widened) ++tried;
+    const SgExpertRun* had = c->graph;
     if (RetryCandidate(context, start, c, cleaning) == 3) return 3;
-    if (RiCandidateHasReading(c)) ++*retried;
+    if (c->graph != had) ++*retried;  // took the new run
   }
   return 0;
 }

@@ -444,6 +444,63 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
   context->min_confidence = min_confidence;
 }
 
+// The smoothings beside another plate's reading: unlike the spreads, they leave the noisy
+// region alone beside any reading, a weak one too (smoothing every region beside a sign gave
+// clutter sure readings in place of weakly read plates).
+TEST_F(CleanRegions, ANoisyRegionIsSmoothedOnlyInAPassThatReadNothing) {
+  Settings s("BG");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
+  RecognitionContext* context = s.s->context;
+  ASSERT_NE(context, nullptr);
+  Settings catch_all("X_XX");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(catch_all.s), KORVANE_RETURN_OK);
+  NoisyPlate noisy(50, 100, 1);
+  WashedPlate clear(1, 3);
+  for (Beside beside : {Beside::kNothing, Beside::kSure, Beside::kWeak, Beside::kCatchAll}) {
+    const std::string label = "beside " + std::to_string(int(beside));
+    RecognitionPass pass{};
+    pass.context = context;
+    pass.source8 = &noisy.image;
+    pass.image = &noisy.image;
+    pass.working = kImInvalidArray;
+    const int64_t start = RiClockNow();
+    const int32_t n = beside == Beside::kNothing ? 1 : 2;
+    for (int32_t i = 0; i < n; ++i) {
+      const ImageArray& image = i == 0 ? noisy.image : clear.image;
+      const int32_t top = i == 0 ? noisy.top : clear.top, bottom = i == 0 ? noisy.bottom : clear.bottom;
+      const int32_t left = i == 0 ? noisy.left : clear.left, right = i == 0 ? noisy.right : clear.right;
+      ASSERT_EQ(RiInsertCandidate(&pass, -1, context, top, bottom, left, right, 300, kRiAnyCharHeight, 1, 1, 0), 0);
+      RecognitionCandidate* c = &pass.candidates[i];
+      c->crop = ImCropArray(image, top, left, bottom - top + 1, right - left + 1);
+      int32_t widen = 0;
+      const RecognitionContext* reader = i == 1 && beside == Beside::kCatchAll ? catch_all.s->context : context;
+      ASSERT_EQ(NaMultiExpert(reader, start, c, &widen), 0) << label;
+    }
+    ASSERT_EQ(BestText(pass.candidates[0]), "") << label;
+    if (beside == Beside::kSure || beside == Beside::kWeak) {
+      ASSERT_EQ(BestText(pass.candidates[1]), "CA1234AB") << label;
+    }
+    if (beside == Beside::kWeak) {
+      // The clear plate's readings pressed down to a sign's score, best first.
+      for (int32_t round = 0; round < 100; ++round) {
+        const SyntaxResultEntry* best = RiBestReading(pass.candidates[1].graph);
+        ASSERT_NE(best, nullptr) << label;
+        if (best->score1 <= 400) break;
+        const_cast<SyntaxResultEntry*>(best)->score1 = 400;
+      }
+      ASSERT_LE(RiBestReading(pass.candidates[1].graph)->score1, 400) << label;
+    }
+    EXPECT_EQ(RiPassSparesRetries(context, &pass), beside == Beside::kSure || beside == Beside::kCatchAll) << label;
+    const bool smoothed = beside == Beside::kNothing;
+    int32_t retried = -1;
+    ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSmooth, &retried), 0) << label;
+    EXPECT_EQ(retried, smoothed ? 1 : 0) << label;
+    EXPECT_EQ(BestText(pass.candidates[0]), smoothed ? "CA1234AB" : "") << label;
+    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
+    std::free(pass.candidates);
+  }
+}
+
 struct Folder {
   fs::path path;
   Folder() {
