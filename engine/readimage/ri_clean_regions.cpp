@@ -1,4 +1,5 @@
-// A second reading of the first few regions of a pass that read nothing, on a cleaned crop.
+// A second reading of the first few regions of a pass that read nothing (for washed-out
+// regions: nothing surely), on a cleaned crop.
 #include "ri_clean_regions.h"
 
 #include <algorithm>
@@ -139,8 +140,8 @@ int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, 
     if (own.count == 0) continue;
     // The frame's own spread pass may have read the plate already.
     bool spared = false;
-    for (int32_t p = 0; p < own.count && RiCleaningSpreads(cleaning) && !spared; ++p)
-      spared = RiPassSparesRetries(context, own.passes[p]);
+    if (RiCleaningSpreads(cleaning))
+      for (int32_t p = 0; p < own.count && !spared; ++p) spared = RiPassSparesRetries(context, own.passes[p]);
     if (spared) continue;
     int32_t retried = 0;
     if (RiRetryCleanedRegions(context, start, own.passes[0], cleaning, &retried) == 3) return 3;

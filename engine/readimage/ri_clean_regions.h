@@ -1,4 +1,5 @@
-// A second reading of the first few regions of a pass that read nothing, on a cleaned crop:
+// A second reading of the first few regions of a pass that read nothing (washed-out ones: of
+// a pass that read nothing surely), on a cleaned crop:
 // its bright range spread when the region is washed out, or smoothed.
 #pragma once
 
@@ -41,16 +42,18 @@ void RiSmoothCrop(const ImageArray& crop);
 constexpr int32_t kRiMoreSmoothingRounds = 3;
 // kSpreadSmoothed: smoothed once, then spread; spreading lifts the noise with the strokes.
 enum class RiCleaning { kSpread, kSpreadSmoothed, kSmooth, kSmoothMore };
+// Whether the cleaning spreads the bright range (plain or smoothed first).
 bool RiCleaningSpreads(RiCleaning cleaning);
 
-// When no region of the pass read (for the spreads: unless RiPassSparesRetries), its first few read regions are read once more on a cleaned copy of their
-// crops: spread, smoothed and spread, smoothed, or smoothed more. The smoothings take the
-// first kRiAlwaysReadSegments segment regions, widened ones included, as the other-polarity
-// retry picks them; the spreads the first kRiWashedOutRegions of those that look washed
-// out. A candidate takes the new run only when its best reading reaches the call's minimum
-// confidence (for the spreads, at most kRiSureFrameReading; a cleaned crop gives clutter
-// more chances to pass for a plate) and beats the reading it had; none is read when the
-// recognition stops at the segmentation. *retried: how many took a new run. 0, or 3 when memory ran out.
+// When no region of the pass read (for the spreads: unless RiPassSparesRetries), its first
+// few read regions are read once more on a cleaned copy of their crops: spread, smoothed and
+// spread, smoothed, or smoothed more. The smoothings take the first kRiAlwaysReadSegments
+// segment regions, widened ones included, as the other-polarity retry picks them; the
+// spreads the first kRiWashedOutRegions of those that look washed out. A candidate takes the
+// new run only when its best reading reaches the call's minimum confidence (for the spreads,
+// at most kRiSureFrameReading; a cleaned crop gives clutter more chances to pass for a
+// plate) and beats the reading it had; none is read when the recognition stops at the
+// segmentation. *retried: how many took a new run. 0, or 3 when memory ran out.
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried);
 // The retry above on the first pass of every input image, for the spreads only of the
