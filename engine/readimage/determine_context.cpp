@@ -328,7 +328,8 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   if (context->steps == 2 || stop_score >= 0) return 0;
   int32_t retried = 0;
   if (RiRetryPassInOtherPolarity(context, start, pass, &retried) == 3) return 3;
-  // Before the retries no region had a reading: every reading now is a retried one.
+  // The plates counted again: the retried regions beside those read before them.
+  if (retried > 0) *plate_count = 0;
   for (int32_t i = 0; i < pass->candidate_count && retried > 0; ++i) {
     const SyntaxResultEntry* best = RiBestReading(pass->candidates[i].graph);
     if (best && CountsAsPlate(pass->candidates[i], *best, context)) ++*plate_count;

@@ -13,6 +13,15 @@ struct ImageArray;
 bool RiCandidateHasReading(const RecognitionCandidate* candidate);
 // Whether any candidate of the pass has a reading.
 bool RiPassHasReading(const RecognitionPass* pass);
+// Whether a pass's readings spare its regions the retries that run on a frame read weakly: a
+// candidate read surely (a plate's characters at kRiSureFrameReading and the call's minimum
+// confidence, weighed for their length), or read at all by a catch-all module. A sign or
+// grille beside the plate reads, but weakly, and must not spare it; a catch-all module's
+// layouts take any text, so its readings are weak on clear plates too.
+bool RiPassSparesRetries(const RecognitionContext* context, const RecognitionPass* pass);
+// Whether the candidate's best reading, rated as the merge rates it (halved when a bright bar
+// smeared the region), reaches least, and is no row of bars or of one symbol.
+bool RiReadsAtLeast(const RecognitionContext* context, const RecognitionCandidate& candidate, int32_t least);
 // Frees a candidate's own run (graph, frame, crop) when a retry replaces or drops it.
 void RiReleaseCandidateRun(RecognitionCandidate* candidate);
 // The candidate read once more, as it is (its first run has had its chance to widen), in the
@@ -30,9 +39,11 @@ int RiRereadCandidate(const RecognitionContext* context, int64_t start, Recognit
 // that run only when it reads. 0, or 3 when memory ran out (the candidate is unchanged).
 int RiRetryOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate);
 
-// When no region of the pass read, the strongest few regions read (their first
-// kRiAlwaysReadSegments cut out, widened ones included) are retried in the other polarity;
-// a pass that read something pays nothing. *retried: how many took the retry's reading.
-// 0, or 3 when memory ran out.
+// Unless RiPassSparesRetries, the strongest few regions read that gave no reading (their
+// first kRiAlwaysReadSegments cut out, widened ones included) are retried in the other
+// polarity. In a pass that read nothing any reading is taken; beside a weak reading, only one
+// reaching the call's minimum confidence, at most kRiSureFrameReading (an inverted crop
+// gives clutter more chances to pass for a plate). *retried: how many took the retry's
+// reading. 0, or 3 when memory ran out.
 int RiRetryPassInOtherPolarity(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                                int32_t* retried);

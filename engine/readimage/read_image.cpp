@@ -282,11 +282,13 @@ int RiReadImage(int32_t image_count, const ImageArray* const* arrays8, const Ima
     }
     if (late || (kept && enough)) break;
   }
-  // Still nothing read: regions washed out on their own are read spread out (plain, then
-  // smoothed first), then the first regions smoothed, once and then more.
+  // Still nothing read surely: regions washed out on their own are read spread out (plain,
+  // then smoothed first); still nothing read at all: the first regions smoothed, once and
+  // then more.
   for (RiCleaning cleaning :
        {RiCleaning::kSpread, RiCleaning::kSpreadSmoothed, RiCleaning::kSmooth, RiCleaning::kSmoothMore})
-    if (!AnyRegionRead(result) && RiRetryCleanedFirstPasses(context, start, result, cleaning) != 0) {
+    if ((RiCleaningSpreads(cleaning) || !AnyRegionRead(result)) &&
+        RiRetryCleanedFirstPasses(context, start, result, cleaning) != 0) {
       RiClearResult(result);
       return 3;
     }

@@ -1,6 +1,8 @@
-// A second reading of the first few regions of a pass that read nothing, on a cleaned crop.
+// A second reading of the first few regions of a pass that read nothing (for washed-out
+// regions: nothing surely), on a cleaned crop.
 #include "ri_clean_regions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -14,24 +16,24 @@
 #include "read_image.h"
 #include "result_records.h"
 #include "ri_clock.h"
+#include "ri_combing.h"
 #include "sg_graph.h"
 
 namespace {
 
 // A cleaned crop gives clutter more chances to pass for a plate: a retried run is taken
 // only when its best reading is as sure as the call asks a plate to be, rated as the
-// merge rates it (halved when a bright bar smeared the region).
-bool SureReading(const RecognitionContext* context, const RecognitionCandidate& c) {
-  if (!RiCandidateHasReading(&c)) return false;
-  const SyntaxResultEntry* best = RiBestReading(c.graph);
-  if (!best) return false;
-  int32_t confidence = best->score1;
-  if (context->detect_smear != 0 && c.graph->bright_bar) confidence /= 2;
-  return confidence >= context->min_confidence;
+// merge rates it (halved when a bright bar smeared the region). A spread lifts the sensor
+// noise with the strokes and the readers score its characters lower: there a reading as
+// sure as a frame's sure reading will do, when the call asks for more.
+bool SureReading(const RecognitionContext* context, const RecognitionCandidate& c, RiCleaning cleaning) {
+  return RiReadsAtLeast(context, c,
+                        RiCleaningSpreads(cleaning) ? std::min(context->min_confidence, kRiSureFrameReading)
+                                                    : context->min_confidence);
 }
 
 // The candidate read once more on a cleaned copy of its crop; it keeps its own run unless
-// the new one reads surely. 0 or 3.
+// the new one reads surely, and better than the reading it had. 0 or 3.
 int RetryCandidate(const RecognitionContext* context, int64_t start, RecognitionCandidate* candidate,
                    RiCleaning cleaning) {
   const bool inverted = RiCropInverted(context, candidate);
@@ -45,10 +47,17 @@ int RetryCandidate(const RecognitionContext* context, int64_t start, Recognition
         if (cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed)
           RiSpreadCropBright(crop, inverted);
       },
-      [context](const RecognitionCandidate& c) { return SureReading(context, c); });
+      [context, candidate, cleaning](const RecognitionCandidate& c) {
+        const SyntaxResultEntry* had = RiBestReading(candidate->graph);
+        return SureReading(context, c, cleaning) && (!had || RiBestReading(c.graph)->score1 > had->score1);
+      });
 }
 
 }  // namespace
+
+bool RiCleaningSpreads(RiCleaning cleaning) {
+  return cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed;
+}
 
 bool RiCropLooksWashedOut(const ImageArray& crop, bool inverted) {
   if (!ImArrayValid(crop) || crop.kind != 1 || crop.width <= 0 || crop.height <= 0) return false;
@@ -104,20 +113,22 @@ int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, Reco
                           RiCleaning cleaning, int32_t* retried) {
   *retried = 0;
   // Segmentation only: regions are cut out, never read.
-  if (!context || !pass || context->steps == 2 || RiPassHasReading(pass)) return 0;
+  if (!context || !pass || context->steps == 2) return 0;
+  const bool spread = RiCleaningSpreads(cleaning);
+  if (spread ? RiPassSparesRetries(context, pass) : RiPassHasReading(pass)) return 0;
+  const int32_t regions = spread ? kRiWashedOutRegions : kRiAlwaysReadSegments;
   int32_t tried = 0;
-  for (int32_t i = 0; i < pass->candidate_count && tried < kRiAlwaysReadSegments; ++i) {
+  for (int32_t i = 0; i < pass->candidate_count && tried < regions; ++i) {
     if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
     RecognitionCandidate* c = &pass->candidates[i];
     if (!ImArrayValid(c->crop)) continue;  // not read: skipped, covered or past the time
-    // A plate washed out on its own need not rank among the first regions: the clutter of
-    // the street around it scores higher. Only washed-out regions count for the spread.
-    const bool spread = cleaning == RiCleaning::kSpread || cleaning == RiCleaning::kSpreadSmoothed;
+    // Only washed-out regions count for the spread.
     if (spread && !RiCropLooksWashedOut(c->crop, RiCropInverted(context, c))) continue;
     // A widened region stands in for the one before it, whose window place it shares.
     if (!c->widened) ++tried;
+    const SgExpertRun* had = c->graph;
     if (RetryCandidate(context, start, c, cleaning) == 3) return 3;
-    if (RiCandidateHasReading(c)) ++*retried;
+    if (c->graph != had) ++*retried;  // took the new run
   }
   return 0;
 }
@@ -127,6 +138,11 @@ int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, 
   for (int32_t i = 0; i < result->image_count; ++i) {
     const RiPassList& own = result->image_passes[i];
     if (own.count == 0) continue;
+    // The frame's own spread pass may have read the plate already.
+    bool spared = false;
+    if (RiCleaningSpreads(cleaning))
+      for (int32_t p = 0; p < own.count && !spared; ++p) spared = RiPassSparesRetries(context, own.passes[p]);
+    if (spared) continue;
     int32_t retried = 0;
     if (RiRetryCleanedRegions(context, start, own.passes[0], cleaning, &retried) == 3) return 3;
   }

@@ -1,4 +1,5 @@
-// A second reading of the first few regions of a pass that read nothing, on a cleaned crop:
+// A second reading of the first few regions of a pass that read nothing (washed-out ones: of
+// a pass that read nothing surely), on a cleaned crop:
 // its bright range spread when the region is washed out, or smoothed.
 #pragma once
 
@@ -16,6 +17,10 @@ struct RecognitionResult;
 // crop whose samples (in the input's own polarity) lie at kRiBrightLevel or above for at
 // least a kRiCropBrightShare-th of them counts as washed out.
 constexpr int32_t kRiCropBrightShare = 4;
+// A plate washed out on its own need not rank among the first regions: the clutter of the
+// street around it scores higher, and several of its pieces may look washed out too. The
+// spreads try this many washed-out segment regions.
+constexpr int32_t kRiWashedOutRegions = 6;
 // Whether an 8-bit grey crop looks washed out; inverted tells that the crop was turned to
 // the canonical polarity, so its bright input samples now lie at the dark end.
 bool RiCropLooksWashedOut(const ImageArray& crop, bool inverted);
@@ -37,16 +42,21 @@ void RiSmoothCrop(const ImageArray& crop);
 constexpr int32_t kRiMoreSmoothingRounds = 3;
 // kSpreadSmoothed: smoothed once, then spread; spreading lifts the noise with the strokes.
 enum class RiCleaning { kSpread, kSpreadSmoothed, kSmooth, kSmoothMore };
-// When no region of the pass read, its first few read regions (kRiAlwaysReadSegments segment
-// regions, widened ones included, as the other-polarity retry picks them; for the spreads,
-// the first few of those that look washed out) are read once more on a cleaned copy of
-// their crops: spread, smoothed and spread, smoothed, or smoothed more. A candidate takes the
-// new run only when its best reading reaches the call's minimum confidence (a cleaned crop
-// gives clutter more chances to pass for a plate); a pass that read something pays nothing,
-// and none is read when the recognition stops at the segmentation. *retried: how many took
-// a new run. 0, or 3 when memory ran out.
+// Whether the cleaning spreads the bright range (plain or smoothed first).
+bool RiCleaningSpreads(RiCleaning cleaning);
+
+// When no region of the pass read (for the spreads: unless RiPassSparesRetries), its first
+// few read regions are read once more on a cleaned copy of their crops: spread, smoothed and
+// spread, smoothed, or smoothed more. The smoothings take the first kRiAlwaysReadSegments
+// segment regions, widened ones included, as the other-polarity retry picks them; the
+// spreads the first kRiWashedOutRegions of those that look washed out. A candidate takes the
+// new run only when its best reading reaches the call's minimum confidence (for the spreads,
+// at most kRiSureFrameReading; a cleaned crop gives clutter more chances to pass for a
+// plate) and beats the reading it had; none is read when the recognition stops at the
+// segmentation. *retried: how many took a new run. 0, or 3 when memory ran out.
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried);
-// The retry above on the first pass of every input image; 0, or 3 when memory ran out.
+// The retry above on the first pass of every input image, for the spreads only of the
+// images none of whose passes RiPassSparesRetries; 0, or 3 when memory ran out.
 int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, RecognitionResult* result,
                               RiCleaning cleaning);

@@ -22,6 +22,7 @@
 #include "readimage/na_multi_exp.h"
 #include "readimage/polarity_retry.h"
 #include "readimage/read_image.h"
+#include "readimage/reading_layout.h"
 #include "readimage/result_records.h"
 #include "readimage/ri_clean_regions.h"
 #include "readimage/ri_clock.h"
@@ -181,25 +182,37 @@ struct Settings {
 };
 
 // The pass-level retry on a pass holding the washed plate's region, with or without a
-// plate read beside it.
-TEST_F(CleanRegions, OnlyAPassThatReadNothingIsRetried) {
+// plate read beside it: read surely, read weakly, or read by a catch-all module.
+enum class Beside { kNothing, kSure, kWeak, kCatchAll };
+
+TEST_F(CleanRegions, OnlyAPassReadNeitherSurelyNorByACatchAllIsSpread) {
   Settings s("BG");
   ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
   RecognitionContext* context = s.s->context;
   ASSERT_NE(context, nullptr);
+  Settings catch_all("X_XX");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(catch_all.s), KORVANE_RETURN_OK);
+  ASSERT_NE(catch_all.s->context, nullptr);
   const struct {
     int32_t divisor;
-    bool read_beside;    // a clear plate read in the same pass
+    Beside beside;       // a clear plate in the same pass
     const char* first;   // the washed region's reading as found
     const char* after;   // after the retry
   } cases[] = {
-      {1, false, "CA1234AB", "CA1234AB"},  // as rendered: read at once, left alone
-      {20, false, "", "CA1234AB"},         // characters a dozen grey levels under white: read spread
-      {20, true, "", ""},                  // another plate read: the pass pays nothing
+      {1, Beside::kNothing, "CA1234AB", "CA1234AB"},  // as rendered: read at once, left alone
+      {20, Beside::kNothing, "", "CA1234AB"},         // characters a dozen grey levels under white: read spread
+      {20, Beside::kSure, "", ""},                    // another plate read surely: the pass pays nothing
+      // Read, but less surely than the call asks of a plate (a sign beside a washed-out
+      // plate): the washed plate is still spread, and its reading taken at a frame's sure level.
+      {20, Beside::kWeak, "", "CA1234AB"},
+      {20, Beside::kCatchAll, "", ""},  // a catch-all module's reading, weak as they come: left alone
   };
   WashedPlate clear(1, 3);
+  const int32_t min_confidence = context->min_confidence;
   for (const auto& k : cases) {
-    const std::string label = "divisor " + std::to_string(k.divisor) + (k.read_beside ? ", read beside" : "");
+    const std::string label = "divisor " + std::to_string(k.divisor) + ", beside " + std::to_string(int(k.beside));
+    // A call asking for more than any reading gives makes the clear plate's reading weak.
+    context->min_confidence = k.beside == Beside::kWeak ? 1001 : min_confidence;
     WashedPlate washed(k.divisor, 3);
     // The frame as a whole is not washed out: the frame-level retry would not see it.
     EXPECT_FALSE(RiLooksWashedOut(washed.image)) << label;
@@ -209,7 +222,7 @@ TEST_F(CleanRegions, OnlyAPassThatReadNothingIsRetried) {
     pass.image = &washed.image;
     pass.working = kImInvalidArray;
     const WashedPlate* plates[] = {&washed, &clear};
-    const int32_t n = k.read_beside ? 2 : 1;
+    const int32_t n = k.beside != Beside::kNothing ? 2 : 1;
     const int64_t start = RiClockNow();
     for (int32_t i = 0; i < n; ++i) {
       const WashedPlate& p = *plates[i];
@@ -219,12 +232,20 @@ TEST_F(CleanRegions, OnlyAPassThatReadNothingIsRetried) {
       RecognitionCandidate* c = &pass.candidates[i];
       c->crop = ImCropArray(p.image, p.top, p.left, p.bottom - p.top + 1, p.right - p.left + 1);
       int32_t widen = 0;
-      ASSERT_EQ(NaMultiExpert(context, start, c, &widen), 0) << label;
+      const RecognitionContext* reader = i == 1 && k.beside == Beside::kCatchAll ? catch_all.s->context : context;
+      ASSERT_EQ(NaMultiExpert(reader, start, c, &widen), 0) << label;
     }
     EXPECT_EQ(BestText(pass.candidates[0]), k.first) << label;
-    if (k.read_beside) {
+    if (k.beside == Beside::kCatchAll) {
+      const SyntaxResultEntry* beside = RiBestReading(pass.candidates[1].graph);
+      ASSERT_NE(beside, nullptr) << label;
+      EXPECT_TRUE(RiIsComplementaryCountry(beside->country)) << label;
+    } else if (k.beside != Beside::kNothing) {
       ASSERT_EQ(BestText(pass.candidates[1]), "CA1234AB") << label;
     }
+    EXPECT_EQ(RiPassSparesRetries(context, &pass),
+              *k.first || k.beside == Beside::kSure || k.beside == Beside::kCatchAll)
+        << label;
     EXPECT_EQ(RiCropLooksWashedOut(pass.candidates[0].crop, false), k.divisor > 1) << label;
     const SgExpertRun* first_graph = pass.candidates[0].graph;
     int32_t retried = -1;
@@ -236,6 +257,46 @@ TEST_F(CleanRegions, OnlyAPassThatReadNothingIsRetried) {
       EXPECT_EQ(pass.candidates[0].graph, first_graph) << label;
       EXPECT_EQ(pass.candidates[0].crop.grey8[0][0], washed.image.grey8[washed.top][washed.left]) << label;
     }
+    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
+    std::free(pass.candidates);
+  }
+  context->min_confidence = min_confidence;
+}
+
+// Blank washed-out regions (white car body, sky) ahead of the washed plate use up the
+// spreads' regions one each; past kRiWashedOutRegions the plate is not tried.
+TEST_F(CleanRegions, TheSpreadsTryTheFirstWashedOutRegionsOnly) {
+  Settings s("BG");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
+  RecognitionContext* context = s.s->context;
+  ASSERT_NE(context, nullptr);
+  WashedPlate washed(20, 3);
+  for (int32_t blanks : {0, kRiWashedOutRegions - 1, kRiWashedOutRegions}) {
+    RecognitionPass pass{};
+    pass.context = context;
+    pass.source8 = &washed.image;
+    pass.image = &washed.image;
+    pass.working = kImInvalidArray;
+    for (int32_t i = 0; i <= blanks; ++i) {
+      const WashedPlate& p = washed;
+      ASSERT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight, 1, 1,
+                                  0),
+                0);
+      RecognitionCandidate* c = &pass.candidates[i];
+      if (i < blanks) {
+        Grey blank(p.bottom - p.top + 1, p.right - p.left + 1, 250);
+        c->crop = ImCopyArray(blank.a);
+        ASSERT_TRUE(RiCropLooksWashedOut(c->crop, false));
+      } else {
+        c->crop = ImCropArray(p.image, p.top, p.left, p.bottom - p.top + 1, p.right - p.left + 1);
+      }
+    }
+    const int64_t start = RiClockNow();
+    int32_t retried = -1;
+    ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSpread, &retried), 0) << blanks;
+    const bool tried = blanks < kRiWashedOutRegions;
+    EXPECT_EQ(retried, tried ? 1 : 0) << blanks;
+    EXPECT_EQ(BestText(pass.candidates[blanks]), tried ? "CA1234AB" : "") << blanks;
     for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
     std::free(pass.candidates);
   }
@@ -381,6 +442,63 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
     std::free(pass.candidates);
   }
   context->min_confidence = min_confidence;
+}
+
+// The smoothings beside another plate's reading: unlike the spreads, they leave the noisy
+// region alone beside any reading, a weak one too (smoothing every region beside a sign gave
+// clutter sure readings in place of weakly read plates).
+TEST_F(CleanRegions, ANoisyRegionIsSmoothedOnlyInAPassThatReadNothing) {
+  Settings s("BG");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
+  RecognitionContext* context = s.s->context;
+  ASSERT_NE(context, nullptr);
+  Settings catch_all("X_XX");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(catch_all.s), KORVANE_RETURN_OK);
+  NoisyPlate noisy(50, 100, 1);
+  WashedPlate clear(1, 3);
+  for (Beside beside : {Beside::kNothing, Beside::kSure, Beside::kWeak, Beside::kCatchAll}) {
+    const std::string label = "beside " + std::to_string(int(beside));
+    RecognitionPass pass{};
+    pass.context = context;
+    pass.source8 = &noisy.image;
+    pass.image = &noisy.image;
+    pass.working = kImInvalidArray;
+    const int64_t start = RiClockNow();
+    const int32_t n = beside == Beside::kNothing ? 1 : 2;
+    for (int32_t i = 0; i < n; ++i) {
+      const ImageArray& image = i == 0 ? noisy.image : clear.image;
+      const int32_t top = i == 0 ? noisy.top : clear.top, bottom = i == 0 ? noisy.bottom : clear.bottom;
+      const int32_t left = i == 0 ? noisy.left : clear.left, right = i == 0 ? noisy.right : clear.right;
+      ASSERT_EQ(RiInsertCandidate(&pass, -1, context, top, bottom, left, right, 300, kRiAnyCharHeight, 1, 1, 0), 0);
+      RecognitionCandidate* c = &pass.candidates[i];
+      c->crop = ImCropArray(image, top, left, bottom - top + 1, right - left + 1);
+      int32_t widen = 0;
+      const RecognitionContext* reader = i == 1 && beside == Beside::kCatchAll ? catch_all.s->context : context;
+      ASSERT_EQ(NaMultiExpert(reader, start, c, &widen), 0) << label;
+    }
+    ASSERT_EQ(BestText(pass.candidates[0]), "") << label;
+    if (beside == Beside::kSure || beside == Beside::kWeak) {
+      ASSERT_EQ(BestText(pass.candidates[1]), "CA1234AB") << label;
+    }
+    if (beside == Beside::kWeak) {
+      // The clear plate's readings pressed down to a sign's score, best first.
+      for (int32_t round = 0; round < 100; ++round) {
+        const SyntaxResultEntry* best = RiBestReading(pass.candidates[1].graph);
+        ASSERT_NE(best, nullptr) << label;
+        if (best->score1 <= 400) break;
+        const_cast<SyntaxResultEntry*>(best)->score1 = 400;
+      }
+      ASSERT_LE(RiBestReading(pass.candidates[1].graph)->score1, 400) << label;
+    }
+    EXPECT_EQ(RiPassSparesRetries(context, &pass), beside == Beside::kSure || beside == Beside::kCatchAll) << label;
+    const bool smoothed = beside == Beside::kNothing;
+    int32_t retried = -1;
+    ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSmooth, &retried), 0) << label;
+    EXPECT_EQ(retried, smoothed ? 1 : 0) << label;
+    EXPECT_EQ(BestText(pass.candidates[0]), smoothed ? "CA1234AB" : "") << label;
+    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
+    std::free(pass.candidates);
+  }
 }
 
 struct Folder {

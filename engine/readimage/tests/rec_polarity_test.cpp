@@ -26,6 +26,7 @@
 #include "readimage/read_image.h"
 #include "readimage/result_records.h"
 #include "readimage/ri_clock.h"
+#include "readimage/ri_combing.h"
 #include "segment/segment.h"
 #include "settings/settings.h"
 #include "syntax/syntax.h"
@@ -173,23 +174,33 @@ TEST_F(RecPolarity, ARegionOfTheWrongPolarityIsReadInTheOther) {
   context->segment->plate_colour = 3;
 }
 
-// The pass-level sweep: only a pass where no region read gets the retries.
-TEST_F(RecPolarity, ThePassIsRetriedOnlyWhenNoRegionRead) {
+// The pass-level sweep: only a pass where no region read surely gets the retries. Beside a
+// weak reading the retried region must read at a frame's sure level, and the region read
+// weakly takes no retry's place.
+TEST_F(RecPolarity, ThePassIsRetriedOnlyWhenNoRegionReadSurely) {
   Settings s("BG");
   ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
   RecognitionContext* context = s.s->context;
   ASSERT_NE(context, nullptr);
   ASSERT_EQ(context->segment->plate_colour, 3);
   PlateImage light(true, 200), dark(false, 200);
-  for (bool with_read_region : {false, true}) {
+  enum class Beside { kNothing, kSure, kWeak };
+  const int32_t min_confidence = context->min_confidence;
+  for (Beside beside : {Beside::kNothing, Beside::kSure, Beside::kWeak}) {
+    const std::string label = "beside " + std::to_string(int(beside));
+    // A call asking for more than any reading gives makes the dark plate's reading weak.
+    context->min_confidence = beside == Beside::kWeak ? 1001 : min_confidence;
     RecognitionPass pass{};
     pass.context = context;
     pass.source8 = &light.image;
     pass.image = &light.image;
     pass.working = kImInvalidArray;
-    // The light-on-dark plate as a dark-stroke region, then (maybe) a dark plate read right.
-    const PlateImage* plates[] = {&light, &dark};
-    const int32_t n = with_read_region ? 2 : 1;
+    // As many dark plates read right as the sweep has places (maybe), then the light-on-dark
+    // plate as a dark-stroke region.
+    std::vector<const PlateImage*> plates;
+    if (beside != Beside::kNothing) plates.assign(kRiAlwaysReadSegments, &dark);
+    plates.push_back(&light);
+    const int32_t n = static_cast<int32_t>(plates.size());
     for (int32_t k = 0; k < n; ++k) {
       const PlateImage& p = *plates[k];
       ASSERT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight, 1, 1, 0),
@@ -201,18 +212,23 @@ TEST_F(RecPolarity, ThePassIsRetriedOnlyWhenNoRegionRead) {
       RecognitionCandidate* c = &pass.candidates[k];
       c->crop = ImCropArray(p.image, p.top, p.left, p.bottom - p.top + 1, p.right - p.left + 1);
       int32_t widen = 0;
-      ASSERT_EQ(NaMultiExpert(context, start, c, &widen), 0);
+      ASSERT_EQ(NaMultiExpert(context, start, c, &widen), 0) << label;
     }
-    ASSERT_FALSE(RiCandidateHasReading(&pass.candidates[0]));
-    if (with_read_region) ASSERT_EQ(BestText(pass.candidates[1]), "CA1234AB");
+    RecognitionCandidate& plate = pass.candidates[n - 1];
+    ASSERT_FALSE(RiCandidateHasReading(&plate)) << label;
+    for (int32_t k = 0; k + 1 < n; ++k) ASSERT_EQ(BestText(pass.candidates[k]), "CA1234AB") << label;
+    EXPECT_EQ(RiPassSparesRetries(context, &pass), beside == Beside::kSure) << label;
+    const bool read = beside != Beside::kSure;
     int32_t retried = -1;
-    ASSERT_EQ(RiRetryPassInOtherPolarity(context, start, &pass, &retried), 0);
-    EXPECT_EQ(retried, with_read_region ? 0 : 1);
-    EXPECT_EQ(BestText(pass.candidates[0]), with_read_region ? "" : "CA1234AB");
-    EXPECT_EQ(pass.candidates[0].polarity, with_read_region ? 1 : 2);
+    ASSERT_EQ(RiRetryPassInOtherPolarity(context, start, &pass, &retried), 0) << label;
+    EXPECT_EQ(retried, read ? 1 : 0) << label;
+    EXPECT_EQ(BestText(plate), read ? "CA1234AB" : "") << label;
+    EXPECT_EQ(plate.polarity, read ? 2 : 1) << label;
+    if (beside == Beside::kWeak) EXPECT_TRUE(RiReadsAtLeast(context, plate, kRiSureFrameReading)) << label;
     for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
     std::free(pass.candidates);
   }
+  context->min_confidence = min_confidence;
 }
 
 // The sweep retries the first few segment regions; a widened region shares the place of the
