@@ -1,8 +1,6 @@
 // Path sets of the segmentation graph.
 #include "sg_paths.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -54,22 +52,17 @@ bool Enterable(const SgHypothesis* h, int32_t k) {
   return c && c->symbol != '*';
 }
 
-bool Enterable(const SgHypothesis* h, int32_t k, int32_t floor) {
-  return Enterable(h, k) && SgWalkScore(h, k) >= floor;
-}
-
 struct Walk {
   SgPathSet* set;
   int32_t expert;
   int32_t first_column;
-  int32_t floor;
   const std::vector<char>* reach;  // per column from the first node: reaches the last node
   bool failed;
 };
 
 int Enter(GraphEdge* e, void* user) {
   auto* w = static_cast<Walk*>(user);
-  if (!Enterable(SgEdgeHypothesis(e), w->expert, w->floor)) return 5;
+  if (!Enterable(SgEdgeHypothesis(e), w->expert)) return 5;
   // Edges into stretches with no way on to the last node are never entered, so the walk's
   // work is bounded by the paths it reports.
   if (!(*w->reach)[static_cast<size_t>(SgNodeColumn(e->to) - w->first_column)]) return 5;
@@ -107,67 +100,6 @@ void SgFreePathSet(SgPathSet* set) {
   std::free(set);
 }
 
-int32_t SgWalkScore(const SgHypothesis* h, int32_t k) {
-  if (h->empty) return INT32_MAX;
-  const SgCandidate* c = SgReadingOf(h, k);
-  if (!c) return INT32_MIN;
-  // The marks the syntax passes over weaken no path.
-  if (c->symbol == '-' || c->symbol == '#' || c->symbol == '?') return INT32_MAX;
-  return c->score;
-}
-
-int64_t SgCountLinePaths(const SgLine* line, int32_t k, int32_t floor, int64_t limit, std::vector<char>* reach) {
-  const int32_t first = line->first_node, last = line->last_node;
-  if (first < 0 || first >= last) {
-    if (reach) reach->clear();
-    return 0;
-  }
-  std::vector<int64_t> paths(static_cast<size_t>(last - first + 1), 0);
-  paths.back() = 1;
-  for (int32_t c = last - 1; c >= first; --c) {
-    GraphNode* n = SgNodeAt(line, c);
-    if (!n) continue;
-    int64_t sum = 0;
-    for (int32_t j = 0; j < n->outgoing->count; ++j) {
-      auto* e = reinterpret_cast<GraphEdge*>(DuArrayItems(n->outgoing)[j]);
-      const int32_t to = SgNodeColumn(e->to);
-      if (to > last || to <= c || !Enterable(SgEdgeHypothesis(e), k, floor)) continue;
-      sum = std::min(sum + paths[static_cast<size_t>(to - first)], limit);
-    }
-    paths[static_cast<size_t>(c - first)] = sum;
-  }
-  if (reach) {
-    reach->assign(paths.size(), 0);
-    for (size_t c = 0; c < paths.size(); ++c) (*reach)[c] = paths[c] > 0;
-  }
-  return paths.front();
-}
-
-int32_t SgPathFloor(const SgLine* line, int32_t k, int32_t max_paths) {
-  const int64_t limit = int64_t{max_paths} + 1;
-  if (SgCountLinePaths(line, k, INT32_MIN, limit, nullptr) <= max_paths) return INT32_MIN;
-  std::vector<int32_t> scores;
-  for (int32_t i = 0; i < SgEdgeCount(line); ++i) {
-    const SgHypothesis* h = SgEdgeAt(line, i);
-    const int32_t s = SgWalkScore(h, k);
-    if (Enterable(h, k) && s != INT32_MAX) scores.push_back(s);
-  }
-  std::sort(scores.begin(), scores.end());
-  scores.erase(std::unique(scores.begin(), scores.end()), scores.end());
-  // The lowest floor under which the paths fit; the counts fall as the floor rises.
-  int32_t low = 0, high = static_cast<int32_t>(scores.size());  // scores[high] fits, high == size: none
-  while (low < high) {
-    const int32_t middle = (low + high) / 2;
-    if (SgCountLinePaths(line, k, scores[static_cast<size_t>(middle)], limit, nullptr) <= max_paths) high = middle;
-    else low = middle + 1;
-  }
-  const size_t fits = static_cast<size_t>(high);
-  // A floor that leaves no path at all keeps the best of the last floor that left some, walked
-  // to the limit; so does one no score reaches.
-  if (fits < scores.size() && SgCountLinePaths(line, k, scores[fits], limit, nullptr) > 0) return scores[fits];
-  return fits > 0 ? scores[fits - 1] : INT32_MIN;
-}
-
 int SgLinePaths(SgExpertRun* run, int32_t k) {
   for (int32_t i = 0; i < SgLineCount(run); ++i) {
     SgLine* line = SgGetLine(run, i);
@@ -177,12 +109,21 @@ int SgLinePaths(SgExpertRun* run, int32_t k) {
     line->path_sets[k] = set;
     if (line->first_node < 0 || line->first_node >= line->last_node) continue;
     const int32_t first = line->first_node, last = line->last_node;
-    // More paths than a set holds: the walk would keep only the first ones it meets, all through
-    // the same first hypotheses. The weakest readings are left out until the rest fit.
-    const int32_t floor = SgPathFloor(line, k, kSgMaxPaths);
-    std::vector<char> reach;
-    SgCountLinePaths(line, k, floor, 1, &reach);
-    Walk w{set, k, first, floor, &reach, false};
+    std::vector<char> reach(static_cast<size_t>(last - first + 1), 0);
+    reach.back() = 1;
+    for (int32_t c = last - 1; c >= first; --c) {
+      GraphNode* n = SgNodeAt(line, c);
+      if (!n) continue;
+      for (int32_t j = 0; j < n->outgoing->count; ++j) {
+        auto* e = reinterpret_cast<GraphEdge*>(DuArrayItems(n->outgoing)[j]);
+        const int32_t to = SgNodeColumn(e->to);
+        if (to <= last && reach[static_cast<size_t>(to - first)] && Enterable(SgEdgeHypothesis(e), k)) {
+          reach[static_cast<size_t>(c - first)] = 1;
+          break;
+        }
+      }
+    }
+    Walk w{set, k, first, &reach, false};
     const int rc = GraphForEachPath(SgNodeAt(line, first), SgNodeAt(line, last), Enter, nullptr, Report, &w);
     if (rc != 0 || w.failed) return 3;
   }
