@@ -20,7 +20,7 @@ constexpr int32_t kCorePercent = 50;
 // A ridge shallower than this (grey levels, mean over the window) says nothing.
 constexpr int32_t kMinDepth = 16;
 // Falls at or above this are a diagonal; at or below kLevel in size a bar.
-constexpr int32_t kFalling = 500;
+constexpr int32_t kFalling = 400;
 constexpr int32_t kLevel = 200;
 
 }  // namespace

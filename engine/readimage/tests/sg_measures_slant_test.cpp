@@ -103,7 +103,7 @@ TEST(SgMeasuresSlant, ChoiceFollowsTheFall) {
     int32_t fall;
     char chosen;
   } cases[] = {
-      {'H', 'N', 900, 'N'},  {'H', 'N', 500, 'N'},  {'H', 'N', 499, 'H'},  {'H', 'N', 0, 'H'},
+      {'H', 'N', 900, 'N'},  {'H', 'N', 400, 'N'},  {'H', 'N', 399, 'H'},  {'H', 'N', 0, 'H'},
       {'H', 'N', -900, 'H'}, {'N', 'H', 0, 'H'},    {'N', 'H', 200, 'H'},  {'N', 'H', -200, 'H'},
       {'N', 'H', 201, 'N'},  {'N', 'H', -201, 'N'}, {'N', 'H', 900, 'N'},  {'H', 'N', kSgNoFall, 'H'},
       {'N', 'H', kSgNoFall, 'N'}, {'M', 'N', 900, 'M'}, {'H', 'M', 900, 'H'}, {'N', 'M', 0, 'N'},
