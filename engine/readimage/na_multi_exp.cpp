@@ -22,6 +22,7 @@
 #include "sg_dg.h"
 #include "sg_graph.h"
 #include "sg_join_strokes.h"
+#include "sg_measures_slant.h"
 #include "sg_nonchar.h"
 #include "sg_paths.h"
 #include "sg_prune.h"
@@ -287,6 +288,7 @@ int Run(const RecognitionContext* context, int64_t start, RecognitionCandidate* 
   if (int code = SgRejectCoveredWide(graph)) return code;
   if (int code = SgDangerousGoodsLayout(context, graph)) return code;
   if (int code = SgPreferNarrowBars(graph)) return code;
+  if (int code = SgSettleBarOrDiagonal(graph)) return code;
   if (DuEnvIntOr("read_image.detect_nonchar", 0) == 1)
     if (int code = SgDetectNonCharacters(graph)) return code;
   if (int code = SgEnumeratePaths(graph)) return code;
