@@ -75,6 +75,14 @@ int LevelsAndLines(FcConfig* config, FcRequest* request, FcState* state, int64_t
     FcBlankWideRuns(state);
     r = Run(state, 1015, FcFindTextLines, config, request);
   }
+  // Ink for the lines is what (nearly) every level saw as ink. The thin strokes of small or
+  // blurred print fade at the levels of the coarser scales, and the characters come apart into
+  // pieces too short for them: lines that found too few characters are looked for once more
+  // with the ink of half the levels, as a region of low contrast takes it.
+  if (FcLinesWantHalfTheLevels(r, state)) {
+    FcResetComponents(state);
+    r = Run(state, 1015, FcFindTextLinesOfHalfTheLevels, config, request);
+  }
   return r;
 }
 

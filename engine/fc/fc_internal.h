@@ -148,6 +148,16 @@ void FcFlattenLongRuns(const ImageArray& ternary, const ImageArray& canvas, int3
 
 // ---- Components and lines ----
 int FcResampleToStack(FcConfig* config, FcRequest* request, FcState* state);
+// Dark votes at or below this are ink in at least half of the valid levels.
+constexpr int32_t kFcHalfLevelsInk = 127;
+// The dark-vote level at or below which a stack sample is ink for the text lines, from the
+// region's contrast and its share of always-flat samples.
+int32_t FcInkVoteThreshold(const FcState* state);
+// The text lines with every sample ink that at least half of the valid levels saw as ink.
+int FcFindTextLinesOfHalfTheLevels(FcConfig* config, FcRequest* request, FcState* state);
+// True when text lines that failed with rc for want of components (10) are worth that second
+// look: the ink threshold asked more of the levels than half of them.
+bool FcLinesWantHalfTheLevels(int rc, const FcState* state);
 void FcForceClearPixels(FcState* state);
 int FcRunClasses(FcConfig* config, FcRequest* request, FcState* state);
 int FcFindTextLines(FcConfig* config, FcRequest* request, FcState* state);

@@ -158,6 +158,14 @@ void FcBlankWideRuns(FcState* state) {
   }
 }
 
+int32_t FcInkVoteThreshold(const FcState* state) {
+  const int32_t w = state->dark_votes.width, h = state->dark_votes.height;
+  const int64_t samples = w > 0 && h > 0 ? int64_t{w} * h : 0;
+  const int32_t c = state->contrast;
+  if (c == -1 || c >= 36) return samples > 0 && int64_t{state->always_flat_count} * 100 / samples >= 41 ? 25 : 0;
+  return c < 20 ? kFcHalfLevelsInk : 63;
+}
+
 bool FcShapedLikeCharacter(int32_t width, int32_t height, int32_t horizontal_scale) {
   // Both edges of a stroke may each lose about a pixel of the region to blur and the
   // compression before the ink is thresholded: a narrow character of a small plate, enlarged
@@ -238,13 +246,10 @@ void FitRow(const std::vector<FcFitPoint>& pts, bool full, float reference, floa
   FcFitIntercept(pts.data(), static_cast<int32_t>(pts.size()), reference, intercept);
 }
 
-int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
+int FindTextLines(FcConfig* config, FcRequest* request, FcState* state, int32_t least_ink_votes) {
   const ImageArray& d = state->dark_votes;
   int32_t ws = d.width, hs = d.height;
-  int c = state->contrast, a;
-  if (c == -1 || c >= 36) a = (int64_t{state->always_flat_count} * 100 / (int64_t{ws} * hs) >= 41) ? 25 : 0;
-  else if (c < 20) a = 127;
-  else a = 63;
+  const int32_t a = std::max(FcInkVoteThreshold(state), least_ink_votes);
   FcResetComponents(state);
   ImageArray ink = ImCreateArray(hs, ws, 1);
   if (!ImArrayValid(ink)) return 1;
@@ -560,7 +565,15 @@ int FindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
 }  // namespace
 
 int FcFindTextLines(FcConfig* config, FcRequest* request, FcState* state) {
-  return FindTextLines(config, request, state);
+  return FindTextLines(config, request, state, 0);
+}
+
+bool FcLinesWantHalfTheLevels(int rc, const FcState* state) {
+  return rc == 10 && state && FcInkVoteThreshold(state) < kFcHalfLevelsInk;
+}
+
+int FcFindTextLinesOfHalfTheLevels(FcConfig* config, FcRequest* request, FcState* state) {
+  return FindTextLines(config, request, state, kFcHalfLevelsInk);
 }
 
 int FcLineGeometry(FcConfig*, FcRequest*, FcState* state) {
