@@ -20,16 +20,11 @@ constexpr KvVersion kNeuralVersion = {"2", "0", "11", "Neural 2.0.11: neural mod
 int g_neural_initialized = 0;
 std::vector<NeuralModelRow> g_models;
 
+static_assert(sizeof(CharacterFeatures) % alignof(int32_t*) == 0, "the cache slots follow the record");
+
 void FreeCache(CharacterFeatures* f) {
   if (f->cache)
     for (int32_t i = 0; i < f->cache_count; ++i) std::free(f->cache[i]);
-  std::free(f->cache);
-}
-
-int32_t* CopyValues(const PreprocRequest& request) {
-  auto* values = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * request.value_count));
-  if (values) std::memcpy(values, request.values, sizeof(int32_t) * request.value_count);
-  return values;
 }
 
 }  // namespace
@@ -94,31 +89,36 @@ int32_t NeuralGetModelCount() { return static_cast<int32_t>(g_models.size()); }
 
 int NeuralFeaturesFromInput(const ImageArray& input, CharacterFeatures** out) {
   *out = nullptr;
-  auto* f = static_cast<CharacterFeatures*>(std::calloc(1, sizeof(CharacterFeatures)));
-  if (!f) return 5;
-  PreprocRequest request;
-  PreprocClearRequest(&request);
-  request.image = &input;
-  request.feature_id = 12;
-  request.value_count = 0;
-  if (PreprocMain(&request) == kPreprocOk) {
-    f->feature12_count = request.value_count;
-    f->feature12 = CopyValues(request);
-  }
-  PreprocClearRequest(&request);
-  request.image = &input;
-  request.feature_id = 13;
-  request.value_count = 0;
-  if (f->feature12 && PreprocMain(&request) == kPreprocOk) {
-    f->feature13_count = request.value_count;
-    f->feature13 = CopyValues(request);
-  }
-  f->cache_count = NeuralGetModelCount();
-  f->cache = f->cache_count > 0 ? static_cast<int32_t**>(std::calloc(f->cache_count, sizeof(int32_t*))) : nullptr;
-  if (!f->feature12 || !f->feature13 || (f->cache_count > 0 && !f->cache)) {
-    NeuralFreeFeatures(f);
-    return 5;
-  }
+  PreprocRequest f12, f13;
+  PreprocClearRequest(&f12);
+  f12.image = &input;
+  f12.feature_id = 12;
+  f12.value_count = 0;
+  if (PreprocMain(&f12) != kPreprocOk) return 5;
+  PreprocClearRequest(&f13);
+  f13.image = &input;
+  f13.feature_id = 13;
+  f13.value_count = 0;
+  if (PreprocMain(&f13) != kPreprocOk) return 5;
+  // One block per character: the record, its cache slots and both vectors, since a
+  // character is made for every piece of every area read.
+  const int32_t models = NeuralGetModelCount();
+  const size_t slots = static_cast<size_t>(models > 0 ? models : 0);
+  const size_t head = sizeof(CharacterFeatures) + slots * sizeof(int32_t*);
+  const size_t size = head + sizeof(int32_t) * static_cast<size_t>(f12.value_count + f13.value_count);
+  auto* block = static_cast<unsigned char*>(std::malloc(size));
+  if (!block) return 5;
+  auto* f = reinterpret_cast<CharacterFeatures*>(block);
+  auto* values = reinterpret_cast<int32_t*>(block + head);
+  f->feature12_count = f12.value_count;
+  f->feature12 = values;
+  std::memcpy(values, f12.values, sizeof(int32_t) * f12.value_count);
+  f->feature13_count = f13.value_count;
+  f->feature13 = values + f12.value_count;
+  std::memcpy(f->feature13, f13.values, sizeof(int32_t) * f13.value_count);
+  f->cache_count = static_cast<int32_t>(slots);
+  f->cache = slots > 0 ? reinterpret_cast<int32_t**>(block + sizeof(CharacterFeatures)) : nullptr;
+  for (size_t i = 0; i < slots; ++i) f->cache[i] = nullptr;
   *out = f;
   return 0;
 }
@@ -134,8 +134,7 @@ int NeuralComputeFeatures(const ImageArray& image, CharacterFeatures** out) {
 
 void NeuralFreeFeatures(CharacterFeatures* features) {
   if (!features) return;
-  std::free(features->feature12);
-  std::free(features->feature13);
+  // The vectors and the cache slots lie in the record's own block; the score lists do not.
   // The record keeps its own cache length, so a table rebuilt since cannot mislead it.
   FreeCache(features);
   std::free(features);
