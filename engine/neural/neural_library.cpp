@@ -87,6 +87,119 @@ const NeuralModelRow* NeuralGetModel(int32_t id) {
 
 int32_t NeuralGetModelCount() { return static_cast<int32_t>(g_models.size()); }
 
+namespace {
+
+// One block per character: the record, its cache slots and both vectors, since a character
+// is made for every piece of every area read.
+int MakeRecord(const int32_t* values12, int32_t count12, const int32_t* values13, int32_t count13,
+               CharacterFeatures** out) {
+  const int32_t models = NeuralGetModelCount();
+  const size_t slots = static_cast<size_t>(models > 0 ? models : 0);
+  const size_t head = sizeof(CharacterFeatures) + slots * sizeof(int32_t*);
+  const size_t size = head + sizeof(int32_t) * static_cast<size_t>(count12 + count13);
+  auto* block = static_cast<unsigned char*>(std::malloc(size));
+  if (!block) return 5;
+  auto* f = reinterpret_cast<CharacterFeatures*>(block);
+  auto* values = reinterpret_cast<int32_t*>(block + head);
+  f->feature12_count = count12;
+  f->feature12 = values;
+  std::memcpy(values, values12, sizeof(int32_t) * count12);
+  f->feature13_count = count13;
+  f->feature13 = values + count12;
+  std::memcpy(f->feature13, values13, sizeof(int32_t) * count13);
+  f->cache_count = static_cast<int32_t>(slots);
+  f->cache = slots > 0 ? reinterpret_cast<int32_t**>(block + sizeof(CharacterFeatures)) : nullptr;
+  for (size_t i = 0; i < slots; ++i) f->cache[i] = nullptr;
+  *out = f;
+  return 0;
+}
+
+// The features of the characters a thread made last, by their images: the same piece is
+// often cut again when an area is read once more (another light, another combing), and its
+// features depend on its pixels alone.
+class FeatureMemo {
+ public:
+  static constexpr int64_t kLargestImage = 1 << 14;  // pixels; larger pieces are not kept
+
+  static bool Usable(const ImageArray& image) {
+    return image.kind == 1 && image.grey8 && image.width > 0 && image.height > 0 &&
+           int64_t{image.width} * image.height <= kLargestImage;
+  }
+
+  static uint64_t Hash(const ImageArray& image) {
+    uint64_t h = (uint64_t{static_cast<uint32_t>(image.width)} << 32) ^ static_cast<uint32_t>(image.height);
+    const auto mix = [&h](uint64_t v) {
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    };
+    for (int32_t y = 0; y < image.height; ++y) {
+      const uint8_t* row = image.grey8[y];
+      int32_t x = 0;
+      for (; x + 8 <= image.width; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, row + x, 8);
+        mix(v);
+      }
+      uint64_t tail = 0;
+      for (; x < image.width; ++x) tail = (tail << 8) | row[x];
+      mix(tail ^ (uint64_t{static_cast<uint32_t>(y)} << 40));
+    }
+    return h;
+  }
+
+  // The kept features of an image with exactly these pixels, or null.
+  const int32_t* Find(const ImageArray& image, uint64_t hash) const {
+    for (const Entry& e : entries_)
+      if (e.hash == hash && e.width == image.width && e.height == image.height && SamePixels(e, image))
+        return e.values;
+    return nullptr;
+  }
+
+  void Keep(const ImageArray& image, uint64_t hash, const CharacterFeatures& f) {
+    if (f.feature12_count != kFeature12Count || f.feature13_count != kFeature13Count) return;
+    try {
+      if (entries_.size() < kEntries) entries_.emplace_back();
+      Entry& e = entries_[next_];
+      next_ = (next_ + 1) % kEntries;
+      // Marked unusable until it is whole.
+      e.width = e.height = 0;
+      e.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+      for (int32_t y = 0; y < image.height; ++y)
+        std::memcpy(&e.pixels[static_cast<size_t>(y) * image.width], image.grey8[y], image.width);
+      std::memcpy(e.values, f.feature12, sizeof(int32_t) * kFeature12Count);
+      std::memcpy(e.values + kFeature12Count, f.feature13, sizeof(int32_t) * kFeature13Count);
+      e.hash = hash;
+      e.width = image.width;
+      e.height = image.height;
+    } catch (const std::bad_alloc&) {
+      // Nothing is kept; the features are simply computed again next time.
+    }
+  }
+
+ private:
+  static constexpr size_t kEntries = 128;
+  struct Entry {
+    uint64_t hash = 0;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    int32_t values[kFeature12Count + kFeature13Count] = {};
+  };
+
+  static bool SamePixels(const Entry& e, const ImageArray& image) {
+    for (int32_t y = 0; y < image.height; ++y)
+      if (std::memcmp(&e.pixels[static_cast<size_t>(y) * image.width], image.grey8[y], image.width) != 0)
+        return false;
+    return true;
+  }
+
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
+};
+
+thread_local FeatureMemo t_memo;
+
+}  // namespace
+
 int NeuralFeaturesFromInput(const ImageArray& input, CharacterFeatures** out) {
   *out = nullptr;
   PreprocRequest f12, f13;
@@ -100,35 +213,21 @@ int NeuralFeaturesFromInput(const ImageArray& input, CharacterFeatures** out) {
   f13.feature_id = 13;
   f13.value_count = 0;
   if (PreprocMain(&f13) != kPreprocOk) return 5;
-  // One block per character: the record, its cache slots and both vectors, since a
-  // character is made for every piece of every area read.
-  const int32_t models = NeuralGetModelCount();
-  const size_t slots = static_cast<size_t>(models > 0 ? models : 0);
-  const size_t head = sizeof(CharacterFeatures) + slots * sizeof(int32_t*);
-  const size_t size = head + sizeof(int32_t) * static_cast<size_t>(f12.value_count + f13.value_count);
-  auto* block = static_cast<unsigned char*>(std::malloc(size));
-  if (!block) return 5;
-  auto* f = reinterpret_cast<CharacterFeatures*>(block);
-  auto* values = reinterpret_cast<int32_t*>(block + head);
-  f->feature12_count = f12.value_count;
-  f->feature12 = values;
-  std::memcpy(values, f12.values, sizeof(int32_t) * f12.value_count);
-  f->feature13_count = f13.value_count;
-  f->feature13 = values + f12.value_count;
-  std::memcpy(f->feature13, f13.values, sizeof(int32_t) * f13.value_count);
-  f->cache_count = static_cast<int32_t>(slots);
-  f->cache = slots > 0 ? reinterpret_cast<int32_t**>(block + sizeof(CharacterFeatures)) : nullptr;
-  for (size_t i = 0; i < slots; ++i) f->cache[i] = nullptr;
-  *out = f;
-  return 0;
+  return MakeRecord(f12.values, f12.value_count, f13.values, f13.value_count, out);
 }
 
 int NeuralComputeFeatures(const ImageArray& image, CharacterFeatures** out) {
   *out = nullptr;
+  const bool memo = FeatureMemo::Usable(image);
+  const uint64_t hash = memo ? FeatureMemo::Hash(image) : 0;
+  if (memo)
+    if (const int32_t* values = t_memo.Find(image, hash))
+      return MakeRecord(values, kFeature12Count, values + kFeature12Count, kFeature13Count, out);
   ImageArray input = NeuralPrepareInput(image);
   if (!ImArrayValid(input)) return 5;
   const int rc = NeuralFeaturesFromInput(input, out);
   ImFreeArray(&input);
+  if (rc == 0 && memo) t_memo.Keep(image, hash, **out);
   return rc;
 }
 
