@@ -126,13 +126,16 @@ class FeatureMemo {
            int64_t{image.width} * image.height <= kLargestImage;
   }
 
+  // A hash of the size and of five rows: it only picks the entries worth comparing, pixel
+  // by pixel, so it need not see every pixel.
   static uint64_t Hash(const ImageArray& image) {
     uint64_t h = (uint64_t{static_cast<uint32_t>(image.width)} << 32) ^ static_cast<uint32_t>(image.height);
     const auto mix = [&h](uint64_t v) {
       h = (h ^ v) * 0x9E3779B97F4A7C15ull;
       h ^= h >> 29;
     };
-    for (int32_t y = 0; y < image.height; ++y) {
+    const int32_t last = image.height - 1;
+    for (const int32_t y : {0, last / 4, last / 2, last - last / 4, last}) {
       const uint8_t* row = image.grey8[y];
       int32_t x = 0;
       for (; x + 8 <= image.width; x += 8) {
@@ -142,7 +145,7 @@ class FeatureMemo {
       }
       uint64_t tail = 0;
       for (; x < image.width; ++x) tail = (tail << 8) | row[x];
-      mix(tail ^ (uint64_t{static_cast<uint32_t>(y)} << 40));
+      mix(tail);
     }
     return h;
   }
