@@ -126,28 +126,17 @@ class FeatureMemo {
            int64_t{image.width} * image.height <= kLargestImage;
   }
 
-  // A hash of the size and of five rows: it only picks the entries worth comparing, pixel
-  // by pixel, so it need not see every pixel.
+  // A hash of every pixel: it picks the entries worth comparing pixel by pixel, so that a
+  // miss costs one pass over the piece.
   static uint64_t Hash(const ImageArray& image) {
-    uint64_t h = (uint64_t{static_cast<uint32_t>(image.width)} << 32) ^ static_cast<uint32_t>(image.height);
-    const auto mix = [&h](uint64_t v) {
+#if defined(__x86_64__)
+    static const bool crc = __builtin_cpu_supports("sse4.2");
+    if (crc) return HashCrc(image);
+#endif
+    return HashRows(image, [](uint64_t h, uint64_t v) {
       h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-      h ^= h >> 29;
-    };
-    const int32_t last = image.height - 1;
-    for (const int32_t y : {0, last / 4, last / 2, last - last / 4, last}) {
-      const uint8_t* row = image.grey8[y];
-      int32_t x = 0;
-      for (; x + 8 <= image.width; x += 8) {
-        uint64_t v;
-        std::memcpy(&v, row + x, 8);
-        mix(v);
-      }
-      uint64_t tail = 0;
-      for (; x < image.width; ++x) tail = (tail << 8) | row[x];
-      mix(tail);
-    }
-    return h;
+      return h ^ (h >> 29);
+    });
   }
 
   // The kept features of an image with exactly these pixels, or null.
@@ -187,6 +176,31 @@ class FeatureMemo {
     std::vector<uint8_t> pixels;
     int32_t values[kFeature12Count + kFeature13Count] = {};
   };
+
+  // Each row in words of eight pixels, the last word filled up with the row's last pixels.
+  template <class Mix>
+  __attribute__((always_inline)) static uint64_t HashRows(const ImageArray& image, Mix mix) {
+    uint64_t h = (uint64_t{static_cast<uint32_t>(image.width)} << 32) ^ static_cast<uint32_t>(image.height);
+    for (int32_t y = 0; y < image.height; ++y) {
+      const uint8_t* row = image.grey8[y];
+      int32_t x = 0;
+      for (; x + 8 <= image.width; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, row + x, 8);
+        h = mix(h, v);
+      }
+      uint64_t tail = 0;
+      for (; x < image.width; ++x) tail = (tail << 8) | row[x];
+      h = mix(h, tail);
+    }
+    return h;
+  }
+
+#if defined(__x86_64__)
+  __attribute__((target("sse4.2"))) static uint64_t HashCrc(const ImageArray& image) {
+    return HashRows(image, [](uint64_t h, uint64_t v) { return __builtin_ia32_crc32di(h, v); });
+  }
+#endif
 
   static bool SamePixels(const Entry& e, const ImageArray& image) {
     for (int32_t y = 0; y < image.height; ++y)
