@@ -179,7 +179,7 @@ class FeatureMemo {
 
   // Each row in words of eight pixels, the last word filled up with the row's last pixels.
   template <class Mix>
-  __attribute__((always_inline)) static uint64_t HashRows(const ImageArray& image, Mix mix) {
+  static uint64_t HashRows(const ImageArray& image, Mix mix) {
     uint64_t h = (uint64_t{static_cast<uint32_t>(image.width)} << 32) ^ static_cast<uint32_t>(image.height);
     for (int32_t y = 0; y < image.height; ++y) {
       const uint8_t* row = image.grey8[y];
@@ -197,8 +197,23 @@ class FeatureMemo {
   }
 
 #if defined(__x86_64__)
+  // The same walk with the instruction written out here, so that no unoptimised build
+  // leaves it in a function compiled without the instruction set.
   __attribute__((target("sse4.2"))) static uint64_t HashCrc(const ImageArray& image) {
-    return HashRows(image, [](uint64_t h, uint64_t v) { return __builtin_ia32_crc32di(h, v); });
+    uint64_t h = (uint64_t{static_cast<uint32_t>(image.width)} << 32) ^ static_cast<uint32_t>(image.height);
+    for (int32_t y = 0; y < image.height; ++y) {
+      const uint8_t* row = image.grey8[y];
+      int32_t x = 0;
+      for (; x + 8 <= image.width; x += 8) {
+        uint64_t v;
+        std::memcpy(&v, row + x, 8);
+        h = __builtin_ia32_crc32di(h, v);
+      }
+      uint64_t tail = 0;
+      for (; x < image.width; ++x) tail = (tail << 8) | row[x];
+      h = __builtin_ia32_crc32di(h, tail);
+    }
+    return h;
   }
 #endif
 
