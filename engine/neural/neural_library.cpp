@@ -177,7 +177,20 @@ class FeatureMemo {
     int32_t values[kFeature12Count + kFeature13Count] = {};
   };
 
-  // Each row in words of eight pixels, the last word filled up with the row's last pixels.
+  // The last word of a row from x on: its last eight pixels where the row has eight (some
+  // seen twice then), else its pixels one by one.
+  static uint64_t Tail(const uint8_t* row, int32_t x, int32_t width) {
+    uint64_t tail = 0;
+    if (x == width) return tail;
+    if (width >= 8) {
+      std::memcpy(&tail, row + width - 8, 8);
+      return tail;
+    }
+    for (; x < width; ++x) tail = (tail << 8) | row[x];
+    return tail;
+  }
+
+  // Each row in words of eight pixels and its last word.
   template <class Mix>
   static uint64_t HashRows(const ImageArray& image, Mix mix) {
     uint64_t h = (uint64_t{static_cast<uint32_t>(image.width)} << 32) ^ static_cast<uint32_t>(image.height);
@@ -189,9 +202,7 @@ class FeatureMemo {
         std::memcpy(&v, row + x, 8);
         h = mix(h, v);
       }
-      uint64_t tail = 0;
-      for (; x < image.width; ++x) tail = (tail << 8) | row[x];
-      h = mix(h, tail);
+      h = mix(h, Tail(row, x, image.width));
     }
     return h;
   }
@@ -209,9 +220,7 @@ class FeatureMemo {
         std::memcpy(&v, row + x, 8);
         h = __builtin_ia32_crc32di(h, v);
       }
-      uint64_t tail = 0;
-      for (; x < image.width; ++x) tail = (tail << 8) | row[x];
-      h = __builtin_ia32_crc32di(h, tail);
+      h = __builtin_ia32_crc32di(h, Tail(row, x, image.width));
     }
     return h;
   }
