@@ -233,6 +233,32 @@ void BM_CharacterNeuralPath(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterNeuralPath)->Arg(30)->Arg(60);
 
+// The same path over 256 pieces that differ in one pixel each, more than a thread keeps the
+// features of: every piece is prepared and measured (above, one piece again and again is
+// answered from the thread's memo after its first time).
+void BM_CharacterNeuralPathNewPieces(benchmark::State& state) {
+  Networks networks;
+  g_networks = &networks;
+  PreprocInitialize();
+  NeuralAddModel(Score, "0123456789ABCDEFGHIJKLMNPRSTUVWXYZ", "B34", "bench");
+  const int32_t rows = static_cast<int32_t>(state.range(0)), columns = rows * 3 / 5;
+  ImageArray glyph = Glyph(rows, columns);
+  std::vector<ImageArray> pieces;
+  for (int32_t i = 0; i < 256; ++i) {
+    pieces.push_back(ImCopyArray(glyph));
+    uint8_t& pixel = pieces.back().grey8[i % rows][(i / rows) % columns];
+    pixel = static_cast<uint8_t>(pixel ^ 0x80);
+  }
+  size_t next = 0;
+  for (auto _ : state) NeuralPathOnce(pieces[next++ % pieces.size()]);
+  for (ImageArray& piece : pieces) ImFreeArray(&piece);
+  ImFreeArray(&glyph);
+  NeuralFinalize();
+  PreprocFinalize();
+  g_networks = nullptr;
+}
+BENCHMARK(BM_CharacterNeuralPathNewPieces)->Arg(30)->Arg(60);
+
 // The same path with the shipped module's scorer on the rendered character.
 void BM_ShippedModuleNeuralPath(benchmark::State& state) {
   ShippedModule& m = Shipped();

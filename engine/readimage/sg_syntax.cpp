@@ -216,10 +216,23 @@ float SgSixSymbolChoice(const SgPath* path, int32_t k, int32_t chosen[6]) {
   return best;
 }
 
-int32_t SgBuildSyntaxRecords(const SgPath* path, const uint8_t* mask, const RiModelTable* table, int32_t capacity,
-                             SyntaxInputRecord* records, SgCandidate** candidates, int32_t* out_count) {
+namespace {
+
+// What every check of one syntax stage looks up by name, looked up once for the stage.
+struct StageLookups {
+  int32_t end_font;     // "X_XX:NORMAL", whose candidate ends a hypothesis's records
+  int32_t usa_fl;       // the expert of "USA_FL:NORMAL"
+  bool deletions_test;  // ENV_RI_ENABLE_DELETIONS_TEST
+};
+
+StageLookups LookUp(const SgExpertRun* run) {
+  return {RcGetFontIndex("X_XX:NORMAL"), SgExpertOfFont(run, "USA_FL:NORMAL"),
+          DuEnvIntOr("ENV_RI_ENABLE_DELETIONS_TEST", 0) == 1};
+}
+
+int32_t BuildRecords(const SgPath* path, const uint8_t* mask, const RiModelTable* table, int32_t capacity,
+                     int32_t end_font, SyntaxInputRecord* records, SgCandidate** candidates, int32_t* out_count) {
   const int32_t k = PathExpert(path);
-  const int32_t end_font = RcGetFontIndex("X_XX:NORMAL");
   int32_t position = 0, count = 0;
   for (int32_t i = 0; i < path->hypotheses->count; ++i) {
     if (!mask[i]) continue;
@@ -253,6 +266,13 @@ int32_t SgBuildSyntaxRecords(const SgPath* path, const uint8_t* mask, const RiMo
   return position;
 }
 
+}  // namespace
+
+int32_t SgBuildSyntaxRecords(const SgPath* path, const uint8_t* mask, const RiModelTable* table, int32_t capacity,
+                             SyntaxInputRecord* records, SgCandidate** candidates, int32_t* out_count) {
+  return BuildRecords(path, mask, table, capacity, RcGetFontIndex("X_XX:NORMAL"), records, candidates, out_count);
+}
+
 int32_t SgBoxErrorUnits(const SgExpertRun* run) {
   constexpr int32_t kOnePixel = 100;
   if (!run || run->line_height <= 0 || !run->lines || run->lines->count <= 0) return kOnePixel;
@@ -267,10 +287,12 @@ int32_t SgBoxErrorUnits(const SgExpertRun* run) {
   return static_cast<int32_t>(std::clamp<int64_t>(units, kOnePixel, 100 * kOnePixel));
 }
 
-int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
-                        SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
-                        int32_t right_column, int32_t right_marker) {
-  const bool deletions = DuEnvIntOr("ENV_RI_ENABLE_DELETIONS_TEST", 0) == 1;
+namespace {
+
+int CheckExpert(const StageLookups& names, int32_t capacity, const RecognitionContext* context, SgExpertRun* run,
+                int32_t country, SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
+                int32_t right_column, int32_t right_marker) {
+  const bool deletions = names.deletions_test;
   const RiModelTable* table = context->model_table;
   if (capacity < 1) capacity = 1;
   auto* s = static_cast<SgSyntaxRun*>(std::calloc(1, sizeof(SgSyntaxRun)));
@@ -282,7 +304,8 @@ int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgE
     return 3;
   }
   int32_t count = 0;
-  const int32_t position = SgBuildSyntaxRecords(path, mask, table, capacity, s->records, s->candidates, &count);
+  const int32_t position =
+      BuildRecords(path, mask, table, capacity, names.end_font, s->records, s->candidates, &count);
   s->record_count = count;
   if (position < 3 || position > kSgMaxRecordPositions || count > kSyntaxMaxRecords) {
     SgFreeSyntaxRun(s);
@@ -327,9 +350,9 @@ int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgE
   return 0;
 }
 
-int SgSyntaxExpert(const RecognitionContext* context, SgExpertRun* run, int32_t country, SgPath* path,
-                   int64_t start, int32_t* progress) {
-  const int32_t usa_fl = SgExpertOfFont(run, "USA_FL:NORMAL");
+int Expert(const StageLookups& names, const RecognitionContext* context, SgExpertRun* run, int32_t country,
+           SgPath* path, int64_t start, int32_t* progress) {
+  const int32_t usa_fl = names.usa_fl;
   if (*progress == -1) return 0;
   const int32_t k = PathExpert(path);
   int32_t sum = 0, product = 0;
@@ -357,7 +380,7 @@ int SgSyntaxExpert(const RecognitionContext* context, SgExpertRun* run, int32_t 
         mask[static_cast<size_t>(i)] = !h->empty && (f - w) * 20 < (v - f) * 80 && (v - g) * 20 < (g - w) * 80 &&
                                        (f < w || ht / 3 < v - f) && (v < g || ht / 3 < g - w);
       }
-      if (SgSyntaxCheckExpert(sum, context, run, country, path, mask.data(), f, left_marker, g, right_marker))
+      if (CheckExpert(names, sum, context, run, country, path, mask.data(), f, left_marker, g, right_marker))
         return 3;
       if (limited) ++*progress;
     }
@@ -368,7 +391,21 @@ int SgSyntaxExpert(const RecognitionContext* context, SgExpertRun* run, int32_t 
   if (!(best < 0.7f)) return 0;
   std::fill(mask.begin(), mask.end(), 0);
   for (int q = 0; q < 6; ++q) mask[static_cast<size_t>(chosen[q])] = 1;
-  return SgSyntaxCheckExpert(sum, context, run, country, path, mask.data(), -1, 0, -1, 0);
+  return CheckExpert(names, sum, context, run, country, path, mask.data(), -1, 0, -1, 0);
+}
+
+}  // namespace
+
+int SgSyntaxCheckExpert(int32_t capacity, const RecognitionContext* context, SgExpertRun* run, int32_t country,
+                        SgPath* path, const uint8_t* mask, int32_t left_column, int32_t left_marker,
+                        int32_t right_column, int32_t right_marker) {
+  return CheckExpert(LookUp(run), capacity, context, run, country, path, mask, left_column, left_marker, right_column,
+                     right_marker);
+}
+
+int SgSyntaxExpert(const RecognitionContext* context, SgExpertRun* run, int32_t country, SgPath* path,
+                   int64_t start, int32_t* progress) {
+  return Expert(LookUp(run), context, run, country, path, start, progress);
 }
 
 int SgSyntax(const RecognitionContext* context, int64_t start, SgExpertRun* run) {
@@ -377,6 +414,7 @@ int SgSyntax(const RecognitionContext* context, int64_t start, SgExpertRun* run)
   const RiModelTable* table = context->model_table;
   if (!table || !run->path_sets) return 0;
   int32_t progress = 0;
+  const StageLookups names = LookUp(run);
   for (int32_t i = 0; i < table->country_count; ++i) {
     const int32_t polarity = table->polarities ? table->polarities[i] : 0;
     const int32_t rows = table->row_classes ? table->row_classes[i] : 0;
@@ -389,7 +427,7 @@ int SgSyntax(const RecognitionContext* context, int64_t start, SgExpertRun* run)
       if (k < 0 || k >= run->expert_count) continue;
       const SgPathSet* set = run->path_sets[k];
       for (int32_t p = 0; p < SgPathCount(set); ++p) {
-        if (SgSyntaxExpert(context, run, i, SgGetPath(set, p), start, &progress)) return 3;
+        if (Expert(names, context, run, i, SgGetPath(set, p), start, &progress)) return 3;
         if (progress == -1) return 0;
       }
     }

@@ -68,8 +68,27 @@ struct Search {
     return row.transitions[static_cast<size_t>(state) * static_cast<size_t>(row.class_count) + cls];
   }
 
+  bool Indexed(int32_t state) const { return state >= 0 && static_cast<size_t>(state) < row.reach.size(); }
+
   bool Accepting(int32_t state) const {
+    if (Indexed(state)) return row.reach[state] == 2;
     return std::find(row.accepting.begin(), row.accepting.end(), state) != row.accepting.end();
+  }
+
+  // Calls visit(c) for every class c of the state with a transition (all) or with an
+  // inserting one (inserts only), in class order.
+  template <class Visit>
+  void EachClass(int32_t state, bool inserts_only, Visit visit) const {
+    if (Indexed(state)) {
+      const std::vector<int32_t>& start = inserts_only ? row.insert_start : row.move_start;
+      const int32_t* list = inserts_only ? row.inserts.data() : row.moves.data();
+      for (int32_t i = start[state], end = start[state + 1]; i < end; ++i) visit(list[i]);
+      return;
+    }
+    for (int32_t c = 0; c < row.class_count; ++c) {
+      const CmSyntaxTransition& cell = Cell(state, c);
+      if (cell.next_state >= 0 && !(inserts_only && cell.consumes)) visit(c);
+    }
   }
 
   const SyntaxInputRecord& Record(int32_t index) const { return in.input->boxes[index]; }
@@ -217,13 +236,12 @@ struct Search {
       if (PushMatched(e, state, cls, cell)) Exact(cell.next_state, e + 1);
       Restore(&cand, u);
     }
-    for (int32_t c = 0; c < row.class_count; ++c) {
+    EachClass(state, true, [&](int32_t c) {
       const CmSyntaxTransition& insert = Cell(state, c);
-      if (insert.consumes || insert.next_state < 0) continue;
       Undo u = Save(cand);
       if (PushInserted(state, c, insert)) Exact(insert.next_state, e);
       Restore(&cand, u);
-    }
+    });
   }
 
   // ---- approximate search ----
@@ -257,9 +275,8 @@ struct Search {
     }
     const SyntaxSearchGroup& g = in.groups[s.group];
     if (in.entries[s.entry].symbol == '?') {
-      for (int32_t c = 0; c < row.class_count; ++c) {
+      EachClass(s.state, false, [&](int32_t c) {
         const CmSyntaxTransition& cell = Cell(s.state, c);
-        if (cell.next_state < 0) continue;
         Undo u = Save(cand);
         if (cell.consumes) {
           if (PushMatched(s.entry, s.state, c, cell)) Approx(NextGroup(s, cell.next_state));
@@ -270,7 +287,7 @@ struct Search {
           Approx(same);
         }
         Restore(&cand, u);
-      }
+      });
     } else {
       const int32_t first = s.free_choice ? g.first : s.entry;
       const int32_t last = s.free_choice ? g.last : s.entry;
@@ -290,9 +307,8 @@ struct Search {
           if (PushMatched(k, s.state, cls, cell)) Approx(NextGroup(s, cell.next_state));
           Restore(&cand, u);
         }
-        for (int32_t c = 0; c < row.class_count; ++c) {
+        EachClass(s.state, true, [&](int32_t c) {
           const CmSyntaxTransition& insert = Cell(s.state, c);
-          if (insert.consumes || insert.next_state < 0) continue;
           Undo u = Save(cand);
           if (PushInserted(s.state, c, insert)) {
             State same = s;
@@ -302,7 +318,7 @@ struct Search {
             Approx(same);
           }
           Restore(&cand, u);
-        }
+        });
       }
     }
     Deletions(s);
@@ -339,9 +355,9 @@ struct Search {
   }
 
   void Marks(const State& s, const SyntaxSearchGroup& g, int32_t best) {
-    for (int32_t c = 0; c < row.class_count; ++c) {
+    EachClass(s.state, true, [&](int32_t c) {
       const CmSyntaxTransition& cell = Cell(s.state, c);
-      if (cell.consumes || cell.next_state < 0 || row.class_char[c] == '_') continue;
+      if (row.class_char[c] == '_') return;
       Undo u = Save(cand);
       if (s.mark_mode == 1) {
         if (s.deletions_left > 0 && best < keep && PushGroup(kDeleted, -2, s.group, s.state, c, &cell)) {
@@ -361,7 +377,7 @@ struct Search {
         }
       }
       Restore(&cand, u);
-    }
+    });
   }
 
   // Deletes this position and every later one, then tests the end.

@@ -1,7 +1,9 @@
 // Start-up tables: the syntax model rows and the plate-style catalogue, both
 // read from the country modules' records through the registry.
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "../modload/cs.h"
 #include "syntax_internal.h"
@@ -78,7 +80,64 @@ void SyntaxBuildModelTable(const char* country_list, std::vector<SyntaxModelRow>
         row.class_char[c] = static_cast<uint8_t>(ch);
       }
     }
+    SyntaxIndexTransitions(&row);
     rows->push_back(std::move(row));
+  }
+}
+
+namespace {
+
+void IndexTransitions(SyntaxModelRow* row) {
+  constexpr int32_t kMaxIndexedStates = 1 << 16;
+  const int32_t classes = row->class_count;
+  auto cell = [&](int32_t state, int32_t c) -> const CmSyntaxTransition& {
+    return row->transitions[static_cast<size_t>(state) * static_cast<size_t>(classes) + c];
+  };
+  // The states the search can reach, found breadth first from state 0.
+  std::vector<uint8_t> reach(1, 1);
+  std::vector<int32_t> queue(1, 0);
+  for (size_t q = 0; q < queue.size(); ++q)
+    for (int32_t c = 0; c < classes; ++c) {
+      const int32_t next = cell(queue[q], c).next_state;
+      if (next < 0) continue;
+      if (next >= kMaxIndexedStates) return;
+      if (static_cast<size_t>(next) >= reach.size()) reach.resize(static_cast<size_t>(next) + 1, 0);
+      if (reach[next]) continue;
+      reach[next] = 1;
+      queue.push_back(next);
+    }
+  const int32_t states = static_cast<int32_t>(reach.size());
+  row->move_start.assign(static_cast<size_t>(states) + 1, 0);
+  row->insert_start.assign(static_cast<size_t>(states) + 1, 0);
+  row->moves.clear();
+  row->inserts.clear();
+  for (int32_t s = 0; s < states; ++s) {
+    row->move_start[s] = static_cast<int32_t>(row->moves.size());
+    row->insert_start[s] = static_cast<int32_t>(row->inserts.size());
+    if (!reach[s]) continue;
+    for (int32_t c = 0; c < classes; ++c) {
+      const CmSyntaxTransition& t = cell(s, c);
+      if (t.next_state < 0) continue;
+      row->moves.push_back(c);
+      if (!t.consumes) row->inserts.push_back(c);
+    }
+  }
+  row->move_start[states] = static_cast<int32_t>(row->moves.size());
+  row->insert_start[states] = static_cast<int32_t>(row->inserts.size());
+  for (int32_t a : row->accepting)
+    if (a >= 0 && a < states && reach[a]) reach[a] = 2;
+  row->reach = std::move(reach);
+}
+
+}  // namespace
+
+void SyntaxIndexTransitions(SyntaxModelRow* row) {
+  row->reach.clear();
+  try {
+    IndexTransitions(row);
+  } catch (const std::bad_alloc&) {
+    // Without the lists the search tests every class, as it would anyway.
+    row->reach.clear();
   }
 }
 

@@ -17,7 +17,18 @@ struct SyntaxModelRow {
   CmCheckSyntax check;
   // The first character code 0..254 of each class (0 when none).
   std::vector<uint8_t> class_char;
+  // Per state reachable from state 0, in class order: the classes with a transition
+  // (`moves`) and those that insert their symbol (`inserts`); the search walks these lists
+  // instead of every class. `reach` is empty when the table was too large to index, and the
+  // search then tests every class.
+  std::vector<int32_t> move_start, moves;      // state s: moves[move_start[s] .. move_start[s + 1])
+  std::vector<int32_t> insert_start, inserts;  // likewise
+  std::vector<uint8_t> reach;                  // per state: 1 reachable, 2 also accepting
 };
+
+// Fills the per-state lists of a row from its transitions (leaves them empty when the
+// reachable states are too many).
+void SyntaxIndexTransitions(SyntaxModelRow* row);
 
 struct SyntaxCountryNode;
 struct SyntaxSeriesNode;

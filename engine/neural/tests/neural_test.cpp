@@ -1,6 +1,7 @@
 // The neural model table, the features of a character and the ordering of a model's classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -179,6 +180,54 @@ TEST_F(Neural, ComputeFeatures_FromAnyCharacterSize) {
   CharacterFeatures* none = nullptr;
   EXPECT_EQ(NeuralComputeFeatures(kImInvalidArray, &none), 5);
   EXPECT_EQ(none, nullptr);
+}
+
+// Features of a piece seen before come from the thread's memo; they must be those of its
+// own pixels, whatever was made between: pieces that differ in one pixel, in shape only, or
+// not at all, asked for again and again in turn, and a memo outgrown by many other pieces.
+TEST_F(Neural, ComputeFeatures_RepeatedPiecesKeepTheirOwnFeatures) {
+  struct Piece {
+    int32_t rows, columns, x0, x1;
+    int32_t flip_x;  // one pixel turned dark, -1 for none
+  };
+  std::vector<Piece> pieces = {{23, 11, 3, 7, -1}, {23, 11, 3, 7, 9}, {11, 23, 3, 7, -1}, {23, 11, 2, 6, -1},
+                               {40, 25, 0, 5, -1}, {40, 25, 0, 5, 24}, {1, 1, 0, 1, -1}};
+  for (int32_t i = 0; i < 150; ++i) pieces.push_back({30, 12 + i % 40, i % 9, i % 9 + 3, -1});
+  auto draw = [](const Piece& p) {
+    ImageArray image = White(p.rows, p.columns);
+    for (int32_t y = 0; y < p.rows; ++y)
+      for (int32_t x = p.x0; x < std::min(p.x1, p.columns); ++x) image.grey8[y][x] = static_cast<uint8_t>(40 + y);
+    if (p.flip_x >= 0) image.grey8[p.rows / 2][p.flip_x] = 0;
+    return image;
+  };
+  auto expected = [&](const Piece& p) {
+    ImageArray image = draw(p);
+    ImageArray input = NeuralPrepareInput(image);
+    CharacterFeatures* f = nullptr;
+    EXPECT_EQ(NeuralFeaturesFromInput(input, &f), 0);
+    std::vector<int32_t> values(f->feature12, f->feature12 + 48);
+    values.insert(values.end(), f->feature13, f->feature13 + 64);
+    NeuralFreeFeatures(f);
+    ImFreeArray(&input);
+    ImFreeArray(&image);
+    return values;
+  };
+  const std::vector<size_t> order = {0, 1, 2, 3, 0, 4, 5, 1, 4, 6, 0, 6};
+  std::vector<size_t> asked = order;
+  for (size_t i = 7; i < pieces.size(); ++i) asked.push_back(i);
+  asked.insert(asked.end(), order.begin(), order.end());
+  for (size_t k : asked) {
+    ImageArray image = draw(pieces[k]);
+    CharacterFeatures* f = nullptr;
+    ASSERT_EQ(NeuralComputeFeatures(image, &f), 0) << k;
+    std::vector<int32_t> values(f->feature12, f->feature12 + 48);
+    values.insert(values.end(), f->feature13, f->feature13 + 64);
+    EXPECT_EQ(values, expected(pieces[k])) << "piece " << k;
+    EXPECT_EQ(f->cache_count, 1);
+    EXPECT_EQ(f->cache[0], nullptr);  // a fresh record: no scores of an earlier piece
+    NeuralFreeFeatures(f);
+    ImFreeArray(&image);
+  }
 }
 
 TEST(NeuralLibrary, VersionRule) {

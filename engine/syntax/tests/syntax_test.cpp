@@ -557,3 +557,74 @@ TEST(SyntaxCheck, UnsortedAlternativesAreGroupedByPosition) {
 }
 
 }  // namespace
+
+// ---- the per-state class lists of a model row ----
+
+TEST(SyntaxTransitionIndex, ListsFollowTheReachableStates) {
+  // Classes 0..2. State 0: class 0 reads into 1, class 1 inserts into 2. State 1: class 0
+  // reads into itself, class 2 inserts into 3. State 2: class 1 reads into 3. State 3 ends.
+  // State 4 has transitions but cannot be reached.
+  auto t = [](int32_t next, int32_t consumes) { return CmSyntaxTransition{next, consumes, 2, {-1, 77}, 0, 0}; };
+  const CmSyntaxTransition none = t(-1, 0);
+  const std::vector<CmSyntaxTransition> cells = {
+      t(1, 1), t(2, 0), none,     // state 0
+      t(1, 1), none,    t(3, 0),  // state 1
+      none,    t(3, 1), none,     // state 2
+      none,    none,    none,     // state 3
+      t(0, 1), t(0, 0), t(4, 0),  // state 4
+  };
+  SyntaxModelRow row{};
+  row.transitions = cells.data();
+  row.class_count = 3;
+  row.accepting = {3, 4};
+  SyntaxIndexTransitions(&row);
+  EXPECT_EQ(row.reach, (std::vector<uint8_t>{1, 1, 1, 2}));
+  const auto list = [](const std::vector<int32_t>& start, const std::vector<int32_t>& items, int32_t s) {
+    return std::vector<int32_t>(items.begin() + start[s], items.begin() + start[s + 1]);
+  };
+  using List = std::vector<int32_t>;
+  const List moves[] = {{0, 1}, {0, 2}, {1}, {}};
+  const List inserts[] = {{1}, {2}, {}, {}};
+  ASSERT_EQ(row.move_start.size(), 5u);
+  ASSERT_EQ(row.insert_start.size(), 5u);
+  for (int32_t s = 0; s < 4; ++s) {
+    EXPECT_EQ(list(row.move_start, row.moves, s), moves[s]) << "state " << s;
+    EXPECT_EQ(list(row.insert_start, row.inserts, s), inserts[s]) << "state " << s;
+  }
+}
+
+// The lists only spare the search the classes without a transition: with or without them
+// every question gives the very same options, byte for byte.
+TEST(SyntaxTransitionIndex, SearchGivesTheSameOptionsWithoutTheLists) {
+  struct Case {
+    const char* styles;
+    int32_t flags;
+    int32_t deletions;
+    const char* reading;
+  };
+  const Case cases[] = {
+      {"D", 1, 0, "AB12"},         {"D", 4, 0, "[1A]B[Z1]2"},  {"D", 4, 0, "A?12"},
+      {"D", 4, 1, "XAB12"},        {"D", 4, 2, "AB1239X"},     {"D", 4 + 64, 1, "AB1239"},
+      {"D", 4 + 1024, 0, "AB#12"}, {"D", 4 + 512, 1, "AB#12"}, {"D", 4 + 512 + 64, 1, "AB#12"},
+      {"D", 4 + 256, 2, "XA1B2Y"}, {"D,XA", 8, 1, "[A1]B~[12][3Z]4"}, {"XA", 8, 1, "1?34"},
+  };
+  auto& rows = const_cast<std::vector<SyntaxModelRow>&>(SyntaxRows());
+  for (const Case& c : cases) {
+    Options o = Make(c.styles, c.flags);
+    SyntaxSetMaxDeletions(o.get(), c.deletions);
+    const Input in = Input::Of(c.reading, 500);
+    auto indexed = Check(o.get(), in);
+    for (SyntaxModelRow& row : rows) {
+      ASSERT_FALSE(row.reach.empty()) << row.code;
+      row.reach.clear();
+    }
+    auto plain = Check(o.get(), in);
+    for (SyntaxModelRow& row : rows) SyntaxIndexTransitions(&row);
+    EXPECT_EQ(indexed->rc, plain->rc) << c.reading;
+    ASSERT_EQ(indexed->result.count, plain->result.count) << c.reading;
+    EXPECT_GT(indexed->result.count, 0) << c.reading;  // a comparison of nothing shows nothing
+    for (int32_t i = 0; i < plain->result.count; ++i)
+      EXPECT_EQ(0, std::memcmp(&indexed->result.entries[i], &plain->result.entries[i], sizeof(SyntaxResultEntry)))
+          << c.reading << " option " << i;
+  }
+}
