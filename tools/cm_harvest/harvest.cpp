@@ -46,6 +46,24 @@ bool Inside(const synth::Point q[4], double x, double y) {
   return true;
 }
 
+struct InkBox {
+  double left, top, right, bottom;
+};
+
+// The character's outline box; its pixel box when the outline is not known.
+InkBox OutlineBox(const synth::CharTruth& c) {
+  InkBox b{c.corners[0].x, c.corners[0].y, c.corners[0].x, c.corners[0].y};
+  for (const synth::Point& p : c.corners) {
+    b.left = std::min(b.left, p.x);
+    b.right = std::max(b.right, p.x);
+    b.top = std::min(b.top, p.y);
+    b.bottom = std::max(b.bottom, p.y);
+  }
+  if (b.right - b.left <= 0 || b.bottom - b.top <= 0)
+    return {double(c.left), double(c.top), double(c.right), double(c.bottom)};
+  return b;
+}
+
 }  // namespace
 
 char LabelPiece(const Box& piece, const std::vector<synth::CharTruth>& characters, const synth::Point plate[4]) {
@@ -79,6 +97,15 @@ char LabelPiece(const Box& piece, const std::vector<synth::CharTruth>& character
   const double h = std::min(piece.bottom, double(t.bottom)) - std::max(piece.top, double(t.top));
   const double tw = t.right - t.left, th = t.bottom - t.top;
   if (w < tw - std::max(2.0, 0.15 * tw) || h < th - std::max(2.0, 0.12 * th)) return 0;
+  // On one side a small character has a stroke of a pixel or two: two pixels off its bottom
+  // take the bar of an 'E', off its left the bowls of an '8'. Measured from its unrounded
+  // outline, as the pixel box is rounded outwards.
+  const InkBox ink = OutlineBox(t);
+  const double side_x = std::max(1.0, 0.1 * (ink.right - ink.left));
+  const double side_y = std::max(1.0, 0.08 * (ink.bottom - ink.top));
+  if (piece.left > ink.left + side_x || piece.right < ink.right - side_x || piece.top > ink.top + side_y ||
+      piece.bottom < ink.bottom - side_y)
+    return 0;
   for (size_t i = 0; i < characters.size(); ++i) {
     if (static_cast<int>(i) == best) continue;
     const synth::CharTruth& c = characters[i];

@@ -72,6 +72,35 @@ TEST(LabelPiece, ByOverlapWithTheTrueCharacters) {
   for (const Case& c : cases) EXPECT_EQ(harvest::LabelPiece(c.box, chars, plate), c.want) << c.why;
 }
 
+TEST(LabelPiece, SmallCharactersKeepEverySide) {
+  // A character of 6 x 10 pixels, its outline inside the rounded-out pixel box (10, 10)-(16, 20);
+  // a stroke of it is a pixel or two.
+  synth::CharTruth e = Char('E', 10, 10, 16, 20);
+  e.corners[0] = {10.4, 10.3};
+  e.corners[1] = {15.6, 10.3};
+  e.corners[2] = {15.6, 19.7};
+  e.corners[3] = {10.4, 19.7};
+  const std::vector<synth::CharTruth> chars = {e, Char('1', 20, 10, 23, 20)};
+  const synth::Point plate[4] = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+  struct Case {
+    harvest::Box box;
+    char want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{10, 10, 16, 20}, 'E', "the whole pixel box"},
+      {{10.4, 10.3, 15.6, 19.7}, 'E', "the outline itself"},
+      {{10, 10, 16, 19}, 'E', "a row off the bottom"},
+      {{10, 11, 16, 20}, 'E', "a row off the top"},
+      {{11, 10, 16, 20}, 'E', "a column off the left"},
+      {{10, 10, 16, 18}, 0, "two rows off the bottom: the bar of the E"},
+      {{10, 12, 16, 20}, 0, "two rows off the top"},
+      {{12, 10, 16, 20}, 0, "two columns off the left"},
+      {{10, 10, 14, 20}, 0, "two columns off the right"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(harvest::LabelPiece(c.box, chars, plate), c.want) << c.why;
+}
+
 training::HarvestedPiece SomePiece() {
   training::HarvestedPiece p;
   p.symbol = 'B';
