@@ -239,91 +239,110 @@ int RiDetermineContext(int64_t start, RecognitionContext* context, int32_t pass_
   int32_t toward_ink_at = -1;
   // The segment score of the region that completed the plates asked for, -1 before.
   int32_t stop_score = -1;
-  // By index: a widened candidate inserted below moves the array.
-  for (int32_t i = 0; i < pass->candidate_count; ++i) {
-    if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
-    {
-      const RecognitionCandidate& c = pass->candidates[i];
-      const int32_t rank = c.widened ? -1 : segment_rank++;
-      // Past the plates asked for, one more segment region is read if it scores close to the
-      // region that completed them; widened regions of the last one are not.
-      if (stop_score >= 0 && rank < 0) continue;
-      if (stop_score >= 0 && RiStopsBeforeRegion(2 * c.area_confidence, stop_score, kRiCloseSegmentScore)) return 0;
-      bool covered = false;
-      for (int32_t k = 0; k < centre_count && !covered; ++k)
-        covered = RiCentreSkipsCandidate(centres[k].row, centres[k].column, centres[k].rows, c);
-      if (covered) continue;
-      // Not yet read, so its area confidence is still half its segment score.
-      if (context->steps != 2 && rank >= 0 && RiSegmentScoreTooLow(rank, 2 * c.area_confidence, best_score, relative))
-        continue;
-    }
-    if (!CutOut(&pass->candidates[i], *pass->image, context)) return 3;
-    const int32_t read_score = 2 * pass->candidates[i].area_confidence;
-
-    if (context->steps != 2) {
-      int32_t widen = 0;
-      bool text_found = false;
-      const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen, &text_found);
-      if (rc == 3) return 3;
-      int32_t top, bottom, left, right;
-      const RecognitionCandidate* here = &pass->candidates[i];
-      if (widen & kNaWidenToInk) {
-        const RecognitionCandidate c = pass->candidates[i];
-        // The rows held the text already; the segment level's character height still holds.
-        if (NaWidenTowardInk(&c, pass->image->width, NaWidenToInkSides(widen), NaWidenToInkColumns(widen), &left,
-                             &right)) {
-          if (RiInsertCandidate(pass, i + 1, context, c.top, c.bottom, left, right, c.area_confidence,
-                                c.char_height, c.polarity, c.rows, c.widened + 1) != 0)
-            return 3;
-          toward_ink_at = i + 1;
-        } else if (ReadAsItIs(context, start, &pass->candidates[i]) == 3) {
-          return 3;
+  // Round 1 reads the regions past the score cut too, when round 0 left the frame without a
+  // reading that spares it the retries: a plate turned or seen small scores its region low
+  // beside bumper rows and lettering, and a frame read only weakly has not yet found it.
+  for (int32_t round = 0; round < 2; ++round) {
+    segment_rank = 0;
+    text_found_at = toward_ink_at = -1;
+    // By index: a widened candidate inserted below moves the array.
+    for (int32_t i = 0; i < pass->candidate_count; ++i) {
+      if (context->max_time != -1 && RiTimeExceeded(start, context->max_time)) return 0;
+      {
+        RecognitionCandidate& c = pass->candidates[i];
+        // Round 1 reads only what the cut left, and the widenings those ask for.
+        if (round == 1 && !c.below_score_cut) continue;
+        c.below_score_cut = false;
+        const int32_t rank = c.widened ? -1 : segment_rank++;
+        // Past the plates asked for, one more segment region is read if it scores close to the
+        // region that completed them; widened regions of the last one are not.
+        if (stop_score >= 0 && rank < 0) continue;
+        if (stop_score >= 0 && RiStopsBeforeRegion(2 * c.area_confidence, stop_score, kRiCloseSegmentScore)) return 0;
+        bool covered = false;
+        for (int32_t k = 0; k < centre_count && !covered; ++k)
+          covered = RiCentreSkipsCandidate(centres[k].row, centres[k].column, centres[k].rows, c);
+        if (covered) continue;
+        // Not yet read, so its area confidence is still half its segment score.
+        if (round == 0 && context->steps != 2 && rank >= 0 &&
+            RiSegmentScoreTooLow(rank, 2 * c.area_confidence, best_score, relative)) {
+          c.below_score_cut = true;
+          continue;
         }
-      } else if (widen && (RiIsWidenable(here, *pass->image, &top, &bottom, &left, &right) ||
-                    (widen == kNaWidenSideways
-                         ? RiWidenSidewaysWithinImage(here, *pass->image, &top, &bottom, &left, &right)
-                         : RiWidenWithinImage(here, *pass->image, &top, &bottom, &left, &right)))) {
-        const RecognitionCandidate c = pass->candidates[i];
-        // The retry looks for any character height: the segment level's guess has just led
-        // character finding astray once, and the wider region shows the text smaller.
-        if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, kRiAnyCharHeight,
-                              c.polarity, c.rows, 1) != 0)
-          return 3;
-        if (text_found) text_found_at = i + 1;
       }
-    }
+      if (!CutOut(&pass->candidates[i], *pass->image, context)) return 3;
+      const int32_t read_score = 2 * pass->candidates[i].area_confidence;
 
-    // The region widened toward a cut character found none (it may take in the car beside
-    // the plate): the region it came from is read as it is, rather than losing the plate.
-    const bool as_it_was = context->steps != 2 && i > 0 && i == toward_ink_at && !pass->candidates[i].graph &&
-                           !pass->candidates[i - 1].graph && ImArrayValid(pass->candidates[i - 1].crop);
-    if (as_it_was && ReadAsItIs(context, start, &pass->candidates[i - 1]) == 3) return 3;
-    // A widened region that found no characters hands the reading back to the region it
-    // widened, when that one had found the text: read once more without the plate's frame.
-    // A region that handed its reading on toward a cut character waits for that one's outcome.
-    const int32_t failed = as_it_was ? i - 1 : i;
-    const bool fall_back = context->steps != 2 && failed > 0 && failed == text_found_at &&
-                           (as_it_was || toward_ink_at != i + 1) && pass->candidates[failed].widened &&
-                           !pass->candidates[failed].graph && !pass->candidates[failed - 1].widened &&
-                           !pass->candidates[failed - 1].graph && pass->candidates[failed - 1].rows == 1 &&
-                           ImArrayValid(pass->candidates[failed - 1].crop);
-    if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[failed - 1]) == 3) return 3;
-    for (int32_t k = fall_back ? failed - 1 : as_it_was ? i - 1 : i; k <= i; ++k) {
-      const RecognitionCandidate& c = pass->candidates[k];
-      if (const SyntaxResultEntry* best = RiBestReading(c.graph)) {
-        if (CountsAsPlate(c, *best, context)) ++*plate_count;
-        if (best->score1 >= kNaSureReading && centre_count < 10)
-          centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
+      if (context->steps != 2) {
+        int32_t widen = 0;
+        bool text_found = false;
+        const int rc = NaMultiExpert(context, start, &pass->candidates[i], &widen, &text_found);
+        if (rc == 3) return 3;
+        int32_t top, bottom, left, right;
+        const RecognitionCandidate* here = &pass->candidates[i];
+        if (widen & kNaWidenToInk) {
+          const RecognitionCandidate c = pass->candidates[i];
+          // The rows held the text already; the segment level's character height still holds.
+          if (NaWidenTowardInk(&c, pass->image->width, NaWidenToInkSides(widen), NaWidenToInkColumns(widen), &left,
+                               &right)) {
+            if (RiInsertCandidate(pass, i + 1, context, c.top, c.bottom, left, right, c.area_confidence,
+                                  c.char_height, c.polarity, c.rows, c.widened + 1) != 0)
+              return 3;
+            pass->candidates[i + 1].below_score_cut = round == 1;
+            toward_ink_at = i + 1;
+          } else if (ReadAsItIs(context, start, &pass->candidates[i]) == 3) {
+            return 3;
+          }
+        } else if (widen && (RiIsWidenable(here, *pass->image, &top, &bottom, &left, &right) ||
+                      (widen == kNaWidenSideways
+                           ? RiWidenSidewaysWithinImage(here, *pass->image, &top, &bottom, &left, &right)
+                           : RiWidenWithinImage(here, *pass->image, &top, &bottom, &left, &right)))) {
+          const RecognitionCandidate c = pass->candidates[i];
+          // The retry looks for any character height: the segment level's guess has just led
+          // character finding astray once, and the wider region shows the text smaller.
+          if (RiInsertCandidate(pass, i + 1, context, top, bottom, left, right, c.area_confidence, kRiAnyCharHeight,
+                                c.polarity, c.rows, 1) != 0)
+            return 3;
+          pass->candidates[i + 1].below_score_cut = round == 1;
+          if (text_found) text_found_at = i + 1;
+        }
+      }
+
+      // The region widened toward a cut character found none (it may take in the car beside
+      // the plate): the region it came from is read as it is, rather than losing the plate.
+      const bool as_it_was = context->steps != 2 && i > 0 && i == toward_ink_at && !pass->candidates[i].graph &&
+                             !pass->candidates[i - 1].graph && ImArrayValid(pass->candidates[i - 1].crop);
+      if (as_it_was && ReadAsItIs(context, start, &pass->candidates[i - 1]) == 3) return 3;
+      // A widened region that found no characters hands the reading back to the region it
+      // widened, when that one had found the text: read once more without the plate's frame.
+      // A region that handed its reading on toward a cut character waits for that one's outcome.
+      const int32_t failed = as_it_was ? i - 1 : i;
+      const bool fall_back = context->steps != 2 && failed > 0 && failed == text_found_at &&
+                             (as_it_was || toward_ink_at != i + 1) && pass->candidates[failed].widened &&
+                             !pass->candidates[failed].graph && !pass->candidates[failed - 1].widened &&
+                             !pass->candidates[failed - 1].graph && pass->candidates[failed - 1].rows == 1 &&
+                             ImArrayValid(pass->candidates[failed - 1].crop);
+      if (fall_back && NaMultiExpertWithoutBorders(context, start, &pass->candidates[failed - 1]) == 3) return 3;
+      for (int32_t k = fall_back ? failed - 1 : as_it_was ? i - 1 : i; k <= i; ++k) {
+        const RecognitionCandidate& c = pass->candidates[k];
+        if (const SyntaxResultEntry* best = RiBestReading(c.graph)) {
+          if (CountsAsPlate(c, *best, context)) ++*plate_count;
+          if (best->score1 >= kNaSureReading && centre_count < 10)
+            centres[centre_count++] = {(c.box.top + c.box.bottom) / 2, (c.box.left + c.box.right) / 2, c.rows};
+        }
+      }
+      if (context->max_plates > 0 && *plate_count >= context->max_plates) {
+        // The one more region may add a plate of its own; the call still asks for no more.
+        if (stop_score >= 0) {
+          *plate_count = context->max_plates;
+          return 0;
+        }
+        stop_score = read_score;
       }
     }
-    if (context->max_plates > 0 && *plate_count >= context->max_plates) {
-      // The one more region may add a plate of its own; the call still asks for no more.
-      if (stop_score >= 0) {
-        *plate_count = context->max_plates;
-        return 0;
-      }
-      stop_score = read_score;
-    }
+    if (round == 0 && (context->steps == 2 || stop_score >= 0 || RiPassSparesRetries(context, pass) ||
+                       !std::any_of(pass->candidates, pass->candidates + pass->candidate_count,
+                                    [](const RecognitionCandidate& c) { return c.below_score_cut; })))
+      break;
   }
   if (context->steps == 2 || stop_score >= 0) return 0;
   int32_t retried = 0;

@@ -35,6 +35,7 @@ struct RecognitionCandidate {
   SgExpertRun* graph;         // owned
   ImTransform* frame;         // character-frame transform, owned
   int32_t frame_scales[2];    // percent; -1 at creation
+  bool below_score_cut;       // not read: its segment score fell under the pass's share
 };
 
 struct RecognitionPass {

@@ -18,6 +18,7 @@
 #include "modload/cs.h"
 #include "plate_scene.h"
 #include "scene_render.h"
+#include "readimage/polarity_retry.h"
 #include "readimage/result_records.h"
 #include "segment/segment.h"
 #include "settings/settings.h"
@@ -218,8 +219,9 @@ TEST_F(EndToEnd, SegmentationOnlyGivesAreasWithoutPlatesAndTheSegmentLimitHolds)
 
 TEST_F(EndToEnd, WeakRegionsPastTheFirstThreeAreNotRead) {
   // A street scene with signs, labels and a grille: regions past the first three that score
-  // under 40 % of the best are left unread (no cut-out, no readings), yet stay areas; the
-  // environment share 0 reads them.
+  // under 40 % of the best are left unread (no cut-out, no readings) while the frame's
+  // readings spare it, yet stay areas; read weakly, the frame reads them after the rest, and
+  // the environment share 0 reads them at once.
   Settings s;
   Data d;
   scene::Options o;
@@ -261,7 +263,8 @@ TEST_F(EndToEnd, WeakRegionsPastTheFirstThreeAreNotRead) {
     }
     EXPECT_GT(weak, 0) << k.share;  // the scene has weak regions to leave
     // Unread regions have no cut-out; with share 0 they are read unless a read plate covers them.
-    if (k.weak_read) EXPECT_GT(weak_read, 0);
+    const bool spared = RiPassSparesRetries(s.s->context, pass);
+    if (k.weak_read || !spared) EXPECT_GT(weak_read, 0) << k.share;
     else EXPECT_EQ(weak_read, 0) << k.share;
     KorvaneGetNumberOfAreas(d.d, &areas);
     EXPECT_GE(areas, pass->segments->count);
