@@ -352,11 +352,15 @@ int FcFindCuts(FcConfig*, FcRequest*, FcState* s) {
       if (marked(x) && x != forced && std::abs(x - b) < dist) dist = std::abs(x - b), best = x;
     return best;
   };
+  // A border found inside the text (one line of a rolled plate's frame ending early) would
+  // cut the end character off; the text's own ends bound the border cuts.
+  const int32_t inside = std::max(1, h / 10);
   {
     int32_t cand = -1;
     for (int32_t b : {s->border_top_right, s->border_bottom_right}) {
       if (b < 0 || b <= c + 1) continue;
       int32_t x = closest(b, std::max(b - 10, c + 1), std::min(b + 10, w - 1), forced_right);
+      if (x >= 0 && x < right - inside) continue;
       if (x >= 0 && (cand < 0 || x < cand)) cand = x;
     }
     if (cand >= 0 && (right_cut < 0 || cand < right_cut)) right_cut = cand;
@@ -366,6 +370,7 @@ int FcFindCuts(FcConfig*, FcRequest*, FcState* s) {
     for (int32_t b : {s->border_top_left, s->border_bottom_left}) {
       if (b < 0) continue;
       int32_t x = closest(b, std::max(b - 10, 0), std::min(b + 10, c - 1), forced_left);
+      if (x > left + inside) continue;
       if (x >= 0 && x > cand) cand = x;
     }
     if (cand >= 0 && (left_cut < 0 || left_cut < cand || (cand < left_cut && col.marker[left_cut] == 900))) {

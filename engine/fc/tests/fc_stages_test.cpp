@@ -1080,6 +1080,38 @@ TEST(FcCuts, DarkBarBesideTheTextGivesTheRightCut) {
   EXPECT_EQ(s->columns.coded_count[99], 88);  // the 12 columns right of the bar: a narrow light run
 }
 
+TEST(FcCuts, BorderFoundInsideTheTextCutsNoCharacter) {
+  // One border line of a rolled plate may end inside the text: a cut there took the last
+  // character's right stroke off (a '0' read as 'C'). A border at the text's own end (a
+  // frame touching the text) still cuts.
+  struct Case {
+    bool right_side;
+    int frame_first, frame_last;    // the plate's frame beside the text
+    int stroke_first, stroke_last;  // a dark stroke near the border line
+    int border;                     // the border column found below the text, -1 none
+    int cut;                        // the expected cut on that side
+  };
+  const Case cases[] = {
+      {true, 85, 87, 62, 64, 63, 85},   // border 8 columns inside the text end (70)
+      {true, 85, 87, 62, 64, 86, 85},   // border at the frame
+      {true, 85, 87, 69, 71, 69, 69},   // border at the text's end
+      {true, 85, 87, 62, 64, -1, 85},   // no border found
+      {false, 12, 14, 36, 38, 37, 14},  // border 7 columns inside the text start (30)
+      {false, 12, 14, 29, 31, 31, 31},  // border at the text's start
+  };
+  for (const Case& c : cases) {
+    CutFixture f;
+    f.Bar(c.frame_first, c.frame_last, 2);
+    f.Bar(c.stroke_first, c.stroke_last, 2);
+    FcState* s = f.run.state;
+    (c.right_side ? s->border_bottom_right : s->border_bottom_left) = c.border;
+    ASSERT_EQ(FcFindCuts(f.run.config, f.run.request, s), 0);
+    SCOPED_TRACE(testing::Message() << (c.right_side ? "right" : "left") << " border " << c.border);
+    EXPECT_EQ(c.right_side ? s->right_cut_found : s->left_cut_found, 1);
+    EXPECT_EQ(c.right_side ? s->right_cut : s->left_cut, c.cut);
+  }
+}
+
 TEST(FcCuts, ClassThreeBlockAndTextFillingTheFrame) {
   CutFixture f;
   f.Bar(10, 12, 3);
