@@ -237,13 +237,19 @@ struct IntColumns {
       : cw(target - 1), col(target), col2(target), left(target), right(target),
         pairs(cw <= INT16_MAX ? 2 * static_cast<size_t>(target) : 0) {
     if (!ok()) return;
+    // j (Ws - 1) = c cw + rest, stepped along j without a division per column.
+    const int64_t step = source - 1, step_c = step / cw, step_rest = step % cw;
+    int64_t c = 0, rest = 0;
     for (int32_t j = 0; j < target; ++j) {
-      const int64_t sx = j * int64_t{source - 1};
-      const int32_t c = static_cast<int32_t>(sx / cw);
-      col.p[j] = c;
-      col2.p[j] = WithNeighbour(c, source).second;
-      left.p[j] = static_cast<int32_t>(cw - sx % cw);
-      right.p[j] = static_cast<int32_t>(sx % cw);
+      if (j > 0) {
+        c += step_c;
+        rest += step_rest;
+        if (rest >= cw) rest -= cw, ++c;
+      }
+      col.p[j] = static_cast<int32_t>(c);
+      col2.p[j] = WithNeighbour(static_cast<int32_t>(c), source).second;
+      left.p[j] = static_cast<int32_t>(cw - rest);
+      right.p[j] = static_cast<int32_t>(rest);
       if (c < source - 1) paired = j + 1;
       if (cw <= INT16_MAX) {
         pairs.p[2 * j] = static_cast<int16_t>(left.p[j]);
@@ -300,6 +306,11 @@ bool HasByteShuffle() {
   return has;
 }
 
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 // The paired columns of IntRow with each block's byte pairs shuffled out of one load where its
 // table allows, else gathered; the same sums. Returns the first column left.
 __attribute__((target("ssse3"))) int32_t IntRowShuffled(const uint8_t* in, const IntColumns& c, uint32_t* out) {
@@ -320,6 +331,33 @@ __attribute__((target("ssse3"))) int32_t IntRowShuffled(const uint8_t* in, const
   }
   return j;
 }
+
+// The same on 256-bit vectors: a block's shuffled byte pairs widened to 16-bit lanes in one
+// step, so eight sums take one multiply-add and one store.
+__attribute__((target("avx2"))) int32_t IntRowShuffledWide(const uint8_t* in, const IntColumns& c, uint32_t* out) {
+  const int32_t* col = c.col.p;
+  const int16_t* weights = c.pairs.p;
+  const uint8_t* shuffles = c.shuffles.get();
+  auto sums = [&](int32_t j, __m128i v) __attribute__((target("avx2"))) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_madd_epi16(_mm256_cvtepu8_epi16(v), w));
+  };
+  const int32_t paired = c.paired;
+  int32_t j = 0;
+  for (; j + 8 <= paired; j += 8) {
+    const uint8_t* m = shuffles + 2 * j;
+    sums(j, m[0] != 0xFF ? _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + col[j])),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(m)))
+                         : GatherPairs(in, col + j, std::make_integer_sequence<int, 8>{}));
+  }
+  // The paired columns left as the last eight of them, gathered: those done already get the
+  // same sums again.
+  if (j < paired && paired >= 8) {
+    sums(paired - 8, GatherPairs(in, col + paired - 8, std::make_integer_sequence<int, 8>{}));
+    j = paired;
+  }
+  return j;
+}
 #endif
 
 template <class T, class Acc>
@@ -328,7 +366,8 @@ void IntRow(const T* in, const IntColumns& c, int32_t width, Acc* out) {
   int32_t j = 0;
 #if IM_RESAMPLE_SSE2
   if constexpr (sizeof(T) == 1 && sizeof(Acc) == 4) {
-    if (c.PairWeights() && c.shuffles && HasByteShuffle()) j = IntRowShuffled(in, c, out);
+    if (c.PairWeights() && c.shuffles && HasWideVectors()) j = IntRowShuffledWide(in, c, out);
+    else if (c.PairWeights() && c.shuffles && HasByteShuffle()) j = IntRowShuffled(in, c, out);
     else if (c.PairWeights()) {
       const __m128i zero = _mm_setzero_si128();
       const int16_t* weights = c.pairs.p;
@@ -350,10 +389,6 @@ template <class T, class Acc>
 constexpr bool kSmallSums = sizeof(T) == 1 && sizeof(Acc) == 4;
 
 #if IM_RESAMPLE_SSE2
-bool HasWideVectors() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 // The vector loop of IntStep 32 samples at a time on 256-bit vectors; the first sample left.
 template <bool kBinarise>
