@@ -159,6 +159,32 @@ void BM_Reduce(benchmark::State& state) {
 }
 BENCHMARK(BM_Reduce)->ArgName("ratio")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// The candidate search's levels of the 1920 x 1080 grey picture (3/4 down to 1/16): with
+// argument 0 each made from the picture, with 1 the fifth, eighth and sixteenth made from the
+// half and quarter as the search does; the same samples. Items are source pixels.
+void BM_ReducePyramid(benchmark::State& state) {
+  using Reduction = ImageArray (*)(const ImageArray&, const ImageArray*);
+  const bool shared = state.range(0) != 0;
+  const ImageArray& s = GreyPicture();
+  for (auto _ : state) {
+    for (Reduction r : {ImReduceThreeQuarters, ImReduceTwoThirds, ImReduceTwoFifths, ImReduceByThree}) {
+      ImageArray a = r(s, nullptr);
+      benchmark::DoNotOptimize(a.block);
+      ImFreeArray(&a);
+    }
+    ImageArray half = ImReduceByTwo(s), quarter = ImReduceByFour(s);
+    ImageArray fifth = shared ? ImReduceTwoFifths(half) : ImReduceByFive(s);
+    ImageArray eighth = shared ? ImReduceByTwo(quarter) : ImReduceByEight(s);
+    ImageArray sixteenth = shared ? ImReduceByFour(quarter) : ImReduceBySixteen(s);
+    for (ImageArray* a : {&half, &quarter, &fifth, &eighth, &sixteenth}) {
+      benchmark::DoNotOptimize(a->block);
+      ImFreeArray(a);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kHeight} * kWidth);
+}
+BENCHMARK(BM_ReducePyramid)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // A plate seen at an angle, rectified to 200 x 50.
 void BM_WarpPlate(benchmark::State& state) {
   const double x[4] = {800, 1010, 1005, 795}, y[4] = {500, 520, 570, 548};

@@ -8,6 +8,10 @@
 #include "im_components.h"
 #include "im_draw.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool Grey8(const ImageArray& a) { return ImArrayValid(a) && a.kind == 1 && a.width > 0 && a.height > 0; }
@@ -143,11 +147,22 @@ ImageArray ImInkCentroid(const ImageArray& a, int32_t target_width, int fill) {
   if (!Grey8(a) || target_width < 1) return kImInvalidArray;
   if (a.height >= 128 || a.width >= 128) return ImCentreInk(a, 0, target_width, fill, nullptr, nullptr);
   const int64_t h = a.height, w = a.width;
-  // Column totals row by row, which reads the rows in order (under 128 rows of 255 each).
-  uint32_t columns[128] = {};
+  // Column totals row by row, which reads the rows in order; under 128 rows of 255 each they
+  // fit 16 bits, sixteen columns to a vector step.
+  alignas(16) uint16_t columns[128] = {};
   for (int64_t r = 0; r < h; ++r) {
     const uint8_t* row = a.grey8[r];
-    for (int64_t i = 0; i < w; ++i) columns[i] += row[i];
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= w; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      __m128i* total = reinterpret_cast<__m128i*>(columns + i);
+      _mm_store_si128(total, _mm_add_epi16(_mm_load_si128(total), _mm_unpacklo_epi8(v, zero)));
+      _mm_store_si128(total + 1, _mm_add_epi16(_mm_load_si128(total + 1), _mm_unpackhi_epi8(v, zero)));
+    }
+#endif
+    for (; i < w; ++i) columns[i] = static_cast<uint16_t>(columns[i] + row[i]);
   }
   int64_t d = 0, t = 0;
   for (int64_t i = 0; i < w; ++i) {

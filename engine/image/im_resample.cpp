@@ -237,13 +237,19 @@ struct IntColumns {
       : cw(target - 1), col(target), col2(target), left(target), right(target),
         pairs(cw <= INT16_MAX ? 2 * static_cast<size_t>(target) : 0) {
     if (!ok()) return;
+    // j (Ws - 1) = c cw + rest, stepped along j without a division per column.
+    const int64_t step = source - 1, step_c = step / cw, step_rest = step % cw;
+    int64_t c = 0, rest = 0;
     for (int32_t j = 0; j < target; ++j) {
-      const int64_t sx = j * int64_t{source - 1};
-      const int32_t c = static_cast<int32_t>(sx / cw);
-      col.p[j] = c;
-      col2.p[j] = WithNeighbour(c, source).second;
-      left.p[j] = static_cast<int32_t>(cw - sx % cw);
-      right.p[j] = static_cast<int32_t>(sx % cw);
+      if (j > 0) {
+        c += step_c;
+        rest += step_rest;
+        if (rest >= cw) rest -= cw, ++c;
+      }
+      col.p[j] = static_cast<int32_t>(c);
+      col2.p[j] = WithNeighbour(static_cast<int32_t>(c), source).second;
+      left.p[j] = static_cast<int32_t>(cw - rest);
+      right.p[j] = static_cast<int32_t>(rest);
       if (c < source - 1) paired = j + 1;
       if (cw <= INT16_MAX) {
         pairs.p[2 * j] = static_cast<int16_t>(left.p[j]);
@@ -300,6 +306,11 @@ bool HasByteShuffle() {
   return has;
 }
 
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 // The paired columns of IntRow with each block's byte pairs shuffled out of one load where its
 // table allows, else gathered; the same sums. Returns the first column left.
 __attribute__((target("ssse3"))) int32_t IntRowShuffled(const uint8_t* in, const IntColumns& c, uint32_t* out) {
@@ -320,6 +331,33 @@ __attribute__((target("ssse3"))) int32_t IntRowShuffled(const uint8_t* in, const
   }
   return j;
 }
+
+// The same on 256-bit vectors: a block's shuffled byte pairs widened to 16-bit lanes in one
+// step, so eight sums take one multiply-add and one store.
+__attribute__((target("avx2"))) int32_t IntRowShuffledWide(const uint8_t* in, const IntColumns& c, uint32_t* out) {
+  const int32_t* col = c.col.p;
+  const int16_t* weights = c.pairs.p;
+  const uint8_t* shuffles = c.shuffles.get();
+  auto sums = [&](int32_t j, __m128i v) __attribute__((target("avx2"))) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 2 * j));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_madd_epi16(_mm256_cvtepu8_epi16(v), w));
+  };
+  const int32_t paired = c.paired;
+  int32_t j = 0;
+  for (; j + 8 <= paired; j += 8) {
+    const uint8_t* m = shuffles + 2 * j;
+    sums(j, m[0] != 0xFF ? _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + col[j])),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(m)))
+                         : GatherPairs(in, col + j, std::make_integer_sequence<int, 8>{}));
+  }
+  // The paired columns left as the last eight of them, gathered: those done already get the
+  // same sums again.
+  if (j < paired && paired >= 8) {
+    sums(paired - 8, GatherPairs(in, col + paired - 8, std::make_integer_sequence<int, 8>{}));
+    j = paired;
+  }
+  return j;
+}
 #endif
 
 template <class T, class Acc>
@@ -328,7 +366,8 @@ void IntRow(const T* in, const IntColumns& c, int32_t width, Acc* out) {
   int32_t j = 0;
 #if IM_RESAMPLE_SSE2
   if constexpr (sizeof(T) == 1 && sizeof(Acc) == 4) {
-    if (c.PairWeights() && c.shuffles && HasByteShuffle()) j = IntRowShuffled(in, c, out);
+    if (c.PairWeights() && c.shuffles && HasWideVectors()) j = IntRowShuffledWide(in, c, out);
+    else if (c.PairWeights() && c.shuffles && HasByteShuffle()) j = IntRowShuffled(in, c, out);
     else if (c.PairWeights()) {
       const __m128i zero = _mm_setzero_si128();
       const int16_t* weights = c.pairs.p;
@@ -350,12 +389,11 @@ template <class T, class Acc>
 constexpr bool kSmallSums = sizeof(T) == 1 && sizeof(Acc) == 4;
 
 #if IM_RESAMPLE_SSE2
-bool HasWideVectors() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 // The vector loop of IntStep 32 samples at a time on 256-bit vectors; the first sample left.
+// The weighted sums stay below 2^31 (the caller's limit), so 32-bit products give them exactly;
+// the quotient of an odd lane is shifted 32 less and so lands in its upper half. Needs a
+// reciprocal shift of at least 32.
 template <bool kBinarise>
 __attribute__((target("avx2"))) int32_t IntStepWide(const uint32_t* top, const uint32_t* bottom, uint32_t top_weight,
                                                     uint32_t bottom_weight, const Reciprocal& reciprocal,
@@ -364,25 +402,30 @@ __attribute__((target("avx2"))) int32_t IntStepWide(const uint32_t* top, const u
   const __m256i bw = _mm256_set1_epi32(static_cast<int32_t>(bottom_weight));
   const __m256i m = _mm256_set1_epi32(static_cast<int32_t>(reciprocal.m));
   const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
+  const __m128i odd_shift = _mm_cvtsi32_si128(reciprocal.shift - 32);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   auto eight = [&](int32_t k) __attribute__((target("avx2"))) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + k));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + k));
-    const __m256i even = _mm256_add_epi64(_mm256_mul_epu32(a, tw), _mm256_mul_epu32(b, bw));
-    const __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), tw),
-                                         _mm256_mul_epu32(_mm256_srli_epi64(b, 32), bw));
-    const __m256i qe = _mm256_srl_epi64(_mm256_mul_epu32(even, m), shift);
-    const __m256i qo = _mm256_srl_epi64(_mm256_mul_epu32(odd, m), shift);
-    return _mm256_or_si256(qe, _mm256_slli_epi64(qo, 32));
+    const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(a, tw), _mm256_mullo_epi32(b, bw));
+    const __m256i qe = _mm256_srl_epi64(_mm256_mul_epu32(sum, m), shift);
+    const __m256i qo = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(sum, 32), m), odd_shift);
+    return _mm256_blend_epi32(qe, qo, 0xAA);
   };
-  int32_t j = 0;
-  for (; j + 32 <= width; j += 32) {
+  auto step = [&](int32_t j) __attribute__((target("avx2"))) {
     // The packs work per half: the 4-byte groups come out as 0 4 1 5 2 6 3 7 of their order.
     const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(eight(j), eight(j + 8)),
                                                _mm256_packs_epi32(eight(j + 16), eight(j + 24)));
     __m256i v = _mm256_permutevar8x32_epi32(packed, order);
     if constexpr (kBinarise) v = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);  // 128..255 carry the sign bit
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
+  };
+  int32_t j = 0;
+  for (; j + 32 <= width; j += 32) step(j);
+  // The rest as the last 32 samples: those done already are written again with their values.
+  if (j < width && width >= 32) {
+    step(width - 32);
+    j = width;
   }
   return j;
 }
@@ -394,7 +437,7 @@ void IntStep(const Acc* top, const Acc* bottom, Acc top_weight, Acc bottom_weigh
   int32_t j = 0;
 #if IM_RESAMPLE_SSE2
   if constexpr (kSmallSums<T, Acc>) {
-    if (HasWideVectors())
+    if (reciprocal.shift >= 32 && HasWideVectors())
       j = IntStepWide<kBinarise>(top, bottom, top_weight, bottom_weight, reciprocal, width, out);
     const __m128i tw = _mm_set1_epi32(static_cast<int32_t>(top_weight));
     const __m128i bw = _mm_set1_epi32(static_cast<int32_t>(bottom_weight));
@@ -409,10 +452,16 @@ void IntStep(const Acc* top, const Acc* bottom, Acc top_weight, Acc bottom_weigh
           _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), tw), _mm_mul_epu32(_mm_srli_epi64(b, 32), bw));
       return _mm_or_si128(quotients(even), _mm_slli_epi64(quotients(odd), 32));
     };
-    for (; j + 16 <= width; j += 16) {
-      __m128i v = PackBytes(four(j), four(j + 4), four(j + 8), four(j + 12));
+    auto sixteen = [&](int32_t k) {
+      __m128i v = PackBytes(four(k), four(k + 4), four(k + 8), four(k + 12));
       if constexpr (kBinarise) v = _mm_cmplt_epi8(v, _mm_setzero_si128());  // 128..255 carry the sign bit
-      Store128(out + j, v);
+      Store128(out + k, v);
+    };
+    for (; j + 16 <= width; j += 16) sixteen(j);
+    // The rest as the last sixteen samples, as the wide loop does.
+    if (j < width && width >= 16) {
+      sixteen(width - 16);
+      j = width;
     }
   }
 #endif

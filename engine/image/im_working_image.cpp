@@ -170,7 +170,7 @@ void FieldOf(T* const* dst, T* const* src, int32_t h, int32_t w, bool odd, bool 
 }
 
 ImageArray FieldPass(const ImageArray& s, bool odd, bool columns = false) {
-  ImageArray t = ImCreateClearedArray(s.height, s.width, s.kind);
+  ImageArray t = ImCreateArray(s.height, s.width, s.kind);  // every sample is written
   if (!ImArrayValid(t)) return t;
   if (ImKindIs8Bit(s.kind)) {
     if (ImKindIsColour(s.kind)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../image/im_draw.h"
+#include "../image/im_reduce.h"
 #include "segment_internal.h"
 
 using segment::Blob;
@@ -290,17 +291,44 @@ bool InsideArea(const SegmentSearchArea& area, const SearchBox& box, int32_t row
   return row >= box.top && row <= box.bottom && column >= box.left && column <= box.right;
 }
 
+// The halved and quartered searched image, made once: the fifth is a halving's two fifths, the
+// eighth and sixteenth a quartering's half and quarter, so later levels start from them.
+class SharedReductions {
+ public:
+  // The reduction of `searched` by `routine`: a shared one, or one made into *own.
+  const ImageArray* Level(const ImageArray& searched, SegmentReduceRoutine routine, ImageArray* own) {
+    if (routine == ImReduceByTwo) return Made(searched, ImReduceByTwo, &half_, &half_made_);
+    if (routine == ImReduceByFour) return Made(searched, ImReduceByFour, &quarter_, &quarter_made_);
+    const ImageArray* from = nullptr;
+    SegmentReduceRoutine rest = nullptr;
+    if (routine == ImReduceByFive) from = Made(searched, ImReduceByTwo, &half_, &half_made_), rest = ImReduceTwoFifths;
+    else if (routine == ImReduceByEight) from = Made(searched, ImReduceByFour, &quarter_, &quarter_made_), rest = ImReduceByTwo;
+    else if (routine == ImReduceBySixteen) from = Made(searched, ImReduceByFour, &quarter_, &quarter_made_), rest = ImReduceByFour;
+    *own = from ? rest(*from, nullptr) : routine(searched, nullptr);
+    return ImArrayValid(*own) ? own : nullptr;
+  }
+
+ private:
+  static const ImageArray* Made(const ImageArray& searched, SegmentReduceRoutine routine, OwnedArray* kept, bool* made) {
+    if (!*made) kept->a = routine(searched, nullptr), *made = true;
+    return ImArrayValid(kept->a) ? &kept->a : nullptr;
+  }
+  OwnedArray half_, quarter_;
+  bool half_made_ = false, quarter_made_ = false;
+};
+
 // Searches one level of the searched image: maps, detectors, blobs rescaled to the searched image.
 void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine routine, const SegmentParameters& p,
-               bool detectors[2], LevelResult* out) {
+               bool detectors[2], SharedReductions* shared, LevelResult* out) {
   out->level = level;
   OwnedArray reduced;
+  const ImageArray* level_image = &searched;
   if (level != 0) {
     if (!routine) return;
-    reduced.a = routine(searched, nullptr);
-    if (!ImArrayValid(reduced.a)) return;
+    level_image = shared->Level(searched, routine, &reduced.a);
+    if (!level_image) return;
   }
-  const ImageArray& image = level == 0 ? searched : reduced.a;
+  const ImageArray& image = *level_image;
   try {
     const int32_t H = image.height, W = image.width;
     const int mode = p.plate_colour == 2 || p.plate_colour == 3 ? p.plate_colour : 1;
@@ -501,10 +529,11 @@ int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, c
     std::vector<LevelResult> levels;
     if (p->scale_list) {
       const SegmentScaleList& s = *p->scale_list;
+      SharedReductions shared;
       for (int32_t i = 0; i < std::clamp(s.count, 0, kSegmentLevelCount); ++i) {
         if (s.order[i] < 0 || s.order[i] >= kSegmentLevelCount) continue;
         levels.emplace_back();
-        ScanLevel(searched, s.order[i], s.routine[i], *p, detectors, &levels.back());
+        ScanLevel(searched, s.order[i], s.routine[i], *p, detectors, &shared, &levels.back());
       }
     }
     std::vector<SegmentCandidate> lists[2];

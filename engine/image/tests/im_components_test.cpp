@@ -203,6 +203,28 @@ TEST(Filters, InkCentroidCentresTheInkHorizontally) {
   EXPECT_EQ(c->grey8[1][4], 255);
 }
 
+// A character-sized picture wider than one vector step: ink on both sides of column 16, in
+// columns 3 (all 40 rows) and 23 (rows 0 .. 19), weighs 40 x 3.5 + 20 x 23.5 over 60, a
+// centroid of 10.17, which the centre 16 of 32 columns moves by 6.
+TEST(Filters, InkCentroidWeighsEveryColumnOfAWidePicture) {
+  OwnedArray a(FilledArray(40, 25, 1, 255));
+  for (int32_t r = 0; r < 40; ++r) {
+    a->grey8[r][3] = 0;
+    if (r < 20) a->grey8[r][23] = 0;
+  }
+  OwnedArray c(ImInkCentroid(*a, 32, 77));
+  ASSERT_TRUE(c.valid());
+  ASSERT_EQ(c->width, 32);
+  ASSERT_EQ(c->height, 40);
+  for (int32_t r = 0; r < 40; ++r) {
+    EXPECT_EQ(c->grey8[r][9], 0) << r;
+    EXPECT_EQ(c->grey8[r][29], r < 20 ? 0 : 255) << r;
+    EXPECT_EQ(c->grey8[r][5], 77) << r;
+    EXPECT_EQ(c->grey8[r][6], 255) << r;
+    EXPECT_EQ(c->grey8[r][31], 77) << r;
+  }
+}
+
 TEST(Filters, CentreInkMovesTheCentroidToTheMiddle) {
   OwnedArray a(FilledArray(9, 9, 1, 255));
   a->grey8[1][1] = 0;

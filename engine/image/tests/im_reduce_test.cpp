@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "im_reduce.h"
 #include "image_test_util.h"
 
@@ -182,6 +184,33 @@ TEST(Reduce, ColourSourcesAndWrongTargetsAreRefused) {
   EXPECT_FALSE(ImArrayValid(ImReduceByTwo(*grey, wrong.get())));
   OwnedArray right(ImCreateArray(5, 5, 1));
   EXPECT_EQ(ImReduceByTwo(*grey, right.get()).block, right->block);
+}
+
+}  // namespace
+
+namespace {
+
+// The fifth, eighth and sixteenth are a halving's two fifths and a quartering's half and
+// quarter, sample for sample: the candidate search makes them from the halved and quartered
+// image it already has, so a change here must keep these identities.
+TEST(Reduce, CompoundReductionsAreTheirTwoSteps) {
+  struct Compound {
+    const char* name;
+    Reduction whole, first, second;
+  };
+  const Compound kCompounds[] = {{"1/5", ImReduceByFive, ImReduceByTwo, ImReduceTwoFifths},
+                                 {"1/8", ImReduceByEight, ImReduceByFour, ImReduceByTwo},
+                                 {"1/16", ImReduceBySixteen, ImReduceByFour, ImReduceByFour}};
+  for (const Compound& c : kCompounds)
+    for (auto [h, w, kind] : {std::tuple{97, 203, 1}, {64, 64, 1}, {50, 331, 5}, {19, 23, 1}, {7, 9, 3}}) {
+      OwnedArray s(PatternArray(h, w, kind, static_cast<uint32_t>(h + w)));
+      OwnedArray whole(c.whole(*s, nullptr));
+      OwnedArray first(c.first(*s, nullptr));
+      ASSERT_TRUE(whole.valid() && first.valid()) << c.name;
+      OwnedArray second(c.second(*first, nullptr));
+      ASSERT_TRUE(second.valid()) << c.name;
+      EXPECT_TRUE(SamePixels(*whole, *second)) << c.name << " of " << h << "x" << w << " kind " << kind;
+    }
 }
 
 }  // namespace
