@@ -298,26 +298,21 @@ int CheckExpert(const StageLookups& names, int32_t capacity, const RecognitionCo
   const bool deletions = names.deletions_test;
   const RiModelTable* table = context->model_table;
   if (capacity < 1) capacity = 1;
-  auto* s = static_cast<SgSyntaxRun*>(std::calloc(1, sizeof(SgSyntaxRun)));
-  if (!s) return 3;
-  s->records = static_cast<SyntaxInputRecord*>(std::calloc(static_cast<size_t>(capacity), sizeof(SyntaxInputRecord)));
-  s->candidates = static_cast<SgCandidate**>(std::calloc(static_cast<size_t>(capacity), sizeof(SgCandidate*)));
-  if (!s->records || !s->candidates) {
-    SgFreeSyntaxRun(s);
-    return 3;
-  }
+  // The records are gathered and checked on the stack; only a check with options keeps them
+  // in a run of its own. More records than the check takes end it either way, so room for
+  // one more than that decides as much as room for all.
+  constexpr int32_t kRoom = 64;
+  static_assert(kRoom > kSyntaxMaxRecords, "a record set too large for the check must still show as such");
+  SyntaxInputRecord records[kRoom];
+  SgCandidate* candidates[kRoom];
   int32_t count = 0;
   const int32_t position =
-      BuildRecords(path, mask, table, capacity, names.end_font, s->records, s->candidates, &count);
-  s->record_count = count;
-  if (position < 3 || position > kSgMaxRecordPositions || count > kSyntaxMaxRecords) {
-    SgFreeSyntaxRun(s);
-    return 0;
-  }
-  SyntaxInput& in = s->input;
+      BuildRecords(path, mask, table, std::min(capacity, kRoom), names.end_font, records, candidates, &count);
+  if (position < 3 || position > kSgMaxRecordPositions || count > kSyntaxMaxRecords) return 0;
+  SyntaxInput in;
   std::memset(&in, 0, sizeof(in));
   in.box_count = count;
-  in.boxes = s->records;
+  in.boxes = records;
   // The modules' spacing checks judge each box edge up to a pixel of the picture it was seen in.
   in.context0 = SgBoxErrorUnits(run);
   in.polarity_class = run->polarity == 1 ? 2 : 1;
@@ -329,18 +324,36 @@ int CheckExpert(const StageLookups& names, int32_t capacity, const RecognitionCo
   in.two_lines = run->rows == 1 ? 2 : 1;
   SyntaxOptions* options = table->syntax[country];
   SyntaxSetMinConfidence(options, context->reject_confidence < 0 ? 0 : context->reject_confidence);
-  if (SyntaxCheck(options, &in, &s->result) != 0) {
-    SgFreeSyntaxRun(s);
+  SyntaxResult result{};
+  if (SyntaxCheck(options, &in, &result) != 0) {
+    SyntaxClearResult(&result);
     return 0;
   }
-  for (int32_t i = 0; i < s->result.count; ++i) {
-    if (deletions) SgDeletionTest(&in, &s->result.entries[i]);
-    SgMarginTest(&in, run->verified_ink, &s->result.entries[i]);
+  for (int32_t i = 0; i < result.count; ++i) {
+    if (deletions) SgDeletionTest(&in, &result.entries[i]);
+    SgMarginTest(&in, run->verified_ink, &result.entries[i]);
   }
-  if (s->result.count < 1) {
-    SgFreeSyntaxRun(s);
+  if (result.count < 1) {
+    SyntaxClearResult(&result);
     return 0;
   }
+  auto* s = static_cast<SgSyntaxRun*>(std::calloc(1, sizeof(SgSyntaxRun)));
+  if (!s) {
+    SyntaxClearResult(&result);
+    return 3;
+  }
+  s->result = result;
+  s->records = static_cast<SyntaxInputRecord*>(std::calloc(static_cast<size_t>(capacity), sizeof(SyntaxInputRecord)));
+  s->candidates = static_cast<SgCandidate**>(std::calloc(static_cast<size_t>(capacity), sizeof(SgCandidate*)));
+  if (!s->records || !s->candidates) {
+    SgFreeSyntaxRun(s);
+    return 3;
+  }
+  std::memcpy(s->records, records, sizeof(SyntaxInputRecord) * static_cast<size_t>(count));
+  std::memcpy(s->candidates, candidates, sizeof(SgCandidate*) * static_cast<size_t>(count));
+  s->record_count = count;
+  s->input = in;
+  s->input.boxes = s->records;
   auto* hit = static_cast<SgSyntaxHit*>(std::calloc(1, sizeof(SgSyntaxHit)));
   if (!hit || DuArrayAppend(run->syntax_results, V(hit))) {
     std::free(hit);
