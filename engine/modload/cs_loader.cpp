@@ -203,27 +203,79 @@ int CsValidCode(const char* code) {
   return 1;
 }
 
+namespace {
+
+// Base64 values of the bytes, -1 for those outside the alphabet.
+struct Base64Values {
+  constexpr Base64Values() : v() {
+    for (int c = 0; c < 256; ++c) v[c] = -1;
+    for (int k = 0; k < 26; ++k) v['A' + k] = static_cast<int8_t>(k), v['a' + k] = static_cast<int8_t>(26 + k);
+    for (int k = 0; k < 10; ++k) v['0' + k] = static_cast<int8_t>(52 + k);
+    v[static_cast<unsigned char>('+')] = 62;
+    v[static_cast<unsigned char>('/')] = 63;
+  }
+  int8_t v[256];
+};
+constexpr Base64Values kBase64Values;
+
+// Exactly `expected` bytes of a base64 text (RFC 4648, up to two '=' of padding, nothing
+// else), written to out; false when the text is not that. One pass with a table: the
+// modules' pictures are many and large, and every start-up reads them all.
+bool DecodeExactly(const char* text, size_t expected, unsigned char* out) {
+  const size_t n = std::strlen(text);
+  if (n % 4 != 0) return false;
+  size_t padding = 0;
+  while (padding < n && text[n - 1 - padding] == '=') ++padding;
+  if (padding > 2) return false;
+  const size_t data = n - padding;
+  if (data * 3 / 4 != expected) return false;
+  const auto value = [text](size_t i) { return int32_t{kBase64Values.v[static_cast<unsigned char>(text[i])]}; };
+  size_t i = 0, o = 0;
+  for (; i + 4 <= data; i += 4) {
+    const int32_t a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+    if ((a | b | c | d) < 0) return false;
+    const uint32_t group = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 |
+                           static_cast<uint32_t>(c) << 6 | static_cast<uint32_t>(d);
+    out[o] = static_cast<unsigned char>(group >> 16);
+    out[o + 1] = static_cast<unsigned char>(group >> 8);
+    out[o + 2] = static_cast<unsigned char>(group);
+    o += 3;
+  }
+  // A last group of two or three characters gives one or two bytes.
+  uint32_t group = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    group <<= 6;
+    if (i + k < data) {
+      const int32_t v = value(i + k);
+      if (v < 0) return false;
+      group |= static_cast<uint32_t>(v);
+    }
+  }
+  for (size_t k = 0; k + 1 < data - i; ++k) out[o++] = static_cast<unsigned char>(group >> (16 - 8 * k));
+  return true;
+}
+
+}  // namespace
+
 ImageArray CsUnpackPlateImage(const CmPlateImage* picture) {
   if (!picture || !picture->base64) return kImInvalidArray;
   ImageArray a = ImCreateArray(picture->rows, picture->columns, picture->colour ? 2 : 1);
   if (!ImArrayValid(a)) return a;
   // The text must decode to exactly the pixels of the planes; anything else is refused.
   const size_t plane = static_cast<size_t>(a.width) * a.height;
-  const size_t expected = plane * (picture->colour ? 3 : 1);
-  size_t length = 0;
-  if (EncBase64Decode(picture->base64, nullptr, &length) != 0 || length != expected) {
-    ImFreeArray(&a);
-    return a;
-  }
-  std::vector<unsigned char> bytes(length + 1);
-  EncBase64Decode(picture->base64, bytes.data(), &length);
+  bool ok = false;
   if (picture->colour) {
-    std::memcpy(a.red8[0], bytes.data(), plane);
-    std::memcpy(a.green8[0], bytes.data() + plane, plane);
-    std::memcpy(a.blue8[0], bytes.data() + 2 * plane, plane);
+    std::vector<unsigned char> bytes(3 * plane);
+    ok = DecodeExactly(picture->base64, bytes.size(), bytes.data());
+    if (ok) {
+      std::memcpy(a.red8[0], bytes.data(), plane);
+      std::memcpy(a.green8[0], bytes.data() + plane, plane);
+      std::memcpy(a.blue8[0], bytes.data() + 2 * plane, plane);
+    }
   } else {
-    std::memcpy(a.grey8[0], bytes.data(), plane);
+    ok = DecodeExactly(picture->base64, plane, a.grey8[0]);
   }
+  if (!ok) ImFreeArray(&a);
   return a;
 }
 

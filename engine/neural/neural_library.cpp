@@ -23,8 +23,10 @@ std::vector<NeuralModelRow> g_models;
 static_assert(sizeof(CharacterFeatures) % alignof(int32_t*) == 0, "the cache slots follow the record");
 
 void FreeCache(CharacterFeatures* f) {
+  // A slot per model, most of them never filled: only those that were are freed.
   if (f->cache)
-    for (int32_t i = 0; i < f->cache_count; ++i) std::free(f->cache[i]);
+    for (int32_t i = 0; i < f->cache_count; ++i)
+      if (f->cache[i]) std::free(f->cache[i]);
 }
 
 }  // namespace
@@ -264,10 +266,22 @@ int NeuralComputeFeatures(const ImageArray& image, CharacterFeatures** out) {
   if (memo)
     if (const int32_t* values = t_memo.Find(image, hash))
       return MakeRecord(values, kFeature12Count, values + kFeature12Count, kFeature13Count, out);
-  ImageArray input = NeuralPrepareInput(image);
-  if (!ImArrayValid(input)) return 5;
+  // Most characters are prepared in a buffer of the stack rather than a new array.
+  alignas(16) uint8_t pixels[kNeuralInputRows][kNeuralInputColumns];
+  uint8_t* rows[kNeuralInputRows];
+  for (int32_t y = 0; y < kNeuralInputRows; ++y) rows[y] = pixels[y];
+  ImageArray input = kImInvalidArray;
+  if (NeuralPrepareInputInto(image, rows)) {
+    input.width = kNeuralInputColumns;
+    input.height = kNeuralInputRows;
+    input.kind = 1;
+    input.grey8 = rows;
+  } else {
+    input = NeuralPrepareInput(image);
+    if (!ImArrayValid(input)) return 5;
+  }
   const int rc = NeuralFeaturesFromInput(input, out);
-  ImFreeArray(&input);
+  if (input.block) ImFreeArray(&input);
   if (rc == 0 && memo) t_memo.Keep(image, hash, **out);
   return rc;
 }

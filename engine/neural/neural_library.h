@@ -49,6 +49,9 @@ int32_t NeuralGetModelCount();
 
 // The 40 x 32 network input of a character image; the invalid array on failure.
 ImageArray NeuralPrepareInput(const ImageArray& image);
+// The same input written into 40 caller rows of 32 bytes, for a grey 8-bit image of at least
+// 2 x 2; false, and nothing written, for any other image.
+bool NeuralPrepareInputInto(const ImageArray& image, uint8_t* const* rows);
 // 0, or 5 when memory runs out or the image cannot be used (nothing kept).
 int NeuralComputeFeatures(const ImageArray& image, CharacterFeatures** out);
 // The same from an already prepared 40 x 32 input.

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "../image/im_draw.h"
 #include "../image/im_geometry.h"
 
@@ -38,23 +42,69 @@ ImageArray RiRegionGrey8(const ImageArray& image, int32_t top, int32_t left, int
   return kImInvalidArray;
 }
 
+namespace {
+
+// The strong and combed pixels of one row from column x on (see RiCombingShare).
+void ShareTail(const uint8_t* up, const uint8_t* row, const uint8_t* down, int32_t x, int32_t end, int64_t* strong,
+               int64_t* combed) {
+  for (; x < end; ++x) {
+    const int32_t a = row[x] - up[x];
+    const int32_t b = row[x] - down[x];
+    if (std::abs(a) < kStrongChange && std::abs(b) < kStrongChange) continue;
+    ++*strong;
+    if ((a > 0) == (b > 0) && std::abs(a) >= kStrongChange && std::abs(b) >= kStrongChange &&
+        std::abs(int32_t{up[x]} - down[x]) * 2 < std::min(std::abs(a), std::abs(b)))
+      ++*combed;
+  }
+}
+
+#if defined(__SSE2__)
+__m128i Widen8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+__m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+int64_t LaneTotal16(__m128i counts) {
+  // Lanes hold at most a row's eighth of a count each, so pairs of them fit 32 bits.
+  __m128i v = _mm_madd_epi16(counts, _mm_set1_epi16(1));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+  v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(v);
+}
+#endif
+
+}  // namespace
+
 int32_t RiCombingShare(const ImageArray& region) {
   if (!ImArrayValid(region) || region.kind != 1 || region.height < 8 || region.width < 8 + 2 * kRiFieldReach) return 0;
   int64_t strong = 0, combed = 0;
+  // Not the columns a field shift fills in from the edge.
+  const int32_t end = region.width - kRiFieldReach;
   for (int32_t y = 1; y + 1 < region.height; ++y) {
     const uint8_t* up = region.grey8[y - 1];
     const uint8_t* row = region.grey8[y];
     const uint8_t* down = region.grey8[y + 1];
-    // Not the columns a field shift fills in from the edge.
-    for (int32_t x = kRiFieldReach; x < region.width - kRiFieldReach; ++x) {
-      const int32_t a = row[x] - up[x];
-      const int32_t b = row[x] - down[x];
-      if (std::abs(a) < kStrongChange && std::abs(b) < kStrongChange) continue;
-      ++strong;
-      if ((a > 0) == (b > 0) && std::abs(a) >= kStrongChange && std::abs(b) >= kStrongChange &&
-          std::abs(int32_t{up[x]} - down[x]) * 2 < std::min(std::abs(a), std::abs(b)))
-        ++combed;
+    int32_t x = kRiFieldReach;
+#if defined(__SSE2__)
+    // Eight pixels a step in 16-bit lanes, the same tests as the tail's; a lane's count of a
+    // row stays far below 2^15.
+    const __m128i zero = _mm_setzero_si128(), weak = _mm_set1_epi16(kStrongChange - 1);
+    __m128i strong_lanes = zero, combed_lanes = zero;
+    for (; x + 8 <= end; x += 8) {
+      const __m128i u = Widen8(up + x), r = Widen8(row + x), d = Widen8(down + x);
+      const __m128i a = _mm_sub_epi16(r, u), b = _mm_sub_epi16(r, d);
+      const __m128i abs_a = Abs16(a), abs_b = Abs16(b);
+      const __m128i strong_a = _mm_cmpgt_epi16(abs_a, weak), strong_b = _mm_cmpgt_epi16(abs_b, weak);
+      const __m128i same_sign = _mm_cmpeq_epi16(_mm_cmpgt_epi16(a, zero), _mm_cmpgt_epi16(b, zero));
+      const __m128i across = Abs16(_mm_sub_epi16(u, d));
+      const __m128i flat = _mm_cmpgt_epi16(_mm_min_epi16(abs_a, abs_b), _mm_add_epi16(across, across));
+      strong_lanes = _mm_sub_epi16(strong_lanes, _mm_or_si128(strong_a, strong_b));
+      combed_lanes = _mm_sub_epi16(combed_lanes,
+                                   _mm_and_si128(_mm_and_si128(strong_a, strong_b), _mm_and_si128(same_sign, flat)));
     }
+    strong += LaneTotal16(strong_lanes);
+    combed += LaneTotal16(combed_lanes);
+#endif
+    ShareTail(up, row, down, x, end, &strong, &combed);
   }
   return strong > 0 ? static_cast<int32_t>(combed * 1000 / strong) : 0;
 }
@@ -192,30 +242,64 @@ void RiShiftOddRows(const ImageArray& region, int32_t shift) {
   }
 }
 
+namespace {
+
+#if defined(__SSE2__)
+int64_t LaneTotal32(__m128i v) {
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+  return int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+
+// Sum of products of two rows of second differences (each within +-510): eight a step by
+// multiply-adds into 32-bit lanes, emptied into 64 bits every 2048 steps, long before a
+// lane (at most 2 x 510^2 a step) could overflow.
+int64_t RowDot(const int16_t* a, const int16_t* b, int32_t n) {
+  int64_t total = 0;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  while (i + 8 <= n) {
+    __m128i lanes = _mm_setzero_si128();
+    for (const int32_t stop = std::min(n, i + 8 * 2048); i + 8 <= stop; i += 8)
+      lanes = _mm_add_epi32(lanes, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    total += LaneTotal32(lanes);
+  }
+#endif
+  for (; i < n; ++i) total += int64_t{a[i]} * b[i];
+  return total;
+}
+
+// 2 row - up - down from column `from` on, `n` values.
+void SecondDifferences(const uint8_t* up, const uint8_t* row, const uint8_t* down, int32_t from, int32_t n,
+                       int16_t* out) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i r = Widen8(row + from + i);
+    const __m128i v = _mm_sub_epi16(_mm_add_epi16(r, r), _mm_add_epi16(Widen8(up + from + i), Widen8(down + from + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<int16_t>(2 * row[from + i] - up[from + i] - down[from + i]);
+}
+
+}  // namespace
+
 int32_t RiCombAlternation(const ImageArray& region) {
   if (!ImArrayValid(region) || region.kind != 1 || region.height < 8 || region.width < 8 + 2 * kRiFieldReach) return 0;
   const int32_t width = region.width - 2 * kRiFieldReach;
   // Each row's second difference across its neighbours; a comb flips its sign row by row, so
   // rows two apart agree. Natural detail, edges and noise leave that agreement near zero.
-  std::vector<int32_t> rows[3];
-  for (auto& r : rows) r.resize(static_cast<size_t>(width));
-  auto fill = [&](int32_t y, std::vector<int32_t>& out) {
-    const uint8_t* up = region.grey8[y - 1];
-    const uint8_t* row = region.grey8[y];
-    const uint8_t* down = region.grey8[y + 1];
-    for (int32_t i = 0; i < width; ++i) {
-      const int32_t x = i + kRiFieldReach;
-      out[static_cast<size_t>(i)] = 2 * row[x] - up[x] - down[x];
-    }
-  };
+  std::vector<int16_t> rows(3 * static_cast<size_t>(width));
   int64_t agree = 0, energy = 0;
   for (int32_t y = 1; y + 1 < region.height; ++y) {
-    std::vector<int32_t>& now = rows[y % 3];
-    fill(y, now);
-    for (int32_t v : now) energy += int64_t{v} * v;
+    int16_t* now = rows.data() + static_cast<size_t>(y % 3) * width;
+    SecondDifferences(region.grey8[y - 1], region.grey8[y], region.grey8[y + 1], kRiFieldReach, width, now);
+    energy += RowDot(now, now, width);
     if (y < 3) continue;
-    const std::vector<int32_t>& before = rows[(y - 2) % 3];
-    for (int32_t i = 0; i < width; ++i) agree += int64_t{now[static_cast<size_t>(i)]} * before[static_cast<size_t>(i)];
+    agree += RowDot(now, rows.data() + static_cast<size_t>((y - 2) % 3) * width, width);
   }
   // A flat region: no evidence either way.
   if (energy < int64_t{kStrongChange} * kStrongChange * width) return 0;

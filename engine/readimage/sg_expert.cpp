@@ -343,6 +343,9 @@ int SgRunExpert(const RecognitionContext* context, SgHypothesis* h, int32_t k) {
   if (k < 0 || k >= run->expert_count) return 0;
   const int32_t usa_fl = RcGetFontIndex("USA_FL:NORMAL");
   const int32_t s2002 = RcGetFontIndex("S:2002");
+  // The defaults of a request look a model up by name: once for all pieces.
+  RcReadRequest defaults;
+  RcInitReadRequest(&defaults);
   for (int32_t i = 0; i < SgPieceCount(h); ++i) {
     SgPiece* p = SgGetPiece(h, i);
     if (EnsureSlots(&p->results, run->expert_count)) return 3;
@@ -361,8 +364,7 @@ int SgRunExpert(const RecognitionContext* context, SgHypothesis* h, int32_t k) {
     }
     for (int32_t j = 0; j < kSgMaxOptions; ++j) outputs[j].template_image = kImInvalidArray;
     holder->outputs = outputs;
-    RcReadRequest request;
-    RcInitReadRequest(&request);
+    RcReadRequest request = defaults;
     request.max_outputs = kSgMaxOptions;
     request.model_id = run->model_ids[k];
     request.holder = holder;

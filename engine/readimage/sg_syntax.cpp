@@ -108,12 +108,12 @@ namespace {
 // window holds too much. The windows stop short of the plate edges the check ran with
 // (left_edge and right_edge, -1 where none): the frame at a cut, and whatever lies
 // beyond it, is no character the option missed.
-bool InkBesideLine(const std::vector<const CmCharBox*>& boxes, int32_t option_count, const ImageArray& ink,
+bool InkBesideLine(const CmCharBox* const* boxes, int32_t n, int32_t option_count, const ImageArray& ink,
                    int32_t left_edge, int32_t right_edge) {
-  const int32_t n = static_cast<int32_t>(boxes.size());
   int64_t top = 0, bottom = 0, width = 0;
   int32_t counted = 0;
-  for (const CmCharBox* b : boxes) {
+  for (int32_t i = 0; i < n; ++i) {
+    const CmCharBox* b = boxes[i];
     top += (b->top + 50) / 100;
     bottom += (b->bottom + 50) / 100;
     const char s = static_cast<char>(b->symbol & 0xFF);
@@ -129,8 +129,8 @@ bool InkBesideLine(const std::vector<const CmCharBox*>& boxes, int32_t option_co
   if (c < 4 || e - a + 1 < 4 || a < 0 || e >= ink.height) return false;
   const int32_t last_column = ink.width - 1;
   auto limit = [&](int32_t v) { return std::min(v, last_column); };
-  const int32_t d = (boxes.front()->left + 50) / 100 - 1;
-  const int32_t g = (boxes.back()->right + 50) / 100 + 1;
+  const int32_t d = (boxes[0]->left + 50) / 100 - 1;
+  const int32_t g = (boxes[n - 1]->right + 50) / 100 + 1;
   int32_t windows[2][2] = {{limit(std::max(d - c, 0)), limit(std::max(d, 0))},
                            {limit(std::max(g, 0)), limit(std::max(g + c, 0))}};
   if (left_edge >= 0) windows[0][0] = std::max(windows[0][0], left_edge + 1);
@@ -149,27 +149,30 @@ bool InkBesideLine(const std::vector<const CmCharBox*>& boxes, int32_t option_co
 
 void SgMarginTest(const SyntaxInput* input, const ImageArray& ink, SyntaxResultEntry* option) {
   if (option->score1 < 200 || !ImArrayValid(ink) || ink.kind != 1) return;
-  std::vector<const CmCharBox*> boxes;
+  const CmCharBox* boxes[CM_SYNTAX_MAX_LIST];
+  int32_t n = 0;
   for (int32_t i = 0; i < option->ordered_count && i < CM_SYNTAX_MAX_LIST; ++i) {
     const int32_t r = option->ordered[i].record;
-    if (r >= 0 && r < input->box_count) boxes.push_back(&input->boxes[r]);
+    if (r >= 0 && r < input->box_count) boxes[n++] = &input->boxes[r];
   }
-  const int32_t n = static_cast<int32_t>(boxes.size());
   if (n < 1 || n > 5) return;
   // On a two-row plate each line has its own ends: the windows beside the upper line's ends
-  // would otherwise span the lower line's rows and count its characters as stray ink.
-  std::vector<std::vector<const CmCharBox*>> lines(1);
-  for (const CmCharBox* b : boxes) {
-    const CmCharBox* previous = lines.back().empty() ? nullptr : lines.back().back();
-    if (input->two_lines == 1 && previous && int64_t{b->top} * 2 >= int64_t{previous->top} + previous->bottom)
-      lines.emplace_back();
-    lines.back().push_back(b);
+  // would otherwise span the lower line's rows and count its characters as stray ink. Lines
+  // are runs of the boxes, from starts[l] to starts[l + 1].
+  int32_t starts[CM_SYNTAX_MAX_LIST + 1] = {0};
+  int32_t lines = 1;
+  for (int32_t i = 1; i < n; ++i) {
+    const CmCharBox* b = boxes[i];
+    const CmCharBox* previous = boxes[i - 1];
+    if (input->two_lines == 1 && int64_t{b->top} * 2 >= int64_t{previous->top} + previous->bottom) starts[lines++] = i;
   }
+  starts[lines] = n;
   // A cut stands for the plate's edge only beside a reading whose every character is read
   // well; a weak reading that ends at a cut is as likely a piece of the text.
   const bool sure = option->score1 > 600;
-  for (const auto& line : lines)
-    if (InkBesideLine(line, n, ink, sure ? input->left_edge : -1, sure ? input->right_edge : -1)) {
+  for (int32_t l = 0; l < lines; ++l)
+    if (InkBesideLine(boxes + starts[l], starts[l + 1] - starts[l], n, ink, sure ? input->left_edge : -1,
+                      sure ? input->right_edge : -1)) {
       option->score1 = 0;
       return;
     }
@@ -295,26 +298,21 @@ int CheckExpert(const StageLookups& names, int32_t capacity, const RecognitionCo
   const bool deletions = names.deletions_test;
   const RiModelTable* table = context->model_table;
   if (capacity < 1) capacity = 1;
-  auto* s = static_cast<SgSyntaxRun*>(std::calloc(1, sizeof(SgSyntaxRun)));
-  if (!s) return 3;
-  s->records = static_cast<SyntaxInputRecord*>(std::calloc(static_cast<size_t>(capacity), sizeof(SyntaxInputRecord)));
-  s->candidates = static_cast<SgCandidate**>(std::calloc(static_cast<size_t>(capacity), sizeof(SgCandidate*)));
-  if (!s->records || !s->candidates) {
-    SgFreeSyntaxRun(s);
-    return 3;
-  }
+  // The records are gathered and checked on the stack; only a check with options keeps them
+  // in a run of its own. More records than the check takes end it either way, so room for
+  // one more than that decides as much as room for all.
+  constexpr int32_t kRoom = 64;
+  static_assert(kRoom > kSyntaxMaxRecords, "a record set too large for the check must still show as such");
+  SyntaxInputRecord records[kRoom];
+  SgCandidate* candidates[kRoom];
   int32_t count = 0;
   const int32_t position =
-      BuildRecords(path, mask, table, capacity, names.end_font, s->records, s->candidates, &count);
-  s->record_count = count;
-  if (position < 3 || position > kSgMaxRecordPositions || count > kSyntaxMaxRecords) {
-    SgFreeSyntaxRun(s);
-    return 0;
-  }
-  SyntaxInput& in = s->input;
+      BuildRecords(path, mask, table, std::min(capacity, kRoom), names.end_font, records, candidates, &count);
+  if (position < 3 || position > kSgMaxRecordPositions || count > kSyntaxMaxRecords) return 0;
+  SyntaxInput in;
   std::memset(&in, 0, sizeof(in));
   in.box_count = count;
-  in.boxes = s->records;
+  in.boxes = records;
   // The modules' spacing checks judge each box edge up to a pixel of the picture it was seen in.
   in.context0 = SgBoxErrorUnits(run);
   in.polarity_class = run->polarity == 1 ? 2 : 1;
@@ -326,18 +324,36 @@ int CheckExpert(const StageLookups& names, int32_t capacity, const RecognitionCo
   in.two_lines = run->rows == 1 ? 2 : 1;
   SyntaxOptions* options = table->syntax[country];
   SyntaxSetMinConfidence(options, context->reject_confidence < 0 ? 0 : context->reject_confidence);
-  if (SyntaxCheck(options, &in, &s->result) != 0) {
-    SgFreeSyntaxRun(s);
+  SyntaxResult result{};
+  if (SyntaxCheck(options, &in, &result) != 0) {
+    SyntaxClearResult(&result);
     return 0;
   }
-  for (int32_t i = 0; i < s->result.count; ++i) {
-    if (deletions) SgDeletionTest(&in, &s->result.entries[i]);
-    SgMarginTest(&in, run->verified_ink, &s->result.entries[i]);
+  for (int32_t i = 0; i < result.count; ++i) {
+    if (deletions) SgDeletionTest(&in, &result.entries[i]);
+    SgMarginTest(&in, run->verified_ink, &result.entries[i]);
   }
-  if (s->result.count < 1) {
-    SgFreeSyntaxRun(s);
+  if (result.count < 1) {
+    SyntaxClearResult(&result);
     return 0;
   }
+  auto* s = static_cast<SgSyntaxRun*>(std::calloc(1, sizeof(SgSyntaxRun)));
+  if (!s) {
+    SyntaxClearResult(&result);
+    return 3;
+  }
+  s->result = result;
+  s->records = static_cast<SyntaxInputRecord*>(std::calloc(static_cast<size_t>(capacity), sizeof(SyntaxInputRecord)));
+  s->candidates = static_cast<SgCandidate**>(std::calloc(static_cast<size_t>(capacity), sizeof(SgCandidate*)));
+  if (!s->records || !s->candidates) {
+    SgFreeSyntaxRun(s);
+    return 3;
+  }
+  std::memcpy(s->records, records, sizeof(SyntaxInputRecord) * static_cast<size_t>(count));
+  std::memcpy(s->candidates, candidates, sizeof(SgCandidate*) * static_cast<size_t>(count));
+  s->record_count = count;
+  s->input = in;
+  s->input.boxes = s->records;
   auto* hit = static_cast<SgSyntaxHit*>(std::calloc(1, sizeof(SgSyntaxHit)));
   if (!hit || DuArrayAppend(run->syntax_results, V(hit))) {
     std::free(hit);

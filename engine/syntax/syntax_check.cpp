@@ -125,9 +125,41 @@ int Prepare(const SyntaxOptions& o, const SyntaxInput& input, std::vector<Syntax
   return kSyntaxOk;
 }
 
-int Run(const SyntaxOptions& o, const SyntaxInput& input, SyntaxResult* result) {
+// The working vectors of a check, kept by each thread from check to check: the engine checks
+// thousands of record sets a frame. A module's check may itself check a syntax; that inner
+// check takes vectors of its own.
+struct Scratch {
   std::vector<SyntaxSearchEntry> entries;
   std::vector<SyntaxSearchGroup> groups;
+  std::vector<SyntaxResultEntry> results;
+  std::vector<CmSyntaxCandidate> hits;
+  bool busy = false;
+};
+thread_local Scratch t_scratch;
+
+class ScratchUse {
+ public:
+  ScratchUse() : s_(t_scratch.busy ? &own_ : &t_scratch) {
+    s_->busy = true;
+    s_->entries.clear();
+    s_->groups.clear();
+    s_->results.clear();
+    s_->hits.clear();
+  }
+  ~ScratchUse() { s_->busy = false; }
+  ScratchUse(const ScratchUse&) = delete;
+  ScratchUse& operator=(const ScratchUse&) = delete;
+  Scratch& operator*() { return *s_; }
+
+ private:
+  Scratch own_;
+  Scratch* s_;
+};
+
+int Run(const SyntaxOptions& o, const SyntaxInput& input, SyntaxResult* result) {
+  ScratchUse use;
+  std::vector<SyntaxSearchEntry>& entries = (*use).entries;
+  std::vector<SyntaxSearchGroup>& groups = (*use).groups;
   if (int rc = Prepare(o, input, &entries, &groups)) return rc;
   SyntaxSearchInput search{&input, static_cast<int32_t>(entries.size()), entries.data(),
                            static_cast<int32_t>(groups.size()), groups.data(), 1, 1};
@@ -141,8 +173,8 @@ int Run(const SyntaxOptions& o, const SyntaxInput& input, SyntaxResult* result) 
                            : (o.flags & kSyntaxApproximate) ? kSyntaxApproximate
                                                             : kSyntaxApproximateChecked;
   const std::vector<SyntaxModelRow>& rows = SyntaxRows();
-  std::vector<SyntaxResultEntry> results;
-  std::vector<CmSyntaxCandidate> hits;
+  std::vector<SyntaxResultEntry>& results = (*use).results;
+  std::vector<CmSyntaxCandidate>& hits = (*use).hits;
   for (int32_t s = 0; s < o.style_count; ++s) {
     const int32_t row_index = o.styles[s].row;
     if (row_index < 0 || row_index >= static_cast<int32_t>(rows.size())) continue;

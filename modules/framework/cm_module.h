@@ -324,6 +324,14 @@ struct CmCallbacks {
 };
 
 // Static state of the interface layer, one per module.
+// A network's hidden and output weights as 16-bit values (see CmPackNetwork); packed_from is
+// the weight block they were made from, null when none.
+constexpr int kCmPackedWeights = kCmHiddenUnits * (kCmFeature13Count + kCmMaxOutputs);
+struct CmPackedNetwork {
+  const int32_t* packed_from;
+  int16_t weights[kCmPackedWeights];
+};
+
 struct CmModuleState {
   int32_t initialised;
   CmModelSet set;
@@ -335,6 +343,8 @@ struct CmModuleState {
   int32_t class_count;
   int32_t font_slots[kCmMaxFonts];
   int32_t* font_slot_pointers[kCmMaxFonts];
+  // The standard pair's weights, packed at initialisation for the scorers.
+  CmPackedNetwork packed12, packed13;
 };
 
 // ---- Interface layer ----

@@ -143,7 +143,9 @@ struct Choice {
 };
 
 // The best class of each of m characters by dynamic programming over the class of the last one.
-Choice BestChoice(int32_t m, const int* allowed, const int* read, const int64_t* gap, Rank rank) {
+// The rank is a template argument, so that each key is built without a switch per step.
+template <Rank rank>
+Choice BestChoice(int32_t m, const int* allowed, const int* read, const int64_t* gap) {
   struct Cell {
     int32_t switches;
     int64_t gaps;
@@ -151,13 +153,10 @@ Choice BestChoice(int32_t m, const int* allowed, const int* read, const int64_t*
     int32_t ways;
     int from;
   };
-  auto key = [rank](const Cell& c) {
-    switch (rank) {
-      case Rank::kEdits: return Key{c.switches, c.edits, 0};
-      case Rank::kEditsGaps: return Key{c.switches, c.edits, -c.gaps};
-      case Rank::kGaps: break;
-    }
-    return Key{c.switches, -c.gaps, c.edits};
+  auto key = [](const Cell& c) {
+    if constexpr (rank == Rank::kEdits) return Key{c.switches, c.edits, 0};
+    else if constexpr (rank == Rank::kEditsGaps) return Key{c.switches, c.edits, -c.gaps};
+    else return Key{c.switches, -c.gaps, c.edits};
   };
   Cell dp[CM_SYNTAX_MAX_LIST][2];
   for (int32_t k = 0; k < m; ++k)
@@ -283,9 +282,9 @@ int32_t CmSettleLookAlikes(CmSyntaxCandidate* c, const CmLookAlikePairs& pairs) 
     // that switches where the gaps are clearly wider wins (a plate's letters and digits part
     // at a gap, even one too narrow to split the group); else the fewest symbols changed,
     // so the reading as read wins every tie. Only a single best choice is taken.
-    const Choice fewest = BestChoice(m, allowed, read, gap, Rank::kEdits);
-    const Choice fewest_widest = BestChoice(m, allowed, read, gap, Rank::kEditsGaps);
-    const Choice widest = BestChoice(m, allowed, read, gap, Rank::kGaps);
+    const Choice fewest = BestChoice<Rank::kEdits>(m, allowed, read, gap);
+    const Choice fewest_widest = BestChoice<Rank::kEditsGaps>(m, allowed, read, gap);
+    const Choice widest = BestChoice<Rank::kGaps>(m, allowed, read, gap);
     const Choice* take = nullptr;
     if (widest.ways == 1 && (widest.gaps - fewest_widest.gaps) * 100 > kCmSwitchGapPercent * spacing.height)
       take = &widest;

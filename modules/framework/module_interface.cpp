@@ -53,6 +53,9 @@ int CmBuildNeuralModel(const CmModuleDesc& desc, const CmCallbacks& callbacks, C
   }
   state->neural = CmNeuralModel{n.code, n.description, n.label_list, n.class_string, callbacks.score};
   state->class_count = classes;
+  // Networks that cannot be packed are evaluated as they are.
+  CmPackNetwork(n.net12, &state->packed12);
+  CmPackNetwork(n.net13, &state->packed13);
   *slot = &state->neural;
   return kCmOk;
 }
@@ -87,6 +90,7 @@ int CmModuleInitialize(const CmModuleDesc& desc, const CmCallbacks& callbacks, C
 
 int CmModuleFinalize(CmModuleState* state) {
   state->initialised = 0;
+  state->packed12.packed_from = state->packed13.packed_from = nullptr;
   return kCmOk;
 }
 

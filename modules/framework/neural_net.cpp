@@ -279,6 +279,71 @@ bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
   for (int r = 0; r < kRowGroup; ++r) sums[r] = total[r];
   return true;
 }
+// The same sums over weights packed once beforehand (see CmPackNetwork): the very same
+// lanes, without packing and range tracking on every call.
+template <int kShift>
+void PackedDotTwoRows(const int16_t* w16, const int32_t* w, const int16_t* x, int32_t n, int64_t* sums) {
+  RowSum<kShift> first, second;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    first.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w16 + i)), x16);
+    second.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w16 + n + i)), x16);
+  }
+  if (i + 4 <= n) {
+    // The high lanes multiply by zero.
+    const __m128i x16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i));
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w16 + i));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w16 + n + i));
+    first.Add(_mm_unpacklo_epi64(a, a), x16);
+    second.Add(_mm_unpacklo_epi64(b, b), x16);
+    i += 4;
+  }
+  sums[0] = first.Total() + ShiftedDot<kShift>(w + i, x + i, n - i);
+  sums[1] = second.Total() + ShiftedDot<kShift>(w + n + i, x + i, n - i);
+}
+
+template <int kShift>
+void PackedDot(const int16_t* w16, const int32_t* w, const int16_t* x, int32_t n, int64_t* sum) {
+  RowSum<kShift> row;
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    row.Add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w16 + i)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)));
+  if (i + 4 <= n) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w16 + i));
+    row.Add(_mm_unpacklo_epi64(a, a), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + i)));
+    i += 4;
+  }
+  *sum = row.Total() + ShiftedDot<kShift>(w + i, x + i, n - i);
+}
+
+template <int kShift>
+void PackedDotFourRows(const int16_t* v16, const int16_t* h4, int64_t* sums) {
+  __m128i acc[kRowGroup] = {};
+  const auto terms = [&](int c) {
+    return PairTerms<kShift>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v16 + 8 * c)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(h4 + 8 * c)));
+  };
+  const __m128i first[3] = {_mm_set_epi32(0, -1, -1, -1), _mm_set_epi32(0, 0, -1, -1), _mm_set_epi32(0, 0, 0, -1)};
+#pragma GCC unroll 4
+  for (int r = 0; r < kRowGroup; ++r) {
+#pragma GCC unroll 3
+    for (int c = 4 * r; c < 4 * r + 3; ++c) acc[r] = _mm_add_epi32(acc[r], terms(c));
+    if (r + 1 < kRowGroup) {
+      const __m128i t = terms(4 * r + 3);
+      acc[r] = _mm_add_epi32(acc[r], _mm_and_si128(first[r], t));
+      acc[r + 1] = _mm_add_epi32(acc[r + 1], _mm_andnot_si128(first[r], t));
+    }
+  }
+  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(acc[0], acc[1]), _mm_unpackhi_epi32(acc[0], acc[1]));
+  const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(acc[2], acc[3]), _mm_unpackhi_epi32(acc[2], acc[3]));
+  alignas(16) int32_t total[kRowGroup];
+  _mm_store_si128(reinterpret_cast<__m128i*>(total),
+                  _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)));
+  for (int r = 0; r < kRowGroup; ++r) sums[r] = total[r];
+}
+
 #else
 template <int kShift>
 bool FastDot(const int32_t* w, const int16_t* x, int32_t n, int64_t* sum) {
@@ -304,7 +369,7 @@ bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
 // trainer bounds the weights), and no overflow otherwise. A sum beyond 32 bits counts as
 // clamped to 32 bits, which the sigmoid's cut-offs do by themselves.
 template <int32_t kHiddenScale, int kOutputShift>
-void Evaluate(const CmTableNetwork& net, const int32_t* features, int32_t* outputs) {
+void Evaluate(const CmTableNetwork& net, const int16_t* packed_weights, const int32_t* features, int32_t* outputs) {
   const int32_t inputs = net.inputs;
   const int32_t n = net.outputs;
   const int32_t* biases = net.weights;
@@ -327,9 +392,17 @@ void Evaluate(const CmTableNetwork& net, const int32_t* features, int32_t* outpu
   // The hidden values, repeated for the grouped output rows.
   alignas(16) int16_t h4[kRowGroup * kCmHiddenUnits];
   static_assert(kCmHiddenUnits % 2 == 0, "hidden units are taken two by two");
+#if defined(__SSE2__)
+  const int16_t* packed = fast ? packed_weights : nullptr;
+#endif
   for (int j = 0; j < kCmHiddenUnits; j += 2) {
     const int32_t* w = hidden_weights + j * inputs;
     int64_t dots[2];
+#if defined(__SSE2__)
+    if (packed)
+      PackedDotTwoRows<10>(packed + j * inputs, w, x, inputs, dots);
+    else
+#endif
     if (!fast || !FastDotTwoRows<10>(w, x, inputs, dots))
       for (int r = 0; r < 2; ++r) dots[r] = ShiftedDot<10>(w + r * inputs, features, inputs);
     for (int r = 0; r < 2; ++r) h4[j + r] = static_cast<int16_t>(hidden_sigmoid(biases[j + r] + dots[r]));
@@ -337,9 +410,18 @@ void Evaluate(const CmTableNetwork& net, const int32_t* features, int32_t* outpu
   for (int r = 1; r < kRowGroup; ++r) std::memcpy(h4 + r * kCmHiddenUnits, h4, sizeof(int16_t) * kCmHiddenUnits);
   const int16_t* hidden = h4;
   int32_t k = 0;
+#if defined(__SSE2__)
+  // The output rows need the packed weights but not the inputs' range.
+  const int16_t* packed_outputs = packed_weights ? packed_weights + kCmHiddenUnits * inputs : nullptr;
+#endif
   for (; k + kRowGroup <= n; k += kRowGroup) {
     int64_t dots[kRowGroup];
     const int32_t* v = output_weights + k * kCmHiddenUnits;
+#if defined(__SSE2__)
+    if (packed_outputs)
+      PackedDotFourRows<kOutputShift>(packed_outputs + k * kCmHiddenUnits, h4, dots);
+    else
+#endif
     if (!FastDotFourRows<kOutputShift>(v, h4, dots))
       for (int r = 0; r < kRowGroup; ++r)
         dots[r] = ShiftedDot<kOutputShift>(v + r * kCmHiddenUnits, hidden, kCmHiddenUnits);
@@ -349,6 +431,11 @@ void Evaluate(const CmTableNetwork& net, const int32_t* features, int32_t* outpu
   for (; k < n; ++k) {
     const int32_t* v = output_weights + k * kCmHiddenUnits;
     int64_t dot;
+#if defined(__SSE2__)
+    if (packed_outputs)
+      PackedDot<kOutputShift>(packed_outputs + k * kCmHiddenUnits, v, hidden, kCmHiddenUnits, &dot);
+    else
+#endif
     if (!FastDot<kOutputShift>(v, hidden, kCmHiddenUnits, &dot))
       dot = ShiftedDot<kOutputShift>(v, hidden, kCmHiddenUnits);
     outputs[k] = output_sigmoid(biases[kCmHiddenUnits + k] + dot);
@@ -364,12 +451,45 @@ int32_t CmNetworkSigmoid(int32_t sum, int32_t scale, int32_t maximum) {
   return CmSigmoid(sum, scale, maximum);
 }
 
-void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs) {
+namespace {
+
+void EvaluateEither(const CmTableNetwork& net, const int16_t* packed, const int32_t* features, int32_t* outputs) {
   // Variant B keeps the hidden layer at twice the resolution.
   if (net.variant == CmNetVariant::kB)
-    Evaluate<2048, 11>(net, features, outputs);
+    Evaluate<2048, 11>(net, packed, features, outputs);
   else
-    Evaluate<1024, 10>(net, features, outputs);
+    Evaluate<1024, 10>(net, packed, features, outputs);
+}
+
+}  // namespace
+
+void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs) {
+  EvaluateEither(net, nullptr, features, outputs);
+}
+
+bool CmPackNetwork(const CmTableNetwork& net, CmPackedNetwork* out) {
+  out->packed_from = nullptr;
+  if (!net.weights || net.inputs < 1 || net.outputs < 0) return false;
+  const int64_t count = int64_t{kCmHiddenUnits} * (int64_t{net.inputs} + net.outputs);
+  if (count > kCmPackedWeights) return false;
+  const int32_t* w = net.weights + kCmHiddenUnits + net.outputs;
+  // The range in which the per-call packing is exact as well.
+  for (int64_t i = 0; i < count; ++i)
+    if (w[i] < -32767 || w[i] > 32766) return false;
+  for (int64_t i = 0; i < count; ++i) out->weights[i] = static_cast<int16_t>(w[i]);
+  out->packed_from = net.weights;
+  return true;
+}
+
+void CmEvaluatePackedNetwork(const CmTableNetwork& net, const CmPackedNetwork& packed, const int32_t* features,
+                             int32_t* outputs) {
+#if defined(__SSE2__)
+  if (packed.packed_from && packed.packed_from == net.weights) {
+    EvaluateEither(net, packed.weights, features, outputs);
+    return;
+  }
+#endif
+  EvaluateEither(net, nullptr, features, outputs);
 }
 
 void CmMapPairScores(const CmModuleState& state, const int32_t* o12, const int32_t* o13, int32_t* scores) {
@@ -379,8 +499,8 @@ void CmMapPairScores(const CmModuleState& state, const int32_t* o12, const int32
 int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
                     const int32_t* feature13, CmCharContext*, int32_t* scores) {
   int32_t o1[kCmMaxOutputs], o2[kCmMaxOutputs];
-  CmEvaluateTableNetwork(desc.neural.net12, feature12, o1);
-  CmEvaluateTableNetwork(desc.neural.net13, feature13, o2);
+  CmEvaluatePackedNetwork(desc.neural.net12, state.packed12, feature12, o1);
+  CmEvaluatePackedNetwork(desc.neural.net13, state.packed13, feature13, o2);
   CmMapPairScores(state, o1, o2, scores);
   return 0;
 }
@@ -388,8 +508,8 @@ int CmScoreStandard(const CmModuleDesc& desc, const CmModuleState& state, const 
 int CmScoreSecondShapes(const CmModuleDesc& desc, const CmModuleState& state, const int32_t* feature12,
                         const int32_t* feature13, CmCharContext*, int32_t* scores) {
   int32_t o1[kCmMaxOutputs], o2[kCmMaxOutputs];
-  CmEvaluateTableNetwork(desc.neural.net12, feature12, o1);
-  CmEvaluateTableNetwork(desc.neural.net13, feature13, o2);
+  CmEvaluatePackedNetwork(desc.neural.net12, state.packed12, feature12, o1);
+  CmEvaluatePackedNetwork(desc.neural.net13, state.packed13, feature13, o2);
   const int32_t outputs = desc.neural.net12.outputs;
   auto score = [&](int32_t k) { return CmPairScore(o1, o2, k); };
   for (int32_t p = 0; p < state.class_count; ++p) {

@@ -22,6 +22,15 @@ int32_t CmNetworkSigmoid(int32_t sum, int32_t scale, int32_t maximum);
 // Evaluates one network on its feature vector; writes N outputs 0..1024.
 void CmEvaluateTableNetwork(const CmTableNetwork& net, const int32_t* features, int32_t* outputs);
 
+// Packs a network's hidden and output weights to 16 bits once, for CmEvaluatePackedNetwork:
+// false (packed_from null) when they do not fit the record or a weight lies outside
+// -32767..32766, where the sums could not use them exactly.
+bool CmPackNetwork(const CmTableNetwork& net, CmPackedNetwork* out);
+// The outputs of CmEvaluateTableNetwork, taking the packed weights when they were made from
+// this network's weight block (else packing them call by call).
+void CmEvaluatePackedNetwork(const CmTableNetwork& net, const CmPackedNetwork& packed, const int32_t* features,
+                             int32_t* outputs);
+
 // The score of output k of a network pair: ((o12[k] + o13[k]) x 1000) / 2048.
 inline int32_t CmPairScore(const int32_t* o12, const int32_t* o13, int32_t k) {
   return ((o12[k] + o13[k]) * 1000) / 2048;

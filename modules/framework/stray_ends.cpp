@@ -51,18 +51,23 @@ bool Stray(const Item* line, int32_t first, int32_t last, int32_t rest_first, in
 // edge) read as a character: unsure, lower or taller than the line's characters beyond what
 // a character may be, and on the side of a gap that parts groups.
 bool Mark(const Item* line, int32_t count, int32_t k) {
-  int64_t heights[CM_SYNTAX_MAX_LIST], gaps[CM_SYNTAX_MAX_LIST];
+  // Most characters are read surely: that test comes first, before the heights and gaps
+  // are sorted (every test must pass, so their order changes nothing).
   int32_t confidences[CM_SYNTAX_MAX_LIST];
-  int32_t others = 0, sure = 0, gap_count = 0;
+  int32_t sure = 0;
+  for (int32_t j = 0; j < count; ++j)
+    if (j != k && line[j].confidence >= 0) confidences[sure++] = line[j].confidence;
+  const int32_t confidence = sure ? MedianOf(confidences, sure) : -1;
+  if (!CmUnsure(line[k].confidence, confidence)) return false;
+  int64_t heights[CM_SYNTAX_MAX_LIST], gaps[CM_SYNTAX_MAX_LIST];
+  int32_t others = 0, gap_count = 0;
   for (int32_t j = 0; j < count; ++j) {
     if (j + 1 < count) gaps[gap_count++] = int64_t{line[j + 1].box->left} - line[j].box->right;
     if (j == k) continue;
     heights[others++] = Height(*line[j].box);
-    if (line[j].confidence >= 0) confidences[sure++] = line[j].confidence;
   }
   const int64_t height = MedianOf(heights, others);
-  const int32_t confidence = sure ? MedianOf(confidences, sure) : -1;
-  if (height <= 0 || !CmUnsure(line[k].confidence, confidence)) return false;
+  if (height <= 0) return false;
   const int64_t h = Height(*line[k].box);
   if (h * 100 >= (100 - kCmMarkHeightPercent) * height && h * 100 <= (100 + kCmMarkHeightPercent) * height)
     return false;

@@ -18,6 +18,9 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -201,6 +204,27 @@ ScoreByColumnsFunction ScoreByColumns() {
 
 }  // namespace
 
+namespace {
+
+// A template's text up to its end or `size` pixels: '*' ink 0, '.' background 255, anything
+// else 127. Every module start-up decodes all its templates, sixteen pixels a step here.
+void DecodePicture(const char* p, size_t size, uint8_t* out) {
+  const size_t n = strnlen(p, size);
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i star = _mm_set1_epi8('*'), dot = _mm_set1_epi8('.'), unknown = _mm_set1_epi8(127);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i is_star = _mm_cmpeq_epi8(v, star), is_dot = _mm_cmpeq_epi8(v, dot);
+    const __m128i value = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(is_star, is_dot), unknown), is_dot);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), value);
+  }
+#endif
+  for (; i < n; ++i) out[i] = p[i] == '*' ? 0 : p[i] == '.' ? 255 : 127;
+}
+
+}  // namespace
+
 uint8_t** CmMatchDecodeTemplates(const CmNetworkData& net) {
   const int32_t k_count = net.template_count;
   auto** table = static_cast<uint8_t**>(std::calloc(k_count > 0 ? k_count : 1, sizeof(uint8_t*)));
@@ -212,8 +236,7 @@ uint8_t** CmMatchDecodeTemplates(const CmNetworkData& net) {
       CmMatchFreeTemplates(k, table);
       return nullptr;
     }
-    const char* p = net.pictures[k];
-    for (size_t i = 0; i < size && p[i]; ++i) table[k][i] = p[i] == '*' ? 0 : p[i] == '.' ? 255 : 127;
+    DecodePicture(net.pictures[k], size, table[k]);
   }
   return table;
 }

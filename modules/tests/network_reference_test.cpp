@@ -126,4 +126,59 @@ TEST(TableNetwork, AgreesWithThePlainEvaluationOnRandomNetworks) {
     }
 }
 
+// Weights packed once at a module's start must give the outputs of the plain evaluation;
+// a network with a weight beyond the exact range, or too large for the record, is not
+// packed and still evaluates right; a packed record never serves another weight block.
+TEST(TableNetwork, PackedWeightsGiveThePlainOutputs) {
+  struct Case {
+    const char* name;
+    int32_t inputs, outputs;
+    Range hidden_weights, output_weights, features;
+  } cases[] = {
+      {"feature 12 sized", 48, 34, {-2000, 2000, 0}, {-2000, 2000, 0}, {0, 1020, 0}},
+      {"feature 13 sized", 64, 50, {-21579, 18571, 0}, {-5000, 5000, 0}, {0, 2000, 0}},
+      {"odd sizes", 13, 7, {-4000, 4000, 0}, {-3000, 3000, 0}, {-3000, 3000, 0}},
+      {"one output", 4, 1, {-3000, 3000, 0}, {-3000, 3000, 0}, {-1020, 1020, 0}},
+      {"weights at 16 bits", 64, 34, {-32769, 32768, 20}, {-32769, 32768, 20}, {0, 30, 0}},
+      {"inputs at 16 bits", 48, 34, {-100, 100, 0}, {-2000, 2000, 0}, {-32769, 32768, 20}},
+      {"edges of the range", 21, 9, {-32767, 32766, 50}, {-32767, 32766, 50}, {0, 1020, 0}},
+      {"many inputs", 300, 5, {-2000, 2000, 0}, {-2000, 2000, 0}, {0, 1020, 0}},
+  };
+  std::mt19937_64 random(20251220);
+  static CmPackedNetwork packed, other;
+  for (const Case& c : cases)
+    for (CmNetVariant variant : {CmNetVariant::kA, CmNetVariant::kB})
+      for (int trial = 0; trial < 20; ++trial) {
+        const int32_t n = c.outputs, inputs = c.inputs;
+        std::vector<int32_t> block(30 + n + 30 * inputs + 30 * n);
+        for (int32_t i = 0; i < 30 + n; ++i) block[i] = Draw(random, {-6000, 6000, 0});
+        for (int32_t i = 0; i < 30 * inputs; ++i) block[30 + n + i] = Draw(random, c.hidden_weights);
+        for (int32_t i = 0; i < 30 * n; ++i) block[30 + n + 30 * inputs + i] = Draw(random, c.output_weights);
+        std::vector<int32_t> features(inputs);
+        for (int32_t& f : features) f = Draw(random, c.features);
+        const CmTableNetwork net{inputs, n, variant, block.data()};
+        bool exact = 30 * (inputs + n) <= kCmPackedWeights;
+        for (size_t i = 30 + n; i < block.size(); ++i) exact = exact && block[i] >= -32767 && block[i] <= 32766;
+        EXPECT_EQ(CmPackNetwork(net, &packed), exact) << c.name << ", trial " << trial;
+        EXPECT_EQ(packed.packed_from, exact ? block.data() : nullptr) << c.name;
+        const std::vector<int32_t> expected = ReferenceOutputs(net, features.data());
+        std::vector<int32_t> got(n, -1);
+        CmEvaluatePackedNetwork(net, packed, features.data(), got.data());
+        EXPECT_EQ(got, expected) << c.name << ", variant " << static_cast<int>(variant) << ", trial " << trial;
+        // The record of this block beside another block of the same shape: that block's own outputs.
+        std::vector<int32_t> second(block.size());
+        for (size_t i = 0; i < second.size(); ++i) second[i] = block[i] / 2 + (i % 7 == 0 ? 900 : -300);
+        const CmTableNetwork net2{inputs, n, variant, second.data()};
+        std::vector<int32_t> got2(n, -1);
+        CmEvaluatePackedNetwork(net2, packed, features.data(), got2.data());
+        EXPECT_EQ(got2, ReferenceOutputs(net2, features.data())) << c.name << ", trial " << trial;
+        // And a record made from the second block serves it.
+        if (CmPackNetwork(net2, &other)) {
+          std::vector<int32_t> got3(n, -1);
+          CmEvaluatePackedNetwork(net2, other, features.data(), got3.data());
+          EXPECT_EQ(got3, ReferenceOutputs(net2, features.data())) << c.name << ", trial " << trial;
+        }
+      }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -87,6 +88,34 @@ TEST(TemplateMatch, DescribeFillsTheOutputFieldsAndLeavesTheWindow) {
   EXPECT_EQ(other.widths, d.widths);
   CmMatchEntry(kNet, CM_MATCH_FREE_TEMPLATES, &d);
   CmMatchEntry(kNet, CM_MATCH_FREE_TEMPLATES, &other);
+}
+
+// Long templates are decoded many pixels at a time: every pixel must still follow the rule,
+// whatever stands around it, up to the last pixel of a size that is no multiple of sixteen.
+TEST(TemplateMatch, LongTemplatesDecodePixelByPixel) {
+  const char* const symbols = "*.?*..**?#.*. *";
+  std::vector<std::string> texts;
+  const int32_t widths[] = {9, 16, 17};
+  const int32_t heights[] = {7, 2, 5};
+  for (int k = 0; k < 3; ++k) {
+    std::string t;
+    for (int32_t i = 0; i < widths[k] * heights[k]; ++i) t += symbols[(i * 7 + k) % 15];
+    texts.push_back(t);
+  }
+  const char* pictures[] = {texts[0].c_str(), texts[1].c_str(), texts[2].c_str()};
+  const int32_t normalisers[] = {1, 1, 1};
+  const char* const names[] = {"A", "B", "C"};
+  const CmTemplateInfo infos[3] = {};
+  const CmNetworkData net = {15, 240, 3, widths, heights, normalisers, names, infos, pictures};
+  CmMatchDescriptor d{};
+  CmMatchEntry(net, CM_MATCH_DESCRIBE, &d);
+  ASSERT_EQ(d.template_count, 3);
+  for (int k = 0; k < 3; ++k)
+    for (size_t i = 0; i < texts[k].size(); ++i) {
+      const char c = texts[k][i];
+      EXPECT_EQ(d.templates[k][i], c == '*' ? 0 : c == '.' ? 255 : 127) << "template " << k << " pixel " << i;
+    }
+  CmMatchEntry(net, CM_MATCH_FREE_TEMPLATES, &d);
 }
 
 TEST(TemplateMatch, OtherOperationsLeaveTheDescriptorAlone) {

@@ -3,9 +3,12 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "env/du.h"
 #include "modload/cs.h"
 
 namespace {
@@ -156,6 +159,56 @@ TEST(PlatePicture, TextOfTheWrongSizeIsRefused) {
       {1, 2, 1, "CgsUFR4="},   // colour needs 6 bytes
   };
   for (const CmPlateImage& c : cases) EXPECT_EQ(CsUnpackPlateImage(&c).width, -1) << c.base64;
+}
+
+// A picture takes exactly what the library's base64 decoder takes: every length of padding
+// and of the last group, with a foreign, a padding or a missing character in every place.
+TEST(PlatePicture, AcceptsAndDecodesAsTheBase64Decoder) {
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<unsigned char>(seed >> 16);
+  };
+  for (size_t bytes = 1; bytes <= 14; ++bytes) {
+    std::vector<unsigned char> pixels(bytes);
+    for (unsigned char& p : pixels) p = next();
+    char* encoded = DuBase64Encode(pixels.data(), pixels.size());
+    ASSERT_NE(encoded, nullptr);
+    const std::string text = encoded;
+    std::free(encoded);
+    std::vector<std::string> texts = {text, text + "=", text + "====", text.substr(0, text.size() - 1),
+                                      text.substr(0, text.size() - 4)};
+    for (size_t at = 0; at < text.size(); ++at)
+      for (char c : {'*', '=', '-', '\x80'}) {
+        std::string t = text;
+        t[at] = c;
+        texts.push_back(t);
+      }
+    for (const std::string& t : texts)
+      for (int32_t colour = 0; colour < 2; ++colour) {
+        const int32_t columns = static_cast<int32_t>(colour ? bytes / 3 : bytes);
+        if (columns < 1 || (colour && bytes % 3)) continue;
+        const CmPlateImage picture = {1, columns, colour, t.c_str()};
+        size_t length = 0;
+        const bool takes = EncBase64Decode(t.c_str(), nullptr, &length) == 0 && length == bytes;
+        ImageArray a = CsUnpackPlateImage(&picture);
+        if (t == text) {
+          ASSERT_TRUE(takes) << t;  // the encoder's own text is always whole
+        }
+        ASSERT_EQ(ImArrayValid(a), takes) << t << " colour " << colour;
+        if (!takes) continue;
+        std::vector<unsigned char> want(length + 1);
+        ASSERT_EQ(EncBase64Decode(t.c_str(), want.data(), &length), 0);
+        want.resize(length);
+        std::vector<unsigned char> got;
+        if (colour)
+          for (uint8_t** plane : {a.red8, a.green8, a.blue8}) got.insert(got.end(), plane[0], plane[0] + columns);
+        else
+          got.assign(a.grey8[0], a.grey8[0] + columns);
+        EXPECT_EQ(got, want) << t << " colour " << colour;
+        ImFreeArray(&a);
+      }
+  }
 }
 
 TEST(Registry, QueriesBeforeStartUp) {

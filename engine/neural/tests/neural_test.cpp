@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image/im_components.h"
+#include "image/im_resample.h"
 #include "neural/neural_library.h"
 
 namespace {
@@ -157,6 +159,80 @@ TEST_F(Neural, PrepareInput_CentresTheInk) {
   for (int32_t x = 0; x < 32; ++x) EXPECT_EQ(input.grey8[20][x], (x >= 14 && x <= 18) ? 0 : 255) << x;
   ImFreeArray(&input);
   ImFreeArray(&image);
+}
+
+// The input must be the image library's integer bilinear 40 x 25 image centred by its ink
+// centring, pixel for pixel, whatever the character's size: upscaled, downscaled, kept, one
+// side only, ink against either edge (the shift then pushes columns out), no ink at all.
+TEST_F(Neural, PrepareInput_EqualsTheResamplerAndTheInkCentring) {
+  struct Case {
+    int32_t rows, columns;
+    const char* drawing;  // random, white, black, left, right, bar
+  };
+  const Case cases[] = {{2, 2, "random"},   {2, 25, "random"},  {40, 2, "random"},    {40, 25, "random"},
+                        {40, 25, "left"},   {40, 25, "right"},  {7, 13, "random"},    {23, 11, "bar"},
+                        {39, 24, "random"}, {41, 26, "random"}, {30, 60, "random"},   {100, 37, "random"},
+                        {300, 200, "random"}, {160, 5, "random"}, {5, 160, "random"}, {17, 9, "white"},
+                        {17, 9, "black"},   {55, 31, "left"},   {55, 31, "right"},    {12, 48, "bar"},
+                        {81, 3, "random"},  {3, 81, "left"}};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const Case& c : cases) {
+    ImageArray image = White(c.rows, c.columns);
+    const std::string drawing = c.drawing;
+    for (int32_t y = 0; y < c.rows; ++y)
+      for (int32_t x = 0; x < c.columns; ++x) {
+        uint8_t& v = image.grey8[y][x];
+        if (drawing == "random") v = next();
+        if (drawing == "black") v = 0;
+        if (drawing == "left" && x < (c.columns + 3) / 4) v = static_cast<uint8_t>(next() % 60);
+        if (drawing == "right" && x >= c.columns - (c.columns + 3) / 4) v = static_cast<uint8_t>(next() % 60);
+        if (drawing == "bar" && x >= c.columns / 3 && x < c.columns / 2) v = static_cast<uint8_t>(20 + y % 50);
+      }
+    ImageArray resampled = ImResampleArray(image, 40, 25, kImBilinearInt);
+    ImageArray expected = ImInkCentroid(resampled, 32, 255);
+    ImageArray input = NeuralPrepareInput(image);
+    uint8_t pixels[40][32];
+    uint8_t* rows[40];
+    for (int32_t y = 0; y < 40; ++y) rows[y] = pixels[y];
+    ASSERT_TRUE(NeuralPrepareInputInto(image, rows)) << c.rows << " x " << c.columns;
+    ASSERT_TRUE(ImArrayValid(expected));
+    ASSERT_TRUE(ImArrayValid(input));
+    ASSERT_EQ(input.height, 40);
+    ASSERT_EQ(input.width, 32);
+    for (int32_t y = 0; y < 40; ++y) {
+      const std::vector<uint8_t> want(expected.grey8[y], expected.grey8[y] + 32);
+      EXPECT_EQ(std::vector<uint8_t>(input.grey8[y], input.grey8[y] + 32), want)
+          << c.rows << " x " << c.columns << " " << drawing << ", row " << y;
+      EXPECT_EQ(std::vector<uint8_t>(pixels[y], pixels[y] + 32), want)
+          << c.rows << " x " << c.columns << " " << drawing << ", row " << y;
+    }
+    ImFreeArray(&input);
+    ImFreeArray(&expected);
+    ImFreeArray(&resampled);
+    ImFreeArray(&image);
+  }
+  // A side of one pixel, another kind or no image take the general path and write nothing.
+  ImageArray thin = White(1, 9);
+  ImageArray colour = ImCreateArray(10, 10, 2);
+  uint8_t pixels[40][32];
+  std::memset(pixels, 7, sizeof(pixels));
+  uint8_t* rows[40];
+  for (int32_t y = 0; y < 40; ++y) rows[y] = pixels[y];
+  EXPECT_FALSE(NeuralPrepareInputInto(thin, rows));
+  EXPECT_FALSE(NeuralPrepareInputInto(colour, rows));
+  EXPECT_FALSE(NeuralPrepareInputInto(kImInvalidArray, rows));
+  EXPECT_EQ(pixels[0][0], 7);
+  EXPECT_EQ(pixels[39][31], 7);
+  ImageArray thin_input = NeuralPrepareInput(thin);
+  ASSERT_TRUE(ImArrayValid(thin_input));  // the resampler's cleared image, centred
+  EXPECT_EQ(thin_input.width, 32);
+  ImFreeArray(&thin_input);
+  ImFreeArray(&colour);
+  ImFreeArray(&thin);
 }
 
 TEST_F(Neural, ComputeFeatures_FromAnyCharacterSize) {

@@ -263,6 +263,67 @@ TEST(RiFields, NoisyAndSmoothedPlainRegionsDoNotAlternate) {
   ImFreeArray(&tiny);
 }
 
+// The measures pixel by pixel as they are defined, to hold the faster forms to.
+int32_t ShareByDefinition(const ImageArray& r) {
+  if (r.height < 8 || r.width < 8 + 2 * kRiFieldReach) return 0;
+  int64_t strong = 0, combed = 0;
+  for (int32_t y = 1; y + 1 < r.height; ++y)
+    for (int32_t x = kRiFieldReach; x < r.width - kRiFieldReach; ++x) {
+      const int32_t up = r.grey8[y - 1][x], at = r.grey8[y][x], down = r.grey8[y + 1][x];
+      const int32_t a = at - up, b = at - down;
+      if (std::abs(a) < 24 && std::abs(b) < 24) continue;
+      ++strong;
+      if ((a > 0) == (b > 0) && std::abs(a) >= 24 && std::abs(b) >= 24 && std::abs(up - down) * 2 < std::min(std::abs(a), std::abs(b)))
+        ++combed;
+    }
+  return strong > 0 ? static_cast<int32_t>(combed * 1000 / strong) : 0;
+}
+
+int32_t AlternationByDefinition(const ImageArray& r) {
+  if (r.height < 8 || r.width < 8 + 2 * kRiFieldReach) return 0;
+  auto second = [&](int32_t y, int32_t x) { return 2 * r.grey8[y][x] - r.grey8[y - 1][x] - r.grey8[y + 1][x]; };
+  int64_t agree = 0, energy = 0;
+  for (int32_t y = 1; y + 1 < r.height; ++y)
+    for (int32_t x = kRiFieldReach; x < r.width - kRiFieldReach; ++x) {
+      energy += int64_t{second(y, x)} * second(y, x);
+      if (y >= 3) agree += int64_t{second(y, x)} * second(y - 2, x);
+    }
+  if (energy < int64_t{24 * 24} * (r.width - 2 * kRiFieldReach)) return 0;
+  return static_cast<int32_t>(std::max<int64_t>(agree, 0) * 1000 / energy);
+}
+
+// Widths around the vector steps, extreme swings (black next to white, +-510 second
+// differences), exact threshold values and combs of every kind must give the same figures.
+TEST(RiFields, CombMeasuresEqualTheirPixelByPixelDefinitions) {
+  struct Case {
+    int32_t height, width;
+    int pattern;  // 0 plate, 1 combed plate, 2 random, 3 black/white rows, 4 steps of 23..25
+  };
+  const Case cases[] = {{8, 24, 2},  {8, 25, 3},   {9, 31, 4},   {12, 33, 2},   {36, 130, 0}, {36, 130, 1},
+                        {40, 131, 2}, {41, 137, 3}, {17, 100, 4}, {64, 257, 1}, {30, 4000, 3}, {7, 100, 2},
+                        {50, 23, 2}};
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  for (const Case& c : cases) {
+    ImageArray a = c.pattern <= 1 ? Plate(c.height, c.width) : ImCreateArray(c.height, c.width, 1);
+    if (c.pattern == 1) Comb(a, 2);
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        uint8_t& v = a.grey8[y][x];
+        if (c.pattern == 2) v = static_cast<uint8_t>(next());
+        if (c.pattern == 3) v = ((y + (x / 5)) % 2 == 0) != (next() < 20) ? 255 : 0;
+        if (c.pattern == 4) v = static_cast<uint8_t>(100 + (y % 2) * (23 + static_cast<int32_t>(next() % 3)) - (x % 3 == 0) * (next() % 2) * 48);
+      }
+    EXPECT_EQ(RiCombingShare(a), ShareByDefinition(a)) << c.height << " x " << c.width << " pattern " << c.pattern;
+    EXPECT_EQ(RiCombAlternation(a), AlternationByDefinition(a))
+        << c.height << " x " << c.width << " pattern " << c.pattern;
+    ImFreeArray(&a);
+  }
+}
+
 TEST(RiFields, SmoothedRowsTakeHalfOfThemselvesAndAQuarterOfEachNeighbour) {
   ImageArray a = ImCreateArray(4, 3, 1);
   const uint8_t values[4][3] = {{0, 100, 255}, {200, 100, 0}, {0, 100, 255}, {40, 41, 7}};
