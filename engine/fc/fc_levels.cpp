@@ -11,6 +11,7 @@
 #include "../image/im_components.h"
 #include "../image/im_resample.h"
 #include "fc_internal.h"
+#include "fc_levels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -275,7 +276,28 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   return 0;
 }
 
-// Every run of a region with a reason (not 255) becomes light, the canvas taking the reason.
+// The rows a component must reach into to stay: it stays when its top lies above `top` and its
+// bottom below `bottom`.
+struct MiddleBand {
+  int32_t top, bottom;
+};
+
+MiddleBand BandOf(int32_t h, int two_rows) { return two_rows ? MiddleBand{h - h / 4, h / 4} : MiddleBand{2 * h / 3, h / 3}; }
+
+// Why a component goes, or 255 when it stays.
+inline uint8_t ReasonToGo(const FcRunLabels::Box& c, const FcInkLimits& limits, MiddleBand band) {
+  const int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
+  if (ch <= limits.min_height) return 3;
+  if (cw <= 3) return 4;
+  if (ch < 2 * limits.max_height + 1 || cw > 13) {
+    if (c.top < band.top && c.bottom > band.bottom) return 255;
+    if (c.top < band.top) return limits.two_rows ? 9 : 7;
+    return limits.two_rows ? 8 : 6;
+  }
+  return 5;
+}
+
+// Every run of a component with a reason (not 255) becomes light, the canvas taking the reason.
 void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels& labels,
                const std::vector<uint8_t>& reason) {
   // Byte stores may alias anything: the lists and row tables are read into locals once.
@@ -293,37 +315,6 @@ void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels&
     Fill(rows[r.row] + r.first, kLight, n);
     Fill(canvas_rows[r.row] + r.first, code, n);
   }
-}
-
-int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
-                    FcRunLabels* labels) {
-  int32_t h = t.height;
-  const int32_t count = FcComponentRunExtents(t, kInk, labels);
-  if (count < 0) return 1;
-  if (count == 0) return 0;
-  std::vector<uint8_t>& reason = labels->flags;
-  reason.assign(static_cast<size_t>(count), 255);
-  int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
-  int32_t band_bottom = two_rows ? h / 4 : h / 3;
-  const FcRunLabels::Box* const boxes = labels->boxes.data();
-  uint8_t* const code = reason.data();
-  for (int32_t k = 0; k < count; ++k) {
-    const FcRunLabels::Box& c = boxes[k];
-    int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
-    if (ch <= lo) {
-      code[k] = 3;
-    } else if (cw <= 3) {
-      code[k] = 4;
-    } else if (ch < 2 * hi + 1 || cw > 13) {
-      if (c.top < band_top && c.bottom > band_bottom) continue;
-      if (c.top < band_top) code[k] = two_rows ? 9 : 7;
-      else code[k] = two_rows ? 8 : 6;
-    } else {
-      code[k] = 5;
-    }
-  }
-  EraseRuns(t, canvas, *labels, reason);
-  return 0;
 }
 
 int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
@@ -575,12 +566,13 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
     for (int32_t x = 0; x < w; ++x) border(x, 0), border(x, h - 1);
     for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
     int failed = ResolveFlat(t, labels);
-    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    const FcInkLimits limits{im->min_height, im->max_height, sizes.two_rows};
+    failed = failed || FcComponentFilter(t, im->canvas, limits, labels);
     bool erased = false;
     failed = failed || WeakVerticalRuns(t, im->canvas, level, labels, &erased);
     if (!failed) erased = FcIsolatedPixels(t, im->canvas) || erased;
     // With no ink erased since the first filter every component left is one it kept.
-    if (erased) failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    if (erased) failed = failed || FcComponentFilter(t, im->canvas, limits, labels);
     if (failed) {
       Free(&raw);
       return 1;
@@ -599,6 +591,20 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
 }
 
 }  // namespace
+
+int FcComponentFilter(const ImageArray& t, const ImageArray& canvas, FcInkLimits limits, FcRunLabels* labels) {
+  const int32_t count = FcComponentRunExtents(t, kInk, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
+  std::vector<uint8_t>& reason = labels->flags;
+  reason.resize(static_cast<size_t>(count));
+  const MiddleBand band = BandOf(t.height, limits.two_rows);
+  const FcRunLabels::Box* const boxes = labels->boxes.data();
+  uint8_t* const code = reason.data();
+  for (int32_t k = 0; k < count; ++k) code[k] = ReasonToGo(boxes[k], limits, band);
+  EraseRuns(t, canvas, *labels, reason);
+  return 0;
+}
 
 // The pixel-by-pixel forms of the flat resolution and the weak vertical runs.
 int FcResolveFlatPlain(const ImageArray& t) {
