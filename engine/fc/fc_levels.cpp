@@ -431,26 +431,38 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   if (marked.empty()) return 0;
   // Marked runs of one column are never adjacent (each is a whole ink run), so a marked
   // component one column wide is a single run with no marked run beside it: such a run of 5
-  // or more rows stays, every other marked run goes. The mark plane is all 255 between calls.
+  // or more rows stays, every other marked run goes. The marks are a bit per row and column,
+  // a column's rows in whole words (a run spans one or two), all clear between calls.
   const size_t n = marked.size();
-  std::vector<uint8_t>& plane = labels->marks;
-  const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h);
-  if (plane.size() < samples) plane.resize(samples, 255);
-  // The lists, plane and row tables in locals: byte stores may alias anything.
-  uint8_t* const marks = plane.data();
+  static thread_local std::vector<uint64_t> mark_words;
+  const size_t per_column = (static_cast<size_t>(h) + 63) / 64;
+  if (mark_words.size() < per_column * static_cast<size_t>(w)) mark_words.resize(per_column * static_cast<size_t>(w), 0);
+  uint64_t* const marks = mark_words.data();
   const Piece* const pieces = marked.data();
-  auto at = [marks, w](int32_t r, int32_t x) -> uint8_t& { return marks[static_cast<size_t>(r) * w + x]; };
-  for (size_t i = 0; i < n; ++i)
-    for (int32_t r = pieces[i].top; r <= pieces[i].bottom; ++r) at(r, pieces[i].x) = 0;
+  // Calls f(word index, bits) for the words of a piece's rows.
+  auto for_words = [per_column](const Piece& p, auto&& f) {
+    const size_t column = static_cast<size_t>(p.x) * per_column;
+    for (int32_t r = p.top; r <= p.bottom;) {
+      const int32_t word = r >> 6, last = std::min(p.bottom, (word << 6) + 63);
+      const int32_t count = last - r + 1;
+      const uint64_t ones = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+      f(column + static_cast<size_t>(word), ones << (r & 63));
+      r = last + 1;
+    }
+  };
+  for (size_t i = 0; i < n; ++i) for_words(pieces[i], [marks](size_t k, uint64_t bits) { marks[k] |= bits; });
   std::vector<uint8_t>& erase_list = labels->flags;
   erase_list.assign(n, 1);
   uint8_t* const erase = erase_list.data();
   for (size_t i = 0; i < n; ++i) {
     const Piece p = pieces[i];
     if (p.bottom - p.top < 4) continue;
-    bool beside = false;
-    for (int32_t r = p.top; r <= p.bottom && !beside; ++r)
-      beside = (p.x > 0 && at(r, p.x - 1) == 0) || (p.x + 1 < w && at(r, p.x + 1) == 0);
+    const bool left = p.x > 0, right = p.x + 1 < w;
+    uint64_t beside = 0;
+    for_words(p, [&](size_t k, uint64_t bits) {
+      if (left) beside |= marks[k - per_column] & bits;
+      if (right) beside |= marks[k + per_column] & bits;
+    });
     if (!beside) erase[i] = 0;
   }
   uint8_t* const* const rows = t.grey8;
@@ -458,12 +470,10 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   bool any = false;
   for (size_t i = 0; i < n; ++i) {
     const Piece p = pieces[i];
-    const bool gone = erase[i] != 0;
-    any = any || gone;
-    for (int32_t r = p.top; r <= p.bottom; ++r) {
-      at(r, p.x) = 255;
-      if (gone) rows[r][p.x] = kLight, canvas_rows[r][p.x] = 11;
-    }
+    for_words(p, [marks](size_t k, uint64_t) { marks[k] = 0; });
+    if (!erase[i]) continue;
+    any = true;
+    for (int32_t r = p.top; r <= p.bottom; ++r) rows[r][p.x] = kLight, canvas_rows[r][p.x] = 11;
   }
   if (any) *erased = true;
   return 0;

@@ -1,4 +1,5 @@
-// The levels' component filter against a pixel loop over the same rule.
+// The levels' component filter against a pixel loop over the same rule, and the weak vertical
+// runs of tall levels against their column loop.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,6 +102,47 @@ TEST(FcLevelFilter, ComponentFilterFollowsTheBoxRule) {
   // Every reason occurs in the sweep, and components that stay.
   for (int code = 3; code <= 9; ++code) EXPECT_GT(seen[code], 0) << "reason " << code << " never given";
   EXPECT_GT(kept_some, 0);
+}
+
+// On an even level every ink run of two to seven rows within the inner rows is weak, so
+// which of them go depends only on the runs beside them: tall images put runs across rows 63
+// and 64, 127 and 128, where the marks of a column pass from one word of rows to the next.
+TEST(FcLevelFilter, WeakRunsBesideEachOtherInTallLevels) {
+  std::mt19937 random(79);
+  int kept = 0, gone = 0;
+  for (auto [h, w] : {std::pair<int, int>{70, 9}, {130, 40}, {200, 17}, {64, 5}, {65, 5}})
+    for (int copy : {60, 80, 90}) {
+      ImageArray a = ImCreateArray(h, w, 1);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          int v = random() % 2 ? 0 : 255;
+          if (y > 0 && static_cast<int>(random() % 100) < copy) v = a.grey8[y - 1][x];
+          a.grey8[y][x] = static_cast<uint8_t>(v);
+        }
+      ImageArray level = MakeImage(h, w, [](int, int) { return 90; });
+      ImageArray t1 = ImCopyArray(a), t2 = ImCopyArray(a);
+      ImageArray c1 = MakeImage(h, w, [](int, int) { return 255; }), c2 = ImCopyArray(c1);
+      EXPECT_EQ(FcWeakVerticalRuns(t1, c1, level), 0);
+      EXPECT_EQ(FcWeakVerticalRunsPlain(t2, c2, level), 0);
+      EXPECT_TRUE(Same(t1, t2)) << h << " x " << w << " copy " << copy;
+      EXPECT_TRUE(Same(c1, c2)) << h << " x " << w << " copy " << copy;
+      // Runs of five rows or more crossing a word's last row: kept and erased ones both occur.
+      for (int x = 0; x < w; ++x)
+        for (int y = 1; y + 1 < h; ++y) {
+          if (a.grey8[y][x] != 0 || a.grey8[y - 1][x] == 0) continue;
+          int e = y;
+          while (e + 1 < h - 1 && a.grey8[e + 1][x] == 0) ++e;
+          const bool crosses = (y <= 63 && e >= 64) || (y <= 127 && e >= 128);
+          if (crosses && e - y >= 4 && e - y <= 6 && (e + 1 >= h || a.grey8[e + 1][x] != 0)) {
+            if (t1.grey8[y][x] == 0) ++kept;
+            else ++gone;
+          }
+          y = e;
+        }
+      ImFreeArray(&a), ImFreeArray(&level), ImFreeArray(&t1), ImFreeArray(&t2), ImFreeArray(&c1), ImFreeArray(&c2);
+    }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(gone, 0);
 }
 
 }  // namespace
