@@ -205,8 +205,11 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   const size_t n = labels->runs.size();
   uint8_t* const* const rows = t.grey8;
   // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
-  // Per-region scratch kept by the thread, so that a level allocates nothing here.
-  static thread_local std::vector<uint8_t> small, mode;
+  // Per-region scratch kept by the thread, so that a level allocates nothing here; a flat row
+  // stands for the rows outside the image (flat counts for neither side and is never ink).
+  static thread_local std::vector<uint8_t> small, mode, flat_row;
+  if (flat_row.size() < static_cast<size_t>(w)) flat_row.assign(static_cast<size_t>(w), kFlat);
+  const uint8_t* const outside = flat_row.data();
   static thread_local std::vector<int64_t> light, ink;
   small.resize(static_cast<size_t>(count));
   bool any_small = false;
@@ -233,11 +236,9 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       // Along the run one table add per sample: light counts 1 << 16, ink 1 (a small region's
       // run has at most 100 samples, so the halves never carry).
       uint32_t along = 0;
-      for (int32_t y : {r.row - 1, r.row + 1}) {
-        if (y < 0 || y >= h) continue;
-        const uint8_t* line = rows[y];
-        for (int32_t x = r.first; x <= r.last; ++x) along += kSideCounts[line[x]];
-      }
+      const uint8_t* up = r.row > 0 ? rows[r.row - 1] : outside;
+      const uint8_t* down = r.row + 1 < h ? rows[r.row + 1] : outside;
+      for (int32_t x = r.first; x <= r.last; ++x) along += kSideCounts[up[x]] + kSideCounts[down[x]];
       lights += static_cast<int32_t>(along >> 16);
       inks += static_cast<int32_t>(along & 0xFFFF);
       light[l] += lights;
@@ -256,12 +257,12 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       Fill(row + r.first, kInk, static_cast<size_t>(r.last - r.first + 1));
       continue;
     }
-    const uint8_t* up = r.row > 0 ? rows[r.row - 1] : nullptr;
-    const uint8_t* down = r.row + 1 < h ? rows[r.row + 1] : nullptr;
+    const uint8_t* up = r.row > 0 ? rows[r.row - 1] : outside;
+    const uint8_t* down = r.row + 1 < h ? rows[r.row + 1] : outside;
     // Inside the run the right neighbour is still flat, so a pixel turns ink only with ink on
     // its left and above and below: ink spreads from the left end while both rows hold ink,
     // everything after it is light, and only the last pixel also counts its right neighbour.
-    auto vertical = [&](int32_t x) { return (up && up[x] == kInk) + (down && down[x] == kInk); };
+    auto vertical = [&](int32_t x) { return (up[x] == kInk) + (down[x] == kInk); };
     bool left = r.first > 0 && row[r.first - 1] == kInk;
     int32_t x = r.first;
     if (left)
