@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -778,11 +781,54 @@ void FcVotesToImagePlain(int32_t valid_count, const ImageArray& counts, const Im
   }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Sixteen counts a step through the table in blocks of sixteen entries: block k shuffles the
+// counts less 16 k, and the saturating add of 112 takes those outside the block past 127, where
+// the shuffle gives 0. Every count at or past the blocks must have a table entry of 0.
+__attribute__((target("ssse3"))) void VotesShuffled(const uint8_t* table, int32_t blocks, const ImageArray& counts,
+                                                    const ImageArray& votes) {
+  __m128i part[16];
+  for (int32_t k = 0; k < blocks; ++k) part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k));
+  const __m128i guard = _mm_set1_epi8(112);
+  for (int32_t y = 0; y < counts.height; ++y) {
+    const uint8_t* in = counts.grey8[y];
+    uint8_t* out = votes.grey8[y];
+    int32_t x = 0;
+    for (; x + 16 <= counts.width; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      __m128i r = _mm_shuffle_epi8(part[0], _mm_adds_epu8(v, guard));
+      for (int32_t k = 1; k < blocks; ++k) {
+        const __m128i index = _mm_adds_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(16 * k))), guard);
+        r = _mm_or_si128(r, _mm_shuffle_epi8(part[k], index));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
+    }
+    for (; x < counts.width; ++x) out[x] = table[in[x]];
+  }
+}
+#endif
+
+}  // namespace
+
 void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
   uint8_t table[256];
   table[0] = 255;
   for (int k = 1; k < 256; ++k)
     table[k] = valid_count > 0 ? static_cast<uint8_t>(std::max(0, valid_count - k) * 255 / valid_count) : 255;
+#if defined(__x86_64__) || defined(__i386__)
+  // Counts from the valid count on take 0: the blocks up to it serve (all without valid levels).
+  if (HasByteShuffle()) {
+    const int32_t blocks = valid_count > 0 ? std::min(16, (valid_count + 15) / 16) : 16;
+    return VotesShuffled(table, blocks, counts, votes);
+  }
+#endif
   for (int32_t y = 0; y < counts.height; ++y) {
     const uint8_t* in = counts.grey8[y];
     uint8_t* out = votes.grey8[y];

@@ -1,7 +1,8 @@
-// The levels' component filter against a pixel loop over the same rule, and the weak vertical
-// runs of tall levels against their column loop.
+// The levels' component filter against a pixel loop over the same rule, the weak vertical
+// runs of tall levels against their column loop, and the votes of every valid count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -143,6 +144,26 @@ TEST(FcLevelFilter, WeakRunsBesideEachOtherInTallLevels) {
     }
   EXPECT_GT(kept, 0);
   EXPECT_GT(gone, 0);
+}
+
+// Valid counts at and beside the sixteen-entry blocks of the vote table, none, and past the
+// most levels; counts of every value, the most near the valid count, and row ends in blocks.
+TEST(FcLevelFilter, VotesOfEveryCountMatchThePlainLoop) {
+  std::mt19937 random(83);
+  for (int valid : {0, 1, 2, 15, 16, 17, 31, 32, 33, 100, 239, 240, 241, 255, 300})
+    for (int w : {1, 15, 16, 17, 47, 300}) {
+      const int h = 5;
+      ImageArray counts = MakeImage(h, w, [&](int, int) {
+        const int r = static_cast<int>(random() % 4);
+        if (r == 0) return static_cast<int>(random() % 256);
+        return std::clamp(valid - 3 + static_cast<int>(random() % 7), 0, 255);
+      });
+      ImageArray v1 = MakeImage(h, w, [](int, int) { return 3; }), v2 = ImCopyArray(v1);
+      FcVotesToImage(valid, counts, v1);
+      FcVotesToImagePlain(valid, counts, v2);
+      EXPECT_TRUE(Same(v1, v2)) << "valid " << valid << " width " << w;
+      ImFreeArray(&counts), ImFreeArray(&v1), ImFreeArray(&v2);
+    }
 }
 
 }  // namespace
