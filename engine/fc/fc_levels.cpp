@@ -573,12 +573,19 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
       return 1;
     }
     FcFlattenLongRuns(t, im->canvas, (40 * w + 50) / 100);
-    auto border = [&](int32_t x, int32_t y) {
-      if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
-      t.grey8[y][x] = kLight;
-    };
-    for (int32_t x = 0; x < w; ++x) border(x, 0), border(x, h - 1);
-    for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
+    // The frame becomes light, its ink leaving code 2 on the canvas (the first and last rows
+    // whole, in loops the compiler takes sixteen at a time).
+    for (int32_t y : {0, h - 1}) {
+      uint8_t* row = t.grey8[y];
+      uint8_t* cv = im->canvas.grey8[y];
+      for (int32_t x = 0; x < w; ++x) cv[x] = row[x] == kInk ? uint8_t{2} : cv[x];
+      std::memset(row, kLight, static_cast<size_t>(w));
+    }
+    for (int32_t y = 1; y + 1 < h; ++y)
+      for (int32_t x : {0, w - 1}) {
+        if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
+        t.grey8[y][x] = kLight;
+      }
     int failed = ResolveFlat(t, labels);
     const FcInkLimits limits{im->min_height, im->max_height, sizes.two_rows};
     failed = failed || FcComponentFilter(t, im->canvas, limits, labels);
