@@ -182,9 +182,11 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   for (size_t i = 0; i < n; ++i) {
     if (!is_large[number[i]]) continue;
     const FcPixelRun r = runs[i];
-    int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
-    for (int32_t y = std::max(r.row - 1, 0); y <= std::min(r.row + 1, h - 1); ++y)
-      Fill(rows[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
+    const int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
+    const size_t length = static_cast<size_t>(x1 - x0 + 1);
+    Fill(rows[r.row] + x0, kFlat, length);
+    if (r.row > 0) Fill(rows[r.row - 1] + x0, kFlat, length);
+    if (r.row + 1 < h) Fill(rows[r.row + 1] + x0, kFlat, length);
   }
   return 0;
 }
