@@ -11,9 +11,13 @@
 #include "../image/im_components.h"
 #include "../image/im_resample.h"
 #include "fc_internal.h"
+#include "fc_levels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -178,9 +182,11 @@ int GrowFlat(const ImageArray& t, FcRunLabels* labels) {
   for (size_t i = 0; i < n; ++i) {
     if (!is_large[number[i]]) continue;
     const FcPixelRun r = runs[i];
-    int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
-    for (int32_t y = std::max(r.row - 1, 0); y <= std::min(r.row + 1, h - 1); ++y)
-      Fill(rows[y] + x0, kFlat, static_cast<size_t>(x1 - x0 + 1));
+    const int32_t x0 = std::max(r.first - 1, 0), x1 = std::min(r.last + 1, w - 1);
+    const size_t length = static_cast<size_t>(x1 - x0 + 1);
+    Fill(rows[r.row] + x0, kFlat, length);
+    if (r.row > 0) Fill(rows[r.row - 1] + x0, kFlat, length);
+    if (r.row + 1 < h) Fill(rows[r.row + 1] + x0, kFlat, length);
   }
   return 0;
 }
@@ -204,8 +210,11 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   const size_t n = labels->runs.size();
   uint8_t* const* const rows = t.grey8;
   // Regions of up to 100 pixels count their light (t) and ink (u) side neighbours first.
-  // Per-region scratch kept by the thread, so that a level allocates nothing here.
-  static thread_local std::vector<uint8_t> small, mode;
+  // Per-region scratch kept by the thread, so that a level allocates nothing here; a flat row
+  // stands for the rows outside the image (flat counts for neither side and is never ink).
+  static thread_local std::vector<uint8_t> small, mode, flat_row;
+  if (flat_row.size() < static_cast<size_t>(w)) flat_row.assign(static_cast<size_t>(w), kFlat);
+  const uint8_t* const outside = flat_row.data();
   static thread_local std::vector<int64_t> light, ink;
   small.resize(static_cast<size_t>(count));
   bool any_small = false;
@@ -232,11 +241,9 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       // Along the run one table add per sample: light counts 1 << 16, ink 1 (a small region's
       // run has at most 100 samples, so the halves never carry).
       uint32_t along = 0;
-      for (int32_t y : {r.row - 1, r.row + 1}) {
-        if (y < 0 || y >= h) continue;
-        const uint8_t* line = rows[y];
-        for (int32_t x = r.first; x <= r.last; ++x) along += kSideCounts[line[x]];
-      }
+      const uint8_t* up = r.row > 0 ? rows[r.row - 1] : outside;
+      const uint8_t* down = r.row + 1 < h ? rows[r.row + 1] : outside;
+      for (int32_t x = r.first; x <= r.last; ++x) along += kSideCounts[up[x]] + kSideCounts[down[x]];
       lights += static_cast<int32_t>(along >> 16);
       inks += static_cast<int32_t>(along & 0xFFFF);
       light[l] += lights;
@@ -255,12 +262,12 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
       Fill(row + r.first, kInk, static_cast<size_t>(r.last - r.first + 1));
       continue;
     }
-    const uint8_t* up = r.row > 0 ? rows[r.row - 1] : nullptr;
-    const uint8_t* down = r.row + 1 < h ? rows[r.row + 1] : nullptr;
+    const uint8_t* up = r.row > 0 ? rows[r.row - 1] : outside;
+    const uint8_t* down = r.row + 1 < h ? rows[r.row + 1] : outside;
     // Inside the run the right neighbour is still flat, so a pixel turns ink only with ink on
     // its left and above and below: ink spreads from the left end while both rows hold ink,
     // everything after it is light, and only the last pixel also counts its right neighbour.
-    auto vertical = [&](int32_t x) { return (up && up[x] == kInk) + (down && down[x] == kInk); };
+    auto vertical = [&](int32_t x) { return (up[x] == kInk) + (down[x] == kInk); };
     bool left = r.first > 0 && row[r.first - 1] == kInk;
     int32_t x = r.first;
     if (left)
@@ -275,7 +282,28 @@ int ResolveFlat(const ImageArray& t, FcRunLabels* labels) {
   return 0;
 }
 
-// Every run of a region with a reason (not 255) becomes light, the canvas taking the reason.
+// The rows a component must reach into to stay: it stays when its top lies above `top` and its
+// bottom below `bottom`.
+struct MiddleBand {
+  int32_t top, bottom;
+};
+
+MiddleBand BandOf(int32_t h, int two_rows) { return two_rows ? MiddleBand{h - h / 4, h / 4} : MiddleBand{2 * h / 3, h / 3}; }
+
+// Why a component goes, or 255 when it stays.
+inline uint8_t ReasonToGo(const FcRunLabels::Box& c, const FcInkLimits& limits, MiddleBand band) {
+  const int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
+  if (ch <= limits.min_height) return 3;
+  if (cw <= 3) return 4;
+  if (ch < 2 * limits.max_height + 1 || cw > 13) {
+    if (c.top < band.top && c.bottom > band.bottom) return 255;
+    if (c.top < band.top) return limits.two_rows ? 9 : 7;
+    return limits.two_rows ? 8 : 6;
+  }
+  return 5;
+}
+
+// Every run of a component with a reason (not 255) becomes light, the canvas taking the reason.
 void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels& labels,
                const std::vector<uint8_t>& reason) {
   // Byte stores may alias anything: the lists and row tables are read into locals once.
@@ -293,37 +321,6 @@ void EraseRuns(const ImageArray& t, const ImageArray& canvas, const FcRunLabels&
     Fill(rows[r.row] + r.first, kLight, n);
     Fill(canvas_rows[r.row] + r.first, code, n);
   }
-}
-
-int ComponentFilter(const ImageArray& t, const ImageArray& canvas, int32_t lo, int32_t hi, int two_rows,
-                    FcRunLabels* labels) {
-  int32_t h = t.height;
-  const int32_t count = FcComponentRunExtents(t, kInk, labels);
-  if (count < 0) return 1;
-  if (count == 0) return 0;
-  std::vector<uint8_t>& reason = labels->flags;
-  reason.assign(static_cast<size_t>(count), 255);
-  int32_t band_top = two_rows ? h - h / 4 : 2 * h / 3;
-  int32_t band_bottom = two_rows ? h / 4 : h / 3;
-  const FcRunLabels::Box* const boxes = labels->boxes.data();
-  uint8_t* const code = reason.data();
-  for (int32_t k = 0; k < count; ++k) {
-    const FcRunLabels::Box& c = boxes[k];
-    int32_t ch = c.bottom - c.top + 1, cw = c.right - c.left + 1;
-    if (ch <= lo) {
-      code[k] = 3;
-    } else if (cw <= 3) {
-      code[k] = 4;
-    } else if (ch < 2 * hi + 1 || cw > 13) {
-      if (c.top < band_top && c.bottom > band_bottom) continue;
-      if (c.top < band_top) code[k] = two_rows ? 9 : 7;
-      else code[k] = two_rows ? 8 : 6;
-    } else {
-      code[k] = 5;
-    }
-  }
-  EraseRuns(t, canvas, *labels, reason);
-  return 0;
 }
 
 int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageArray& level,
@@ -440,26 +437,38 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   if (marked.empty()) return 0;
   // Marked runs of one column are never adjacent (each is a whole ink run), so a marked
   // component one column wide is a single run with no marked run beside it: such a run of 5
-  // or more rows stays, every other marked run goes. The mark plane is all 255 between calls.
+  // or more rows stays, every other marked run goes. The marks are a bit per row and column,
+  // a column's rows in whole words (a run spans one or two), all clear between calls.
   const size_t n = marked.size();
-  std::vector<uint8_t>& plane = labels->marks;
-  const size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h);
-  if (plane.size() < samples) plane.resize(samples, 255);
-  // The lists, plane and row tables in locals: byte stores may alias anything.
-  uint8_t* const marks = plane.data();
+  static thread_local std::vector<uint64_t> mark_words;
+  const size_t per_column = (static_cast<size_t>(h) + 63) / 64;
+  if (mark_words.size() < per_column * static_cast<size_t>(w)) mark_words.resize(per_column * static_cast<size_t>(w), 0);
+  uint64_t* const marks = mark_words.data();
   const Piece* const pieces = marked.data();
-  auto at = [marks, w](int32_t r, int32_t x) -> uint8_t& { return marks[static_cast<size_t>(r) * w + x]; };
-  for (size_t i = 0; i < n; ++i)
-    for (int32_t r = pieces[i].top; r <= pieces[i].bottom; ++r) at(r, pieces[i].x) = 0;
+  // Calls f(word index, bits) for the words of a piece's rows.
+  auto for_words = [per_column](const Piece& p, auto&& f) {
+    const size_t column = static_cast<size_t>(p.x) * per_column;
+    for (int32_t r = p.top; r <= p.bottom;) {
+      const int32_t word = r >> 6, last = std::min(p.bottom, (word << 6) + 63);
+      const int32_t count = last - r + 1;
+      const uint64_t ones = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+      f(column + static_cast<size_t>(word), ones << (r & 63));
+      r = last + 1;
+    }
+  };
+  for (size_t i = 0; i < n; ++i) for_words(pieces[i], [marks](size_t k, uint64_t bits) { marks[k] |= bits; });
   std::vector<uint8_t>& erase_list = labels->flags;
   erase_list.assign(n, 1);
   uint8_t* const erase = erase_list.data();
   for (size_t i = 0; i < n; ++i) {
     const Piece p = pieces[i];
     if (p.bottom - p.top < 4) continue;
-    bool beside = false;
-    for (int32_t r = p.top; r <= p.bottom && !beside; ++r)
-      beside = (p.x > 0 && at(r, p.x - 1) == 0) || (p.x + 1 < w && at(r, p.x + 1) == 0);
+    const bool left = p.x > 0, right = p.x + 1 < w;
+    uint64_t beside = 0;
+    for_words(p, [&](size_t k, uint64_t bits) {
+      if (left) beside |= marks[k - per_column] & bits;
+      if (right) beside |= marks[k + per_column] & bits;
+    });
     if (!beside) erase[i] = 0;
   }
   uint8_t* const* const rows = t.grey8;
@@ -467,12 +476,10 @@ int WeakVerticalRuns(const ImageArray& t, const ImageArray& canvas, const ImageA
   bool any = false;
   for (size_t i = 0; i < n; ++i) {
     const Piece p = pieces[i];
-    const bool gone = erase[i] != 0;
-    any = any || gone;
-    for (int32_t r = p.top; r <= p.bottom; ++r) {
-      at(r, p.x) = 255;
-      if (gone) rows[r][p.x] = kLight, canvas_rows[r][p.x] = 11;
-    }
+    for_words(p, [marks](size_t k, uint64_t) { marks[k] = 0; });
+    if (!erase[i]) continue;
+    any = true;
+    for (int32_t r = p.top; r <= p.bottom; ++r) rows[r][p.x] = kLight, canvas_rows[r][p.x] = 11;
   }
   if (any) *erased = true;
   return 0;
@@ -568,19 +575,27 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
       return 1;
     }
     FcFlattenLongRuns(t, im->canvas, (40 * w + 50) / 100);
-    auto border = [&](int32_t x, int32_t y) {
-      if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
-      t.grey8[y][x] = kLight;
-    };
-    for (int32_t x = 0; x < w; ++x) border(x, 0), border(x, h - 1);
-    for (int32_t y = 0; y < h; ++y) border(0, y), border(w - 1, y);
+    // The frame becomes light, its ink leaving code 2 on the canvas (the first and last rows
+    // whole, in loops the compiler takes sixteen at a time).
+    for (int32_t y : {0, h - 1}) {
+      uint8_t* row = t.grey8[y];
+      uint8_t* cv = im->canvas.grey8[y];
+      for (int32_t x = 0; x < w; ++x) cv[x] = row[x] == kInk ? uint8_t{2} : cv[x];
+      std::memset(row, kLight, static_cast<size_t>(w));
+    }
+    for (int32_t y = 1; y + 1 < h; ++y)
+      for (int32_t x : {0, w - 1}) {
+        if (t.grey8[y][x] == kInk) im->canvas.grey8[y][x] = 2;
+        t.grey8[y][x] = kLight;
+      }
     int failed = ResolveFlat(t, labels);
-    failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    const FcInkLimits limits{im->min_height, im->max_height, sizes.two_rows};
+    failed = failed || FcComponentFilter(t, im->canvas, limits, labels);
     bool erased = false;
     failed = failed || WeakVerticalRuns(t, im->canvas, level, labels, &erased);
     if (!failed) erased = FcIsolatedPixels(t, im->canvas) || erased;
     // With no ink erased since the first filter every component left is one it kept.
-    if (erased) failed = failed || ComponentFilter(t, im->canvas, im->min_height, im->max_height, sizes.two_rows, labels);
+    if (erased) failed = failed || FcComponentFilter(t, im->canvas, limits, labels);
     if (failed) {
       Free(&raw);
       return 1;
@@ -599,6 +614,20 @@ int RunLevel(const LevelSizes& sizes, const LevelParams& params, LevelImages* im
 }
 
 }  // namespace
+
+int FcComponentFilter(const ImageArray& t, const ImageArray& canvas, FcInkLimits limits, FcRunLabels* labels) {
+  const int32_t count = FcComponentRunExtents(t, kInk, labels);
+  if (count < 0) return 1;
+  if (count == 0) return 0;
+  std::vector<uint8_t>& reason = labels->flags;
+  reason.resize(static_cast<size_t>(count));
+  const MiddleBand band = BandOf(t.height, limits.two_rows);
+  const FcRunLabels::Box* const boxes = labels->boxes.data();
+  uint8_t* const code = reason.data();
+  for (int32_t k = 0; k < count; ++k) code[k] = ReasonToGo(boxes[k], limits, band);
+  EraseRuns(t, canvas, *labels, reason);
+  return 0;
+}
 
 // The pixel-by-pixel forms of the flat resolution and the weak vertical runs.
 int FcResolveFlatPlain(const ImageArray& t) {
@@ -761,11 +790,54 @@ void FcVotesToImagePlain(int32_t valid_count, const ImageArray& counts, const Im
   }
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Sixteen counts a step through the table in blocks of sixteen entries: block k shuffles the
+// counts less 16 k, and the saturating add of 112 takes those outside the block past 127, where
+// the shuffle gives 0. Every count at or past the blocks must have a table entry of 0.
+__attribute__((target("ssse3"))) void VotesShuffled(const uint8_t* table, int32_t blocks, const ImageArray& counts,
+                                                    const ImageArray& votes) {
+  __m128i part[16];
+  for (int32_t k = 0; k < blocks; ++k) part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k));
+  const __m128i guard = _mm_set1_epi8(112);
+  for (int32_t y = 0; y < counts.height; ++y) {
+    const uint8_t* in = counts.grey8[y];
+    uint8_t* out = votes.grey8[y];
+    int32_t x = 0;
+    for (; x + 16 <= counts.width; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      __m128i r = _mm_shuffle_epi8(part[0], _mm_adds_epu8(v, guard));
+      for (int32_t k = 1; k < blocks; ++k) {
+        const __m128i index = _mm_adds_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(16 * k))), guard);
+        r = _mm_or_si128(r, _mm_shuffle_epi8(part[k], index));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
+    }
+    for (; x < counts.width; ++x) out[x] = table[in[x]];
+  }
+}
+#endif
+
+}  // namespace
+
 void FcVotesToImage(int32_t valid_count, const ImageArray& counts, const ImageArray& votes) {
   uint8_t table[256];
   table[0] = 255;
   for (int k = 1; k < 256; ++k)
     table[k] = valid_count > 0 ? static_cast<uint8_t>(std::max(0, valid_count - k) * 255 / valid_count) : 255;
+#if defined(__x86_64__) || defined(__i386__)
+  // Counts from the valid count on take 0: the blocks up to it serve (all without valid levels).
+  if (HasByteShuffle()) {
+    const int32_t blocks = valid_count > 0 ? std::min(16, (valid_count + 15) / 16) : 16;
+    return VotesShuffled(table, blocks, counts, votes);
+  }
+#endif
   for (int32_t y = 0; y < counts.height; ++y) {
     const uint8_t* in = counts.grey8[y];
     uint8_t* out = votes.grey8[y];
