@@ -143,8 +143,15 @@ int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, 
     if (RiCleaningSpreads(cleaning))
       for (int32_t p = 0; p < own.count && !spared; ++p) spared = RiPassSparesRetries(context, own.passes[p]);
     if (spared) continue;
-    int32_t retried = 0;
-    if (RiRetryCleanedRegions(context, start, own.passes[0], cleaning, &retried) == 3) return 3;
+    // The spreads look at every pass of the image, until one reads surely: a plate lit far
+    // brighter than the rest of a washed-out frame is still washed out in the frame's own
+    // spread pass, and is often found only there.
+    const int32_t passes = RiCleaningSpreads(cleaning) ? own.count : 1;
+    for (int32_t p = 0; p < passes; ++p) {
+      if (p > 0 && RiPassSparesRetries(context, own.passes[p - 1])) break;
+      int32_t retried = 0;
+      if (RiRetryCleanedRegions(context, start, own.passes[p], cleaning, &retried) == 3) return 3;
+    }
   }
   return 0;
 }

@@ -56,7 +56,9 @@ bool RiCleaningSpreads(RiCleaning cleaning);
 // segmentation. *retried: how many took a new run. 0, or 3 when memory ran out.
 int RiRetryCleanedRegions(const RecognitionContext* context, int64_t start, RecognitionPass* pass,
                           RiCleaning cleaning, int32_t* retried);
-// The retry above on the first pass of every input image, for the spreads only of the
-// images none of whose passes RiPassSparesRetries; 0, or 3 when memory ran out.
+// The retry above on every input image: the smoothings on its first pass; the spreads, for
+// the images none of whose passes RiPassSparesRetries, on each of its passes in turn (the
+// frame's own spread pass among them) until a retried pass spares the rest. 0, or 3 when
+// memory ran out.
 int RiRetryCleanedFirstPasses(const RecognitionContext* context, int64_t start, RecognitionResult* result,
                               RiCleaning cleaning);

@@ -302,6 +302,72 @@ TEST_F(CleanRegions, TheSpreadsTryTheFirstWashedOutRegionsOnly) {
   }
 }
 
+// A washed-out frame's own spread pass holds the regions of a plate lit far brighter than the
+// frame, still washed out there and often found only there: the spreads try every pass of
+// the image, in turn, until a retried pass reads surely.
+TEST_F(CleanRegions, TheSpreadsTryEveryPassOfAnImageUntilOneReadsSurely) {
+  Settings s("BG");
+  ASSERT_EQ(KorvaneUpdateRecognitionContext(s.s), KORVANE_RETURN_OK);
+  RecognitionContext* context = s.s->context;
+  ASSERT_NE(context, nullptr);
+  WashedPlate washed(20, 3);
+  const struct {
+    bool plate_first;   // the first pass holds the washed plate (else a blank washed region)
+    bool plate_second;  // the second pass holds it
+    const char* first;  // the first pass's region's reading after the retries
+    const char* second;
+  } cases[] = {
+      {false, true, "", "CA1234AB"},  // found in the later pass only: read there
+      {true, true, "CA1234AB", ""},   // read surely in the first: the later pass is spared
+      {true, false, "CA1234AB", ""},  // nothing washed to read in the later pass
+      {false, false, "", ""},         // blank regions read nothing in either
+  };
+  for (const auto& k : cases) {
+    const std::string label =
+        std::string(k.plate_first ? "plate" : "blank") + " / " + (k.plate_second ? "plate" : "blank");
+    RecognitionPass passes[2]{};
+    RecognitionPass* order[2] = {&passes[0], &passes[1]};
+    for (int32_t p = 0; p < 2; ++p) {
+      RecognitionPass& pass = passes[p];
+      pass.context = context;
+      pass.source8 = &washed.image;
+      pass.image = &washed.image;
+      pass.working = kImInvalidArray;
+      ASSERT_EQ(RiInsertCandidate(&pass, -1, context, washed.top, washed.bottom, washed.left, washed.right, 300,
+                                  kRiAnyCharHeight, 1, 1, 0),
+                0);
+      RecognitionCandidate* c = &pass.candidates[0];
+      if (p == 0 ? k.plate_first : k.plate_second) {
+        c->crop = ImCropArray(washed.image, washed.top, washed.left, washed.bottom - washed.top + 1,
+                              washed.right - washed.left + 1);
+      } else {
+        Grey blank(washed.bottom - washed.top + 1, washed.right - washed.left + 1, 250);
+        c->crop = ImCopyArray(blank.a);
+      }
+      ASSERT_TRUE(RiCropLooksWashedOut(c->crop, false)) << label;
+      int32_t widen = 0;
+      ASSERT_EQ(NaMultiExpert(context, RiClockNow(), c, &widen), 0) << label;
+      ASSERT_EQ(BestText(*c), "") << label;
+    }
+    RiPassList list{2, order};
+    RecognitionResult result{};
+    result.image_count = 1;
+    result.image_passes = &list;
+    result.pass_count = 2;
+    result.passes = order;
+    const SgExpertRun* second_graph = passes[1].candidates[0].graph;
+    ASSERT_EQ(RiRetryCleanedFirstPasses(context, RiClockNow(), &result, RiCleaning::kSpread), 0) << label;
+    EXPECT_EQ(BestText(passes[0].candidates[0]), k.first) << label;
+    EXPECT_EQ(BestText(passes[1].candidates[0]), k.second) << label;
+    // A pass left alone keeps its run as it was.
+    if (!*k.second) EXPECT_EQ(passes[1].candidates[0].graph, second_graph) << label;
+    for (RecognitionPass& pass : passes) {
+      for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
+      std::free(pass.candidates);
+    }
+  }
+}
+
 // A recognition that stops at the segmentation reads no region, not even a retried one.
 TEST_F(CleanRegions, SegmentationOnlyRetriesNothing) {
   Settings s("BG");
