@@ -1,6 +1,8 @@
 // Vector forms of the per-pixel loops the scale levels spend their time in; each gives
 // exactly the samples of its plain loop.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -296,6 +298,28 @@ inline int32_t Find(Run* runs, int32_t i) {
   }
 }
 
+// The runs above from q on that reach last join root's component; the root that stays (the
+// smaller index). Kept out of line: most runs touch a single run above.
+__attribute__((noinline)) int32_t JoinFurther(Run* R, const Run* q, const Run* end, int32_t last, int32_t root,
+                                              int32_t* components) {
+  for (; q < end && q->first <= last; ++q) {
+    // A run above that hangs from the root right away needs no walk.
+    const int32_t parent = q->parent;
+    if (parent == root) continue;
+    int32_t other = Find(R, parent);
+    if (other == root) continue;
+    if (other < root) std::swap(root, other);
+    R[other].parent = root;
+    --*components;
+  }
+  return root;
+}
+
+// A run's fields in pairs of 32-bit halves of two little-endian words.
+constexpr bool kPairedFields = std::endian::native == std::endian::little && offsetof(Run, row) == 0 &&
+                               offsetof(Run, first) == 4 && offsetof(Run, last) == 8 && offsetof(Run, parent) == 12 &&
+                               sizeof(Run) == 16;
+
 // The box fields a caller needs: the pixel count, the extents, or both.
 enum BoxFields { kBoxAll, kBoxCount, kBoxExtents };
 
@@ -319,32 +343,39 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   const int32_t words = (w + 63) >> 6;
   const bool wide = FcWideVectors();
   std::vector<uint64_t> bits(static_cast<size_t>(words) + 1, 0);
+  // New runs less joined roots: the number of components, known before the numbering.
+  int32_t components = 0;
   for (int32_t y = 0; y < h; ++y) {
     if (runs.size() < n + row_room) runs.resize(std::max(n + row_room, 2 * runs.size()));
     Run* const R = runs.data();
     RowBits(a.grey8[y], w, v, bits.data(), wide);
     const size_t begin = n;
-    size_t p = previous_begin;
+    const Run* p = R + previous_begin;
+    const Run* const above_end = R + previous_end;
+    const uint64_t row_bits = static_cast<uint32_t>(y);
     auto add = [&](int32_t first, int32_t last) {
+      Run* const out = R + n;
       const int32_t index = static_cast<int32_t>(n++);
       // Runs of the row above that share a column join this one; the smaller index stays the
       // root, so every component's root is its first run and every parent comes before.
-      while (p < previous_end && R[p].last < first) ++p;
+      while (p < above_end && p->last < first) ++p;
       int32_t root = index;
-      for (size_t q = p; q < previous_end && R[q].first <= last; ++q) {
-        // root is always a root, so a run of the row above that hangs from it right away
-        // (the usual case along a stroke) needs no walk.
-        if (R[q].parent == root) continue;
-        const int32_t other = Find(R, R[q].parent);
-        if (other == root) continue;
-        if (root < other) {
-          R[other].parent = root;
-        } else {
-          if (root != index) R[root].parent = other;
-          root = other;
-        }
+      if (p < above_end && p->first <= last) {
+        // The first run above gives the root (it comes before this one); the others join it.
+        root = Find(R, p->parent);
+        if (p + 1 < above_end && p[1].first <= last) root = JoinFurther(R, p + 1, above_end, last, root, &components);
+      } else {
+        ++components;
       }
-      R[index] = Run{y, first, last, root};
+      if constexpr (kPairedFields) {
+        // Two 64-bit stores: the compiler would otherwise gather the four fields in a vector.
+        const uint64_t head = row_bits | static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32;
+        const uint64_t tail = static_cast<uint32_t>(last) | static_cast<uint64_t>(static_cast<uint32_t>(root)) << 32;
+        std::memcpy(reinterpret_cast<char*>(out), &head, 8);
+        std::memcpy(reinterpret_cast<char*>(out) + 8, &tail, 8);
+      } else {
+        out->row = y, out->first = first, out->last = last, out->parent = root;
+      }
     };
     // Per word the first samples of runs (set, left neighbour clear) and their last samples
     // (set, right neighbour clear) pair up in order; a run open at a word's end carries over.
@@ -395,19 +426,23 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     }
     return count;
   }
-  boxes->clear();
+  // Every box is written whole at its first run before any other run widens it, so the list
+  // only takes its size.
+  boxes->resize(static_cast<size_t>(components));
+  FcRunLabels::Box* const box = boxes->data();
   for (size_t i = 0; i < n; ++i) {
-    const Run& r = R[i];
+    const Run r = R[i];
     if (r.parent == static_cast<int32_t>(i)) {
+      FcRunLabels::Box& b = box[count];
       number[i] = count++;
-      if constexpr (kFields == kBoxCount) boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, 0, 0, 0, 0});
-      else if constexpr (kFields == kBoxExtents) boxes->push_back(FcRunLabels::Box{0, r.first, r.row, r.last, r.row});
-      else boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
+      if constexpr (kFields == kBoxCount) b = FcRunLabels::Box{r.last - r.first + 1, 0, 0, 0, 0};
+      else if constexpr (kFields == kBoxExtents) b = FcRunLabels::Box{0, r.first, r.row, r.last, r.row};
+      else b = FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row};
       continue;
     }
     const int32_t k = number[static_cast<size_t>(r.parent)];
     number[i] = k;
-    FcRunLabels::Box& b = (*boxes)[static_cast<size_t>(k)];
+    FcRunLabels::Box& b = box[k];
     if constexpr (kFields != kBoxExtents) b.count += r.last - r.first + 1;
     if constexpr (kFields != kBoxCount) {
       b.left = std::min(b.left, r.first);

@@ -166,6 +166,81 @@ TEST(FcFast, RunListsMatchTheLabelImage) {
   });
 }
 
+// Drawn shapes whose parts meet only further down, so that components join late, with the root
+// of the larger part given up in either direction; '#' is ink, '.' light.
+struct Shape {
+  const char* name;
+  std::vector<const char*> rows;
+};
+const Shape kJoinShapes[] = {
+    {"u", {"#...#", "#...#", "#...#", "#####"}},
+    {"comb of three prongs", {"#.#.#.#", "#.#.#.#", "#######"}},
+    {"later prong holds more", {"#......######", "#......######", "#.....#######", "#######......"}},
+    {"join from the right", {"....#", "#...#", "#...#", "#.###", "###.."}},
+    {"diagonal steps stay apart", {"#...", ".#..", "..#.", "...#"}},
+    {"spiral", {"#######", "#.....#", "#.###.#", "#.#.#.#", "#.#...#", "#.#####"}},
+    {"two joins in one row", {"#.#.#", "#.#.#", "##.##", ".###."}},
+    {"wide run over many", {"#.#.#.#.#", "#########", "#.......#", "####.####"}},
+};
+
+TEST(FcFast, RunBoxesOfJoiningShapesMatchTheFloodFill) {
+  // Buffers that held more components (a dense random image), so stale boxes would show.
+  std::mt19937 random(53);
+  ImageArray busy = MakeImage(30, 70, [&](int, int) { return random() % 3 ? 255 : 0; });
+  FcRunLabels all, counts, extents;
+  ASSERT_GT(FcComponentRunBoxes(busy, 0, &all), 20);
+  counts = all, extents = all;
+  for (const Shape& shape : kJoinShapes) {
+    SCOPED_TRACE(shape.name);
+    const int h = static_cast<int>(shape.rows.size()), w = static_cast<int>(std::strlen(shape.rows[0]));
+    // The shape twice side by side and once turned upside down below, a light border round it all.
+    ImageArray a = MakeImage(2 * h + 3, 2 * w + 3, [&](int x, int y) {
+      if (y >= 1 && y <= h && x >= 1 && x <= w) return shape.rows[y - 1][x - 1] == '#' ? 0 : 255;
+      if (y >= 1 && y <= h && x >= w + 2 && x <= 2 * w + 1) return shape.rows[y - 1][x - w - 2] == '#' ? 0 : 255;
+      if (y >= h + 2 && y <= 2 * h + 1 && x >= 1 && x <= w) return shape.rows[2 * h + 1 - y][x - 1] == '#' ? 0 : 255;
+      return 255;
+    });
+    ImComponentList reference = GetImageComponentsFloodFill(a, 0, 1);
+    ASSERT_GT(reference.count, 0);
+    std::vector<int32_t> label(static_cast<size_t>(a.height) * a.width, -1);
+    for (int32_t k = 0; k < reference.count; ++k)
+      for (int32_t i = 0; i < reference.components[k].count; ++i) {
+        const int32_t* xy = reference.components[k].pixels + 2 * i;
+        label[static_cast<size_t>(xy[1]) * a.width + xy[0]] = k;
+      }
+    ASSERT_EQ(FcComponentRunBoxes(a, 0, &all), reference.count);
+    ASSERT_EQ(FcComponentRunCounts(a, 0, &counts), reference.count);
+    ASSERT_EQ(FcComponentRunExtents(a, 0, &extents), reference.count);
+    ASSERT_EQ(all.boxes.size(), static_cast<size_t>(reference.count));
+    ASSERT_EQ(counts.boxes.size(), static_cast<size_t>(reference.count));
+    ASSERT_EQ(extents.boxes.size(), static_cast<size_t>(reference.count));
+    for (int32_t k = 0; k < reference.count; ++k) {
+      const ImageComponent& r = reference.components[k];
+      const FcRunLabels::Box &b = all.boxes[k], &c = counts.boxes[k], &e = extents.boxes[k];
+      EXPECT_EQ(std::vector<int32_t>({b.count, b.left, b.top, b.right, b.bottom}),
+                std::vector<int32_t>({r.count, r.left, r.top, r.right, r.bottom}))
+          << "component " << k;
+      EXPECT_EQ(std::vector<int32_t>({c.count, c.left, c.top, c.right, c.bottom}),
+                std::vector<int32_t>({r.count, 0, 0, 0, 0}));
+      EXPECT_EQ(std::vector<int32_t>({e.count, e.left, e.top, e.right, e.bottom}),
+                std::vector<int32_t>({0, r.left, r.top, r.right, r.bottom}));
+    }
+    // Every run carries the number of the component that holds its pixels, and the runs cover
+    // all ink.
+    std::vector<int32_t> painted(label.size(), -1);
+    for (size_t i = 0; i < all.runs.size(); ++i) {
+      const FcPixelRun& run = all.runs[i];
+      for (int32_t x = run.first; x <= run.last; ++x) painted[static_cast<size_t>(run.row) * a.width + x] = all.number[i];
+    }
+    EXPECT_EQ(painted, label);
+    EXPECT_EQ(counts.number, all.number);
+    EXPECT_EQ(extents.number, all.number);
+    FreeImageComponents(reference.count, reference.components);
+    ImFreeArray(&a);
+  }
+  ImFreeArray(&busy);
+}
+
 TEST(FcFast, IsolatedPixelsMatchThePlainLoop) {
   ForRandomTernary(37, [](const ImageArray& a) {
     // Sparse ink between light samples as well as the random fill.
