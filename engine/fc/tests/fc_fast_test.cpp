@@ -475,6 +475,31 @@ TEST(FcFast, TernaryMatchesThePlainLoopAtEveryWidth) {
     }
 }
 
+// Both thresholds at their limits and between, gradients and levels of the whole byte range,
+// at widths the 32-sample loop and its last overlapping block take.
+TEST(FcFast, TernaryMatchesThePlainLoopAtTheThresholdLimits) {
+  std::mt19937 random(83);
+  for (int w : {5, 35, 36, 37, 67, 100})
+    for (int bright : {0, 1, 127, 255, 256})
+      for (int min_gradient : {0, 1, 5, 128, 255, 256}) {
+        const int h = 7;
+        ImageArray level = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+        ImageArray smooth = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+        // Values next to the thresholds more often than chance gives them.
+        ImageArray grad = MakeImage(h, w, [&](int, int) {
+          const int r = static_cast<int>(random() % 4);
+          return r == 0 ? std::clamp(min_gradient - 1, 0, 255) : r == 1 ? std::min(min_gradient, 255) : static_cast<int>(random() % 256);
+        });
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (random() % 3 == 0) level.grey8[y][x] = static_cast<uint8_t>(std::clamp(bright - static_cast<int>(random() % 2), 0, 255));
+        ImageArray fast = FcTernaryImage(level, smooth, grad, bright, min_gradient);
+        ImageArray plain = FcTernaryImagePlain(level, smooth, grad, bright, min_gradient);
+        EXPECT_TRUE(Same(fast, plain)) << w << " wide, bright " << bright << ", min gradient " << min_gradient;
+        ImFreeArray(&level), ImFreeArray(&smooth), ImFreeArray(&grad), ImFreeArray(&fast), ImFreeArray(&plain);
+      }
+}
+
 // Counts of ink (red), flat (green) and light (blue) over g levels, flat-dominant stretches
 // of every length down the columns and whole flat rows among them.
 TEST(FcFast, FlatMaskMatchesThePlainLoop) {
