@@ -349,6 +349,45 @@ TEST(FcFast, SharedWarpMatchesTheImageLibrary) {
   EXPECT_GT(compared, 40);
 }
 
+// Warps that keep neighbouring pixels on one source row pair and close together (a plate set
+// upright at about its own size), over sources narrow and wide, so that runs of pixels reach
+// the last source columns and rows.
+TEST(FcFast, SharedWarpOfNearlyUprightRegionsMatchesTheImageLibrary) {
+  struct Case {
+    int sw, sh, iw, ih;
+    double turn;  // radians
+  };
+  const Case cases[] = {{16, 12, 16, 12, 0.0},   {17, 9, 17, 9, 0.01},    {31, 20, 40, 20, -0.02},
+                        {64, 30, 60, 28, 0.05},  {200, 60, 210, 64, 0.0}, {200, 60, 100, 30, 0.03},
+                        {90, 40, 150, 50, -0.1}, {15, 10, 15, 10, 0.0}};
+  std::mt19937 random(89);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sw << " x " << c.sh << " to " << c.iw << " x " << c.ih << " turn " << c.turn);
+    // The whole source turned about its centre: corners run up to the last column and row.
+    const double cx = (c.sw - 1) / 2.0, cy = (c.sh - 1) / 2.0, co = std::cos(c.turn), si = std::sin(c.turn);
+    const double px[4] = {0, c.sw - 1.0, c.sw - 1.0, 0}, py[4] = {0, 0, c.sh - 1.0, c.sh - 1.0};
+    double x[4], y[4];
+    for (int k = 0; k < 4; ++k)
+      x[k] = cx + (px[k] - cx) * co - (py[k] - cy) * si, y[k] = cy + (px[k] - cx) * si + (py[k] - cy) * co;
+    for (int method : {kImWarpBilinear, kImWarpBilinearNoTables}) {
+      ImTransform* t = ImCreateTransform(x, y, c.sw, c.sh, c.iw, c.ih, 1, 2, 1, 2, method, 0);
+      ASSERT_NE(t, nullptr);
+      ImageArray a = MakeImage(c.sh, c.sw, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray b = MakeImage(c.sh, c.sw, [&](int x, int y) { return (x * 9 + y * 4) % 256; });
+      ImageArray fa = kImInvalidArray, fb = kImInvalidArray;
+      const ImageArray* in[] = {&a, &b};
+      ImageArray* out[] = {&fa, &fb};
+      ASSERT_EQ(FcWarpSeveral(t, in, out, 2), 0);
+      ImageArray ra = ImWarpArray(t, a, nullptr), rb = ImWarpArray(t, b, nullptr);
+      EXPECT_TRUE(Same(fa, ra));
+      EXPECT_TRUE(Same(fb, rb));
+      ImageArray* all[] = {&a, &b, &fa, &fb, &ra, &rb};
+      for (ImageArray* p : all) ImFreeArray(p);
+      ImDestroyTransform(t);
+    }
+  }
+}
+
 TEST(FcFast, SharedWarpBeyondTheVanishingLine) {
   // A trapezoid narrowing downwards: the mapping sends the line a frame height above it to
   // infinity, and the rows of the top margin reach that line and pass it.
