@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "../image/im_components.h"
@@ -345,25 +346,32 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   std::vector<uint64_t> bits(static_cast<size_t>(words) + 1, 0);
   // New runs less joined roots: the number of components, known before the numbering.
   int32_t components = 0;
+  // A row's runs are made aside and appended after it, so that a stop run can follow the row
+  // above while the row is joined to it (nothing of the row is looked up before then).
+  static thread_local std::vector<Run> row_scratch;
+  if (row_scratch.size() < row_room) row_scratch.resize(row_room);
+  Run* const made = row_scratch.data();
+  constexpr int32_t kNever = std::numeric_limits<int32_t>::max();
   for (int32_t y = 0; y < h; ++y) {
-    if (runs.size() < n + row_room) runs.resize(std::max(n + row_room, 2 * runs.size()));
+    if (runs.size() < n + row_room + 1) runs.resize(std::max(n + row_room + 1, 2 * runs.size()));
     Run* const R = runs.data();
     RowBits(a.grey8[y], w, v, bits.data(), wide);
     const size_t begin = n;
     const Run* p = R + previous_begin;
     const Run* const above_end = R + previous_end;
+    R[previous_end] = Run{y, kNever, kNever, 0};  // no run lies past it
+    Run* out = made;
     const uint64_t row_bits = static_cast<uint32_t>(y);
     auto add = [&](int32_t first, int32_t last) {
-      Run* const out = R + n;
       const int32_t index = static_cast<int32_t>(n++);
       // Runs of the row above that share a column join this one; the smaller index stays the
       // root, so every component's root is its first run and every parent comes before.
-      while (p < above_end && p->last < first) ++p;
+      while (p->last < first) ++p;
       int32_t root = index;
-      if (p < above_end && p->first <= last) {
+      if (p->first <= last) {
         // The first run above gives the root (it comes before this one); the others join it.
         root = Find(R, p->parent);
-        if (p + 1 < above_end && p[1].first <= last) root = JoinFurther(R, p + 1, above_end, last, root, &components);
+        if (p[1].first <= last) root = JoinFurther(R, p + 1, above_end, last, root, &components);
       } else {
         ++components;
       }
@@ -376,6 +384,7 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       } else {
         out->row = y, out->first = first, out->last = last, out->parent = root;
       }
+      ++out;
     };
     // Per word the first samples of runs (set, left neighbour clear) and their last samples
     // (set, right neighbour clear) pair up in order; a run open at a word's end carries over.
@@ -409,6 +418,7 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       }
       if (starts) first = base + __builtin_ctzll(starts);
     }
+    if (n > begin) std::memcpy(static_cast<void*>(R + begin), made, (n - begin) * sizeof(Run));
     previous_begin = begin;
     previous_end = n;
   }
