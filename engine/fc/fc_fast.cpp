@@ -325,9 +325,10 @@ constexpr bool kPairedFields = std::endian::native == std::endian::little && off
 enum BoxFields { kBoxAll, kBoxCount, kBoxExtents };
 
 // Runs of value in raster order, each with its component number (numbered by first pixel).
-template <BoxFields kFields = kBoxAll>
-int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
-                  std::vector<FcRunLabels::Box>* boxes = nullptr) {
+template <BoxFields kFields>
+__attribute__((always_inline)) inline int32_t LabelRunsBody(const ImageArray& a, int value, std::vector<Run>* out_runs,
+                                                            std::vector<int32_t>* out_number,
+                                                            std::vector<FcRunLabels::Box>* boxes) {
   const int32_t h = a.height, w = a.width;
   std::vector<Run>& runs = *out_runs;
   runs.clear();
@@ -461,6 +462,30 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     }
   }
   return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same labelling with the bit instructions (lowest-bit clears, shifts) where the processor
+// has them.
+template <BoxFields kFields>
+__attribute__((target("bmi,bmi2"))) int32_t LabelRunsBits(const ImageArray& a, int value, std::vector<Run>* out_runs,
+                                                           std::vector<int32_t>* out_number,
+                                                           std::vector<FcRunLabels::Box>* boxes) {
+  return LabelRunsBody<kFields>(a, value, out_runs, out_number, boxes);
+}
+bool HasBitInstructions() {
+  static const bool has = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+#endif
+
+template <BoxFields kFields = kBoxAll>
+int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
+                  std::vector<FcRunLabels::Box>* boxes = nullptr) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasBitInstructions()) return LabelRunsBits<kFields>(a, value, out_runs, out_number, boxes);
+#endif
+  return LabelRunsBody<kFields>(a, value, out_runs, out_number, boxes);
 }
 
 ImComponentList RecordsOfRuns(const std::vector<Run>& runs, const std::vector<int32_t>& number, int32_t count,
