@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -712,6 +713,9 @@ namespace {
 struct GatherPlan {
   std::vector<int32_t> base;   // per block of sixteen targets its first source column, or -1
   std::vector<uint8_t> masks;  // per block 32 shuffle bytes: from base and from base + 16
+  // Per pair of blocks their shuffle bytes from base (first block, then second) and from
+  // base + 16 likewise, for 256-bit shuffles that take a pair at once; empty without them.
+  std::vector<uint8_t> pair_masks;
   bool any = false;
 };
 
@@ -744,6 +748,17 @@ void PlanGather(const int32_t* cols, int32_t width, int32_t source_width, Gather
     plan->base[b] = base;
     plan->any = true;
   }
+  plan->pair_masks.clear();
+  if (!plan->any || !FcWideVectors()) return;
+  plan->pair_masks.resize(static_cast<size_t>(blocks / 2) * 64);
+  for (int32_t q = 0; q < blocks / 2; ++q) {
+    const uint8_t* m = plan->masks.data() + 64 * static_cast<size_t>(q);  // blocks 2q and 2q + 1
+    uint8_t* o = plan->pair_masks.data() + 64 * static_cast<size_t>(q);
+    std::memcpy(o, m, 16);
+    std::memcpy(o + 16, m + 32, 16);
+    std::memcpy(o + 32, m + 16, 16);
+    std::memcpy(o + 48, m + 48, 16);
+  }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -768,9 +783,52 @@ __attribute__((target("ssse3"))) void GatherShuffled(const uint8_t* __restrict i
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// GatherShuffled two blocks at a time where both have a window: each 128-bit lane of the
+// 256-bit shuffles serves one block.
+__attribute__((target("avx2"))) void GatherShuffledWide(const uint8_t* __restrict in, const int32_t* __restrict cols,
+                                                         const GatherPlan& plan, int32_t width, uint8_t* __restrict out) {
+  const int32_t blocks = width / 16;
+  auto block = [&](int32_t b) __attribute__((target("avx2"))) {
+    const int32_t base = plan.base[static_cast<size_t>(b)];
+    uint8_t* o = out + 16 * b;
+    if (base < 0) {
+      const int32_t* c = cols + 16 * b;
+      for (int k = 0; k < 16; ++k) o[k] = in[c[k]];
+      return;
+    }
+    const __m128i* m = reinterpret_cast<const __m128i*>(plan.masks.data() + 32 * static_cast<size_t>(b));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_or_si128(_mm_shuffle_epi8(lo, _mm_loadu_si128(m)), _mm_shuffle_epi8(hi, _mm_loadu_si128(m + 1))));
+  };
+  int32_t b = 0;
+  for (; b + 2 <= blocks; b += 2) {
+    const int32_t first = plan.base[static_cast<size_t>(b)], second = plan.base[static_cast<size_t>(b) + 1];
+    if (first < 0 || second < 0) {
+      block(b), block(b + 1);
+      continue;
+    }
+    auto pair = [&](int32_t offset) __attribute__((target("avx2"))) {
+      return _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + first + offset))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + second + offset)), 1);
+    };
+    const __m256i* m = reinterpret_cast<const __m256i*>(plan.pair_masks.data() + 32 * static_cast<size_t>(b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * b),
+                        _mm256_or_si256(_mm256_shuffle_epi8(pair(0), _mm256_loadu_si256(m)),
+                                        _mm256_shuffle_epi8(pair(16), _mm256_loadu_si256(m + 1))));
+  }
+  if (b < blocks) block(b);
+  for (int32_t j = 16 * blocks; j < width; ++j) out[j] = in[cols[j]];
+}
+#endif
+
 void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, const GatherPlan& plan, int32_t width,
                uint8_t* __restrict out) {
 #if defined(__x86_64__) || defined(__i386__)
+  if (!plan.pair_masks.empty()) return GatherShuffledWide(in, cols, plan, width, out);
   if (plan.any) return GatherShuffled(in, cols, plan, width, out);
 #endif
   int32_t j = 0;

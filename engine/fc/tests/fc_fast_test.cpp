@@ -436,6 +436,26 @@ TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
   ImFreeArray(&a), ImFreeArray(&b);
 }
 
+// Sources about 2.1 times as wide as the target: sixteen neighbouring targets span 31 or 32
+// source columns, so blocks that fit a window alternate with blocks that do not, in odd and
+// even numbers of blocks.
+TEST(FcFast, NearestResamplingWithSomeBlocksPastTheWindowMatchesTheImageLibrary) {
+  std::mt19937 random(73);
+  const std::pair<int, int> widths[] = {{1029, 490}, {1050, 500}, {693, 330}, {70, 33}, {2100, 1000}, {986, 490}};
+  for (auto [sw, tw] : widths) {
+    ImageArray a = MakeImage(5, sw, [&](int, int) { return static_cast<int>(random() % 256); });
+    ImageArray b = MakeImage(5, sw, [&](int x, int y) { return (x * 3 + y) % 256; });
+    ImageArray fa = kImInvalidArray, fb = kImInvalidArray;
+    const ImageArray* in[] = {&a, &b};
+    ImageArray* out[] = {&fa, &fb};
+    ASSERT_EQ(FcResampleNearest(in, out, 2, 9, tw), 0);
+    ImageArray ra = ImResampleArray(a, 9, tw, kImNearestInt), rb = ImResampleArray(b, 9, tw, kImNearestInt);
+    EXPECT_TRUE(Same(fa, ra)) << sw << " to " << tw;
+    EXPECT_TRUE(Same(fb, rb)) << sw << " to " << tw;
+    ImFreeArray(&a), ImFreeArray(&b), ImFreeArray(&fa), ImFreeArray(&fb), ImFreeArray(&ra), ImFreeArray(&rb);
+  }
+}
+
 TEST(FcFast, NearestResamplingOfLevelSizesMatchesTheImageLibrary) {
   // Widths of levels against the stack (both ways, up to twice as wide), source rows that end
   // just past a window of 32, and sizes alternating from call to call on one thread.
