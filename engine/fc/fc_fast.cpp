@@ -69,16 +69,15 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     for (int32_t x = 0; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x]);
     for (int32_t c = wide ? FcMeanRowWide(v, o, w, 10923) : 1; c + 1 < w; ++c)
       o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
-    o[0] = EdgeMean(s, r, 0);
-    o[w - 1] = EdgeMean(s, r, w - 1);
+    // The corners: four samples, rounded.
+    o[0] = static_cast<uint8_t>((v[0] + v[1] + 2) >> 2);
+    o[w - 1] = static_cast<uint8_t>((v[w - 2] + v[w - 1] + 2) >> 2);
   }
   for (int32_t r = 1; r + 1 < h; ++r) {
     const uint8_t* a = s.grey8[r - 1];
     const uint8_t* b = s.grey8[r];
     const uint8_t* d = s.grey8[r + 1];
     uint8_t* o = out.grey8[r];
-    o[0] = EdgeMean(s, r, 0);
-    o[w - 1] = EdgeMean(s, r, w - 1);
     int32_t x = 0, c = 1;
     if (wide) x = FcColumnSums3Wide(a, b, d, v, w);
 #if defined(__SSE2__)
@@ -106,6 +105,9 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     }
 #endif
     for (; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 9);
+    // The first and last columns: six samples from two column sums.
+    o[0] = static_cast<uint8_t>((v[0] + v[1]) / 6);
+    o[w - 1] = static_cast<uint8_t>((v[w - 2] + v[w - 1]) / 6);
   }
   return out;
 }
