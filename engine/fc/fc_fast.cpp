@@ -938,9 +938,23 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     bool inner_row = y >= 2 && y + 2 < h;
     uint8_t* out = t.grey8[y];
     if (!inner_row) {
-      // No Laplacian on the two outer rows: a loop the compiler can take sixteen at a time.
+      // No Laplacian on the two outer rows: the tests on the bytes, sixteen at a time, with
+      // g < min_gradient as g <= min_gradient - 1 (never for 0) and l >= bright_level (never
+      // for 256).
       const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
-      for (int32_t x = 0; x < w; ++x)
+      const __m128i gtop = _mm_set1_epi8(static_cast<char>(min_gradient > 0 ? min_gradient - 1 : 0));
+      const __m128i bright_byte = _mm_set1_epi8(static_cast<char>(bright_level < 256 ? bright_level : 0));
+      const __m128i flat_byte = _mm_set1_epi8(127);
+      int32_t x = 0;
+      for (; x + 16 <= w; x += 16) {
+        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+        const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + x));
+        const __m128i is_flat = min_gradient > 0 ? _mm_cmpeq_epi8(_mm_min_epu8(vg, gtop), vg) : zero;
+        const __m128i is_bright = bright_level < 256 ? _mm_cmpeq_epi8(_mm_max_epu8(vl, bright_byte), vl) : zero;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(is_flat, flat_byte), _mm_andnot_si128(is_flat, is_bright)));
+      }
+      for (; x < w; ++x)
         out[x] = g[x] < min_gradient ? uint8_t{127} : l[x] >= bright_level ? uint8_t{255} : uint8_t{0};
       continue;
     }
