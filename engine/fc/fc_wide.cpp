@@ -129,6 +129,12 @@ FC_WIDE int32_t FcRowBitsWide(const uint8_t* row, int32_t w, uint8_t value, uint
   };
   int32_t i = 0;
   for (; 64 * i + 64 <= w; ++i) words[i] = bits32(64 * i) | bits32(64 * i + 32) << 32;
+  const int32_t rest = w - 64 * i;
+  if (rest > 0 && w >= 64) {
+    // The last part word from the 64 samples that end at the row end, shifted down to it.
+    words[i] = (bits32(w - 64) | bits32(w - 32) << 32) >> (64 - rest);
+    ++i;
+  }
   return i;
 }
 

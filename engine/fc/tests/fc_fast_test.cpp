@@ -241,6 +241,32 @@ TEST(FcFast, RunBoxesOfJoiningShapesMatchTheFloodFill) {
   ImFreeArray(&busy);
 }
 
+// Every width from just under one 64-sample word to past three, so that each length of the
+// last part word occurs, with ink touching the row end.
+TEST(FcFast, RunBoxesAtEveryRowWidthMatchTheFloodFill) {
+  std::mt19937 random(59);
+  FcRunLabels labels;
+  for (int w = 60; w <= 200; ++w) {
+    ImageArray a = MakeImage(4, w, [&](int x, int) { return x >= w - 3 || random() % 3 == 0 ? 0 : 255; });
+    ImComponentList reference = GetImageComponentsFloodFill(a, 0, 0);
+    ASSERT_EQ(FcComponentRunBoxes(a, 0, &labels), reference.count) << w;
+    for (int32_t k = 0; k < reference.count; ++k) {
+      const ImageComponent& r = reference.components[k];
+      const FcRunLabels::Box& b = labels.boxes[k];
+      EXPECT_EQ(std::vector<int32_t>({b.count, b.left, b.top, b.right, b.bottom}),
+                std::vector<int32_t>({r.count, r.left, r.top, r.right, r.bottom}))
+          << w << " wide, component " << k;
+    }
+    int32_t long_runs = 0, short_runs = 0, long_plain = 0, short_plain = 0;
+    FcCountInkRuns(a, &long_runs, &short_runs);
+    FcCountInkRunsPlain(a, &long_plain, &short_plain);
+    EXPECT_EQ(long_runs, long_plain) << w;
+    EXPECT_EQ(short_runs, short_plain) << w;
+    FreeImageComponents(reference.count, reference.components);
+    ImFreeArray(&a);
+  }
+}
+
 TEST(FcFast, IsolatedPixelsMatchThePlainLoop) {
   ForRandomTernary(37, [](const ImageArray& a) {
     // Sparse ink between light samples as well as the random fill.
