@@ -1,8 +1,11 @@
 // Vector forms of the per-pixel loops the scale levels spend their time in; each gives
 // exactly the samples of its plain loop.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "../image/im_components.h"
@@ -13,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -65,16 +69,15 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     for (int32_t x = 0; x < w; ++x) v[x] = static_cast<uint16_t>(a[x] + b[x]);
     for (int32_t c = wide ? FcMeanRowWide(v, o, w, 10923) : 1; c + 1 < w; ++c)
       o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 6);
-    o[0] = EdgeMean(s, r, 0);
-    o[w - 1] = EdgeMean(s, r, w - 1);
+    // The corners: four samples, rounded.
+    o[0] = static_cast<uint8_t>((v[0] + v[1] + 2) >> 2);
+    o[w - 1] = static_cast<uint8_t>((v[w - 2] + v[w - 1] + 2) >> 2);
   }
   for (int32_t r = 1; r + 1 < h; ++r) {
     const uint8_t* a = s.grey8[r - 1];
     const uint8_t* b = s.grey8[r];
     const uint8_t* d = s.grey8[r + 1];
     uint8_t* o = out.grey8[r];
-    o[0] = EdgeMean(s, r, 0);
-    o[w - 1] = EdgeMean(s, r, w - 1);
     int32_t x = 0, c = 1;
     if (wide) x = FcColumnSums3Wide(a, b, d, v, w);
 #if defined(__SSE2__)
@@ -102,6 +105,9 @@ ImageArray FcMeanFilter3x3(const ImageArray& s, const ImageArray* into) {
     }
 #endif
     for (; c + 1 < w; ++c) o[c] = static_cast<uint8_t>((v[c - 1] + v[c] + v[c + 1]) / 9);
+    // The first and last columns: six samples from two column sums.
+    o[0] = static_cast<uint8_t>((v[0] + v[1]) / 6);
+    o[w - 1] = static_cast<uint8_t>((v[w - 2] + v[w - 1]) / 6);
   }
   return out;
 }
@@ -296,13 +302,36 @@ inline int32_t Find(Run* runs, int32_t i) {
   }
 }
 
+// The runs above from q on that reach last join root's component; the root that stays (the
+// smaller index). Kept out of line: most runs touch a single run above.
+__attribute__((noinline)) int32_t JoinFurther(Run* R, const Run* q, const Run* end, int32_t last, int32_t root,
+                                              int32_t* components) {
+  for (; q < end && q->first <= last; ++q) {
+    // A run above that hangs from the root right away needs no walk.
+    const int32_t parent = q->parent;
+    if (parent == root) continue;
+    int32_t other = Find(R, parent);
+    if (other == root) continue;
+    if (other < root) std::swap(root, other);
+    R[other].parent = root;
+    --*components;
+  }
+  return root;
+}
+
+// A run's fields in pairs of 32-bit halves of two little-endian words.
+constexpr bool kPairedFields = std::endian::native == std::endian::little && offsetof(Run, row) == 0 &&
+                               offsetof(Run, first) == 4 && offsetof(Run, last) == 8 && offsetof(Run, parent) == 12 &&
+                               sizeof(Run) == 16;
+
 // The box fields a caller needs: the pixel count, the extents, or both.
 enum BoxFields { kBoxAll, kBoxCount, kBoxExtents };
 
 // Runs of value in raster order, each with its component number (numbered by first pixel).
-template <BoxFields kFields = kBoxAll>
-int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
-                  std::vector<FcRunLabels::Box>* boxes = nullptr) {
+template <BoxFields kFields>
+__attribute__((always_inline)) inline int32_t LabelRunsBody(const ImageArray& a, int value, std::vector<Run>* out_runs,
+                                                            std::vector<int32_t>* out_number,
+                                                            std::vector<FcRunLabels::Box>* boxes) {
   const int32_t h = a.height, w = a.width;
   std::vector<Run>& runs = *out_runs;
   runs.clear();
@@ -319,32 +348,47 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
   const int32_t words = (w + 63) >> 6;
   const bool wide = FcWideVectors();
   std::vector<uint64_t> bits(static_cast<size_t>(words) + 1, 0);
+  // New runs less joined roots: the number of components, known before the numbering.
+  int32_t components = 0;
+  // A row's runs are made aside and appended after it, so that a stop run can follow the row
+  // above while the row is joined to it (nothing of the row is looked up before then).
+  static thread_local std::vector<Run> row_scratch;
+  if (row_scratch.size() < row_room) row_scratch.resize(row_room);
+  Run* const made = row_scratch.data();
+  constexpr int32_t kNever = std::numeric_limits<int32_t>::max();
   for (int32_t y = 0; y < h; ++y) {
-    if (runs.size() < n + row_room) runs.resize(std::max(n + row_room, 2 * runs.size()));
+    if (runs.size() < n + row_room + 1) runs.resize(std::max(n + row_room + 1, 2 * runs.size()));
     Run* const R = runs.data();
     RowBits(a.grey8[y], w, v, bits.data(), wide);
     const size_t begin = n;
-    size_t p = previous_begin;
+    const Run* p = R + previous_begin;
+    const Run* const above_end = R + previous_end;
+    R[previous_end] = Run{y, kNever, kNever, 0};  // no run lies past it
+    Run* out = made;
+    const uint64_t row_bits = static_cast<uint32_t>(y);
     auto add = [&](int32_t first, int32_t last) {
       const int32_t index = static_cast<int32_t>(n++);
       // Runs of the row above that share a column join this one; the smaller index stays the
       // root, so every component's root is its first run and every parent comes before.
-      while (p < previous_end && R[p].last < first) ++p;
+      while (p->last < first) ++p;
       int32_t root = index;
-      for (size_t q = p; q < previous_end && R[q].first <= last; ++q) {
-        // root is always a root, so a run of the row above that hangs from it right away
-        // (the usual case along a stroke) needs no walk.
-        if (R[q].parent == root) continue;
-        const int32_t other = Find(R, R[q].parent);
-        if (other == root) continue;
-        if (root < other) {
-          R[other].parent = root;
-        } else {
-          if (root != index) R[root].parent = other;
-          root = other;
-        }
+      if (p->first <= last) {
+        // The first run above gives the root (it comes before this one); the others join it.
+        root = Find(R, p->parent);
+        if (p[1].first <= last) root = JoinFurther(R, p + 1, above_end, last, root, &components);
+      } else {
+        ++components;
       }
-      R[index] = Run{y, first, last, root};
+      if constexpr (kPairedFields) {
+        // Two 64-bit stores: the compiler would otherwise gather the four fields in a vector.
+        const uint64_t head = row_bits | static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32;
+        const uint64_t tail = static_cast<uint32_t>(last) | static_cast<uint64_t>(static_cast<uint32_t>(root)) << 32;
+        std::memcpy(reinterpret_cast<char*>(out), &head, 8);
+        std::memcpy(reinterpret_cast<char*>(out) + 8, &tail, 8);
+      } else {
+        out->row = y, out->first = first, out->last = last, out->parent = root;
+      }
+      ++out;
     };
     // Per word the first samples of runs (set, left neighbour clear) and their last samples
     // (set, right neighbour clear) pair up in order; a run open at a word's end carries over.
@@ -378,6 +422,7 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
       }
       if (starts) first = base + __builtin_ctzll(starts);
     }
+    if (n > begin) std::memcpy(static_cast<void*>(R + begin), made, (n - begin) * sizeof(Run));
     previous_begin = begin;
     previous_end = n;
   }
@@ -395,19 +440,23 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     }
     return count;
   }
-  boxes->clear();
+  // Every box is written whole at its first run before any other run widens it, so the list
+  // only takes its size.
+  boxes->resize(static_cast<size_t>(components));
+  FcRunLabels::Box* const box = boxes->data();
   for (size_t i = 0; i < n; ++i) {
-    const Run& r = R[i];
+    const Run r = R[i];
     if (r.parent == static_cast<int32_t>(i)) {
+      FcRunLabels::Box& b = box[count];
       number[i] = count++;
-      if constexpr (kFields == kBoxCount) boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, 0, 0, 0, 0});
-      else if constexpr (kFields == kBoxExtents) boxes->push_back(FcRunLabels::Box{0, r.first, r.row, r.last, r.row});
-      else boxes->push_back(FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row});
+      if constexpr (kFields == kBoxCount) b = FcRunLabels::Box{r.last - r.first + 1, 0, 0, 0, 0};
+      else if constexpr (kFields == kBoxExtents) b = FcRunLabels::Box{0, r.first, r.row, r.last, r.row};
+      else b = FcRunLabels::Box{r.last - r.first + 1, r.first, r.row, r.last, r.row};
       continue;
     }
     const int32_t k = number[static_cast<size_t>(r.parent)];
     number[i] = k;
-    FcRunLabels::Box& b = (*boxes)[static_cast<size_t>(k)];
+    FcRunLabels::Box& b = box[k];
     if constexpr (kFields != kBoxExtents) b.count += r.last - r.first + 1;
     if constexpr (kFields != kBoxCount) {
       b.left = std::min(b.left, r.first);
@@ -416,6 +465,30 @@ int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, st
     }
   }
   return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same labelling with the bit instructions (lowest-bit clears, shifts) where the processor
+// has them.
+template <BoxFields kFields>
+__attribute__((target("bmi,bmi2"))) int32_t LabelRunsBits(const ImageArray& a, int value, std::vector<Run>* out_runs,
+                                                           std::vector<int32_t>* out_number,
+                                                           std::vector<FcRunLabels::Box>* boxes) {
+  return LabelRunsBody<kFields>(a, value, out_runs, out_number, boxes);
+}
+bool HasBitInstructions() {
+  static const bool has = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return has;
+}
+#endif
+
+template <BoxFields kFields = kBoxAll>
+int32_t LabelRuns(const ImageArray& a, int value, std::vector<Run>* out_runs, std::vector<int32_t>* out_number,
+                  std::vector<FcRunLabels::Box>* boxes = nullptr) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasBitInstructions()) return LabelRunsBits<kFields>(a, value, out_runs, out_number, boxes);
+#endif
+  return LabelRunsBody<kFields>(a, value, out_runs, out_number, boxes);
 }
 
 ImComponentList RecordsOfRuns(const std::vector<Run>& runs, const std::vector<int32_t>& number, int32_t count,
@@ -642,6 +715,9 @@ namespace {
 struct GatherPlan {
   std::vector<int32_t> base;   // per block of sixteen targets its first source column, or -1
   std::vector<uint8_t> masks;  // per block 32 shuffle bytes: from base and from base + 16
+  // Per pair of blocks their shuffle bytes from base (first block, then second) and from
+  // base + 16 likewise, for 256-bit shuffles that take a pair at once; empty without them.
+  std::vector<uint8_t> pair_masks;
   bool any = false;
 };
 
@@ -674,6 +750,17 @@ void PlanGather(const int32_t* cols, int32_t width, int32_t source_width, Gather
     plan->base[b] = base;
     plan->any = true;
   }
+  plan->pair_masks.clear();
+  if (!plan->any || !FcWideVectors()) return;
+  plan->pair_masks.resize(static_cast<size_t>(blocks / 2) * 64);
+  for (int32_t q = 0; q < blocks / 2; ++q) {
+    const uint8_t* m = plan->masks.data() + 64 * static_cast<size_t>(q);  // blocks 2q and 2q + 1
+    uint8_t* o = plan->pair_masks.data() + 64 * static_cast<size_t>(q);
+    std::memcpy(o, m, 16);
+    std::memcpy(o + 16, m + 32, 16);
+    std::memcpy(o + 32, m + 16, 16);
+    std::memcpy(o + 48, m + 48, 16);
+  }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -698,9 +785,52 @@ __attribute__((target("ssse3"))) void GatherShuffled(const uint8_t* __restrict i
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// GatherShuffled two blocks at a time where both have a window: each 128-bit lane of the
+// 256-bit shuffles serves one block.
+__attribute__((target("avx2"))) void GatherShuffledWide(const uint8_t* __restrict in, const int32_t* __restrict cols,
+                                                         const GatherPlan& plan, int32_t width, uint8_t* __restrict out) {
+  const int32_t blocks = width / 16;
+  auto block = [&](int32_t b) __attribute__((target("avx2"))) {
+    const int32_t base = plan.base[static_cast<size_t>(b)];
+    uint8_t* o = out + 16 * b;
+    if (base < 0) {
+      const int32_t* c = cols + 16 * b;
+      for (int k = 0; k < 16; ++k) o[k] = in[c[k]];
+      return;
+    }
+    const __m128i* m = reinterpret_cast<const __m128i*>(plan.masks.data() + 32 * static_cast<size_t>(b));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + base + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                     _mm_or_si128(_mm_shuffle_epi8(lo, _mm_loadu_si128(m)), _mm_shuffle_epi8(hi, _mm_loadu_si128(m + 1))));
+  };
+  int32_t b = 0;
+  for (; b + 2 <= blocks; b += 2) {
+    const int32_t first = plan.base[static_cast<size_t>(b)], second = plan.base[static_cast<size_t>(b) + 1];
+    if (first < 0 || second < 0) {
+      block(b), block(b + 1);
+      continue;
+    }
+    auto pair = [&](int32_t offset) __attribute__((target("avx2"))) {
+      return _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + first + offset))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + second + offset)), 1);
+    };
+    const __m256i* m = reinterpret_cast<const __m256i*>(plan.pair_masks.data() + 32 * static_cast<size_t>(b));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * b),
+                        _mm256_or_si256(_mm256_shuffle_epi8(pair(0), _mm256_loadu_si256(m)),
+                                        _mm256_shuffle_epi8(pair(16), _mm256_loadu_si256(m + 1))));
+  }
+  if (b < blocks) block(b);
+  for (int32_t j = 16 * blocks; j < width; ++j) out[j] = in[cols[j]];
+}
+#endif
+
 void GatherRow(const uint8_t* __restrict in, const int32_t* __restrict cols, const GatherPlan& plan, int32_t width,
                uint8_t* __restrict out) {
 #if defined(__x86_64__) || defined(__i386__)
+  if (!plan.pair_masks.empty()) return GatherShuffledWide(in, cols, plan, width, out);
   if (plan.any) return GatherShuffled(in, cols, plan, width, out);
 #endif
   int32_t j = 0;
@@ -808,9 +938,23 @@ ImageArray FcTernaryImage(const ImageArray& level, const ImageArray& smoothed, c
     bool inner_row = y >= 2 && y + 2 < h;
     uint8_t* out = t.grey8[y];
     if (!inner_row) {
-      // No Laplacian on the two outer rows: a loop the compiler can take sixteen at a time.
+      // No Laplacian on the two outer rows: the tests on the bytes, sixteen at a time, with
+      // g < min_gradient as g <= min_gradient - 1 (never for 0) and l >= bright_level (never
+      // for 256).
       const uint8_t *g = gradient.grey8[y], *l = level.grey8[y];
-      for (int32_t x = 0; x < w; ++x)
+      const __m128i gtop = _mm_set1_epi8(static_cast<char>(min_gradient > 0 ? min_gradient - 1 : 0));
+      const __m128i bright_byte = _mm_set1_epi8(static_cast<char>(bright_level < 256 ? bright_level : 0));
+      const __m128i flat_byte = _mm_set1_epi8(127);
+      int32_t x = 0;
+      for (; x + 16 <= w; x += 16) {
+        const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+        const __m128i vl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + x));
+        const __m128i is_flat = min_gradient > 0 ? _mm_cmpeq_epi8(_mm_min_epu8(vg, gtop), vg) : zero;
+        const __m128i is_bright = bright_level < 256 ? _mm_cmpeq_epi8(_mm_max_epu8(vl, bright_byte), vl) : zero;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_or_si128(_mm_and_si128(is_flat, flat_byte), _mm_andnot_si128(is_flat, is_bright)));
+      }
+      for (; x < w; ++x)
         out[x] = g[x] < min_gradient ? uint8_t{127} : l[x] >= bright_level ? uint8_t{255} : uint8_t{0};
       continue;
     }

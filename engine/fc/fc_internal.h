@@ -123,7 +123,8 @@ int32_t FcGradientTermsWide(const uint8_t* top, const uint8_t* middle, const uin
                             int32_t width);
 // Gradient magnitudes from the column terms, clamped to 255, from column 1.
 int32_t FcGradientRowWide(const int16_t* sum, const int16_t* diff, uint8_t* out, int32_t width);
-// Bit x of words set where row[x] equals value, for the whole words of the row; their count.
+// Bit x of words set where row[x] equals value, for the whole words of the row and, in a row
+// of 64 or more, the last part word (no bit set past the row end); their count.
 int32_t FcRowBitsWide(const uint8_t* row, int32_t width, uint8_t value, uint64_t* words);
 // One row of FcAccumulateLevel from column 0 (returns the first column not counted).
 int32_t FcAccumulateRowWide(const uint8_t* cleaned, const uint8_t* canvas, const uint8_t* raw, uint8_t* dark,

@@ -188,28 +188,60 @@ FC_WIDE inline __m256d Quad(int p, int q, int r, int s) { return _mm256_cvtepi32
 FC_WIDE void SampleRowsWide(const ImageArray* const* sources, int n, const int32_t* ixs, const int32_t* iys,
                             const double* fxs, const double* fys, int32_t width, uint8_t* const* outs) {
   const int32_t sw = sources[0]->width, sh = sources[0]->height;
-  auto inner = [&](int32_t q) { return ixs[q] >= 0 && ixs[q] + 1 < sw && iys[q] >= 0 && iys[q] + 1 < sh; };
+  const __m128i none = _mm_set1_epi32(-1), last_x = _mm_set1_epi32(sw - 1), last_y = _mm_set1_epi32(sh - 1);
+  // Offsets up to 14, so that the right neighbour lies in the window too.
+  const __m128i window = _mm_set1_epi32(15), high_bytes = _mm_set1_epi32(static_cast<int32_t>(0xFFFFFF00u));
+  const __m128i one = _mm_set1_epi32(1);
+  auto blend = [](__m256d top_left, __m256d top_right, __m256d bottom_left, __m256d bottom_right, __m256d fx,
+                  __m256d fy) FC_WIDE {
+    const __m256d top = _mm256_add_pd(top_left, _mm256_mul_pd(fx, _mm256_sub_pd(top_right, top_left)));
+    const __m256d bottom = _mm256_add_pd(bottom_left, _mm256_mul_pd(fx, _mm256_sub_pd(bottom_right, bottom_left)));
+    __m256d v = _mm256_add_pd(top, _mm256_mul_pd(fy, _mm256_sub_pd(bottom, top)));
+    v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    const __m128i q32 = _mm256_cvttpd_epi32(v);  // 0 .. 255
+    const __m128i q8 = _mm_packus_epi16(_mm_packs_epi32(q32, q32), q32);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(q8));
+  };
   int32_t j = 0;
   while (j + 4 <= width) {
-    if (!(inner(j) && inner(j + 1) && inner(j + 2) && inner(j + 3))) {
+    const __m128i ix = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ixs + j));
+    const __m128i iy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iys + j));
+    // Inside: 0 <= ix < sw - 1 and 0 <= iy < sh - 1.
+    const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(ix, none), _mm_cmpgt_epi32(last_x, ix)),
+                                         _mm_and_si128(_mm_cmpgt_epi32(iy, none), _mm_cmpgt_epi32(last_y, iy)));
+    if (_mm_movemask_epi8(inside) != 0xFFFF) {
       SampleRows(sources, n, ixs, iys, fxs, fys, j + 1, outs, j);
       ++j;
       continue;
     }
     const __m256d fx = _mm256_loadu_pd(fxs + j), fy = _mm256_loadu_pd(fys + j);
+    // Four pixels of one source row pair within sixteen columns (the window moved left at the
+    // row end so that it stays inside the row): two loads per row and byte shuffles.
+    const int32_t row = iys[j], base = std::min(ixs[j], sw - 16);
+    const __m128i offset = _mm_sub_epi32(ix, _mm_set1_epi32(base));
+    const __m128i near = _mm_and_si128(_mm_cmpeq_epi32(iy, _mm_set1_epi32(row)),
+                                       _mm_and_si128(_mm_cmpgt_epi32(offset, none), _mm_cmpgt_epi32(window, offset)));
+    if (sw >= 16 && _mm_movemask_epi8(near) == 0xFFFF) {
+      // Shuffle bytes with the high bit set give 0: each 32-bit lane takes one sample.
+      const __m128i left = _mm_or_si128(offset, high_bytes), right = _mm_add_epi32(left, one);
+      for (int k = 0; k < n; ++k) {
+        uint8_t** in = sources[k]->grey8;
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[row] + base));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[row + 1] + base));
+        const uint32_t four =
+            blend(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t, left)), _mm256_cvtepi32_pd(_mm_shuffle_epi8(t, right)),
+                  _mm256_cvtepi32_pd(_mm_shuffle_epi8(b, left)), _mm256_cvtepi32_pd(_mm_shuffle_epi8(b, right)), fx, fy);
+        std::memcpy(outs[k] + j, &four, 4);
+      }
+      j += 4;
+      continue;
+    }
     for (int k = 0; k < n; ++k) {
       uint8_t** in = sources[k]->grey8;
       const uint8_t *t[4], *b[4];
       for (int q = 0; q < 4; ++q) t[q] = in[iys[j + q]] + ixs[j + q], b[q] = in[iys[j + q] + 1] + ixs[j + q];
-      const __m256d a = Quad(t[0][0], t[1][0], t[2][0], t[3][0]), e = Quad(t[0][1], t[1][1], t[2][1], t[3][1]);
-      const __m256d c = Quad(b[0][0], b[1][0], b[2][0], b[3][0]), d = Quad(b[0][1], b[1][1], b[2][1], b[3][1]);
-      const __m256d top = _mm256_add_pd(a, _mm256_mul_pd(fx, _mm256_sub_pd(e, a)));
-      const __m256d bottom = _mm256_add_pd(c, _mm256_mul_pd(fx, _mm256_sub_pd(d, c)));
-      __m256d v = _mm256_add_pd(top, _mm256_mul_pd(fy, _mm256_sub_pd(bottom, top)));
-      v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
-      const __m128i q32 = _mm256_cvttpd_epi32(v);  // 0 .. 255
-      const __m128i q8 = _mm_packus_epi16(_mm_packs_epi32(q32, q32), q32);
-      const uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(q8));
+      const uint32_t four = blend(Quad(t[0][0], t[1][0], t[2][0], t[3][0]), Quad(t[0][1], t[1][1], t[2][1], t[3][1]),
+                                  Quad(b[0][0], b[1][0], b[2][0], b[3][0]), Quad(b[0][1], b[1][1], b[2][1], b[3][1]), fx, fy);
       std::memcpy(outs[k] + j, &four, 4);
     }
     j += 4;

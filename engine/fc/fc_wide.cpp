@@ -90,26 +90,35 @@ FC_WIDE int32_t FcGradientRowWide(const int16_t* sum, const int16_t* diff, uint8
 
 FC_WIDE int32_t FcTernaryRowWide(const uint8_t* s, const uint8_t* up, const uint8_t* down, const uint8_t* g,
                                  const uint8_t* l, uint8_t* out, int32_t w, int32_t bright_level, int32_t min_gradient) {
-  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(-1);
-  const __m256i gmin = _mm256_set1_epi16(static_cast<int16_t>(min_gradient));
-  const __m256i bright = _mm256_set1_epi16(static_cast<int16_t>(bright_level));
-  const __m256i flat = _mm256_set1_epi16(127), light = _mm256_set1_epi16(255);
-  auto sixteen = [&](int32_t x) FC_WIDE {
+  // Only the Laplacian needs 16 bits; the tests of the gradient and the level are taken on
+  // the bytes, 32 at a time: g < min_gradient as g <= min_gradient - 1 and l >= bright_level,
+  // each never true at its range end (0 and 256).
+  const __m256i zero = _mm256_setzero_si256(), flat = _mm256_set1_epi8(127);
+  const bool any_flat = min_gradient > 0, any_bright = bright_level < 256;
+  const __m256i gtop = _mm256_set1_epi8(static_cast<char>(any_flat ? min_gradient - 1 : 0));
+  const __m256i bright = _mm256_set1_epi8(static_cast<char>(any_bright ? bright_level : 0));
+  auto negative = [&](int32_t x) FC_WIDE {
     const __m256i c = Widen(s + x);
     const __m256i lap = _mm256_sub_epi16(
         _mm256_add_epi16(_mm256_add_epi16(Widen(s + x - 2), Widen(s + x + 2)), _mm256_add_epi16(Widen(up + x), Widen(down + x))),
         _mm256_slli_epi16(c, 2));
-    const __m256i is_flat = _mm256_cmpgt_epi16(gmin, Widen(g + x));
-    // Light unless the level is darker than the bright level and the Laplacian is not negative.
-    const __m256i is_light =
-        _mm256_or_si256(_mm256_cmpgt_epi16(zero, lap), _mm256_xor_si256(_mm256_cmpgt_epi16(bright, Widen(l + x)), ones));
-    const __m256i v = _mm256_and_si256(is_light, light);
-    return _mm256_or_si256(_mm256_and_si256(is_flat, flat), _mm256_andnot_si256(is_flat, v));
+    return _mm256_cmpgt_epi16(zero, lap);
+  };
+  auto thirty_two = [&](int32_t x) FC_WIDE {
+    // Signed packing keeps the all-ones lanes all ones.
+    const __m256i lap_light = _mm256_permute4x64_epi64(_mm256_packs_epi16(negative(x), negative(x + 16)), 0xD8);
+    const __m256i vg = Load(g + x), vl = Load(l + x);
+    const __m256i is_flat = any_flat ? _mm256_cmpeq_epi8(_mm256_min_epu8(vg, gtop), vg) : zero;
+    const __m256i is_bright = any_bright ? AtLeast(vl, bright) : zero;
+    // Light (255) where the Laplacian is negative or the level bright, else ink (0); flat (127)
+    // where the gradient is low.
+    const __m256i light = _mm256_or_si256(lap_light, is_bright);
+    Store(out + x, _mm256_or_si256(_mm256_and_si256(is_flat, flat), _mm256_andnot_si256(is_flat, light)));
   };
   if (w < 36) return 2;
   int32_t x = 2;
-  for (; x + 34 <= w; x += 32) Store(out + x, Narrow(sixteen(x), sixteen(x + 16)));
-  if (x < w - 2) Store(out + w - 34, Narrow(sixteen(w - 34), sixteen(w - 18)));
+  for (; x + 34 <= w; x += 32) thirty_two(x);
+  if (x < w - 2) thirty_two(w - 34);
   return w - 2;
 }
 
@@ -120,6 +129,12 @@ FC_WIDE int32_t FcRowBitsWide(const uint8_t* row, int32_t w, uint8_t value, uint
   };
   int32_t i = 0;
   for (; 64 * i + 64 <= w; ++i) words[i] = bits32(64 * i) | bits32(64 * i + 32) << 32;
+  const int32_t rest = w - 64 * i;
+  if (rest > 0 && w >= 64) {
+    // The last part word from the 64 samples that end at the row end, shifted down to it.
+    words[i] = (bits32(w - 64) | bits32(w - 32) << 32) >> (64 - rest);
+    ++i;
+  }
   return i;
 }
 

@@ -166,6 +166,107 @@ TEST(FcFast, RunListsMatchTheLabelImage) {
   });
 }
 
+// Drawn shapes whose parts meet only further down, so that components join late, with the root
+// of the larger part given up in either direction; '#' is ink, '.' light.
+struct Shape {
+  const char* name;
+  std::vector<const char*> rows;
+};
+const Shape kJoinShapes[] = {
+    {"u", {"#...#", "#...#", "#...#", "#####"}},
+    {"comb of three prongs", {"#.#.#.#", "#.#.#.#", "#######"}},
+    {"later prong holds more", {"#......######", "#......######", "#.....#######", "#######......"}},
+    {"join from the right", {"....#", "#...#", "#...#", "#.###", "###.."}},
+    {"diagonal steps stay apart", {"#...", ".#..", "..#.", "...#"}},
+    {"spiral", {"#######", "#.....#", "#.###.#", "#.#.#.#", "#.#...#", "#.#####"}},
+    {"two joins in one row", {"#.#.#", "#.#.#", "##.##", ".###."}},
+    {"wide run over many", {"#.#.#.#.#", "#########", "#.......#", "####.####"}},
+};
+
+TEST(FcFast, RunBoxesOfJoiningShapesMatchTheFloodFill) {
+  // Buffers that held more components (a dense random image), so stale boxes would show.
+  std::mt19937 random(53);
+  ImageArray busy = MakeImage(30, 70, [&](int, int) { return random() % 3 ? 255 : 0; });
+  FcRunLabels all, counts, extents;
+  ASSERT_GT(FcComponentRunBoxes(busy, 0, &all), 20);
+  counts = all, extents = all;
+  for (const Shape& shape : kJoinShapes) {
+    SCOPED_TRACE(shape.name);
+    const int h = static_cast<int>(shape.rows.size()), w = static_cast<int>(std::strlen(shape.rows[0]));
+    // The shape twice side by side and once turned upside down below, a light border round it all.
+    ImageArray a = MakeImage(2 * h + 3, 2 * w + 3, [&](int x, int y) {
+      if (y >= 1 && y <= h && x >= 1 && x <= w) return shape.rows[y - 1][x - 1] == '#' ? 0 : 255;
+      if (y >= 1 && y <= h && x >= w + 2 && x <= 2 * w + 1) return shape.rows[y - 1][x - w - 2] == '#' ? 0 : 255;
+      if (y >= h + 2 && y <= 2 * h + 1 && x >= 1 && x <= w) return shape.rows[2 * h + 1 - y][x - 1] == '#' ? 0 : 255;
+      return 255;
+    });
+    ImComponentList reference = GetImageComponentsFloodFill(a, 0, 1);
+    ASSERT_GT(reference.count, 0);
+    std::vector<int32_t> label(static_cast<size_t>(a.height) * a.width, -1);
+    for (int32_t k = 0; k < reference.count; ++k)
+      for (int32_t i = 0; i < reference.components[k].count; ++i) {
+        const int32_t* xy = reference.components[k].pixels + 2 * i;
+        label[static_cast<size_t>(xy[1]) * a.width + xy[0]] = k;
+      }
+    ASSERT_EQ(FcComponentRunBoxes(a, 0, &all), reference.count);
+    ASSERT_EQ(FcComponentRunCounts(a, 0, &counts), reference.count);
+    ASSERT_EQ(FcComponentRunExtents(a, 0, &extents), reference.count);
+    ASSERT_EQ(all.boxes.size(), static_cast<size_t>(reference.count));
+    ASSERT_EQ(counts.boxes.size(), static_cast<size_t>(reference.count));
+    ASSERT_EQ(extents.boxes.size(), static_cast<size_t>(reference.count));
+    for (int32_t k = 0; k < reference.count; ++k) {
+      const ImageComponent& r = reference.components[k];
+      const FcRunLabels::Box &b = all.boxes[k], &c = counts.boxes[k], &e = extents.boxes[k];
+      EXPECT_EQ(std::vector<int32_t>({b.count, b.left, b.top, b.right, b.bottom}),
+                std::vector<int32_t>({r.count, r.left, r.top, r.right, r.bottom}))
+          << "component " << k;
+      EXPECT_EQ(std::vector<int32_t>({c.count, c.left, c.top, c.right, c.bottom}),
+                std::vector<int32_t>({r.count, 0, 0, 0, 0}));
+      EXPECT_EQ(std::vector<int32_t>({e.count, e.left, e.top, e.right, e.bottom}),
+                std::vector<int32_t>({0, r.left, r.top, r.right, r.bottom}));
+    }
+    // Every run carries the number of the component that holds its pixels, and the runs cover
+    // all ink.
+    std::vector<int32_t> painted(label.size(), -1);
+    for (size_t i = 0; i < all.runs.size(); ++i) {
+      const FcPixelRun& run = all.runs[i];
+      for (int32_t x = run.first; x <= run.last; ++x) painted[static_cast<size_t>(run.row) * a.width + x] = all.number[i];
+    }
+    EXPECT_EQ(painted, label);
+    EXPECT_EQ(counts.number, all.number);
+    EXPECT_EQ(extents.number, all.number);
+    FreeImageComponents(reference.count, reference.components);
+    ImFreeArray(&a);
+  }
+  ImFreeArray(&busy);
+}
+
+// Every width from just under one 64-sample word to past three, so that each length of the
+// last part word occurs, with ink touching the row end.
+TEST(FcFast, RunBoxesAtEveryRowWidthMatchTheFloodFill) {
+  std::mt19937 random(59);
+  FcRunLabels labels;
+  for (int w = 60; w <= 200; ++w) {
+    ImageArray a = MakeImage(4, w, [&](int x, int) { return x >= w - 3 || random() % 3 == 0 ? 0 : 255; });
+    ImComponentList reference = GetImageComponentsFloodFill(a, 0, 0);
+    ASSERT_EQ(FcComponentRunBoxes(a, 0, &labels), reference.count) << w;
+    for (int32_t k = 0; k < reference.count; ++k) {
+      const ImageComponent& r = reference.components[k];
+      const FcRunLabels::Box& b = labels.boxes[k];
+      EXPECT_EQ(std::vector<int32_t>({b.count, b.left, b.top, b.right, b.bottom}),
+                std::vector<int32_t>({r.count, r.left, r.top, r.right, r.bottom}))
+          << w << " wide, component " << k;
+    }
+    int32_t long_runs = 0, short_runs = 0, long_plain = 0, short_plain = 0;
+    FcCountInkRuns(a, &long_runs, &short_runs);
+    FcCountInkRunsPlain(a, &long_plain, &short_plain);
+    EXPECT_EQ(long_runs, long_plain) << w;
+    EXPECT_EQ(short_runs, short_plain) << w;
+    FreeImageComponents(reference.count, reference.components);
+    ImFreeArray(&a);
+  }
+}
+
 TEST(FcFast, IsolatedPixelsMatchThePlainLoop) {
   ForRandomTernary(37, [](const ImageArray& a) {
     // Sparse ink between light samples as well as the random fill.
@@ -274,6 +375,45 @@ TEST(FcFast, SharedWarpMatchesTheImageLibrary) {
   EXPECT_GT(compared, 40);
 }
 
+// Warps that keep neighbouring pixels on one source row pair and close together (a plate set
+// upright at about its own size), over sources narrow and wide, so that runs of pixels reach
+// the last source columns and rows.
+TEST(FcFast, SharedWarpOfNearlyUprightRegionsMatchesTheImageLibrary) {
+  struct Case {
+    int sw, sh, iw, ih;
+    double turn;  // radians
+  };
+  const Case cases[] = {{16, 12, 16, 12, 0.0},   {17, 9, 17, 9, 0.01},    {31, 20, 40, 20, -0.02},
+                        {64, 30, 60, 28, 0.05},  {200, 60, 210, 64, 0.0}, {200, 60, 100, 30, 0.03},
+                        {90, 40, 150, 50, -0.1}, {15, 10, 15, 10, 0.0}};
+  std::mt19937 random(89);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sw << " x " << c.sh << " to " << c.iw << " x " << c.ih << " turn " << c.turn);
+    // The whole source turned about its centre: corners run up to the last column and row.
+    const double cx = (c.sw - 1) / 2.0, cy = (c.sh - 1) / 2.0, co = std::cos(c.turn), si = std::sin(c.turn);
+    const double px[4] = {0, c.sw - 1.0, c.sw - 1.0, 0}, py[4] = {0, 0, c.sh - 1.0, c.sh - 1.0};
+    double x[4], y[4];
+    for (int k = 0; k < 4; ++k)
+      x[k] = cx + (px[k] - cx) * co - (py[k] - cy) * si, y[k] = cy + (px[k] - cx) * si + (py[k] - cy) * co;
+    for (int method : {kImWarpBilinear, kImWarpBilinearNoTables}) {
+      ImTransform* t = ImCreateTransform(x, y, c.sw, c.sh, c.iw, c.ih, 1, 2, 1, 2, method, 0);
+      ASSERT_NE(t, nullptr);
+      ImageArray a = MakeImage(c.sh, c.sw, [&](int, int) { return static_cast<int>(random() % 256); });
+      ImageArray b = MakeImage(c.sh, c.sw, [&](int x, int y) { return (x * 9 + y * 4) % 256; });
+      ImageArray fa = kImInvalidArray, fb = kImInvalidArray;
+      const ImageArray* in[] = {&a, &b};
+      ImageArray* out[] = {&fa, &fb};
+      ASSERT_EQ(FcWarpSeveral(t, in, out, 2), 0);
+      ImageArray ra = ImWarpArray(t, a, nullptr), rb = ImWarpArray(t, b, nullptr);
+      EXPECT_TRUE(Same(fa, ra));
+      EXPECT_TRUE(Same(fb, rb));
+      ImageArray* all[] = {&a, &b, &fa, &fb, &ra, &rb};
+      for (ImageArray* p : all) ImFreeArray(p);
+      ImDestroyTransform(t);
+    }
+  }
+}
+
 TEST(FcFast, SharedWarpBeyondTheVanishingLine) {
   // A trapezoid narrowing downwards: the mapping sends the line a frame height above it to
   // infinity, and the rows of the top margin reach that line and pass it.
@@ -320,6 +460,26 @@ TEST(FcFast, NearestResamplingMatchesTheImageLibrary) {
   EXPECT_FALSE(ImArrayValid(fa));
   EXPECT_FALSE(ImArrayValid(fb));
   ImFreeArray(&a), ImFreeArray(&b);
+}
+
+// Sources about 2.1 times as wide as the target: sixteen neighbouring targets span 31 or 32
+// source columns, so blocks that fit a window alternate with blocks that do not, in odd and
+// even numbers of blocks.
+TEST(FcFast, NearestResamplingWithSomeBlocksPastTheWindowMatchesTheImageLibrary) {
+  std::mt19937 random(73);
+  const std::pair<int, int> widths[] = {{1029, 490}, {1050, 500}, {693, 330}, {70, 33}, {2100, 1000}, {986, 490}};
+  for (auto [sw, tw] : widths) {
+    ImageArray a = MakeImage(5, sw, [&](int, int) { return static_cast<int>(random() % 256); });
+    ImageArray b = MakeImage(5, sw, [&](int x, int y) { return (x * 3 + y) % 256; });
+    ImageArray fa = kImInvalidArray, fb = kImInvalidArray;
+    const ImageArray* in[] = {&a, &b};
+    ImageArray* out[] = {&fa, &fb};
+    ASSERT_EQ(FcResampleNearest(in, out, 2, 9, tw), 0);
+    ImageArray ra = ImResampleArray(a, 9, tw, kImNearestInt), rb = ImResampleArray(b, 9, tw, kImNearestInt);
+    EXPECT_TRUE(Same(fa, ra)) << sw << " to " << tw;
+    EXPECT_TRUE(Same(fb, rb)) << sw << " to " << tw;
+    ImFreeArray(&a), ImFreeArray(&b), ImFreeArray(&fa), ImFreeArray(&fb), ImFreeArray(&ra), ImFreeArray(&rb);
+  }
 }
 
 TEST(FcFast, NearestResamplingOfLevelSizesMatchesTheImageLibrary) {
@@ -398,6 +558,31 @@ TEST(FcFast, TernaryMatchesThePlainLoopAtEveryWidth) {
       }
       ImFreeArray(&level), ImFreeArray(&smooth), ImFreeArray(&grad);
     }
+}
+
+// Both thresholds at their limits and between, gradients and levels of the whole byte range,
+// at widths the 32-sample loop and its last overlapping block take.
+TEST(FcFast, TernaryMatchesThePlainLoopAtTheThresholdLimits) {
+  std::mt19937 random(83);
+  for (int w : {5, 35, 36, 37, 67, 100})
+    for (int bright : {0, 1, 127, 255, 256})
+      for (int min_gradient : {0, 1, 5, 128, 255, 256}) {
+        const int h = 7;
+        ImageArray level = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+        ImageArray smooth = MakeImage(h, w, [&](int, int) { return static_cast<int>(random() % 256); });
+        // Values next to the thresholds more often than chance gives them.
+        ImageArray grad = MakeImage(h, w, [&](int, int) {
+          const int r = static_cast<int>(random() % 4);
+          return r == 0 ? std::clamp(min_gradient - 1, 0, 255) : r == 1 ? std::min(min_gradient, 255) : static_cast<int>(random() % 256);
+        });
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (random() % 3 == 0) level.grey8[y][x] = static_cast<uint8_t>(std::clamp(bright - static_cast<int>(random() % 2), 0, 255));
+        ImageArray fast = FcTernaryImage(level, smooth, grad, bright, min_gradient);
+        ImageArray plain = FcTernaryImagePlain(level, smooth, grad, bright, min_gradient);
+        EXPECT_TRUE(Same(fast, plain)) << w << " wide, bright " << bright << ", min gradient " << min_gradient;
+        ImFreeArray(&level), ImFreeArray(&smooth), ImFreeArray(&grad), ImFreeArray(&fast), ImFreeArray(&plain);
+      }
 }
 
 // Counts of ink (red), flat (green) and light (blue) over g levels, flat-dominant stretches
