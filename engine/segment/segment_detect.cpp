@@ -259,9 +259,158 @@ void DetectorMapPlain(const GroupIntegral& I, Detector detector, int32_t v, uint
   }
 }
 
-std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
-                             Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity,
-                             const ImageArray* level_image) {
+namespace {
+
+// What the fill of one blob gathers.
+struct Fill {
+  int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
+  int32_t first_row, last_row, first_group, last_group, best_y, best_x;
+};
+
+struct Cell {
+  int32_t y, x;
+};
+
+// Detector response of a blob pixel before its rounding to fifths.
+struct Response {
+  const uint32_t* origin;
+  ptrdiff_t stride;
+  Detector detector;
+  int32_t v;
+  // Box sums read as rows r0..r1 and groups g0..g1 around the pixel.
+  int64_t Box(const uint32_t* base, int32_t r0, int32_t r1, int32_t g0, int32_t g1) const {
+    const uint32_t* top = base + r0 * stride;
+    const uint32_t* bottom = base + (r1 + 1) * stride;
+    return static_cast<uint32_t>(bottom[g1 + 1] - top[g1 + 1] - bottom[g0] + top[g0]);
+  }
+  int64_t At(int32_t y, int32_t x) const {
+    const uint32_t* base = origin + y * stride + x;
+    if (detector == kOneRow) {
+      const int64_t e = Box(base, -5, 4, -7, 7);
+      const int64_t d = Box(base, -v - 15, -v - 6, -7, 7);
+      const int64_t f = Box(base, v + 5, v + 14, -7, 7);
+      return 3 * e - 2 * (d + f);  // 5 x (0.6 E - 0.4 (D + F))
+    }
+    const int64_t p = Box(base, -13, 13, -4, 3);
+    const int64_t around = Box(base, -13, 13, -15, -6) + Box(base, -43, -17, -4, 3) + Box(base, -13, 13, 5, 14) +
+                           Box(base, 17, 43, -4, 3);
+    return 4 * p - around;  // 5 x (0.8 P - 0.2 (Q + R + S + T))
+  }
+};
+
+// The fill as written first: one pixel at a time off a vector, each response rounded.
+void PlainFill(const GroupIntegral& I, Detector detector, int32_t v, uint8_t* map, int32_t height, int32_t groups,
+               int32_t y0, int32_t x0, std::vector<Cell>* stack, Fill* out) {
+  out->first_row = y0, out->last_row = y0, out->first_group = x0, out->last_group = x0, out->best_y = y0, out->best_x = x0;
+  stack->assign(1, {y0, x0});
+  map[static_cast<size_t>(y0) * groups + x0] = 1;
+  while (!stack->empty()) {
+    const Cell c = stack->back();
+    stack->pop_back();
+    const int32_t y = c.y, x = c.x;
+    ++out->count;
+    out->sum_y += y;
+    out->first_row = std::min(out->first_row, y), out->last_row = std::max(out->last_row, y);
+    out->sum_x += x;
+    out->first_group = std::min(out->first_group, x), out->last_group = std::max(out->last_group, x);
+    int64_t value;
+    if (detector == kOneRow) {
+      const int64_t e = I.Sum(y - 5, y + 4, x - 7, x + 7);
+      const int64_t d = I.Sum(y - v - 15, y - v - 6, x - 7, x + 7);
+      const int64_t f = I.Sum(y + v + 5, y + v + 14, x - 7, x + 7);
+      value = RoundFifth(3 * e - 2 * (d + f));  // 0.6 E - 0.4 (D + F)
+    } else {
+      const int64_t p = I.Sum(y - 13, y + 13, x - 4, x + 3);
+      const int64_t around = I.Sum(y - 13, y + 13, x - 15, x - 6) + I.Sum(y - 43, y - 17, x - 4, x + 3) +
+                             I.Sum(y - 13, y + 13, x + 5, x + 14) + I.Sum(y + 17, y + 43, x - 4, x + 3);
+      value = RoundFifth(4 * p - around);  // 0.8 P - 0.2 (Q + R + S + T)
+    }
+    // The first pixel of the highest response, in the fill's order.
+    if (value > out->best) out->best = value, out->best_y = y, out->best_x = x;
+    auto visit = [&](int32_t ny, int32_t nx) {
+      uint8_t& m = map[static_cast<size_t>(ny) * groups + nx];
+      if (m != 255) return;
+      m = 1;
+      stack->push_back({ny, nx});
+    };
+    if (y > 0) visit(y - 1, x);
+    if (y + 1 < height) visit(y + 1, x);
+    if (x > 0) visit(y, x - 1);
+    if (x + 1 < groups) visit(y, x + 1);
+  }
+}
+
+// The same fill and order with the stack in locals (the map's byte stores would otherwise
+// make the compiler reload the vector's pointers after each), the detector fixed, and the
+// response rounded only when it may beat the best: rounded fifths beat `best` exactly when
+// the response exceeds 5 best + 2.
+template <Detector kDetector>
+void FastFill(const Response& response, uint8_t* map, int32_t height, int32_t groups, int32_t y0, int32_t x0,
+              std::vector<Cell>* stack, Fill* f) {
+  Response r = response;
+  r.detector = kDetector;
+  if (stack->size() < 256) stack->resize(256);
+  Cell* cells = stack->data();
+  size_t n = 0, capacity = stack->size();
+  int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN, limit = INT64_MIN;
+  int32_t last_row = y0, first_group = x0, last_group = x0, best_y = y0, best_x = x0;
+  cells[n++] = {y0, x0};
+  map[static_cast<size_t>(y0) * groups + x0] = 1;
+  while (n > 0) {
+    const Cell c = cells[--n];
+    const int32_t y = c.y, x = c.x;
+    ++count;
+    sum_y += y;
+    last_row = std::max(last_row, y);
+    sum_x += x;
+    first_group = std::min(first_group, x), last_group = std::max(last_group, x);
+    const int64_t k = r.At(y, x);
+    if (k > limit) best = RoundFifth(k), limit = 5 * best + 2, best_y = y, best_x = x;
+    if (capacity - n < 4) {
+      stack->resize(2 * capacity);
+      cells = stack->data();
+      capacity = stack->size();
+    }
+    uint8_t* at = map + static_cast<size_t>(y) * groups + x;
+    if (y > 0 && at[-groups] == 255) at[-groups] = 1, cells[n++] = {y - 1, x};
+    if (y + 1 < height && at[groups] == 255) at[groups] = 1, cells[n++] = {y + 1, x};
+    if (x > 0 && at[-1] == 255) at[-1] = 1, cells[n++] = {y, x - 1};
+    if (x + 1 < groups && at[1] == 255) at[1] = 1, cells[n++] = {y, x + 1};
+  }
+  f->count = count, f->sum_y = sum_y, f->sum_x = sum_x, f->best = best;
+  // The first row is the one the fill started on: any earlier row's pixels were labelled
+  // when that row was scanned.
+  f->first_row = y0, f->last_row = last_row, f->first_group = first_group, f->last_group = last_group;
+  f->best_y = best_y, f->best_x = best_x;
+}
+
+// Stroke pixels (non-zero) of n samples and the sum of their responses.
+inline void CountStrokes(const uint8_t* in, int64_t n, int64_t* strokes, int64_t* strength, bool vector) {
+  int64_t c = 0, count = 0, sum = 0;
+#if SEGMENT_SSE2
+  if (vector && n >= 16) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    __m128i sums = zero, zeros = zero;
+    for (; c + 16 <= n; c += 16) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(s, zero));
+      zeros = _mm_add_epi64(zeros, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(s, zero), one), zero));
+    }
+    sums = _mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums));
+    zeros = _mm_add_epi64(zeros, _mm_unpackhi_epi64(zeros, zeros));
+    sum = _mm_cvtsi128_si64(sums);
+    count = c - _mm_cvtsi128_si64(zeros);
+  }
+#endif
+  for (; c < n; ++c) count += in[c] != 0, sum += in[c];
+  *strokes += count;
+  *strength += sum;
+}
+
+template <bool kFast>
+std::vector<Blob> Score(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
+                        Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity,
+                        const ImageArray* level_image) {
   const int32_t height = I.height(), groups = I.groups();
   const bool raise_faint = level_image && ImArrayValid(*level_image) && level_image->height == height &&
                            level_image->width == map_width;
@@ -270,14 +419,9 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
   // The integral's rows by a local origin and stride: the fill's byte stores may alias the
   // integral's members, which the compiler would then read again for every sum.
   const uint32_t* const origin = I.Row(0);
-  const ptrdiff_t stride = I.Row(1) - origin;
-  auto box_sum = [origin, stride](int32_t r0, int32_t r1, int32_t g0, int32_t g1) -> int64_t {
-    const uint32_t* top = origin + r0 * stride;
-    const uint32_t* bottom = origin + (r1 + 1) * stride;
-    return static_cast<uint32_t>(bottom[g1 + 1] - top[g1 + 1] - bottom[g0] + top[g0]);
-  };
+  const Response response{origin, I.Row(1) - origin, detector, v};
   // Row and group of each pixel waiting, kept apart so that no pixel takes a division.
-  std::vector<std::pair<int32_t, int32_t>> stack;
+  std::vector<Cell> stack;
   // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
   for (int32_t y0 = 0; y0 < height; ++y0) {
     uint8_t* line = map + static_cast<size_t>(y0) * groups;
@@ -287,49 +431,18 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
         if (!next) break;
         x0 = static_cast<int32_t>(static_cast<const uint8_t*>(next) - line);
       }
-      int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN;
-      int32_t first_row = y0, last_row = y0, first_group = x0, last_group = x0, best_y = y0, best_x = x0;
-      stack.assign(1, {y0, x0});
-      map[static_cast<size_t>(y0) * groups + x0] = 1;
-      while (!stack.empty()) {
-        const auto [y, x] = stack.back();
-        stack.pop_back();
-        ++count;
-        sum_y += y;
-        first_row = std::min(first_row, y), last_row = std::max(last_row, y);
-        sum_x += x;
-        first_group = std::min(first_group, x), last_group = std::max(last_group, x);
-        int64_t value;
-        if (detector == kOneRow) {
-          const int64_t e = box_sum(y - 5, y + 4, x - 7, x + 7);
-          const int64_t d = box_sum(y - v - 15, y - v - 6, x - 7, x + 7);
-          const int64_t f = box_sum(y + v + 5, y + v + 14, x - 7, x + 7);
-          value = RoundFifth(3 * e - 2 * (d + f));  // 0.6 E - 0.4 (D + F)
-        } else {
-          const int64_t p = box_sum(y - 13, y + 13, x - 4, x + 3);
-          const int64_t around = box_sum(y - 13, y + 13, x - 15, x - 6) + box_sum(y - 43, y - 17, x - 4, x + 3) +
-                                 box_sum(y - 13, y + 13, x + 5, x + 14) + box_sum(y + 17, y + 43, x - 4, x + 3);
-          value = RoundFifth(4 * p - around);  // 0.8 P - 0.2 (Q + R + S + T)
-        }
-        // The first pixel of the highest response, in the fill's order.
-        if (value > best) best = value, best_y = y, best_x = x;
-        auto visit = [&](int32_t ny, int32_t nx) __attribute__((always_inline)) {
-          uint8_t& m = map[static_cast<size_t>(ny) * groups + nx];
-          if (m != 255) return;
-          m = 1;
-          stack.push_back({ny, nx});
-        };
-        if (y > 0) visit(y - 1, x);
-        if (y + 1 < height) visit(y + 1, x);
-        if (x > 0) visit(y, x - 1);
-        if (x + 1 < groups) visit(y, x + 1);
-      }
+      Fill fill;
+      if (!kFast) PlainFill(I, detector, v, map, height, groups, y0, x0, &stack, &fill);
+      else if (detector == kOneRow) FastFill<kOneRow>(response, map, height, groups, y0, x0, &stack, &fill);
+      else FastFill<kTwoRow>(response, map, height, groups, y0, x0, &stack, &fill);
+      const int64_t count = fill.count, best = fill.best;
+      const int32_t best_y = fill.best_y, best_x = fill.best_x;
       Blob blob{};
-      blob.centre_row = static_cast<int32_t>(sum_y / count);
-      blob.centre_group = static_cast<int32_t>(sum_x / count);
+      blob.centre_row = static_cast<int32_t>(fill.sum_y / count);
+      blob.centre_group = static_cast<int32_t>(fill.sum_x / count);
       blob.pixels = static_cast<int32_t>(count);
-      blob.rows = last_row - first_row + 1;
-      blob.groups = last_group - first_group + 1;
+      blob.rows = fill.last_row - fill.first_row + 1;
+      blob.groups = fill.last_group - fill.first_group + 1;
       blob.polarity = polarity;
       const bool one_row = detector == kOneRow;
       int64_t needed, accept;
@@ -367,10 +480,9 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
       auto measure = [&](int32_t cy, int32_t cg) {
         place(cy, cg);
         strokes = 0, strength = 0;
-        for (int64_t r = top; r <= bottom; ++r) {
-          const uint8_t* in = stroke_map + static_cast<size_t>(r) * map_width;
-          for (int64_t c = left; c <= right; ++c) strokes += in[c] != 0, strength += in[c];
-        }
+        for (int64_t r = top; r <= bottom; ++r)
+          CountStrokes(stroke_map + static_cast<size_t>(r) * map_width + left, right - left + 1, &strokes, &strength,
+                       kFast);
       };
       place(best_y, best_x);
       blob.peak = placed();
@@ -421,6 +533,20 @@ std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, 
     }
   }
   return blobs;
+}
+
+}  // namespace
+
+std::vector<Blob> ScoreBlobs(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
+                             Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity,
+                             const ImageArray* level_image) {
+  return Score<true>(I, stroke_map, map_width, map, detector, v, min_score_offset, polarity, level_image);
+}
+
+std::vector<Blob> ScoreBlobsPlain(const GroupIntegral& I, const uint8_t* stroke_map, int32_t map_width, uint8_t* map,
+                                  Detector detector, int32_t v, int32_t min_score_offset, int32_t polarity,
+                                  const ImageArray* level_image) {
+  return Score<false>(I, stroke_map, map_width, map, detector, v, min_score_offset, polarity, level_image);
 }
 
 }  // namespace segment

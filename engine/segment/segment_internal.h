@@ -95,6 +95,10 @@ void DetectorMapPlain(const GroupIntegral& integral, Detector detector, int32_t 
 std::vector<Blob> ScoreBlobs(const GroupIntegral& integral, const uint8_t* stroke_map, int32_t map_width,
                              uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,
                              int32_t polarity, const ImageArray* level_image = nullptr);
+// The same with the plain per-pixel fill and stroke count (the reference of the fast path).
+std::vector<Blob> ScoreBlobsPlain(const GroupIntegral& integral, const uint8_t* stroke_map, int32_t map_width,
+                                  uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,
+                                  int32_t polarity, const ImageArray* level_image = nullptr);
 
 // Whether a blob joining a track becomes its best: an accepted blob goes before any rejected
 // one, whatever their scores, so that a level failing the stroke check (the plate's strokes
