@@ -13,6 +13,7 @@
 #if defined(__SSE2__)
 #define SEGMENT_SSE2 1
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #else
 #define SEGMENT_SSE2 0
@@ -66,16 +67,17 @@ int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes) {
 }
 
 void FillStretches(uint8_t* row, int32_t groups) {
+  // Stretches are sought from their 128 values: most rows hold none, and a run of 255 values
+  // then costs nothing.
   int32_t x = 0;
   while (x < groups) {
-    if (row[x] != 255) {
-      const void* next = std::memchr(row + x, 255, static_cast<size_t>(groups - x));
-      if (!next) return;
-      x = static_cast<int32_t>(static_cast<const uint8_t*>(next) - row);
-    }
-    int32_t end = x + 1;
+    const void* next = std::memchr(row + x, 128, static_cast<size_t>(groups - x));
+    if (!next) return;
+    const int32_t start = static_cast<int32_t>(static_cast<const uint8_t*>(next) - row);
+    int32_t end = start + 1;
     while (end < groups && row[end] == 128) ++end;
-    if (end < groups && row[end] == 255 && end > x + 1) std::memset(row + x + 1, 255, static_cast<size_t>(end - x - 1));
+    if (start > 0 && row[start - 1] == 255 && end < groups && row[end] == 255)
+      std::memset(row + start, 255, static_cast<size_t>(end - start));
     x = end;
   }
 }
@@ -169,15 +171,27 @@ int32_t BandShift(int32_t band_offset, int32_t height) {
 
 namespace {
 
+// Box sums of the integral by a local origin and stride: the map's byte stores may alias the
+// integral's members, which the compiler would then read again for every sum.
+struct Boxes {
+  const uint32_t* origin;
+  ptrdiff_t stride;
+  int64_t Sum(int32_t r0, int32_t r1, int32_t g0, int32_t g1) const {
+    const uint32_t* top = origin + r0 * stride;
+    const uint32_t* bottom = origin + (r1 + 1) * stride;
+    return static_cast<uint32_t>(bottom[g1 + 1] - top[g1 + 1] - bottom[g0] + top[g0]);
+  }
+};
+
 // The value of one position whose centre box already passed its threshold.
-inline uint8_t OneRowValue(const GroupIntegral& I, int32_t y, int32_t x, int32_t v, int64_t b) {
+inline uint8_t OneRowValue(const Boxes& I, int32_t y, int32_t x, int32_t v, int64_t b) {
   const int64_t a = I.Sum(y - v - 25, y - v - 6, x - 3, x + 3);
   const int64_t c = I.Sum(y + v + 6, y + v + 25, x - 3, x + 3);
   const int64_t bound = kOneRowW * 250 / 100;
   return a + b > bound && b + c > bound ? 255 : 128;
 }
 
-inline uint8_t TwoRowValue(const GroupIntegral& I, int32_t y, int32_t x, int64_t c) {
+inline uint8_t TwoRowValue(const Boxes& I, int32_t y, int32_t x, int64_t c) {
   const int64_t around[4] = {I.Sum(y - 13, y + 13, x - 15, x - 6), I.Sum(y - 43, y - 17, x - 4, x + 3),
                              I.Sum(y - 13, y + 13, x + 5, x + 14), I.Sum(y + 17, y + 43, x - 4, x + 3)};
   int n = 0;
@@ -185,20 +199,90 @@ inline uint8_t TwoRowValue(const GroupIntegral& I, int32_t y, int32_t x, int64_t
   return n >= 3 ? 255 : n == 2 ? 128 : 0;
 }
 
+#if SEGMENT_SSE2
+bool WideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+#define SEGMENT_WIDE __attribute__((target("avx2")))
+
+// Sums of the boxes between table rows `top` and `bottom`, groups x - left .. x + right - 1,
+// for eight positions from x.
+SEGMENT_WIDE inline __m256i WideBoxes(const uint32_t* top, const uint32_t* bottom, int32_t x, int32_t left,
+                                      int32_t right) {
+  const __m256i* at[4] = {reinterpret_cast<const __m256i*>(bottom + x + right),
+                          reinterpret_cast<const __m256i*>(top + x + right),
+                          reinterpret_cast<const __m256i*>(top + x - left),
+                          reinterpret_cast<const __m256i*>(bottom + x - left)};
+  return _mm256_add_epi32(_mm256_sub_epi32(_mm256_loadu_si256(at[0]), _mm256_loadu_si256(at[1])),
+                          _mm256_sub_epi32(_mm256_loadu_si256(at[2]), _mm256_loadu_si256(at[3])));
+}
+
+// Eight positions at a time: the centre boxes tested together, the one-row bands of the
+// passing ones worked out together too; the two-row neighbours one position at a time.
+// Box sums stay below 2^31, so the signed compares are exact. Returns the first group not done.
+template <bool kOne>
+SEGMENT_WIDE int32_t WideDetectorRow(const Boxes& I, int32_t y, int32_t v, int32_t groups, uint8_t* row) {
+  const int32_t up = kOne ? 5 : 13, down = kOne ? 5 : 14, left = kOne ? 3 : 4, right = 4;
+  const uint32_t* top = I.origin + (y - up) * I.stride;
+  const uint32_t* bottom = I.origin + (y + down) * I.stride;
+  // The one-row bands above and below (the two-row detector reads none).
+  const uint32_t* a_top = kOne ? I.origin + (y - v - 25) * I.stride : top;
+  const uint32_t* a_bottom = kOne ? I.origin + (y - v - 5) * I.stride : top;
+  const uint32_t* c_top = kOne ? I.origin + (y + v + 6) * I.stride : top;
+  const uint32_t* c_bottom = kOne ? I.origin + (y + v + 26) * I.stride : top;
+  const __m256i threshold = _mm256_set1_epi32(kOne ? static_cast<int32_t>(2 * kOneRowW) : 141 * kTwoRowV - 1);
+  const __m256i bound = _mm256_set1_epi32(static_cast<int32_t>(kOneRowW * 250 / 100));
+  const __m256i half = _mm256_set1_epi32(128), rest = _mm256_set1_epi32(127);
+  int32_t x = 0;
+  for (; x + 8 <= groups; x += 8) {
+    const __m256i b = WideBoxes(top, bottom, x, left, right);
+    const __m256i pass = _mm256_cmpgt_epi32(b, threshold);
+    if (_mm256_testz_si256(pass, pass)) {
+      std::memset(row + x, 0, 8);
+      continue;
+    }
+    if constexpr (kOne) {
+      const __m256i a = WideBoxes(a_top, a_bottom, x, 3, 4), c = WideBoxes(c_top, c_bottom, x, 3, 4);
+      const __m256i full = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(a, b), bound),
+                                            _mm256_cmpgt_epi32(_mm256_add_epi32(b, c), bound));
+      const __m256i value = _mm256_and_si256(pass, _mm256_or_si256(half, _mm256_and_si256(full, rest)));
+      // 32-bit lanes to bytes: lanes 0..3 land in the low dword of the first half, 4..7 of the second.
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(value, value), _mm256_setzero_si256());
+      const uint32_t low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+      const uint32_t high = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+      const uint64_t both = low | uint64_t{high} << 32;
+      std::memcpy(row + x, &both, 8);
+    } else {
+      const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+      alignas(32) int32_t sums[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(sums), b);
+      for (int k = 0; k < 8; ++k) row[x + k] = mask >> k & 1 ? TwoRowValue(I, y, x + k, sums[k] / kTwoRowV) : 0;
+    }
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
-void DetectorMap(const GroupIntegral& I, Detector detector, int32_t v, uint8_t* out) {
-  const int32_t height = I.height(), groups = I.groups();
+void DetectorMap(const GroupIntegral& integral, Detector detector, int32_t v, uint8_t* out) {
+  const int32_t height = integral.height(), groups = integral.groups();
+  const Boxes I{integral.Row(0), integral.Row(1) - integral.Row(0)};
   // Most positions fail the centre box; its sum is one row difference of the table, so it is
   // tested four positions at a time and only the passing ones are worked out.
   const bool one = detector == kOneRow;
   const int32_t up = one ? 5 : 13, down = one ? 5 : 14;        // centre box rows y - up .. y + down - 1
   const int32_t left = one ? 3 : 4, right = one ? 4 : 4;       // groups x - left .. x + right - 1
   const int64_t threshold = one ? 2 * kOneRowW : 141 * kTwoRowV - 1;  // c > 140 is sum > 15227
+#if SEGMENT_SSE2
+  const bool wide = WideVectors();
+#endif
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = out + static_cast<size_t>(y) * groups;
-    const uint32_t* top = I.Row(y - up);
-    const uint32_t* bottom = I.Row(y + down);
+    const uint32_t* top = I.origin + (y - up) * I.stride;
+    const uint32_t* bottom = I.origin + (y + down) * I.stride;
     auto centre = [&](int32_t x) -> int64_t {
       return static_cast<uint32_t>(bottom[x + right] - top[x + right] - bottom[x - left] + top[x - left]);
     };
@@ -207,6 +291,7 @@ void DetectorMap(const GroupIntegral& I, Detector detector, int32_t v, uint8_t* 
     };
     int32_t x = 0;
 #if SEGMENT_SSE2
+    if (wide) x = one ? WideDetectorRow<true>(I, y, v, groups, row) : WideDetectorRow<false>(I, y, v, groups, row);
     const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(threshold));
     for (; x + 4 <= groups; x += 4) {
       auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };

@@ -473,6 +473,27 @@ TEST(SegmentDetect, StretchesBetweenFullValuesAreFilled) {
   }
 }
 
+TEST(SegmentDetect, StretchesOfRandomRowsAreFilled) {
+  // Each run of 128 values with a 255 value right before and right after it becomes 255;
+  // every other value stays.
+  std::mt19937 random(17);
+  static const uint8_t kValues[] = {0, 128, 255};
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<uint8_t> row(1 + random() % 90);
+    for (uint8_t& v : row) v = kValues[random() % 3];
+    std::vector<uint8_t> want = row;
+    for (size_t s = 0; s < row.size();) {
+      size_t e = s;
+      while (e < row.size() && row[e] == 128) ++e;
+      if (e > s && s > 0 && row[s - 1] == 255 && e < row.size() && row[e] == 255)
+        std::fill(want.begin() + s, want.begin() + e, 255);
+      s = e > s ? e : s + 1;
+    }
+    segment::FillStretches(row.data(), static_cast<int32_t>(row.size()));
+    ASSERT_EQ(row, want) << trial;
+  }
+}
+
 TEST(SegmentDetect, OneRowBlobScoreBoxAndAcceptance) {
   // A band of 13 over rows 45..54: detector rows 41..58 reach some of it, the blob centre
   // row is 50 (rows 41..59 fire symmetrically around 50). E at row 50 = 750 x 13 with D and F
