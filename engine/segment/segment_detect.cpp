@@ -115,6 +115,44 @@ __attribute__((target("ssse3"))) int32_t GroupRowShuffled(const uint8_t* in, int
   *running = static_cast<uint32_t>(_mm_cvtsi128_si32(carry));
   return g;
 }
+
+// Sixteen bytes from `low` in the first half, sixteen from `high` in the second.
+__attribute__((target("avx2"))) inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// Eight groups at a time: the halves of each vector hold two pairs of groups four groups
+// apart, summed like the four-group loop, the first half's total carried into the second.
+__attribute__((target("avx2"))) int32_t GroupRowWide(const uint8_t* in, int32_t width, int32_t whole,
+                                                    const uint32_t* above, uint32_t* out, uint32_t* running) {
+  const __m256i pick = _mm256_setr_epi8(0, 1, 2, 3, 4, -1, -1, -1, 5, 6, 7, 8, 9, -1, -1, -1, 0, 1, 2, 3, 4, -1, -1,
+                                        -1, 5, 6, 7, 8, 9, -1, -1, -1);
+  const __m256i zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(7);
+  __m256i carry = _mm256_set1_epi32(static_cast<int32_t>(*running));
+  int32_t g = 0;
+  for (; g + 8 <= whole && 5 * g + 46 <= width; g += 8) {
+    const uint8_t* s = in + 5 * g;
+    const __m256i a = _mm256_sad_epu8(_mm256_shuffle_epi8(LoadHalves(s, s + 20), pick), zero);       // groups 0, 1 | 4, 5
+    const __m256i b = _mm256_sad_epu8(_mm256_shuffle_epi8(LoadHalves(s + 10, s + 30), pick), zero);  // groups 2, 3 | 6, 7
+    __m256i sums = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+    sums = _mm256_add_epi32(sums, _mm256_slli_si256(sums, 4));
+    sums = _mm256_add_epi32(sums, _mm256_slli_si256(sums, 8));
+    const __m256i first = _mm256_shuffle_epi32(sums, 0xFF);
+    sums = _mm256_add_epi32(sums, _mm256_permute2x128_si256(first, first, 0x08));
+    sums = _mm256_add_epi32(sums, carry);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g),
+                        _mm256_add_epi32(sums, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + g))));
+    carry = _mm256_permutevar8x32_epi32(sums, last);
+  }
+  *running = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(carry)));
+  return g;
+}
+
+bool GroupVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 #endif
 
 }  // namespace
@@ -142,7 +180,8 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
     uint32_t running = 0;
     int32_t g = 0;
 #if SEGMENT_SSE2
-    if (ShuffleVectors()) g = GroupRowShuffled(in, width, whole, above, out, &running);
+    if (GroupVectors()) g = GroupRowWide(in, width, whole, above, out, &running);
+    if (ShuffleVectors()) g += GroupRowShuffled(in + 5 * g, width - 5 * g, whole - g, above + g, out + g, &running);
 #endif
     for (; g < whole; ++g) {
       const uint8_t* s5 = in + 5 * g;

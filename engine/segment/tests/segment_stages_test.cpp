@@ -325,7 +325,7 @@ TEST(SegmentDetect, GroupTableBuiltAgainForgetsTheLastMap) {
 TEST(SegmentDetect, GroupSumsMatchTheMapReadAsZeroOutside) {
   // Widths with a partial last group; boxes reaching past every edge.
   std::mt19937 random(17);
-  for (int32_t width : {30, 33, 64, 101}) {
+  for (int32_t width : {30, 33, 64, 101, 157, 333}) {
     const int32_t height = 25 + width % 7;
     std::vector<uint8_t> map(size_t(height) * width);
     for (uint8_t& v : map) v = static_cast<uint8_t>(random());
