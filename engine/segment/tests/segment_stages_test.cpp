@@ -203,6 +203,9 @@ TEST(SegmentStroke, VectorPathMatchesThePlainLoop) {
     std::vector<uint8_t> only(dark.size());
     ASSERT_TRUE(segment::StrokeMaps(a, nullptr, only.data()));
     ASSERT_EQ(only, light);
+    std::vector<uint8_t> only_dark(dark.size());
+    ASSERT_TRUE(segment::StrokeMaps(a, only_dark.data(), nullptr));
+    ASSERT_EQ(only_dark, dark);
     std::vector<int64_t> run;
     for (int32_t r = 0; r < height; ++r)
       for (int32_t c = 0; c < width; ++c) run.push_back(rows[r][c]);
