@@ -38,6 +38,14 @@ Wide Intersection(const ImBox& a, const ImBox& b) {
   return w > 0 && h > 0 ? Wide{w} * h : 0;
 }
 
+// Whether a and b, of the given areas, share half of either.
+bool HalfOverlap(const ImBox& a, Wide area_a, const ImBox& b, Wide area_b) {
+  // An empty box overlaps nothing (else 0 x 100 >= 0 x 50 would make it overlap everything).
+  if (area_a == 0 || area_b == 0) return false;
+  const Wide common = Intersection(a, b) * 100;
+  return common >= area_a * 50 || common >= area_b * 50;
+}
+
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 ImBox MakeBox(int64_t left, int64_t top, int64_t right, int64_t bottom) {
@@ -162,9 +170,10 @@ void RejectLoneMovedBlobs(std::vector<Track>* tracks) {
 
 // Characters at least half as tall again as the others' make another line of text: the
 // small city or dealer line over a registration must not suppress it, nor the reverse.
+bool DifferentHeights(int64_t ha, int64_t hb) { return 2 * std::max(ha, hb) >= 3 * std::min(ha, hb); }
+
 bool DifferentTextSize(const Track& a, const Track& b) {
-  const int64_t ha = SegmentHeightForLevel(a.best_level), hb = SegmentHeightForLevel(b.best_level);
-  return 2 * std::max(ha, hb) >= 3 * std::min(ha, hb);
+  return DifferentHeights(SegmentHeightForLevel(a.best_level), SegmentHeightForLevel(b.best_level));
 }
 
 // A track can join lines of different sizes that touch at the fine levels (a city line over
@@ -231,16 +240,25 @@ void KeepFinerRegions(std::vector<Track>* tracks, int32_t box_groups) {
 }
 
 void DeleteOverlaps(std::vector<Track>* tracks, int32_t factor_w, int32_t factor_h) {
-  std::vector<ImBox> wide(tracks->size());
-  for (size_t i = 0; i < tracks->size(); ++i) wide[i] = Widen((*tracks)[i].best_box, factor_w, factor_h);
-  std::vector<char> drop(tracks->size(), 0);
-  for (size_t i = 0; i < tracks->size(); ++i) {
+  // Every pair is tested: the widened boxes, their areas and the text heights are worked out
+  // once per track.
+  const size_t n = tracks->size();
+  std::vector<ImBox> wide(n);
+  std::vector<Wide> area(n);
+  std::vector<int64_t> height(n);
+  for (size_t i = 0; i < n; ++i) {
+    wide[i] = Widen((*tracks)[i].best_box, factor_w, factor_h);
+    area[i] = Area(wide[i]);
+    height[i] = SegmentHeightForLevel((*tracks)[i].best_level);
+  }
+  std::vector<char> drop(n, 0);
+  for (size_t i = 0; i < n; ++i) {
     const Track& t = (*tracks)[i];
-    for (size_t j = 0; j < tracks->size() && !drop[i]; ++j) {
+    for (size_t j = 0; j < n && !drop[i]; ++j) {
       const Track& o = (*tracks)[j];
       if (j == i || o.polarity != t.polarity || o.best_score <= t.best_score) continue;
-      if (DifferentTextSize(t, o)) continue;
-      if (SegmentBoxesOverlap(wide[i], wide[j])) drop[i] = 1;
+      if (DifferentHeights(height[i], height[j])) continue;
+      if (HalfOverlap(wide[i], area[i], wide[j], area[j])) drop[i] = 1;
     }
   }
   for (size_t i = 0; i < tracks->size(); ++i)
@@ -460,13 +478,7 @@ std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& o
 
 }  // namespace segment
 
-int SegmentBoxesOverlap(const ImBox& a, const ImBox& b) {
-  const Wide area_a = Area(a), area_b = Area(b);
-  // An empty box overlaps nothing (else 0 x 100 >= 0 x 50 would make it overlap everything).
-  if (area_a == 0 || area_b == 0) return 0;
-  const Wide common = Intersection(a, b) * 100;
-  return common >= area_a * 50 || common >= area_b * 50 ? 1 : 0;
-}
+int SegmentBoxesOverlap(const ImBox& a, const ImBox& b) { return HalfOverlap(a, Area(a), b, Area(b)) ? 1 : 0; }
 
 int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, const SegmentParameters* p) {
   if (!list) return kSegmentBadArgument;
