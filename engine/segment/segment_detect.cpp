@@ -155,6 +155,18 @@ bool GroupVectors() {
 }
 #endif
 
+// The few entries beside each row of the table, stored four at a time: a call to memset
+// per row costs more than the stores.
+inline void FillEntries(uint32_t* p, size_t n, uint32_t value) {
+  __asm__("" : "+r"(value));  // opaque, or the compiler turns the zero stores back into a call
+  size_t i = 0;
+#if SEGMENT_SSE2
+  const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+#endif
+  for (; i < n; ++i) p[i] = value;
+}
+
 }  // namespace
 
 bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int32_t row_reach, int32_t group_reach) {
@@ -176,7 +188,7 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
     const uint8_t* in = map + static_cast<size_t>(r) * width;
     const uint32_t* above = &table_[(static_cast<size_t>(r) + row_reach) * stride_ + group_reach + 1];
     uint32_t* out = &table_[(static_cast<size_t>(r) + row_reach + 1) * stride_ + group_reach + 1];
-    std::fill(out - group_reach - 1, out, 0u);
+    FillEntries(out - group_reach - 1, static_cast<size_t>(group_reach) + 1, 0);
     uint32_t running = 0;
     int32_t g = 0;
 #if SEGMENT_SSE2
@@ -192,7 +204,7 @@ bool GroupIntegral::Build(const uint8_t* map, int32_t height, int32_t width, int
       for (int32_t c = 5 * whole; c < width; ++c) running += in[c];
       out[whole] = above[whole] + running;
     }
-    for (size_t g = groups_; g < static_cast<size_t>(groups_) + group_reach; ++g) out[g] = out[groups_ - 1];
+    FillEntries(out + groups_, static_cast<size_t>(group_reach), out[groups_ - 1]);
   }
   // Rows below the map repeat the last total.
   const uint32_t* last = &table_[(static_cast<size_t>(height) + row_reach) * stride_];

@@ -335,18 +335,23 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
     const int32_t v = segment::BandShift(p.band_offset, H);
     const int32_t reach = std::max<int32_t>(kRowReach, std::abs(v) + 26);
     segment::GroupIntegral integral;
-    std::vector<uint8_t> detector_map;
+    // Not cleared: the detector map writes every position.
+    std::unique_ptr<uint8_t[]> detector_map;
+    size_t detector_size = 0;
     const double factor = SegmentLevelFactor(level);
     std::vector<LevelBlob> found[2][2];  // detector, polarity
     for (int k = 0; k < 2; ++k) {
       if (!want[k]) continue;
       integral.Build(maps[k].get(), H, W, reach, kGroupReach);
-      detector_map.resize(static_cast<size_t>(H) * integral.groups());
+      if (static_cast<size_t>(H) * integral.groups() > detector_size) {
+        detector_size = static_cast<size_t>(H) * integral.groups();
+        detector_map.reset(new uint8_t[detector_size]);
+      }
       for (int d = 0; d < 2; ++d) {
         if (!detectors[d]) continue;
         const Detector detector = d == 0 ? segment::kOneRow : segment::kTwoRow;
-        segment::DetectorMap(integral, detector, v, detector_map.data());
-        std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].get(), W, detector_map.data(), detector, v,
+        segment::DetectorMap(integral, detector, v, detector_map.get());
+        std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].get(), W, detector_map.get(), detector, v,
                                                       p.min_score_offset, k + 1, &image);
         for (Blob& b : blobs) {
           auto scale = [&](int32_t e) { return static_cast<int64_t>(std::floor(e / factor + 0.5)); };
