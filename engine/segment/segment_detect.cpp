@@ -407,30 +407,43 @@ struct Cell {
   int32_t y, x;
 };
 
-// Detector response of a blob pixel before its rounding to fifths.
+// Detector response of a blob pixel before its rounding to fifths. The box sums lie below
+// 2^18 and the response within +-2^21, so the sums are combined with wrapping 32-bit
+// arithmetic and the result read as signed: exact, like the 64-bit sum of the boxes.
 struct Response {
   const uint32_t* origin;
   ptrdiff_t stride;
   Detector detector;
   int32_t v;
-  // Box sums read as rows r0..r1 and groups g0..g1 around the pixel.
-  int64_t Box(const uint32_t* base, int32_t r0, int32_t r1, int32_t g0, int32_t g1) const {
-    const uint32_t* top = base + r0 * stride;
-    const uint32_t* bottom = base + (r1 + 1) * stride;
-    return static_cast<uint32_t>(bottom[g1 + 1] - top[g1 + 1] - bottom[g0] + top[g0]);
+  // Column difference of the table row `row` rows off the pixel, over groups g0..g1.
+  uint32_t Across(const uint32_t* base, int32_t row, int32_t g0, int32_t g1) const {
+    const uint32_t* at = base + row * stride;
+    return at[g1 + 1] - at[g0];
   }
+  // Box sum over rows r0..r1 and groups g0..g1 around the pixel.
+  uint32_t Box(const uint32_t* base, int32_t r0, int32_t r1, int32_t g0, int32_t g1) const {
+    return Across(base, r1 + 1, g0, g1) - Across(base, r0, g0, g1);
+  }
+  // kFlat: no band shift, so the centre box's rows are the bands' inner rows.
+  template <Detector kDetector, bool kFlat>
   int64_t At(int32_t y, int32_t x) const {
     const uint32_t* base = origin + y * stride + x;
-    if (detector == kOneRow) {
-      const int64_t e = Box(base, -5, 4, -7, 7);
-      const int64_t d = Box(base, -v - 15, -v - 6, -7, 7);
-      const int64_t f = Box(base, v + 5, v + 14, -7, 7);
-      return 3 * e - 2 * (d + f);  // 5 x (0.6 E - 0.4 (D + F))
+    uint32_t k;
+    if constexpr (kDetector == kOneRow && kFlat) {
+      // 3 (R5 - R-5) - 2 ((R-5 - R-15) + (R15 - R5)) over the rows Rn of the table.
+      const uint32_t up = Across(base, -5, -7, 7), down = Across(base, 5, -7, 7);
+      k = 5 * (down - up) + 2 * (Across(base, -15, -7, 7) - Across(base, 15, -7, 7));
+    } else if constexpr (kDetector == kOneRow) {
+      const uint32_t e = Box(base, -5, 4, -7, 7), d = Box(base, -v - 15, -v - 6, -7, 7),
+                     f = Box(base, v + 5, v + 14, -7, 7);
+      k = 3 * e - 2 * (d + f);  // 5 x (0.6 E - 0.4 (D + F))
+    } else {
+      const uint32_t p = Box(base, -13, 13, -4, 3);
+      const uint32_t around = Box(base, -13, 13, -15, -6) + Box(base, -43, -17, -4, 3) + Box(base, -13, 13, 5, 14) +
+                              Box(base, 17, 43, -4, 3);
+      k = 4 * p - around;  // 5 x (0.8 P - 0.2 (Q + R + S + T))
     }
-    const int64_t p = Box(base, -13, 13, -4, 3);
-    const int64_t around = Box(base, -13, 13, -15, -6) + Box(base, -43, -17, -4, 3) + Box(base, -13, 13, 5, 14) +
-                           Box(base, 17, 43, -4, 3);
-    return 4 * p - around;  // 5 x (0.8 P - 0.2 (Q + R + S + T))
+    return static_cast<int32_t>(k);
   }
 };
 
@@ -480,11 +493,9 @@ void PlainFill(const GroupIntegral& I, Detector detector, int32_t v, uint8_t* ma
 // make the compiler reload the vector's pointers after each), the detector fixed, and the
 // response rounded only when it may beat the best: rounded fifths beat `best` exactly when
 // the response exceeds 5 best + 2.
-template <Detector kDetector>
-void FastFill(const Response& response, uint8_t* map, int32_t height, int32_t groups, int32_t y0, int32_t x0,
+template <Detector kDetector, bool kFlat>
+void FastFill(const Response& r, uint8_t* map, int32_t height, int32_t groups, int32_t y0, int32_t x0,
               std::vector<Cell>* stack, Fill* f) {
-  Response r = response;
-  r.detector = kDetector;
   if (stack->size() < 256) stack->resize(256);
   Cell* cells = stack->data();
   size_t n = 0, capacity = stack->size();
@@ -500,7 +511,7 @@ void FastFill(const Response& response, uint8_t* map, int32_t height, int32_t gr
     last_row = std::max(last_row, y);
     sum_x += x;
     first_group = std::min(first_group, x), last_group = std::max(last_group, x);
-    const int64_t k = r.At(y, x);
+    const int64_t k = r.At<kDetector, kFlat>(y, x);
     if (k > limit) best = RoundFifth(k), limit = 5 * best + 2, best_y = y, best_x = x;
     if (capacity - n < 4) {
       stack->resize(2 * capacity);
@@ -569,8 +580,9 @@ std::vector<Blob> Score(const GroupIntegral& I, const uint8_t* stroke_map, int32
       }
       Fill fill;
       if (!kFast) PlainFill(I, detector, v, map, height, groups, y0, x0, &stack, &fill);
-      else if (detector == kOneRow) FastFill<kOneRow>(response, map, height, groups, y0, x0, &stack, &fill);
-      else FastFill<kTwoRow>(response, map, height, groups, y0, x0, &stack, &fill);
+      else if (detector == kOneRow && v == 0) FastFill<kOneRow, true>(response, map, height, groups, y0, x0, &stack, &fill);
+      else if (detector == kOneRow) FastFill<kOneRow, false>(response, map, height, groups, y0, x0, &stack, &fill);
+      else FastFill<kTwoRow, false>(response, map, height, groups, y0, x0, &stack, &fill);
       const int64_t count = fill.count, best = fill.best;
       const int32_t best_y = fill.best_y, best_x = fill.best_x;
       Blob blob{};
