@@ -38,11 +38,13 @@ inline int64_t RoundFifth(int64_t k) {
 // Nearest integer of n / d (d > 0), halves away from zero.
 inline int64_t RoundDiv(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
 
+}  // namespace
+
 // Brightest minus darkest grey of the samples that make the box's strokes: each stroke
 // position with the sides it was measured against. Columns without strokes (the ground
 // beside a plate) do not count. 0 when the box holds no stroke.
-int32_t StrokeGreyRange(const ImageArray& a, const uint8_t* stroke_map, int64_t top, int64_t bottom, int64_t left,
-                        int64_t right) {
+int32_t StrokeGreyRangePlain(const ImageArray& a, const uint8_t* stroke_map, int64_t top, int64_t bottom,
+                             int64_t left, int64_t right) {
   const int64_t w = a.width;
   uint8_t low = 255, high = 0;
   for (int64_t r = top; r <= bottom; ++r) {
@@ -57,7 +59,47 @@ int32_t StrokeGreyRange(const ImageArray& a, const uint8_t* stroke_map, int64_t 
   return high >= low ? high - low : 0;
 }
 
-}  // namespace
+// The same sixteen columns at a time: each row's strokes copied into a zeroed line, where a
+// column is covered when any of the eight entries from its own on holds a stroke; its grey
+// level then counts. Boxes are at most a few dozen columns wide; a wider one takes the loop.
+int32_t StrokeGreyRange(const ImageArray& a, const uint8_t* stroke_map, int64_t top, int64_t bottom, int64_t left,
+                        int64_t right) {
+#if SEGMENT_SSE2
+  constexpr int64_t kMost = 192;
+  const int64_t w = a.width;
+  const int64_t first = std::max<int64_t>(left - 3, 0), last = std::min<int64_t>(right + 4, w - 1);
+  const int64_t n = last - first + 1;
+  if (n <= 0 || n > kMost || left > right) return StrokeGreyRangePlain(a, stroke_map, top, bottom, left, right);
+  // strokes[c - first + 4] for column c; grey levels from column `first`, padded so that
+  // columns past `last` count for neither end.
+  alignas(16) uint8_t strokes[kMost + 32] = {}, low_grey[kMost + 16], high_grey[kMost + 16];
+  const int64_t vectors = (n + 15) / 16;
+  __m128i low = _mm_set1_epi8(-1), high = _mm_setzero_si128();
+  for (int64_t r = top; r <= bottom; ++r) {
+    std::memcpy(strokes + (left - first + 4), stroke_map + static_cast<size_t>(r) * w + left,
+                static_cast<size_t>(right - left + 1));
+    std::memcpy(low_grey, a.grey8[r] + first, static_cast<size_t>(n));
+    std::memcpy(high_grey, a.grey8[r] + first, static_cast<size_t>(n));
+    std::memset(low_grey + n, 255, static_cast<size_t>(16 * vectors - n));
+    std::memset(high_grey + n, 0, static_cast<size_t>(16 * vectors - n));
+    for (int64_t i = 0; i < 16 * vectors; i += 16) {
+      __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strokes + i));
+      for (int j = 1; j < 8; ++j) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(strokes + i + j)));
+      const __m128i none = _mm_cmpeq_epi8(any, _mm_setzero_si128());
+      low = _mm_min_epu8(low, _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(low_grey + i)), none));
+      high = _mm_max_epu8(high, _mm_andnot_si128(none, _mm_load_si128(reinterpret_cast<const __m128i*>(high_grey + i))));
+    }
+  }
+  alignas(16) uint8_t lows[16], highs[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+  uint8_t lowest = 255, highest = 0;
+  for (int k = 0; k < 16; ++k) lowest = std::min(lowest, lows[k]), highest = std::max(highest, highs[k]);
+  return highest >= lowest ? highest - lowest : 0;
+#else
+  return StrokeGreyRangePlain(a, stroke_map, top, bottom, left, right);
+#endif
+}
 
 int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes) {
   if (score <= 0 || strokes <= 0) return score;
@@ -625,6 +667,7 @@ std::vector<Blob> Score(const GroupIntegral& I, const uint8_t* stroke_map, int32
                 static_cast<int32_t>(right),
                 static_cast<int32_t>(bottom)};
       };
+      auto grey_range = kFast ? StrokeGreyRange : StrokeGreyRangePlain;
       auto measure = [&](int32_t cy, int32_t cg) {
         place(cy, cg);
         strokes = 0, strength = 0;
@@ -669,7 +712,7 @@ std::vector<Blob> Score(const GroupIntegral& I, const uint8_t* stroke_map, int32
       // plate, while the ground beside a plate narrower than the box does not count.
       const bool one_passed = blob.score >= accept ||
                               (raise_faint && strokes > needed && level_image->kind == 1 &&
-                               StrokeGreyRange(*level_image, stroke_map, top, bottom, left, right) < kFaintStrokeRange);
+                               grey_range(*level_image, stroke_map, top, bottom, left, right) < kFaintStrokeRange);
       if (raise_faint && blob.rejected && one_passed && measured && blob.rows <= kFaintStrokeMaxRows &&
           FaintStrokeScore(strokes, strength, strokes) > needed &&
           FaintStrokeScore(blob.score, strength, strokes) >= accept) {

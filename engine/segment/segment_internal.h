@@ -27,6 +27,14 @@ constexpr int64_t kFaintStrokeFloor = 128;
 constexpr int32_t kFaintStrokeMaxRows = 48;
 constexpr int32_t kFaintStrokeRange = 96;
 int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes);
+// Brightest minus darkest grey (8-bit level image) of the samples that make the strokes of
+// the box rows top..bottom, columns left..right (within the image): each stroke position
+// with the three samples before it and the four after it. 0 when the box holds no stroke.
+int32_t StrokeGreyRange(const ImageArray& level, const uint8_t* stroke_map, int64_t top, int64_t bottom, int64_t left,
+                        int64_t right);
+// The same one stroke at a time (the reference of the vector path).
+int32_t StrokeGreyRangePlain(const ImageArray& level, const uint8_t* stroke_map, int64_t top, int64_t bottom,
+                             int64_t left, int64_t right);
 
 // Dark-stroke and light-stroke maps of a grey 8- or 16-bit array, height x width bytes each,
 // the array read as one run of samples from its first row to its last. Either output may be
