@@ -32,10 +32,12 @@ Wide Area(const ImBox& b) {
   return Wide{int64_t{b.right} - b.left + 1} * (int64_t{b.bottom} - b.top + 1);
 }
 
-Wide Intersection(const ImBox& a, const ImBox& b) {
+// Most pairs of boxes tested lie side by side or far apart.
+inline Wide Intersection(const ImBox& a, const ImBox& b) {
   const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
+  if (w <= 0) return 0;
   const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top) + 1;
-  return w > 0 && h > 0 ? Wide{w} * h : 0;
+  return h > 0 ? Wide{w} * h : 0;
 }
 
 // Whether a and b, of the given areas, share half of either.
@@ -251,14 +253,23 @@ void DeleteOverlaps(std::vector<Track>* tracks, int32_t factor_w, int32_t factor
     area[i] = Area(wide[i]);
     height[i] = SegmentHeightForLevel((*tracks)[i].best_level);
   }
+  // A track is dropped when any stronger one overlaps it, so only the stronger ones are
+  // tried, best first, and the first overlap decides.
+  std::vector<int32_t> by_score(n);
+  for (size_t i = 0; i < n; ++i) by_score[i] = static_cast<int32_t>(i);
+  std::sort(by_score.begin(), by_score.end(),
+            [&](int32_t a, int32_t b) { return (*tracks)[a].best_score > (*tracks)[b].best_score; });
   std::vector<char> drop(n, 0);
   for (size_t i = 0; i < n; ++i) {
     const Track& t = (*tracks)[i];
-    for (size_t j = 0; j < n && !drop[i]; ++j) {
+    for (const int32_t j : by_score) {
       const Track& o = (*tracks)[j];
-      if (j == i || o.polarity != t.polarity || o.best_score <= t.best_score) continue;
-      if (DifferentHeights(height[i], height[j])) continue;
-      if (HalfOverlap(wide[i], area[i], wide[j], area[j])) drop[i] = 1;
+      if (o.best_score <= t.best_score) break;
+      if (o.polarity != t.polarity || DifferentHeights(height[i], height[j])) continue;
+      if (HalfOverlap(wide[i], area[i], wide[j], area[j])) {
+        drop[i] = 1;
+        break;
+      }
     }
   }
   for (size_t i = 0; i < tracks->size(); ++i)
