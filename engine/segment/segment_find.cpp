@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "../image/im_draw.h"
 #include "segment_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using segment::Blob;
 using segment::Detector;
@@ -390,20 +395,6 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
   }
 }
 
-// Horizontal contrast of one row over columns left..right, samples `step` apart (the
-// stroke scale of the level).
-int64_t RowContrast(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
-  int64_t sum = 0;
-  if (a.kind == 1) {
-    const uint8_t* g = a.grey8[row];
-    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
-  } else {
-    const uint16_t* g = a.grey16[row];
-    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
-  }
-  return sum;
-}
-
 // Tall narrow characters respond best at a level finer than their height: their strokes
 // have that level's width, and the level's box holds only the middle of them. The region
 // then cuts their tops or bottoms off. Rows beyond the box whose contrast stays at half the
@@ -416,13 +407,13 @@ ImBox GrowToStrokes(const ImageArray& a, const ImBox& box, const ImBox& region, 
   const int32_t left = std::max(box.left, 0), right = std::min(box.right, a.width - 1);
   if (right - left < 2 * step) return region;
   int64_t total = 0;
-  for (int32_t y = box.top; y <= box.bottom; ++y) total += RowContrast(a, y, left, right, step);
+  for (int32_t y = box.top; y <= box.bottom; ++y) total += segment::RowContrast(a, y, left, right, step);
   const int64_t mean = total / box.height;
   if (mean <= 0) return region;
   const int32_t reach = 2 * box.height, pad = box.height / 4;
   int32_t top = box.top, bottom = box.bottom;
-  while (top > 0 && top > box.top - reach && 2 * RowContrast(a, top - 1, left, right, step) >= mean) --top;
-  while (bottom + 1 < a.height && bottom < box.bottom + reach && 2 * RowContrast(a, bottom + 1, left, right, step) >= mean)
+  while (top > 0 && top > box.top - reach && 2 * segment::RowContrast(a, top - 1, left, right, step) >= mean) --top;
+  while (bottom + 1 < a.height && bottom < box.bottom + reach && 2 * segment::RowContrast(a, bottom + 1, left, right, step) >= mean)
     ++bottom;
   // Only strokes half as tall again as the level's characters: text of the level's own
   // height keeps the region the margins give.
@@ -471,6 +462,63 @@ std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, c
 }  // namespace
 
 namespace segment {
+
+int64_t RowContrastPlain(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
+  int64_t sum = 0;
+  if (a.kind == 1) {
+    const uint8_t* g = a.grey8[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  } else {
+    const uint16_t* g = a.grey16[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  }
+  return sum;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Lane k of masks[s][b] is set where offset 16 b + k of a row is a multiple of step s.
+struct StepMasks {
+  alignas(16) uint8_t masks[17][16][16];
+  StepMasks() {
+    for (int s = 1; s <= 16; ++s)
+      for (int b = 0; b < 16; ++b)
+        for (int k = 0; k < 16; ++k) masks[s][b][k] = (16 * b + k) % s == 0 ? 0xFF : 0;
+  }
+};
+
+}  // namespace
+#endif
+
+int64_t RowContrast(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
+#if defined(__SSE2__)
+  if (a.kind != 1 || step < 1 || step > 16) return RowContrastPlain(a, row, left, right, step);
+  // Sixteen differences at a time, those at the steps' offsets kept; the masks repeat
+  // after step / gcd(step, 16) blocks.
+  static const StepMasks kSteps;
+  const uint8_t* g = a.grey8[row];
+  const int32_t period = step / std::gcd(step, 16);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i total = zero;
+  int32_t x = left, block = 0;
+  for (; x + 15 + step <= right; x += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+    const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x + step));
+    const __m128i diff = _mm_or_si128(_mm_subs_epu8(here, there), _mm_subs_epu8(there, here));
+    const __m128i kept = _mm_and_si128(diff, _mm_load_si128(reinterpret_cast<const __m128i*>(kSteps.masks[step][block])));
+    total = _mm_add_epi64(total, _mm_sad_epu8(kept, zero));
+    if (++block == period) block = 0;
+  }
+  int64_t sum = _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
+  // On from the first step's offset the blocks left undone.
+  for (x = left + (x - left + step - 1) / step * step; x + step <= right; x += step)
+    sum += std::abs(int32_t{g[x + step]} - g[x]);
+  return sum;
+#else
+  return RowContrastPlain(a, row, left, right, step);
+#endif
+}
 
 int64_t LevelOverlap(const Blob& a, const Blob& b) {
   const int64_t area = static_cast<int64_t>(Intersection(a.box, b.box));

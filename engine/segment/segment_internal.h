@@ -138,6 +138,12 @@ std::vector<T> MergeByPolarity(const std::vector<T>& one, const std::vector<T>& 
 // in common is then measured against the boxes around the neighbours' peaks.
 int64_t LevelOverlap(const Blob& a, const Blob& b);
 
+// Horizontal contrast of one row of a grey array over columns left..right (within the row):
+// the sum of |g[x + step] - g[x]| for x = left, left + step, .. while x + step <= right.
+int64_t RowContrast(const ImageArray& image, int32_t row, int32_t left, int32_t right, int32_t step);
+// The same one sample at a time (the reference of the vector path).
+int64_t RowContrastPlain(const ImageArray& image, int32_t row, int32_t left, int32_t right, int32_t step);
+
 // One-row and two-row candidate lists as one: the one-row head goes first unless the
 // two-row head scores at least twice as much.
 std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& one,
