@@ -573,6 +573,69 @@ void FastFill(const Response& r, uint8_t* map, int32_t height, int32_t groups, i
   f->best_y = best_y, f->best_x = best_x;
 }
 
+// A run of one row's pixels labelled together.
+struct Run {
+  int32_t y, left, right;
+};
+
+// The blob's pixels a run at a time: the counts, sums and extents need no order, and the
+// best pixel needs none either when a single pixel holds the highest rounded response. When
+// several share it, the first in the pixel fill's order is the best, so the runs are set back
+// and the blob is filled again a pixel at a time. Rounded fifths equal `best` exactly when
+// the response lies within 5 best - 2 .. 5 best + 2.
+template <Detector kDetector, bool kFlat>
+void RunFill(const Response& r, uint8_t* map, int32_t height, int32_t groups, int32_t y0, int32_t x0,
+             std::vector<Cell>* seeds, std::vector<Run>* runs, Fill* f) {
+  seeds->assign(1, {y0, x0});
+  runs->clear();
+  int64_t count = 0, sum_y = 0, sum_x = 0, best = INT64_MIN, limit = INT64_MIN, floor = INT64_MIN, ties = 0;
+  int32_t last_row = y0, first_group = x0, last_group = x0, best_y = y0, best_x = x0;
+  while (!seeds->empty()) {
+    const Cell c = seeds->back();
+    seeds->pop_back();
+    uint8_t* row = map + static_cast<size_t>(c.y) * groups;
+    if (row[c.x] != 255) continue;
+    int32_t left = c.x, right = c.x;
+    while (left > 0 && row[left - 1] == 255) --left;
+    while (right + 1 < groups && row[right + 1] == 255) ++right;
+    std::memset(row + left, 1, static_cast<size_t>(right - left + 1));
+    runs->push_back({c.y, left, right});
+    const int64_t n = right - left + 1;
+    count += n;
+    sum_y += n * c.y;
+    sum_x += n * (int64_t{left} + right) / 2;
+    last_row = std::max(last_row, c.y);
+    first_group = std::min(first_group, left), last_group = std::max(last_group, right);
+    for (int32_t x = left; x <= right; ++x) {
+      const int64_t k = r.At<kDetector, kFlat>(c.y, x);
+      if (k > limit) {
+        best = RoundFifth(k), limit = 5 * best + 2, floor = 5 * best - 2, ties = 1, best_y = c.y, best_x = x;
+      } else if (k >= floor) {
+        ++ties;
+      }
+    }
+    // One seed for each stretch of unlabelled pixels above and below the run.
+    for (const int32_t ny : {c.y - 1, c.y + 1}) {
+      if (ny < 0 || ny >= height) continue;
+      const uint8_t* next = map + static_cast<size_t>(ny) * groups;
+      for (int32_t x = left; x <= right; ++x) {
+        if (next[x] != 255) continue;
+        seeds->push_back({ny, x});
+        while (x + 1 <= right && next[x + 1] == 255) ++x;
+      }
+    }
+  }
+  if (ties > 1) {
+    for (const Run& run : *runs)
+      std::memset(map + static_cast<size_t>(run.y) * groups + run.left, 255, static_cast<size_t>(run.right - run.left + 1));
+    FastFill<kDetector, kFlat>(r, map, height, groups, y0, x0, seeds, f);
+    return;
+  }
+  f->count = count, f->sum_y = sum_y, f->sum_x = sum_x, f->best = best;
+  f->first_row = y0, f->last_row = last_row, f->first_group = first_group, f->last_group = last_group;
+  f->best_y = best_y, f->best_x = best_x;
+}
+
 // Stroke pixels (non-zero) of n samples and the sum of their responses.
 inline void CountStrokes(const uint8_t* in, int64_t n, int64_t* strokes, int64_t* strength, bool vector) {
   int64_t c = 0, count = 0, sum = 0;
@@ -611,6 +674,7 @@ std::vector<Blob> Score(const GroupIntegral& I, const uint8_t* stroke_map, int32
   const Response response{origin, I.Row(1) - origin, detector, v};
   // Row and group of each pixel waiting, kept apart so that no pixel takes a division.
   std::vector<Cell> stack;
+  std::vector<Run> runs;
   // Labelled pixels are set to 1, so each 255 pixel starts or joins exactly one blob.
   for (int32_t y0 = 0; y0 < height; ++y0) {
     uint8_t* line = map + static_cast<size_t>(y0) * groups;
@@ -622,9 +686,9 @@ std::vector<Blob> Score(const GroupIntegral& I, const uint8_t* stroke_map, int32
       }
       Fill fill;
       if (!kFast) PlainFill(I, detector, v, map, height, groups, y0, x0, &stack, &fill);
-      else if (detector == kOneRow && v == 0) FastFill<kOneRow, true>(response, map, height, groups, y0, x0, &stack, &fill);
-      else if (detector == kOneRow) FastFill<kOneRow, false>(response, map, height, groups, y0, x0, &stack, &fill);
-      else FastFill<kTwoRow, false>(response, map, height, groups, y0, x0, &stack, &fill);
+      else if (detector == kOneRow && v == 0) RunFill<kOneRow, true>(response, map, height, groups, y0, x0, &stack, &runs, &fill);
+      else if (detector == kOneRow) RunFill<kOneRow, false>(response, map, height, groups, y0, x0, &stack, &runs, &fill);
+      else RunFill<kTwoRow, false>(response, map, height, groups, y0, x0, &stack, &runs, &fill);
       const int64_t count = fill.count, best = fill.best;
       const int32_t best_y = fill.best_y, best_x = fill.best_x;
       Blob blob{};
