@@ -573,6 +573,22 @@ void FastFill(const Response& r, uint8_t* map, int32_t height, int32_t groups, i
   f->best_y = best_y, f->best_x = best_x;
 }
 
+// The last position of the stretch of 255 values from x on (row[x] is 255), sixteen at a
+// time where the row holds them.
+inline int32_t RunEnd(const uint8_t* row, int32_t x, int32_t groups) {
+#if SEGMENT_SSE2
+  const __m128i full = _mm_set1_epi8(-1);
+  while (x + 17 <= groups) {
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
+    const uint32_t other = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, full))) & 0xFFFF;
+    if (other) return x + __builtin_ctz(other);
+    x += 16;
+  }
+#endif
+  while (x + 1 < groups && row[x + 1] == 255) ++x;
+  return x;
+}
+
 // A run of one row's pixels labelled together.
 struct Run {
   int32_t y, left, right;
@@ -597,7 +613,7 @@ void RunFill(const Response& r, uint8_t* map, int32_t height, int32_t groups, in
     if (row[c.x] != 255) continue;
     int32_t left = c.x, right = c.x;
     while (left > 0 && row[left - 1] == 255) --left;
-    while (right + 1 < groups && row[right + 1] == 255) ++right;
+    right = RunEnd(row, right, groups);
     std::memset(row + left, 1, static_cast<size_t>(right - left + 1));
     runs->push_back({c.y, left, right});
     const int64_t n = right - left + 1;
@@ -621,7 +637,7 @@ void RunFill(const Response& r, uint8_t* map, int32_t height, int32_t groups, in
       for (int32_t x = left; x <= right; ++x) {
         if (next[x] != 255) continue;
         seeds->push_back({ny, x});
-        while (x + 1 <= right && next[x + 1] == 255) ++x;
+        x = std::min(RunEnd(next, x, groups), right);
       }
     }
   }
