@@ -1,6 +1,7 @@
 // Segment library: SegmentFindCandidates on rendered street scenes (a plate among signs, a
 // grille and edges) at 640 x 480, 1280 x 720 and 1920 x 1080 with the default parameters,
-// and the stages of one 1280 x 720 search. One core; run with --benchmark_counters_tabular=true.
+// and the stages of one 1280 x 720 search, the vector paths beside their plain references.
+// One core; run with --benchmark_counters_tabular=true.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -99,6 +100,47 @@ void BM_DetectLevel0(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DetectLevel0)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The detector map and the blob fill of the level-0 one-row search alone: the vector path
+// (0) and the plain reference (1).
+void BM_DetectorMapAlone(benchmark::State& state) {
+  const ImageArray& image = Cached(720, 1280);
+  std::vector<uint8_t> map(size_t(image.width) * image.height);
+  segment::StrokeMaps(image, map.data(), nullptr);
+  segment::GroupIntegral integral;
+  integral.Build(map.data(), image.height, image.width, 44, 16);
+  std::vector<uint8_t> detector(size_t(image.height) * integral.groups());
+  for (auto _ : state) {
+    if (state.range(0) == 0) segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
+    else segment::DetectorMapPlain(integral, segment::kOneRow, 0, detector.data());
+    benchmark::DoNotOptimize(detector.data());
+  }
+}
+BENCHMARK(BM_DetectorMapAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ScoreBlobsAlone(benchmark::State& state) {
+  const ImageArray& image = Cached(720, 1280);
+  std::vector<uint8_t> map(size_t(image.width) * image.height);
+  segment::StrokeMaps(image, map.data(), nullptr);
+  segment::GroupIntegral integral;
+  integral.Build(map.data(), image.height, image.width, 44, 16);
+  std::vector<uint8_t> detector(size_t(image.height) * integral.groups()), labelled(detector.size());
+  segment::DetectorMap(integral, segment::kOneRow, 0, detector.data());
+  int64_t blobs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    labelled = detector;  // the fill labels the map it reads
+    state.ResumeTiming();
+    const auto found = state.range(0) == 0
+                           ? segment::ScoreBlobs(integral, map.data(), image.width, labelled.data(), segment::kOneRow,
+                                                 0, 0, 1, &image)
+                           : segment::ScoreBlobsPlain(integral, map.data(), image.width, labelled.data(),
+                                                      segment::kOneRow, 0, 0, 1, &image);
+    blobs = static_cast<int64_t>(found.size());
+  }
+  state.counters["blobs"] = static_cast<double>(blobs);
+}
+BENCHMARK(BM_ScoreBlobsAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

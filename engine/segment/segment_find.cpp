@@ -5,11 +5,16 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "../image/im_draw.h"
 #include "../image/im_reduce.h"
 #include "segment_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using segment::Blob;
 using segment::Detector;
@@ -33,10 +38,20 @@ Wide Area(const ImBox& b) {
   return Wide{int64_t{b.right} - b.left + 1} * (int64_t{b.bottom} - b.top + 1);
 }
 
-Wide Intersection(const ImBox& a, const ImBox& b) {
+// Most pairs of boxes tested lie side by side or far apart.
+inline Wide Intersection(const ImBox& a, const ImBox& b) {
   const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left) + 1;
+  if (w <= 0) return 0;
   const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top) + 1;
-  return w > 0 && h > 0 ? Wide{w} * h : 0;
+  return h > 0 ? Wide{w} * h : 0;
+}
+
+// Whether a and b, of the given areas, share half of either.
+bool HalfOverlap(const ImBox& a, Wide area_a, const ImBox& b, Wide area_b) {
+  // An empty box overlaps nothing (else 0 x 100 >= 0 x 50 would make it overlap everything).
+  if (area_a == 0 || area_b == 0) return false;
+  const Wide common = Intersection(a, b) * 100;
+  return common >= area_a * 50 || common >= area_b * 50;
 }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -163,9 +178,10 @@ void RejectLoneMovedBlobs(std::vector<Track>* tracks) {
 
 // Characters at least half as tall again as the others' make another line of text: the
 // small city or dealer line over a registration must not suppress it, nor the reverse.
+bool DifferentHeights(int64_t ha, int64_t hb) { return 2 * std::max(ha, hb) >= 3 * std::min(ha, hb); }
+
 bool DifferentTextSize(const Track& a, const Track& b) {
-  const int64_t ha = SegmentHeightForLevel(a.best_level), hb = SegmentHeightForLevel(b.best_level);
-  return 2 * std::max(ha, hb) >= 3 * std::min(ha, hb);
+  return DifferentHeights(SegmentHeightForLevel(a.best_level), SegmentHeightForLevel(b.best_level));
 }
 
 // A track can join lines of different sizes that touch at the fine levels (a city line over
@@ -232,16 +248,34 @@ void KeepFinerRegions(std::vector<Track>* tracks, int32_t box_groups) {
 }
 
 void DeleteOverlaps(std::vector<Track>* tracks, int32_t factor_w, int32_t factor_h) {
-  std::vector<ImBox> wide(tracks->size());
-  for (size_t i = 0; i < tracks->size(); ++i) wide[i] = Widen((*tracks)[i].best_box, factor_w, factor_h);
-  std::vector<char> drop(tracks->size(), 0);
-  for (size_t i = 0; i < tracks->size(); ++i) {
+  // Every pair is tested: the widened boxes, their areas and the text heights are worked out
+  // once per track.
+  const size_t n = tracks->size();
+  std::vector<ImBox> wide(n);
+  std::vector<Wide> area(n);
+  std::vector<int64_t> height(n);
+  for (size_t i = 0; i < n; ++i) {
+    wide[i] = Widen((*tracks)[i].best_box, factor_w, factor_h);
+    area[i] = Area(wide[i]);
+    height[i] = SegmentHeightForLevel((*tracks)[i].best_level);
+  }
+  // A track is dropped when any stronger one overlaps it, so only the stronger ones are
+  // tried, best first, and the first overlap decides.
+  std::vector<int32_t> by_score(n);
+  for (size_t i = 0; i < n; ++i) by_score[i] = static_cast<int32_t>(i);
+  std::sort(by_score.begin(), by_score.end(),
+            [&](int32_t a, int32_t b) { return (*tracks)[a].best_score > (*tracks)[b].best_score; });
+  std::vector<char> drop(n, 0);
+  for (size_t i = 0; i < n; ++i) {
     const Track& t = (*tracks)[i];
-    for (size_t j = 0; j < tracks->size() && !drop[i]; ++j) {
+    for (const int32_t j : by_score) {
       const Track& o = (*tracks)[j];
-      if (j == i || o.polarity != t.polarity || o.best_score <= t.best_score) continue;
-      if (DifferentTextSize(t, o)) continue;
-      if (SegmentBoxesOverlap(wide[i], wide[j])) drop[i] = 1;
+      if (o.best_score <= t.best_score) break;
+      if (o.polarity != t.polarity || DifferentHeights(height[i], height[j])) continue;
+      if (HalfOverlap(wide[i], area[i], wide[j], area[j])) {
+        drop[i] = 1;
+        break;
+      }
     }
   }
   for (size_t i = 0; i < tracks->size(); ++i)
@@ -345,18 +379,23 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
     const int32_t v = segment::BandShift(p.band_offset, H);
     const int32_t reach = std::max<int32_t>(kRowReach, std::abs(v) + 26);
     segment::GroupIntegral integral;
-    std::vector<uint8_t> detector_map;
+    // Not cleared: the detector map writes every position.
+    std::unique_ptr<uint8_t[]> detector_map;
+    size_t detector_size = 0;
     const double factor = SegmentLevelFactor(level);
     std::vector<LevelBlob> found[2][2];  // detector, polarity
     for (int k = 0; k < 2; ++k) {
       if (!want[k]) continue;
       integral.Build(maps[k].get(), H, W, reach, kGroupReach);
-      detector_map.resize(static_cast<size_t>(H) * integral.groups());
+      if (static_cast<size_t>(H) * integral.groups() > detector_size) {
+        detector_size = static_cast<size_t>(H) * integral.groups();
+        detector_map.reset(new uint8_t[detector_size]);
+      }
       for (int d = 0; d < 2; ++d) {
         if (!detectors[d]) continue;
         const Detector detector = d == 0 ? segment::kOneRow : segment::kTwoRow;
-        segment::DetectorMap(integral, detector, v, detector_map.data());
-        std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].get(), W, detector_map.data(), detector, v,
+        segment::DetectorMap(integral, detector, v, detector_map.get());
+        std::vector<Blob> blobs = segment::ScoreBlobs(integral, maps[k].get(), W, detector_map.get(), detector, v,
                                                       p.min_score_offset, k + 1, &image);
         for (Blob& b : blobs) {
           auto scale = [&](int32_t e) { return static_cast<int64_t>(std::floor(e / factor + 0.5)); };
@@ -384,20 +423,6 @@ void ScanLevel(const ImageArray& searched, int32_t level, SegmentReduceRoutine r
   }
 }
 
-// Horizontal contrast of one row over columns left..right, samples `step` apart (the
-// stroke scale of the level).
-int64_t RowContrast(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
-  int64_t sum = 0;
-  if (a.kind == 1) {
-    const uint8_t* g = a.grey8[row];
-    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
-  } else {
-    const uint16_t* g = a.grey16[row];
-    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
-  }
-  return sum;
-}
-
 // Tall narrow characters respond best at a level finer than their height: their strokes
 // have that level's width, and the level's box holds only the middle of them. The region
 // then cuts their tops or bottoms off. Rows beyond the box whose contrast stays at half the
@@ -410,13 +435,13 @@ ImBox GrowToStrokes(const ImageArray& a, const ImBox& box, const ImBox& region, 
   const int32_t left = std::max(box.left, 0), right = std::min(box.right, a.width - 1);
   if (right - left < 2 * step) return region;
   int64_t total = 0;
-  for (int32_t y = box.top; y <= box.bottom; ++y) total += RowContrast(a, y, left, right, step);
+  for (int32_t y = box.top; y <= box.bottom; ++y) total += segment::RowContrast(a, y, left, right, step);
   const int64_t mean = total / box.height;
   if (mean <= 0) return region;
   const int32_t reach = 2 * box.height, pad = box.height / 4;
   int32_t top = box.top, bottom = box.bottom;
-  while (top > 0 && top > box.top - reach && 2 * RowContrast(a, top - 1, left, right, step) >= mean) --top;
-  while (bottom + 1 < a.height && bottom < box.bottom + reach && 2 * RowContrast(a, bottom + 1, left, right, step) >= mean)
+  while (top > 0 && top > box.top - reach && 2 * segment::RowContrast(a, top - 1, left, right, step) >= mean) --top;
+  while (bottom + 1 < a.height && bottom < box.bottom + reach && 2 * segment::RowContrast(a, bottom + 1, left, right, step) >= mean)
     ++bottom;
   // Only strokes half as tall again as the level's characters: text of the level's own
   // height keeps the region the margins give.
@@ -466,6 +491,63 @@ std::vector<SegmentCandidate> Candidates(std::vector<Track>& tracks, int rows, c
 
 namespace segment {
 
+int64_t RowContrastPlain(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
+  int64_t sum = 0;
+  if (a.kind == 1) {
+    const uint8_t* g = a.grey8[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  } else {
+    const uint16_t* g = a.grey16[row];
+    for (int32_t x = left; x + step <= right; x += step) sum += std::abs(int32_t{g[x + step]} - g[x]);
+  }
+  return sum;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Lane k of masks[s][b] is set where offset 16 b + k of a row is a multiple of step s.
+struct StepMasks {
+  alignas(16) uint8_t masks[17][16][16];
+  StepMasks() {
+    for (int s = 1; s <= 16; ++s)
+      for (int b = 0; b < 16; ++b)
+        for (int k = 0; k < 16; ++k) masks[s][b][k] = (16 * b + k) % s == 0 ? 0xFF : 0;
+  }
+};
+
+}  // namespace
+#endif
+
+int64_t RowContrast(const ImageArray& a, int32_t row, int32_t left, int32_t right, int32_t step) {
+#if defined(__SSE2__)
+  if (a.kind != 1 || step < 1 || step > 16) return RowContrastPlain(a, row, left, right, step);
+  // Sixteen differences at a time, those at the steps' offsets kept; the masks repeat
+  // after step / gcd(step, 16) blocks.
+  static const StepMasks kSteps;
+  const uint8_t* g = a.grey8[row];
+  const int32_t period = step / std::gcd(step, 16);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i total = zero;
+  int32_t x = left, block = 0;
+  for (; x + 15 + step <= right; x += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x));
+    const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x + step));
+    const __m128i diff = _mm_or_si128(_mm_subs_epu8(here, there), _mm_subs_epu8(there, here));
+    const __m128i kept = _mm_and_si128(diff, _mm_load_si128(reinterpret_cast<const __m128i*>(kSteps.masks[step][block])));
+    total = _mm_add_epi64(total, _mm_sad_epu8(kept, zero));
+    if (++block == period) block = 0;
+  }
+  int64_t sum = _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
+  // On from the first step's offset the blocks left undone.
+  for (x = left + (x - left + step - 1) / step * step; x + step <= right; x += step)
+    sum += std::abs(int32_t{g[x + step]} - g[x]);
+  return sum;
+#else
+  return RowContrastPlain(a, row, left, right, step);
+#endif
+}
+
 int64_t LevelOverlap(const Blob& a, const Blob& b) {
   const int64_t area = static_cast<int64_t>(Intersection(a.box, b.box));
   if (area > 0 || (!a.moved && !b.moved)) return area;
@@ -488,13 +570,7 @@ std::vector<SegmentCandidate> MergeByRows(const std::vector<SegmentCandidate>& o
 
 }  // namespace segment
 
-int SegmentBoxesOverlap(const ImBox& a, const ImBox& b) {
-  const Wide area_a = Area(a), area_b = Area(b);
-  // An empty box overlaps nothing (else 0 x 100 >= 0 x 50 would make it overlap everything).
-  if (area_a == 0 || area_b == 0) return 0;
-  const Wide common = Intersection(a, b) * 100;
-  return common >= area_a * 50 || common >= area_b * 50 ? 1 : 0;
-}
+int SegmentBoxesOverlap(const ImBox& a, const ImBox& b) { return HalfOverlap(a, Area(a), b, Area(b)) ? 1 : 0; }
 
 int SegmentFindCandidates(const ImageArray& image, SegmentCandidateList* list, const SegmentParameters* p) {
   if (!list) return kSegmentBadArgument;

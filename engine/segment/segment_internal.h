@@ -27,6 +27,14 @@ constexpr int64_t kFaintStrokeFloor = 128;
 constexpr int32_t kFaintStrokeMaxRows = 48;
 constexpr int32_t kFaintStrokeRange = 96;
 int64_t FaintStrokeScore(int64_t score, int64_t strength, int64_t strokes);
+// Brightest minus darkest grey (8-bit level image) of the samples that make the strokes of
+// the box rows top..bottom, columns left..right (within the image): each stroke position
+// with the three samples before it and the four after it. 0 when the box holds no stroke.
+int32_t StrokeGreyRange(const ImageArray& level, const uint8_t* stroke_map, int64_t top, int64_t bottom, int64_t left,
+                        int64_t right);
+// The same one stroke at a time (the reference of the vector path).
+int32_t StrokeGreyRangePlain(const ImageArray& level, const uint8_t* stroke_map, int64_t top, int64_t bottom,
+                             int64_t left, int64_t right);
 
 // Dark-stroke and light-stroke maps of a grey 8- or 16-bit array, height x width bytes each,
 // the array read as one run of samples from its first row to its last. Either output may be
@@ -95,6 +103,10 @@ void DetectorMapPlain(const GroupIntegral& integral, Detector detector, int32_t 
 std::vector<Blob> ScoreBlobs(const GroupIntegral& integral, const uint8_t* stroke_map, int32_t map_width,
                              uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,
                              int32_t polarity, const ImageArray* level_image = nullptr);
+// The same with the plain per-pixel fill and stroke count (the reference of the fast path).
+std::vector<Blob> ScoreBlobsPlain(const GroupIntegral& integral, const uint8_t* stroke_map, int32_t map_width,
+                                  uint8_t* detector_map, Detector detector, int32_t band_shift, int32_t min_score_offset,
+                                  int32_t polarity, const ImageArray* level_image = nullptr);
 
 // Whether a blob joining a track becomes its best: an accepted blob goes before any rejected
 // one, whatever their scores, so that a level failing the stroke check (the plate's strokes
@@ -125,6 +137,12 @@ std::vector<T> MergeByPolarity(const std::vector<T>& one, const std::vector<T>& 
 // boxes can miss each other although both levels peak on the text. A moved blob with no box
 // in common is then measured against the boxes around the neighbours' peaks.
 int64_t LevelOverlap(const Blob& a, const Blob& b);
+
+// Horizontal contrast of one row of a grey array over columns left..right (within the row):
+// the sum of |g[x + step] - g[x]| for x = left, left + step, .. while x + step <= right.
+int64_t RowContrast(const ImageArray& image, int32_t row, int32_t left, int32_t right, int32_t step);
+// The same one sample at a time (the reference of the vector path).
+int64_t RowContrastPlain(const ImageArray& image, int32_t row, int32_t left, int32_t right, int32_t step);
 
 // One-row and two-row candidate lists as one: the one-row head goes first unless the
 // two-row head scores at least twice as much.

@@ -45,13 +45,17 @@ void PlainRange(const T* s, int64_t first, int64_t last, uint8_t* dark, uint8_t*
 
 #if SEGMENT_SSE2
 // 16-bit lanes: sums of two bytes and their differences stay within +-510, four times that
-// within +-2040, so T is exact without widening.
-inline __m128i Response(__m128i d) {
-  const __m128i t = _mm_min_epi16(_mm_slli_epi16(d, 2), _mm_set1_epi16(255));
-  return _mm_and_si128(t, _mm_cmpgt_epi16(d, _mm_set1_epi16(7)));
+// within +-2040, so 4 d is exact without widening. Packed with unsigned saturation, 4 d
+// becomes min(max(4 d, 0), 255), which is the response wherever d >= 8, and below 32
+// exactly where d < 8.
+inline __m128i Response(__m128i lo, __m128i hi) {
+  const __m128i t = _mm_packus_epi16(_mm_slli_epi16(lo, 2), _mm_slli_epi16(hi, 2));
+  const __m128i keep = _mm_cmpeq_epi8(_mm_max_epu8(t, _mm_set1_epi8(32)), t);
+  return _mm_and_si128(t, keep);
 }
 
-// Returns the first position it did not do.
+// Returns the first position it did not do. Only the maps asked for are worked out.
+template <bool kDark, bool kLight>
 int64_t VectorRange8(const uint8_t* s, int64_t first, int64_t last, uint8_t* dark, uint8_t* light) {
   const __m128i zero = _mm_setzero_si128();
   int64_t p = first;
@@ -64,31 +68,30 @@ int64_t VectorRange8(const uint8_t* s, int64_t first, int64_t last, uint8_t* dar
       const __m128i left = _mm_add_epi16(widen(a), widen(b));
       const __m128i centre = _mm_add_epi16(widen(c), widen(d));
       const __m128i right = _mm_add_epi16(widen(e), widen(f));
-      out_dark[half] = Response(_mm_sub_epi16(_mm_min_epi16(left, right), centre));
-      out_light[half] = Response(_mm_sub_epi16(centre, _mm_max_epi16(left, right)));
+      if (kDark) out_dark[half] = _mm_sub_epi16(_mm_min_epi16(left, right), centre);
+      if (kLight) out_light[half] = _mm_sub_epi16(centre, _mm_max_epi16(left, right));
     }
-    if (dark) _mm_storeu_si128(reinterpret_cast<__m128i*>(dark + p), _mm_packus_epi16(out_dark[0], out_dark[1]));
-    if (light) _mm_storeu_si128(reinterpret_cast<__m128i*>(light + p), _mm_packus_epi16(out_light[0], out_light[1]));
+    if (kDark) _mm_storeu_si128(reinterpret_cast<__m128i*>(dark + p), Response(out_dark[0], out_dark[1]));
+    if (kLight) _mm_storeu_si128(reinterpret_cast<__m128i*>(light + p), Response(out_light[0], out_light[1]));
   }
   return p;
 }
 
 // The same thirty-two positions at a time where the processor has 256-bit vectors.
 #define SEGMENT_WIDE __attribute__((target("avx2")))
-SEGMENT_WIDE inline __m256i WideResponse(__m256i d) {
-  const __m256i t = _mm256_min_epi16(_mm256_slli_epi16(d, 2), _mm256_set1_epi16(255));
-  return _mm256_and_si256(t, _mm256_cmpgt_epi16(d, _mm256_set1_epi16(7)));
-}
 
 SEGMENT_WIDE inline __m256i Widen(const uint8_t* at) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
 }
 
 // The pack interleaves its halves by 128-bit lane; the permute puts them back in order.
-SEGMENT_WIDE inline void StorePacked(uint8_t* to, __m256i a, __m256i b) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+SEGMENT_WIDE inline void StoreResponse(uint8_t* to, __m256i lo, __m256i hi) {
+  const __m256i t = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_slli_epi16(lo, 2), _mm256_slli_epi16(hi, 2)), 0xD8);
+  const __m256i keep = _mm256_cmpeq_epi8(_mm256_max_epu8(t, _mm256_set1_epi8(32)), t);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_and_si256(t, keep));
 }
 
+template <bool kDark, bool kLight>
 SEGMENT_WIDE int64_t WideRange8(const uint8_t* s, int64_t first, int64_t last, uint8_t* dark, uint8_t* light) {
   int64_t p = first;
   for (; p + 31 <= last; p += 32) {
@@ -98,11 +101,11 @@ SEGMENT_WIDE int64_t WideRange8(const uint8_t* s, int64_t first, int64_t last, u
       const __m256i left = _mm256_add_epi16(Widen(q - 3), Widen(q - 2));
       const __m256i centre = _mm256_add_epi16(Widen(q), Widen(q + 1));
       const __m256i right = _mm256_add_epi16(Widen(q + 3), Widen(q + 4));
-      out_dark[half] = WideResponse(_mm256_sub_epi16(_mm256_min_epi16(left, right), centre));
-      out_light[half] = WideResponse(_mm256_sub_epi16(centre, _mm256_max_epi16(left, right)));
+      if (kDark) out_dark[half] = _mm256_sub_epi16(_mm256_min_epi16(left, right), centre);
+      if (kLight) out_light[half] = _mm256_sub_epi16(centre, _mm256_max_epi16(left, right));
     }
-    if (dark) StorePacked(dark + p, out_dark[0], out_dark[1]);
-    if (light) StorePacked(light + p, out_light[0], out_light[1]);
+    if (kDark) StoreResponse(dark + p, out_dark[0], out_dark[1]);
+    if (kLight) StoreResponse(light + p, out_light[0], out_light[1]);
   }
   return p;
 }
@@ -110,6 +113,13 @@ SEGMENT_WIDE int64_t WideRange8(const uint8_t* s, int64_t first, int64_t last, u
 bool WideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+template <bool kDark, bool kLight>
+int64_t VectorMaps8(const uint8_t* s, int64_t first, int64_t last, uint8_t* dark, uint8_t* light) {
+  int64_t p = first;
+  if (WideVectors()) p = WideRange8<kDark, kLight>(s, p, last, dark, light);
+  return VectorRange8<kDark, kLight>(s, p, last, dark, light);
 }
 #endif
 
@@ -125,8 +135,9 @@ void Maps(const T* s, int64_t n, uint8_t* dark, uint8_t* light, bool vector) {
   const int64_t last = n - 5;
 #if SEGMENT_SSE2
   if constexpr (sizeof(T) == 1) {
-    if (vector && WideVectors()) p = WideRange8(s, p, last, dark, light);
-    if (vector) p = VectorRange8(s, p, last, dark, light);
+    if (vector && dark && light) p = VectorMaps8<true, true>(s, p, last, dark, light);
+    else if (vector && dark) p = VectorMaps8<true, false>(s, p, last, dark, nullptr);
+    else if (vector && light) p = VectorMaps8<false, true>(s, p, last, nullptr, light);
   }
 #endif
   PlainRange(s, p, last, dark, light);

@@ -234,6 +234,46 @@ INSTANTIATE_TEST_SUITE_P(Pressed, SegmentFaintScenes,
 
 // Raised scores must not turn noise into plates: flat ground with noise of any strength and
 // brightness yields no accepted region.
+TEST(SegmentFaintStrokes, GreyRangeOfTheStrokesOfABox) {
+  // A small case worked by hand: strokes at columns 10 and 30 of row 2 take the grey levels
+  // of columns 7..14 and 27..34; a darker sample at column 15 and a brighter one at 26 lie
+  // just outside and do not count.
+  ImageArray a = ImCreateArray(5, 60, 1);
+  ASSERT_TRUE(ImArrayValid(a));
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 60; ++x) a.grey8[y][x] = 100;
+  a.grey8[2][7] = 90, a.grey8[2][34] = 130, a.grey8[2][15] = 10, a.grey8[2][26] = 250;
+  std::vector<uint8_t> strokes(5 * 60, 0);
+  strokes[2 * 60 + 10] = strokes[2 * 60 + 30] = 40;
+  EXPECT_EQ(segment::StrokeGreyRange(a, strokes.data(), 0, 4, 0, 59), 40);
+  EXPECT_EQ(segment::StrokeGreyRangePlain(a, strokes.data(), 0, 4, 0, 59), 40);
+  EXPECT_EQ(segment::StrokeGreyRange(a, strokes.data(), 0, 4, 11, 59), 30);  // column 10 left out
+  EXPECT_EQ(segment::StrokeGreyRange(a, strokes.data(), 3, 4, 0, 59), 0);    // no stroke in the rows
+  ImFreeArray(&a);
+
+  // Random boxes, many at the image's edges, against the stroke-at-a-time loop.
+  std::mt19937 random(61);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int32_t height = 4 + random() % 20, width = 8 + random() % 250;
+    ImageArray b = ImCreateArray(height, width, 1);
+    ASSERT_TRUE(ImArrayValid(b));
+    std::vector<uint8_t> map(size_t(height) * width);
+    const int sparse = 1 + random() % 12;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        b.grey8[y][x] = static_cast<uint8_t>(random());
+        map[size_t(y) * width + x] = random() % sparse == 0 ? static_cast<uint8_t>(1 + random() % 255) : 0;
+      }
+    const int32_t top = random() % height, bottom = top + random() % (height - top);
+    const int32_t left = random() % 3 == 0 ? 0 : random() % width;
+    const int32_t right = random() % 3 == 0 ? width - 1 : left + random() % std::min<int32_t>(width - left, 80);
+    EXPECT_EQ(segment::StrokeGreyRange(b, map.data(), top, bottom, left, right),
+              segment::StrokeGreyRangePlain(b, map.data(), top, bottom, left, right))
+        << trial << ": " << width << " wide, rows " << top << ".." << bottom << " columns " << left << ".." << right;
+    ImFreeArray(&b);
+  }
+}
+
 TEST(SegmentFaintStrokes, NoiseAloneFindsNothing) {
   SegmentParameters* p = nullptr;
   ASSERT_EQ(SegmentCreateParameters(&p), kSegmentOk);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image_array.h"
@@ -201,6 +203,9 @@ TEST(SegmentStroke, VectorPathMatchesThePlainLoop) {
     std::vector<uint8_t> only(dark.size());
     ASSERT_TRUE(segment::StrokeMaps(a, nullptr, only.data()));
     ASSERT_EQ(only, light);
+    std::vector<uint8_t> only_dark(dark.size());
+    ASSERT_TRUE(segment::StrokeMaps(a, only_dark.data(), nullptr));
+    ASSERT_EQ(only_dark, dark);
     std::vector<int64_t> run;
     for (int32_t r = 0; r < height; ++r)
       for (int32_t c = 0; c < width; ++c) run.push_back(rows[r][c]);
@@ -323,7 +328,7 @@ TEST(SegmentDetect, GroupTableBuiltAgainForgetsTheLastMap) {
 TEST(SegmentDetect, GroupSumsMatchTheMapReadAsZeroOutside) {
   // Widths with a partial last group; boxes reaching past every edge.
   std::mt19937 random(17);
-  for (int32_t width : {30, 33, 64, 101}) {
+  for (int32_t width : {30, 33, 64, 101, 157, 333}) {
     const int32_t height = 25 + width % 7;
     std::vector<uint8_t> map(size_t(height) * width);
     for (uint8_t& v : map) v = static_cast<uint8_t>(random());
@@ -371,6 +376,90 @@ TEST(SegmentDetect, VectorDetectorMatchesThePlainLoop) {
   }
 }
 
+TEST(SegmentDetect, FastBlobFillMatchesThePlainOne) {
+  // Random blocks of strokes (flat blocks make plateaus of equal responses, where the fill's
+  // order picks the best pixel), runs of hits added to the detector maps (tall blobs whose
+  // mean falls off the text), and a level image partly flat for the faint-stroke test.
+  std::mt19937 random(41);
+  int64_t blobs_seen = 0, moved = 0, accepted = 0;
+  for (int trial = 0; trial < 16; ++trial) {
+    const int32_t height = 60 + static_cast<int32_t>(random() % 120), width = 90 + static_cast<int32_t>(random() % 330);
+    std::vector<uint8_t> map(size_t(height) * width, 0);
+    for (int block = 0; block < 40; ++block) {
+      const int32_t r = random() % height, c = random() % width, h = 1 + random() % 25, w = 1 + random() % 120;
+      const uint8_t level = random() % 3 ? static_cast<uint8_t>(8 + random() % 248) : 255;
+      for (int32_t y = r; y < std::min(height, r + h); ++y)
+        for (int32_t x = c; x < std::min(width, c + w); ++x) map[size_t(y) * width + x] = random() % 4 ? level : 0;
+    }
+    // A line of text clear of the blocks, with a tail of hits below it added further down.
+    const int32_t text_row = 30 + static_cast<int32_t>(random() % (height - 59)), text_column = width / 2 - 50;
+    for (int32_t y = text_row - 20; y < text_row + 30; ++y) std::memset(&map[size_t(y) * width], 0, width);
+    for (int32_t y = text_row; y < text_row + 10; ++y) std::memset(&map[size_t(y) * width + text_column], 13, 100);
+    ImageArray image = ImCreateArray(height, width, 1);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        image.grey8[y][x] = static_cast<uint8_t>(x < width / 2 ? 120 + random() % 20 : random() % 256);
+    for (int32_t shift : {0, 4, -3}) {
+      segment::GroupIntegral integral;
+      integral.Build(map.data(), height, width, std::max(44, std::abs(shift) + 26), 16);
+      for (segment::Detector d : {segment::kOneRow, segment::kTwoRow}) {
+        std::vector<uint8_t> detector(size_t(height) * integral.groups());
+        segment::DetectorMapPlain(integral, d, shift, detector.data());
+        const int32_t middle = (text_column + 50) / 5;
+        int32_t last = -1;
+        for (int32_t r = 0; r < height; ++r)
+          if (detector[size_t(r) * integral.groups() + middle] == 255) last = r;
+        for (int32_t r = last + 1; last >= 0 && r <= last + 2 + trial % 8 && r < height; ++r)
+          detector[size_t(r) * integral.groups() + middle] = 255;
+        for (int run = 0; run < 6; ++run) {
+          const int32_t g = random() % integral.groups(), r = random() % height, n = 1 + random() % 30;
+          for (int32_t y = r; y < std::min(height, r + n); ++y) detector[size_t(y) * integral.groups() + g] = 255;
+        }
+        for (int32_t offset : {0, -60, 40}) {
+          for (const ImageArray* level : {static_cast<const ImageArray*>(nullptr), static_cast<const ImageArray*>(&image)}) {
+            std::vector<uint8_t> fast_map = detector, plain_map = detector;
+            const std::vector<segment::Blob> fast =
+                segment::ScoreBlobs(integral, map.data(), width, fast_map.data(), d, shift, offset, 2, level);
+            const std::vector<segment::Blob> plain =
+                segment::ScoreBlobsPlain(integral, map.data(), width, plain_map.data(), d, shift, offset, 2, level);
+            ASSERT_EQ(fast_map, plain_map);
+            ASSERT_EQ(fast.size(), plain.size()) << trial;
+            for (size_t i = 0; i < fast.size(); ++i) {
+              const segment::Blob &a = fast[i], &b = plain[i];
+              const std::string where = std::to_string(trial) + " " + std::to_string(i);
+              EXPECT_EQ(a.score, b.score) << where;
+              EXPECT_EQ(a.rejected, b.rejected) << where;
+              EXPECT_EQ(a.polarity, b.polarity) << where;
+              EXPECT_EQ(a.centre_row, b.centre_row) << where;
+              EXPECT_EQ(a.centre_group, b.centre_group) << where;
+              EXPECT_EQ(a.pixels, b.pixels) << where;
+              EXPECT_EQ(a.rows, b.rows) << where;
+              EXPECT_EQ(a.groups, b.groups) << where;
+              EXPECT_EQ(a.moved, b.moved) << where;
+              for (auto [p, q] : {std::pair{a.box, b.box}, std::pair{a.peak, b.peak}}) {
+                EXPECT_EQ(p.left, q.left) << where;
+                EXPECT_EQ(p.top, q.top) << where;
+                EXPECT_EQ(p.right, q.right) << where;
+                EXPECT_EQ(p.bottom, q.bottom) << where;
+                EXPECT_EQ(p.width, q.width) << where;
+                EXPECT_EQ(p.height, q.height) << where;
+              }
+              blobs_seen += 1;
+              moved += a.moved;
+              accepted += !a.rejected;
+            }
+          }
+        }
+      }
+    }
+    ImFreeArray(&image);
+  }
+  // The fixtures reach the paths that matter: blobs at all, accepted ones, moved ones.
+  EXPECT_GT(blobs_seen, 100);
+  EXPECT_GT(accepted, 10);
+  EXPECT_GT(moved, 0);
+}
+
 TEST(SegmentDetect, StretchesBetweenFullValuesAreFilled) {
   struct Case {
     std::vector<uint8_t> row, filled;
@@ -384,6 +473,27 @@ TEST(SegmentDetect, StretchesBetweenFullValuesAreFilled) {
   for (Case& c : cases) {
     segment::FillStretches(c.row.data(), static_cast<int32_t>(c.row.size()));
     EXPECT_EQ(c.row, c.filled);
+  }
+}
+
+TEST(SegmentDetect, StretchesOfRandomRowsAreFilled) {
+  // Each run of 128 values with a 255 value right before and right after it becomes 255;
+  // every other value stays.
+  std::mt19937 random(17);
+  static const uint8_t kValues[] = {0, 128, 255};
+  for (int trial = 0; trial < 300; ++trial) {
+    std::vector<uint8_t> row(1 + random() % 90);
+    for (uint8_t& v : row) v = kValues[random() % 3];
+    std::vector<uint8_t> want = row;
+    for (size_t s = 0; s < row.size();) {
+      size_t e = s;
+      while (e < row.size() && row[e] == 128) ++e;
+      if (e > s && s > 0 && row[s - 1] == 255 && e < row.size() && row[e] == 255)
+        std::fill(want.begin() + s, want.begin() + e, 255);
+      s = e > s ? e : s + 1;
+    }
+    segment::FillStretches(row.data(), static_cast<int32_t>(row.size()));
+    ASSERT_EQ(row, want) << trial;
   }
 }
 

@@ -2,6 +2,7 @@
 // check must not take an accepted level of the same track down with it.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "image/image_array.h"
@@ -181,6 +182,39 @@ namespace {
 
 // Tall narrow characters respond best at a level finer than their height: the region of
 // that level must still hold their whole height, not cut their tops or bottoms off.
+TEST(SegmentTracks, RowContrastAtTheLevelsStep) {
+  // By hand: 10 20 15 40 40 0, step 2 from column 0 to 5: |15 - 10| + |40 - 15| = 30 (column
+  // 4 has no partner within the range); step 1: 10 + 5 + 25 + 0 + 40 = 80.
+  ImageArray a = ImCreateArray(1, 6, 1);
+  ASSERT_TRUE(ImArrayValid(a));
+  const uint8_t row[] = {10, 20, 15, 40, 40, 0};
+  for (int x = 0; x < 6; ++x) a.grey8[0][x] = row[x];
+  EXPECT_EQ(segment::RowContrast(a, 0, 0, 5, 2), 30);
+  EXPECT_EQ(segment::RowContrast(a, 0, 0, 5, 1), 80);
+  EXPECT_EQ(segment::RowContrast(a, 0, 1, 5, 1), 70);
+  ImFreeArray(&a);
+
+  // Random rows of both depths against the sample-at-a-time loop, every step the levels use
+  // and some beyond, ranges to the row's end.
+  std::mt19937 random(29);
+  for (int trial = 0; trial < 600; ++trial) {
+    const int kind = trial % 5 == 4 ? 5 : 1;
+    const int32_t width = 2 + random() % 400;
+    ImageArray b = ImCreateArray(3, width, kind);
+    ASSERT_TRUE(ImArrayValid(b));
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        if (kind == 1) b.grey8[y][x] = static_cast<uint8_t>(random());
+        else b.grey16[y][x] = static_cast<uint16_t>(random());
+      }
+    const int32_t left = random() % width, right = random() % 2 ? width - 1 : left + random() % (width - left);
+    const int32_t step = 1 + random() % 18;
+    EXPECT_EQ(segment::RowContrast(b, 1, left, right, step), segment::RowContrastPlain(b, 1, left, right, step))
+        << trial << ": width " << width << " columns " << left << ".." << right << " step " << step;
+    ImFreeArray(&b);
+  }
+}
+
 TEST(SegmentTracks, TallNarrowCharactersKeepTheirWholeHeight) {
   const WordCase cases[] = {
       {"HS 76930", 116, "LiberationSansNarrow-Bold"},
