@@ -207,7 +207,7 @@ ScoreByColumnsFunction ScoreByColumns() {
 namespace {
 
 // A template's text up to its end or `size` pixels: '*' ink 0, '.' background 255, anything
-// else 127. Every module start-up decodes all its templates, sixteen pixels a step here.
+// else, and any pixel past the text's end, 127. Every module start-up decodes all its templates, sixteen pixels a step here.
 void DecodePicture(const char* p, size_t size, uint8_t* out) {
   const size_t n = strnlen(p, size);
   size_t i = 0;
@@ -221,6 +221,8 @@ void DecodePicture(const char* p, size_t size, uint8_t* out) {
   }
 #endif
   for (; i < n; ++i) out[i] = p[i] == '*' ? 0 : p[i] == '.' ? 255 : 127;
+  // A text shorter than the picture says nothing of the rest: unknown, never left unset.
+  if (n < size) std::memset(out + n, 127, size - n);
 }
 
 }  // namespace

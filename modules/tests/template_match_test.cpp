@@ -118,6 +118,33 @@ TEST(TemplateMatch, LongTemplatesDecodePixelByPixel) {
   CmMatchEntry(net, CM_MATCH_FREE_TEMPLATES, &d);
 }
 
+// A picture whose text stops short must not leave the rest of the template to whatever the
+// allocator held: those pixels are unknown, like any other symbol outside '*' and '.'.
+TEST(TemplateMatch, AShortPictureTextLeavesTheRestUnknown) {
+  const struct {
+    const char* text;
+    int32_t width, height;
+  } cases[] = {{"", 4, 3}, {"*.", 4, 3}, {"*.*.*.*.*.*.*.*.*", 6, 5}, {"..**", 2, 2}};
+  for (const auto& c : cases) {
+    const int32_t widths[] = {c.width};
+    const int32_t heights[] = {c.height};
+    const char* pictures[] = {c.text};
+    const int32_t normalisers[] = {1};
+    const char* const names[] = {"A"};
+    const CmTemplateInfo infos[1] = {};
+    const CmNetworkData net = {15, 240, 1, widths, heights, normalisers, names, infos, pictures};
+    CmMatchDescriptor d{};
+    CmMatchEntry(net, CM_MATCH_DESCRIBE, &d);
+    ASSERT_EQ(d.template_count, 1);
+    const std::string text = c.text;
+    for (int32_t i = 0; i < c.width * c.height; ++i) {
+      const int expected = i < static_cast<int32_t>(text.size()) ? (text[i] == '*' ? 0 : text[i] == '.' ? 255 : 127) : 127;
+      EXPECT_EQ(d.templates[0][i], expected) << "text \"" << text << "\" pixel " << i;
+    }
+    CmMatchEntry(net, CM_MATCH_FREE_TEMPLATES, &d);
+  }
+}
+
 TEST(TemplateMatch, OtherOperationsLeaveTheDescriptorAlone) {
   CmMatchDescriptor d = Describe();
   const CmMatchDescriptor before = d;
