@@ -247,15 +247,12 @@ bool FastDot(const int32_t* w, const int16_t* x, int32_t n, int64_t* sum) {
   return true;
 }
 
-// Four output rows at once over the hidden values repeated four times (h4). A pair of lanes
-// never straddles two rows (30 is even); the rows change inside vectors 3, 7 and 11.
-template <int kShift>
-bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
-  PackedWeights packed;
+// Four output rows at once over the hidden values repeated four times (h4): terms(c) gives
+// vector c's pair products. A pair of lanes never straddles two rows (30 is even); the rows
+// change inside vectors 3, 7 and 11.
+template <class Terms>
+void FourRowSums(const Terms& terms, int64_t* sums) {
   __m128i acc[kRowGroup] = {};
-  const auto terms = [&](int c) {
-    return PairTerms<kShift>(packed.Pack(v + 8 * c), _mm_loadu_si128(reinterpret_cast<const __m128i*>(h4 + 8 * c)));
-  };
   // Lanes below the row change, per straddling vector.
   const __m128i first[3] = {_mm_set_epi32(0, -1, -1, -1), _mm_set_epi32(0, 0, -1, -1), _mm_set_epi32(0, 0, 0, -1)};
 #pragma GCC unroll 4
@@ -269,7 +266,6 @@ bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
       acc[r + 1] = _mm_add_epi32(acc[r + 1], _mm_andnot_si128(first[r], t));
     }
   }
-  if (!packed.Exact()) return false;
   // Transposed lane sums: one 32-bit sum per row.
   const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(acc[0], acc[1]), _mm_unpackhi_epi32(acc[0], acc[1]));
   const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(acc[2], acc[3]), _mm_unpackhi_epi32(acc[2], acc[3]));
@@ -277,7 +273,18 @@ bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
   _mm_store_si128(reinterpret_cast<__m128i*>(total),
                   _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)));
   for (int r = 0; r < kRowGroup; ++r) sums[r] = total[r];
-  return true;
+}
+
+// Weights packed on the fly; false (sums to be redone) when one did not fit 16 bits.
+template <int kShift>
+bool FastDotFourRows(const int32_t* v, const int16_t* h4, int64_t* sums) {
+  PackedWeights packed;
+  FourRowSums(
+      [&](int c) {
+        return PairTerms<kShift>(packed.Pack(v + 8 * c), _mm_loadu_si128(reinterpret_cast<const __m128i*>(h4 + 8 * c)));
+      },
+      sums);
+  return packed.Exact();
 }
 // The same sums over weights packed once beforehand (see CmPackNetwork): the very same
 // lanes, without packing and range tracking on every call.
@@ -320,28 +327,12 @@ void PackedDot(const int16_t* w16, const int32_t* w, const int16_t* x, int32_t n
 
 template <int kShift>
 void PackedDotFourRows(const int16_t* v16, const int16_t* h4, int64_t* sums) {
-  __m128i acc[kRowGroup] = {};
-  const auto terms = [&](int c) {
-    return PairTerms<kShift>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v16 + 8 * c)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(h4 + 8 * c)));
-  };
-  const __m128i first[3] = {_mm_set_epi32(0, -1, -1, -1), _mm_set_epi32(0, 0, -1, -1), _mm_set_epi32(0, 0, 0, -1)};
-#pragma GCC unroll 4
-  for (int r = 0; r < kRowGroup; ++r) {
-#pragma GCC unroll 3
-    for (int c = 4 * r; c < 4 * r + 3; ++c) acc[r] = _mm_add_epi32(acc[r], terms(c));
-    if (r + 1 < kRowGroup) {
-      const __m128i t = terms(4 * r + 3);
-      acc[r] = _mm_add_epi32(acc[r], _mm_and_si128(first[r], t));
-      acc[r + 1] = _mm_add_epi32(acc[r + 1], _mm_andnot_si128(first[r], t));
-    }
-  }
-  const __m128i s01 = _mm_add_epi32(_mm_unpacklo_epi32(acc[0], acc[1]), _mm_unpackhi_epi32(acc[0], acc[1]));
-  const __m128i s23 = _mm_add_epi32(_mm_unpacklo_epi32(acc[2], acc[3]), _mm_unpackhi_epi32(acc[2], acc[3]));
-  alignas(16) int32_t total[kRowGroup];
-  _mm_store_si128(reinterpret_cast<__m128i*>(total),
-                  _mm_add_epi32(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23)));
-  for (int r = 0; r < kRowGroup; ++r) sums[r] = total[r];
+  FourRowSums(
+      [&](int c) {
+        return PairTerms<kShift>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v16 + 8 * c)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(h4 + 8 * c)));
+      },
+      sums);
 }
 
 #else
