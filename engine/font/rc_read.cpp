@@ -1,6 +1,9 @@
 // Reading a character: the shape test, then the module's readchar procedure step by step.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "../env/du.h"
 #include "rc_internal.h"
@@ -44,10 +47,47 @@ void SetSpecial(RcCharacterOutput* outputs, RcReadResult* holder, char symbol, i
 }
 
 bool RowHasInk(const ImageArray& image, int32_t y, int32_t from, int32_t to) {
-  const uint8_t* row = image.grey8[y];
-  for (int32_t x = from; x <= to; ++x)
-    if (row[x] == 0) return true;
-  return false;
+  // memchr scans wide words; the first zero is all that matters.
+  return to >= from && std::memchr(image.grey8[y] + from, 0, static_cast<size_t>(to - from + 1)) != nullptr;
+}
+
+struct RowCounts {
+  int64_t zeros;
+  bool ink;  // a sample below 255
+};
+
+// The zero samples of a row and whether it has ink, sixteen at a time where the row allows.
+RowCounts CountRow(const uint8_t* row, int32_t w) {
+  RowCounts c{0, false};
+  int32_t x = 0;
+#if defined(__SSE2__)
+  if (w >= 16) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    __m128i least = _mm_set1_epi8(-1), sums = zero;
+    auto add = [&](__m128i v, __m128i fresh) {
+      least = _mm_min_epu8(least, v);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, zero), one), fresh), zero));
+    };
+    const __m128i all = _mm_set1_epi8(-1);
+    for (; x + 16 <= w; x += 16) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), all);
+    if (x < w) {
+      // The row's last sixteen samples, only those not yet counted adding zeros.
+      alignas(16) static const uint8_t kFresh[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                                     0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+      add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + w - 16)),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFresh + (w - x))));
+      x = w;
+    }
+    c.zeros = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+    c.ink = _mm_movemask_epi8(_mm_cmpeq_epi8(least, all)) != 0xFFFF;
+  }
+#endif
+  for (; x < w; ++x) {
+    c.zeros += row[x] == 0;
+    c.ink = c.ink || row[x] != 255;
+  }
+  return c;
 }
 
 void MatchOperation(RcCharacter* character, const RcReadRequest* request, const CmReadcharOperation& op,
@@ -110,11 +150,9 @@ RcShape RcMeasureShape(const RcCharacter& character) {
   bool in_band = false;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = image.grey8[y];
-    bool ink = false;
-    for (int32_t x = 0; x < w; ++x) {
-      zeros += row[x] == 0;
-      ink = ink || row[x] != 255;
-    }
+    const RowCounts c = CountRow(row, w);
+    zeros += c.zeros;
+    const bool ink = c.ink;
     if (ink && !in_band) ++s.ink_bands;
     in_band = ink;
   }

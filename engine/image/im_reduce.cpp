@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -99,9 +100,38 @@ ImageArray TwoSteps(const ImageArray& s, const ImageArray* given, Step1 first, S
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+bool WideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Halving 8-bit rows, 32 targets from 64 columns at a time: byte pairs summed by a multiply-add
+// with ones (at most 2 x 255 per lane), the two rows added, then the same truncating shift.
+// Returns the first target not done.
+__attribute__((target("avx2"))) int32_t HalveRows8Wide(const uint8_t* r0, const uint8_t* r1, uint8_t* out,
+                                                      int32_t count) {
+  const __m256i ones = _mm256_set1_epi8(1);
+  int32_t j = 0;
+  for (; j + 32 <= count; j += 32) {
+    const __m256i s0 = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 2 * j)), ones),
+                                        _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 2 * j)), ones));
+    const __m256i s1 = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 2 * j + 32)), ones),
+                                        _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 2 * j + 32)), ones));
+    // The pack works per 128-bit half: the permute puts the four quarters back in order.
+    const __m256i v = _mm256_packus_epi16(_mm256_srli_epi16(s0, 2), _mm256_srli_epi16(s1, 2));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_permute4x64_epi64(v, 0xD8));
+  }
+  return j;
+}
+#endif
+
 // Halving 8-bit rows: sixteen targets from 32 columns of two rows, the same truncated means.
 void HalveRows8(const uint8_t* r0, const uint8_t* r1, uint8_t* out, int32_t count) {
   int32_t j = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (count >= 32 && WideVectors()) j = HalveRows8Wide(r0, r1, out, count);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi32(0xFFFF);
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };

@@ -227,6 +227,27 @@ TEST_F(Readchar, ShapeTestTable) {
   ImFreeArray(&image);
 }
 
+TEST_F(Readchar, ShapeMeasuresOfWideRowsCountEachSampleOnce) {
+  // Widths around sixteen-sample steps, ink in the last column (a row's leftover) and in the
+  // middle (read twice where the leftover overlaps the steps): zeros are counted once and a
+  // grey sample is ink for the bands though not a zero.
+  for (int32_t w : {6, 15, 16, 17, 31, 32, 33, 40}) {
+    std::vector<std::string> rows(10, std::string(w, '.'));
+    for (int y = 3; y <= 8; ++y) rows[y][w / 2] = rows[y][w - 1] = '*';
+    ImageArray image = Picture(rows);
+    image.grey8[1][w - 1] = 128;  // a band of its own: row 2 is blank
+    RcCharacter* character = nullptr;
+    ASSERT_EQ(RcCreateCharacter(&image, 0, 9, &character), 0);
+    const RcShape shape = RcMeasureShape(*character);
+    EXPECT_EQ(shape.top_blank, 3) << w;
+    EXPECT_EQ(shape.bottom_blank, 1) << w;
+    EXPECT_EQ(shape.ink_bands, 2) << w;
+    EXPECT_EQ(shape.density, 100 * 12 / (w * 6)) << w;  // twelve zeros over six rows
+    RcDestroyCharacter(character);
+    ImFreeArray(&image);
+  }
+}
+
 TEST_F(Readchar, RecognizeFirst_ListedSymbolStandsThoughTheShapeFails) {
   g_procedure = OutputOnce("1", 900);
   DuEnvSetInt("ENV_READCHAR_RECOGNIZE_FIRST", 1);
