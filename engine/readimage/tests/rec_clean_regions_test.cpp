@@ -16,6 +16,7 @@
 #include "image/im_draw.h"
 #include "korvane.h"
 #include "plate_scene.h"
+#include "region_pass_fixture.h"
 #include "readimage/area_readings.h"
 #include "readimage/context.h"
 #include "readimage/context_update.h"
@@ -33,6 +34,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using korvane_test::BestText;
+using korvane_test::OwnedPass;
 
 const testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new korvane_test::InProcessEngine(KORVANE_MODULE_DIR));
@@ -130,17 +134,6 @@ TEST_F(CleanRegions, SmoothingSpreadsEachSampleOverTheBinomialKernel) {
   ImFreeArray(&colour);
 }
 
-std::string BestText(const RecognitionCandidate& c) {
-  const SyntaxResultEntry* best = nullptr;
-  int32_t hit = -1;
-  if (c.graph) RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
-  if (!best) return "";
-  std::string out;
-  for (const char* p = best->text; *p; ++p)
-    if (std::isalnum(static_cast<unsigned char>(*p))) out += *p;
-  return out;
-}
-
 // A BG plate scene whose plate box alone is pressed into the top grey levels
 // (v -> 255 - (255 - v) / divisor); the rest of the frame stays as rendered.
 struct WashedPlate {
@@ -216,11 +209,8 @@ TEST_F(CleanRegions, OnlyAPassReadNeitherSurelyNorByACatchAllIsSpread) {
     WashedPlate washed(k.divisor, 3);
     // The frame as a whole is not washed out: the frame-level retry would not see it.
     EXPECT_FALSE(RiLooksWashedOut(washed.image)) << label;
-    RecognitionPass pass{};
-    pass.context = context;
-    pass.source8 = &washed.image;
-    pass.image = &washed.image;
-    pass.working = kImInvalidArray;
+    OwnedPass owned(context, &washed.image);
+    RecognitionPass& pass = owned.pass;
     const WashedPlate* plates[] = {&washed, &clear};
     const int32_t n = k.beside != Beside::kNothing ? 2 : 1;
     const int64_t start = RiClockNow();
@@ -257,8 +247,6 @@ TEST_F(CleanRegions, OnlyAPassReadNeitherSurelyNorByACatchAllIsSpread) {
       EXPECT_EQ(pass.candidates[0].graph, first_graph) << label;
       EXPECT_EQ(pass.candidates[0].crop.grey8[0][0], washed.image.grey8[washed.top][washed.left]) << label;
     }
-    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-    std::free(pass.candidates);
   }
   context->min_confidence = min_confidence;
 }
@@ -272,11 +260,8 @@ TEST_F(CleanRegions, TheSpreadsTryTheFirstWashedOutRegionsOnly) {
   ASSERT_NE(context, nullptr);
   WashedPlate washed(20, 3);
   for (int32_t blanks : {0, kRiWashedOutRegions - 1, kRiWashedOutRegions}) {
-    RecognitionPass pass{};
-    pass.context = context;
-    pass.source8 = &washed.image;
-    pass.image = &washed.image;
-    pass.working = kImInvalidArray;
+    OwnedPass owned(context, &washed.image);
+    RecognitionPass& pass = owned.pass;
     for (int32_t i = 0; i <= blanks; ++i) {
       const WashedPlate& p = washed;
       ASSERT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight, 1, 1,
@@ -297,8 +282,6 @@ TEST_F(CleanRegions, TheSpreadsTryTheFirstWashedOutRegionsOnly) {
     const bool tried = blanks < kRiWashedOutRegions;
     EXPECT_EQ(retried, tried ? 1 : 0) << blanks;
     EXPECT_EQ(BestText(pass.candidates[blanks]), tried ? "CA1234AB" : "") << blanks;
-    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-    std::free(pass.candidates);
   }
 }
 
@@ -325,14 +308,10 @@ TEST_F(CleanRegions, TheSpreadsTryEveryPassOfAnImageUntilOneReadsSurely) {
   for (const auto& k : cases) {
     const std::string label =
         std::string(k.plate_first ? "plate" : "blank") + " / " + (k.plate_second ? "plate" : "blank");
-    RecognitionPass passes[2]{};
-    RecognitionPass* order[2] = {&passes[0], &passes[1]};
+    OwnedPass first(context, &washed.image), second(context, &washed.image);
+    RecognitionPass* order[2] = {&first.pass, &second.pass};
     for (int32_t p = 0; p < 2; ++p) {
-      RecognitionPass& pass = passes[p];
-      pass.context = context;
-      pass.source8 = &washed.image;
-      pass.image = &washed.image;
-      pass.working = kImInvalidArray;
+      RecognitionPass& pass = *order[p];
       ASSERT_EQ(RiInsertCandidate(&pass, -1, context, washed.top, washed.bottom, washed.left, washed.right, 300,
                                   kRiAnyCharHeight, 1, 1, 0),
                 0);
@@ -355,16 +334,12 @@ TEST_F(CleanRegions, TheSpreadsTryEveryPassOfAnImageUntilOneReadsSurely) {
     result.image_passes = &list;
     result.pass_count = 2;
     result.passes = order;
-    const SgExpertRun* second_graph = passes[1].candidates[0].graph;
+    const SgExpertRun* second_graph = second.pass.candidates[0].graph;
     ASSERT_EQ(RiRetryCleanedFirstPasses(context, RiClockNow(), &result, RiCleaning::kSpread), 0) << label;
-    EXPECT_EQ(BestText(passes[0].candidates[0]), k.first) << label;
-    EXPECT_EQ(BestText(passes[1].candidates[0]), k.second) << label;
+    EXPECT_EQ(BestText(first.pass.candidates[0]), k.first) << label;
+    EXPECT_EQ(BestText(second.pass.candidates[0]), k.second) << label;
     // A pass left alone keeps its run as it was.
-    if (!*k.second) EXPECT_EQ(passes[1].candidates[0].graph, second_graph) << label;
-    for (RecognitionPass& pass : passes) {
-      for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-      std::free(pass.candidates);
-    }
+    if (!*k.second) EXPECT_EQ(second.pass.candidates[0].graph, second_graph) << label;
   }
 }
 
@@ -375,11 +350,8 @@ TEST_F(CleanRegions, SegmentationOnlyRetriesNothing) {
   RecognitionContext* context = s.s->context;
   ASSERT_NE(context, nullptr);
   WashedPlate washed(20, 3);
-  RecognitionPass pass{};
-  pass.context = context;
-  pass.source8 = &washed.image;
-  pass.image = &washed.image;
-  pass.working = kImInvalidArray;
+  OwnedPass owned(context, &washed.image);
+  RecognitionPass& pass = owned.pass;
   ASSERT_EQ(RiInsertCandidate(&pass, -1, context, washed.top, washed.bottom, washed.left, washed.right, 300,
                               kRiAnyCharHeight, 1, 1, 0),
             0);
@@ -403,8 +375,6 @@ TEST_F(CleanRegions, SegmentationOnlyRetriesNothing) {
   ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSpread, &retried), 0);
   EXPECT_EQ(retried, 1);
   EXPECT_EQ(BestText(pass.candidates[0]), "CA1234AB");
-  for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-  std::free(pass.candidates);
 }
 
 // A BG plate scene under heavy sensor noise, straight, as a night camera gives it.
@@ -469,11 +439,8 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
                               ", seed " + std::to_string(k.seed) + ", minimum " + std::to_string(k.min_confidence);
     context->min_confidence = k.min_confidence;
     NoisyPlate p(k.noise, k.plate_width, k.seed);
-    RecognitionPass pass{};
-    pass.context = context;
-    pass.source8 = &p.image;
-    pass.image = &p.image;
-    pass.working = kImInvalidArray;
+    OwnedPass owned(context, &p.image);
+    RecognitionPass& pass = owned.pass;
     const int64_t start = RiClockNow();
     ASSERT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight, 1, 1, 0),
               0);
@@ -504,8 +471,6 @@ TEST_F(CleanRegions, ANoisyRegionIsReadSmoothedOnlyWhenNothingRead) {
       EXPECT_EQ(differing, 0) << label;
     else
       EXPECT_GT(differing, crop.width * crop.height / 2) << label;
-    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-    std::free(pass.candidates);
   }
   context->min_confidence = min_confidence;
 }
@@ -524,11 +489,8 @@ TEST_F(CleanRegions, ANoisyRegionIsSmoothedOnlyInAPassThatReadNothing) {
   WashedPlate clear(1, 3);
   for (Beside beside : {Beside::kNothing, Beside::kSure, Beside::kWeak, Beside::kCatchAll}) {
     const std::string label = "beside " + std::to_string(int(beside));
-    RecognitionPass pass{};
-    pass.context = context;
-    pass.source8 = &noisy.image;
-    pass.image = &noisy.image;
-    pass.working = kImInvalidArray;
+    OwnedPass owned(context, &noisy.image);
+    RecognitionPass& pass = owned.pass;
     const int64_t start = RiClockNow();
     const int32_t n = beside == Beside::kNothing ? 1 : 2;
     for (int32_t i = 0; i < n; ++i) {
@@ -562,8 +524,6 @@ TEST_F(CleanRegions, ANoisyRegionIsSmoothedOnlyInAPassThatReadNothing) {
     ASSERT_EQ(RiRetryCleanedRegions(context, start, &pass, RiCleaning::kSmooth, &retried), 0) << label;
     EXPECT_EQ(retried, smoothed ? 1 : 0) << label;
     EXPECT_EQ(BestText(pass.candidates[0]), smoothed ? "CA1234AB" : "") << label;
-    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-    std::free(pass.candidates);
   }
 }
 

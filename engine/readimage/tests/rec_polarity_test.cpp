@@ -18,6 +18,7 @@
 #include "image/im_draw.h"
 #include "korvane.h"
 #include "plate_scene.h"
+#include "region_pass_fixture.h"
 #include "readimage/area_readings.h"
 #include "readimage/context.h"
 #include "readimage/context_update.h"
@@ -33,6 +34,9 @@
 #include "syntax/tests/in_process_engine.h"
 
 namespace {
+
+using korvane_test::BestText;
+using korvane_test::OwnedPass;
 
 const testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new korvane_test::InProcessEngine(KORVANE_MODULE_DIR));
@@ -85,37 +89,19 @@ struct PlateImage {
   ~PlateImage() { ImFreeArray(&image); }
 };
 
-std::string BestText(const RecognitionCandidate& c) {
-  const SyntaxResultEntry* best = nullptr;
-  int32_t hit = -1;
-  if (c.graph) RiSelectBestReading(nullptr, 0, c.graph, &best, &hit);
-  if (!best) return "";
-  std::string out;
-  for (const char* p = best->text; *p; ++p)
-    if (std::isalnum(static_cast<unsigned char>(*p))) out += *p;
-  return out;
-}
-
 // One region of the plate image made a candidate of the given polarity and cut out as the
 // main loop does (inverted for polarity 2), then read.
 struct Region {
-  RecognitionPass pass{};
+  OwnedPass owned;
+  RecognitionPass& pass = owned.pass;
   RecognitionCandidate* c = nullptr;
-  Region(RecognitionContext* context, const PlateImage& p, int32_t polarity) {
-    pass.context = context;
-    pass.source8 = &p.image;
-    pass.image = &p.image;
-    pass.working = kImInvalidArray;
+  Region(RecognitionContext* context, const PlateImage& p, int32_t polarity) : owned(context, &p.image) {
     EXPECT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight,
                                 polarity, 1, 0),
               0);
     c = &pass.candidates[0];
     c->crop = ImCropArray(p.image, p.top, p.left, p.bottom - p.top + 1, p.right - p.left + 1);
     if (polarity == 2) ImInvertArray(c->crop);
-  }
-  ~Region() {
-    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-    std::free(pass.candidates);
   }
 };
 
@@ -190,11 +176,8 @@ TEST_F(RecPolarity, ThePassIsRetriedOnlyWhenNoRegionReadSurely) {
     const std::string label = "beside " + std::to_string(int(beside));
     // A call asking for more than any reading gives makes the dark plate's reading weak.
     context->min_confidence = beside == Beside::kWeak ? 1001 : min_confidence;
-    RecognitionPass pass{};
-    pass.context = context;
-    pass.source8 = &light.image;
-    pass.image = &light.image;
-    pass.working = kImInvalidArray;
+    OwnedPass owned(context, &light.image);
+    RecognitionPass& pass = owned.pass;
     // As many dark plates read right as the sweep has places (maybe), then the light-on-dark
     // plate as a dark-stroke region.
     std::vector<const PlateImage*> plates;
@@ -225,8 +208,6 @@ TEST_F(RecPolarity, ThePassIsRetriedOnlyWhenNoRegionReadSurely) {
     EXPECT_EQ(BestText(plate), read ? "CA1234AB" : "") << label;
     EXPECT_EQ(plate.polarity, read ? 2 : 1) << label;
     if (beside == Beside::kWeak) EXPECT_TRUE(RiReadsAtLeast(context, plate, kRiSureFrameReading)) << label;
-    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-    std::free(pass.candidates);
   }
   context->min_confidence = min_confidence;
 }
@@ -252,11 +233,8 @@ TEST_F(RecPolarity, AWidenedRegionDoesNotTakeASegmentRegionsPlace) {
       if (k == 0 && widened_ahead) spots.push_back({0, ground_bottom + 10, 0, 130, 1});
     }
     spots.push_back({light.top, light.bottom, light.left, light.right, 0});  // the last place
-    RecognitionPass pass{};
-    pass.context = context;
-    pass.source8 = &light.image;
-    pass.image = &light.image;
-    pass.working = kImInvalidArray;
+    OwnedPass owned(context, &light.image);
+    RecognitionPass& pass = owned.pass;
     const int64_t start = RiClockNow();
     for (const Spot& p : spots) {
       ASSERT_EQ(RiInsertCandidate(&pass, -1, context, p.top, p.bottom, p.left, p.right, 300, kRiAnyCharHeight, 1, 1,
@@ -272,8 +250,6 @@ TEST_F(RecPolarity, AWidenedRegionDoesNotTakeASegmentRegionsPlace) {
     ASSERT_EQ(RiRetryPassInOtherPolarity(context, start, &pass, &retried), 0);
     EXPECT_EQ(retried, 1) << "widened ahead " << widened_ahead;
     EXPECT_EQ(BestText(pass.candidates[pass.candidate_count - 1]), "CA1234AB") << "widened ahead " << widened_ahead;
-    for (int32_t i = 0; i < pass.candidate_count; ++i) RiFreeCandidate(&pass.candidates[i]);
-    std::free(pass.candidates);
   }
 }
 
