@@ -1,6 +1,5 @@
 // The 40 x 32 network input of character pieces of several sizes, through the direct path and
-// through the general resampler and ink centring it stands in for; the two comb measures of
-// a 420 x 112 candidate region (a plate about 300 pixels wide); and the decoding of a
+// through the general resampler and ink centring it stands in for; and the decoding of a
 // module's 300 x 60 plate picture, as every start-up does for all of them.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +13,6 @@
 #include "image/image_array.h"
 #include "modload/cs.h"
 #include "neural/neural_library.h"
-#include "readimage/ri_fields.h"
 
 namespace {
 
@@ -60,33 +58,6 @@ BENCHMARK(BM_CharacterInput)
     ->Args({40, 1})
     ->Args({90, 0})
     ->Args({90, 1});
-
-// Soft dark strokes on a light plate, every odd row `shift` columns to the right.
-ImageArray Region(int32_t shift) {
-  ImageArray a = ImCreateArray(112, 420, 1);
-  for (int32_t y = 0; y < a.height; ++y)
-    for (int32_t x = 0; x < a.width; ++x) {
-      const int32_t at = y % 2 ? x - shift : x;
-      const int32_t cell = ((at % 28) + 28) % 28;
-      const bool ink = y > 20 && y < 92 && cell >= 6 && cell < 12;
-      a.grey8[y][x] = static_cast<uint8_t>(ink ? 50 + (cell - 6) * 10 : 205);
-    }
-  return a;
-}
-
-void BM_CombingShare(benchmark::State& state) {
-  ImageArray region = Region(static_cast<int32_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(RiCombingShare(region));
-  ImFreeArray(&region);
-}
-BENCHMARK(BM_CombingShare)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
-
-void BM_CombAlternation(benchmark::State& state) {
-  ImageArray region = Region(static_cast<int32_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(RiCombAlternation(region));
-  ImFreeArray(&region);
-}
-BENCHMARK(BM_CombAlternation)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_PlatePicture(benchmark::State& state) {
   const int32_t rows = 60, columns = 300;

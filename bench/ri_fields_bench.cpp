@@ -2,8 +2,9 @@
 // is cut out at (420 x 112), its odd rows shifted by 1 or 3 pixels, and a plain region the
 // combing tests turn away; and the probe of a frame's region for combing, which a frame read
 // doubtfully pays for up to six regions (it should stay far below a millisecond for all six);
-// and one field of a 1280 x 720 frame at the full height, upright and turned a quarter, as an
-// interlaced capture or a combed frame's retry makes its working image.
+// the two comb measures of such a region; and one field of a 1280 x 720 frame at the full
+// height, upright and turned a quarter, as an interlaced capture or a combed frame's retry
+// makes its working image.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,6 +69,20 @@ void BM_FieldWorkingImage(benchmark::State& state) {
   ImFreeArray(&frame);
 }
 BENCHMARK(BM_FieldWorkingImage)->ArgName("orientation")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_CombingShare(benchmark::State& state) {
+  ImageArray region = Region(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(RiCombingShare(region));
+  ImFreeArray(&region);
+}
+BENCHMARK(BM_CombingShare)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_CombAlternation(benchmark::State& state) {
+  ImageArray region = Region(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(RiCombAlternation(region));
+  ImFreeArray(&region);
+}
+BENCHMARK(BM_CombAlternation)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
