@@ -18,13 +18,7 @@
 namespace {
 
 using fctest::MakeImage;
-
-bool Same(const ImageArray& a, const ImageArray& b) {
-  if (a.width != b.width || a.height != b.height) return false;
-  for (int y = 0; y < a.height; ++y)
-    if (std::memcmp(a.grey8[y], b.grey8[y], static_cast<size_t>(a.width)) != 0) return false;
-  return true;
-}
+using fctest::Same;
 
 // Ternary-valued random images (0, 127, 255) of these sizes, ink at these densities.
 const std::pair<int, int> kSizes[] = {{1, 1}, {1, 40}, {40, 1}, {3, 17}, {5, 16}, {19, 33}, {64, 280}, {90, 131}};

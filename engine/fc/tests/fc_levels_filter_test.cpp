@@ -15,13 +15,7 @@
 namespace {
 
 using fctest::MakeImage;
-
-bool Same(const ImageArray& a, const ImageArray& b) {
-  if (a.width != b.width || a.height != b.height) return false;
-  for (int y = 0; y < a.height; ++y)
-    if (std::memcmp(a.grey8[y], b.grey8[y], static_cast<size_t>(a.width)) != 0) return false;
-  return true;
-}
+using fctest::Same;
 
 // The filter's rule on each pixel labelling's component, written out from the box.
 void FilterPlain(const ImageArray& t, const ImageArray& canvas, FcInkLimits limits) {

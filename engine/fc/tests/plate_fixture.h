@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +154,14 @@ ImageArray MakeImage(int h, int w, F f) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) a.grey8[y][x] = static_cast<uint8_t>(f(x, y));
   return a;
+}
+
+// Same size and the same samples, row by row.
+inline bool Same(const ImageArray& a, const ImageArray& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; ++y)
+    if (std::memcmp(a.grey8[y], b.grey8[y], static_cast<size_t>(a.width)) != 0) return false;
+  return true;
 }
 
 }  // namespace fctest
