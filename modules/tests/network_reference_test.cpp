@@ -71,6 +71,25 @@ int32_t Draw(std::mt19937_64& random, const Range& r) {
   return static_cast<int32_t>(std::uniform_int_distribution<int64_t>(r.low, r.high)(random));
 }
 
+struct DrawnNetwork {
+  std::vector<int32_t> block;  // 30 + n biases, then the hidden and the output weights
+  std::vector<int32_t> features;
+};
+
+// A random network of `inputs` features and `n` outputs and its features, drawn in that order.
+DrawnNetwork DrawNetwork(std::mt19937_64& random, int32_t inputs, int32_t n, const Range& hidden,
+                         const Range& output, const Range& feature) {
+  DrawnNetwork d;
+  // Exactly sized, so that reading past the block shows under a sanitizer.
+  d.block.resize(30 + n + 30 * inputs + 30 * n);
+  for (int32_t i = 0; i < 30 + n; ++i) d.block[i] = Draw(random, {-6000, 6000, 0});
+  for (int32_t i = 0; i < 30 * inputs; ++i) d.block[30 + n + i] = Draw(random, hidden);
+  for (int32_t i = 0; i < 30 * n; ++i) d.block[30 + n + 30 * inputs + i] = Draw(random, output);
+  d.features.resize(inputs);
+  for (int32_t& f : d.features) f = Draw(random, feature);
+  return d;
+}
+
 TEST(TableNetwork, AgreesWithThePlainEvaluationOnRandomNetworks) {
   struct Case {
     const char* name;
@@ -98,13 +117,7 @@ TEST(TableNetwork, AgreesWithThePlainEvaluationOnRandomNetworks) {
       int outputs = 0, middle = 0, mismatches = 0;
       for (int trial = 0; trial < 60 && mismatches < 3; ++trial) {
         const int32_t n = c.outputs, inputs = c.inputs;
-        // Exactly sized, so that reading past the block shows under a sanitizer.
-        std::vector<int32_t> block(30 + n + 30 * inputs + 30 * n);
-        for (int32_t i = 0; i < 30 + n; ++i) block[i] = Draw(random, {-6000, 6000, 0});
-        for (int32_t i = 0; i < 30 * inputs; ++i) block[30 + n + i] = Draw(random, c.hidden_weights);
-        for (int32_t i = 0; i < 30 * n; ++i) block[30 + n + 30 * inputs + i] = Draw(random, c.output_weights);
-        std::vector<int32_t> features(inputs);
-        for (int32_t& f : features) f = Draw(random, c.features);
+        auto [block, features] = DrawNetwork(random, inputs, n, c.hidden_weights, c.output_weights, c.features);
         const CmTableNetwork net{inputs, n, variant, block.data()};
         std::vector<int32_t> got(n, -1);
         CmEvaluateTableNetwork(net, features.data(), got.data());
@@ -150,12 +163,7 @@ TEST(TableNetwork, PackedWeightsGiveThePlainOutputs) {
     for (CmNetVariant variant : {CmNetVariant::kA, CmNetVariant::kB})
       for (int trial = 0; trial < 20; ++trial) {
         const int32_t n = c.outputs, inputs = c.inputs;
-        std::vector<int32_t> block(30 + n + 30 * inputs + 30 * n);
-        for (int32_t i = 0; i < 30 + n; ++i) block[i] = Draw(random, {-6000, 6000, 0});
-        for (int32_t i = 0; i < 30 * inputs; ++i) block[30 + n + i] = Draw(random, c.hidden_weights);
-        for (int32_t i = 0; i < 30 * n; ++i) block[30 + n + 30 * inputs + i] = Draw(random, c.output_weights);
-        std::vector<int32_t> features(inputs);
-        for (int32_t& f : features) f = Draw(random, c.features);
+        auto [block, features] = DrawNetwork(random, inputs, n, c.hidden_weights, c.output_weights, c.features);
         const CmTableNetwork net{inputs, n, variant, block.data()};
         bool exact = 30 * (inputs + n) <= kCmPackedWeights;
         for (size_t i = 30 + n; i < block.size(); ++i) exact = exact && block[i] >= -32767 && block[i] <= 32766;
